@@ -1,0 +1,28 @@
+// Code pages: the ANSI code page (1252 by default, settable per process) and the conversions
+// between it and UTF-16 with the Windows size rules.
+#pragma once
+
+#include "platform/base/wintypes.h"
+
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_UTF8 = 65001;
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x8;
+
+PALLUX_EXPORT UINT WINAPI GetACP();
+
+// cbMultiByte / cchWideChar of -1: the input is zero-terminated and the terminator is
+// converted too. A zero output size asks for the size needed. Failures set the last error
+// (122 when the output is too small, 87 for bad arguments) and return 0.
+PALLUX_EXPORT int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, const char* mb,
+                                             int cbMultiByte, char16_t* wide, int cchWideChar);
+PALLUX_EXPORT int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* wide,
+                                             int cchWideChar, char* mb, int cbMultiByte,
+                                             const char* defaultChar, BOOL* usedDefaultChar);
+
+namespace pallux::base {
+
+// Sets the process's ANSI code page (1252, 932, 936, 949); returns false for one we cannot
+// convert.
+PALLUX_API bool setAnsiCodePage(UINT codePage);
+
+}  // namespace pallux::base
