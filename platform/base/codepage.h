@@ -2,6 +2,9 @@
 // between it and UTF-16 with the Windows size rules.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/base/wintypes.h"
 
 constexpr UINT CP_ACP = 0;
@@ -9,6 +12,9 @@ constexpr UINT CP_UTF8 = 65001;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x8;
 
 PALLUX_EXPORT UINT WINAPI GetACP();
+// True for a lead byte of a double-byte character in the ANSI code page.
+PALLUX_EXPORT BOOL WINAPI IsDBCSLeadByte(BYTE c);
+PALLUX_EXPORT BOOL WINAPI IsDBCSLeadByteEx(UINT codePage, BYTE c);
 
 // cbMultiByte / cchWideChar of -1: the input is zero-terminated and the terminator is
 // converted too. A zero output size asks for the size needed. Failures set the last error
@@ -24,5 +30,11 @@ namespace pallux::base {
 // Sets the process's ANSI code page (1252, 932, 936, 949); returns false for one we cannot
 // convert.
 PALLUX_API bool setAnsiCodePage(UINT codePage);
+
+// Whole-string conversions in the ANSI code page (characters it lacks become '?').
+PALLUX_API std::u16string ansiToWide(std::string_view text);
+PALLUX_API std::string wideToAnsi(std::u16string_view text);
+// Length of a zero-terminated UTF-16 text.
+PALLUX_API std::size_t wideLength(const char16_t* text);
 
 }  // namespace pallux::base

@@ -1,0 +1,38 @@
+// rendcore's binding of the settings database: cfgstore is loaded from the driver folder at run
+// time and its entry points are taken by name, once per process.
+#pragma once
+
+#include <string>
+
+#include "platform/base/wintypes.h"
+#include "settings/cfgstore.h"
+
+namespace pallux::render {
+
+struct CfgStoreApi {
+  HMODULE module = nullptr;
+  PFN_DBEnumClose DBEnumClose = nullptr;
+  PFN_DBEnumNext DBEnumNext = nullptr;
+  PFN_DBEnumOpen DBEnumOpen = nullptr;
+  PFN_DBGetData DBGetData = nullptr;
+  PFN_DBGetDword DBGetDword = nullptr;
+  PFN_DBGetShort DBGetShort = nullptr;
+  PFN_DBGetString DBGetString = nullptr;
+};
+
+// Loads "cfgstore.so" from the folder and binds the seven entry points, unless that was done
+// before. False (with the library released again) when the library or an entry point is
+// missing; the next call then tries again.
+bool CfgStoreBind(const std::string& driverFolder);
+
+// The bound entry points, null before a successful bind. They do not change once bound.
+const CfgStoreApi* CfgStore();
+
+// Releases the library (driver disable).
+void CfgStoreUnbind();
+
+// The folder of the printer's driver file (level-2 driver information), empty when it cannot
+// be read.
+std::string PrinterDriverFolder(HANDLE printer);
+
+}  // namespace pallux::render
