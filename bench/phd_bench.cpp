@@ -36,7 +36,8 @@ struct Fixture {
     std::string driverPath = folder + "/rendcore.so";
     std::string data = std::string(PALLUX_BENCH_MODELS_DIR) + "/PX-5200.phd";
     std::string config = folder + "/ui.so";
-    DRIVER_INFO_2A info{3, driver.data(), environment.data(), driverPath.data(), data.data(), config.data()};
+    DRIVER_INFO_2A info{3,           driver.data(), environment.data(), driverPath.data(),
+                        data.data(), config.data()};
     AddPrinterDriverA(nullptr, 2, reinterpret_cast<BYTE*>(&info));
     std::string name = "Bench", port = "FILE:", processor = "WinPrint", datatype = "RAW";
     PRINTER_INFO_2A printerInfo{};

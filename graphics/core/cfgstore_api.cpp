@@ -50,7 +50,9 @@ bool CfgStoreBind(const std::string& driverFolder) {
   return true;
 }
 
-const CfgStoreApi* CfgStore() { return gApi.load(); }
+const CfgStoreApi* CfgStore() {
+  return gApi.load();
+}
 
 void CfgStoreUnbind() {
   std::lock_guard lock(gBindLock);

@@ -8,12 +8,17 @@ namespace pallux::render {
 namespace {
 
 // The action word that decides a rule: its first action number.
-std::int32_t action(const std::int32_t (&actions)[kActionCount]) { return actions[0]; }
+std::int32_t action(const std::int32_t (&actions)[kActionCount]) {
+  return actions[0];
+}
 
-bool isOptionKind(std::int32_t kind) { return kind >= kKindOption && kind <= kKindOptionLast; }
+bool isOptionKind(std::int32_t kind) {
+  return kind >= kKindOption && kind <= kKindOptionLast;
+}
 
 // Reads feature A of a rule: an installable option, else a device-settings feature.
-bool currentValue(const ModelDesc& model, const DevmodeFull& settings, std::int32_t kind, std::int32_t* value) {
+bool currentValue(const ModelDesc& model, const DevmodeFull& settings, std::int32_t kind,
+                  std::int32_t* value) {
   if (isOptionKind(kind)) return OptionGetValue(model, kind - kKindOption, value) != 0;
   return FeatureGetValue(model, settings, kind, value) != 0;
 }
@@ -32,7 +37,8 @@ int paperPosition(const ModelDesc& model, const DevmodeFull& settings) {
     const PaperRecord& p = model.papers[i];
     bool match = variant == kNoPaperVariant
                      ? p.code == settings.pub.dmPaperSize
-                     : static_cast<std::uint16_t>(p.secondaryCode) == variant && p.feedEdge == settings.priv.PaperFeedEdge;
+                     : static_cast<std::uint16_t>(p.secondaryCode) == variant &&
+                           p.feedEdge == settings.priv.PaperFeedEdge;
     if (match) return static_cast<int>(i);
   }
   return -1;
@@ -47,7 +53,8 @@ int OptionGetValue(const ModelDesc& model, int option, std::int32_t* value) {
   return 1;
 }
 
-int FeatureGetValue(const ModelDesc& model, const DevmodeFull& settings, int kind, std::int32_t* value) {
+int FeatureGetValue(const ModelDesc& model, const DevmodeFull& settings, int kind,
+                    std::int32_t* value) {
   if (value == nullptr) return 0;
   const DevmodePrivate& p = settings.priv;
   switch (kind) {
@@ -85,7 +92,8 @@ int FeatureGetValue(const ModelDesc& model, const DevmodeFull& settings, int kin
   }
 }
 
-int ConstraintCheck(const ModelDesc& model, const DevmodeFull& settings, int kind, std::int32_t value) {
+int ConstraintCheck(const ModelDesc& model, const DevmodeFull& settings, int kind,
+                    std::int32_t value) {
   int result = 0;
   for (const ConstraintRule& rule : model.constraints) {
     if (rule.kindA == 0) break;
@@ -99,7 +107,9 @@ int ConstraintCheck(const ModelDesc& model, const DevmodeFull& settings, int kin
       if (rule.kindC != kind || rule.valueC != value) continue;
       std::int32_t a = 0;
       std::int32_t b = 0;
-      if (!currentValue(model, settings, rule.kindA, &a) || !currentValue(model, settings, rule.kindB, &b)) continue;
+      if (!currentValue(model, settings, rule.kindA, &a) ||
+          !currentValue(model, settings, rule.kindB, &b))
+        continue;
       const bool aEq = a == rule.valueA;
       const bool bEq = b == rule.valueB;
       std::int32_t mask = aEq ? (bEq ? 0x01 : 0x04) : (bEq ? 0x16 : 0x64);
@@ -109,7 +119,8 @@ int ConstraintCheck(const ModelDesc& model, const DevmodeFull& settings, int kin
   return result;
 }
 
-int ConstraintFind(const ModelDesc& model, int kindA, std::int32_t valueA, int kindB, std::int32_t valueB) {
+int ConstraintFind(const ModelDesc& model, int kindA, std::int32_t valueA, int kindB,
+                   std::int32_t valueB) {
   (void)valueA;
   const bool anyOption = kindA == -1 || kindA == kKindOption;
   for (const ConstraintRule& rule : model.constraints) {
@@ -133,16 +144,17 @@ int RangeTableFind(std::int32_t number, const RangeList& list) {
   return 0;
 }
 
-int ConstraintCheckRange(const ModelDesc& model, const DevmodeFull& settings, int kindA, std::int32_t valueA,
-                         int kindB, std::int32_t valueB, std::int32_t x, std::int32_t y, int orderType) {
+int ConstraintCheckRange(const ModelDesc& model, const DevmodeFull& settings, int kindA,
+                         std::int32_t valueA, int kindB, std::int32_t valueB, std::int32_t x,
+                         std::int32_t y, int orderType) {
   (void)settings;
   if (((orderType == 0 || orderType == 2) && x < y) || (orderType == 1 && x > y)) std::swap(x, y);
   int result = 0;
   for (const RangeRule& rule : model.ranges) {
     if (rule.kindA == 0) break;
     bool applies = rule.kindB == -1 ? rule.kindA == kindA && rule.valueA == valueA
-                                    : rule.kindA == kindA && rule.valueA == valueA && rule.kindB == kindB &&
-                                          rule.valueB == valueB;
+                                    : rule.kindA == kindA && rule.valueA == valueA &&
+                                          rule.kindB == kindB && rule.valueB == valueB;
     if (!applies) continue;
     const bool inside = RangeTableFind(x, rule.list1) && RangeTableFind(y, rule.list2);
     if (twoPartForbids(action(rule.actions), inside)) result = 1;
@@ -154,7 +166,8 @@ void PaperFixUserSize(DevmodeFull& settings, const ModelDesc& model, PaperRecord
   DevmodePrivate& p = settings.priv;
   int index = -1;
   std::int32_t wanted = p.UserPaperIndex;
-  if (wanted >= 0 && static_cast<std::size_t>(wanted) < model.papers.count && model.papers[wanted].customSize != 0) {
+  if (wanted >= 0 && static_cast<std::size_t>(wanted) < model.papers.count &&
+      model.papers[wanted].customSize != 0) {
     index = wanted;
   } else {
     for (std::size_t i = 0; i < model.papers.count; ++i) {

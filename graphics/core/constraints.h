@@ -28,20 +28,24 @@ constexpr int kOrderLargerFirst = 0;
 constexpr int kOrderSmallerFirst = 1;
 
 // 1 and the value when the kind can be read from the settings, else 0.
-int FeatureGetValue(const ModelDesc& model, const DevmodeFull& settings, int kind, std::int32_t* value);
+int FeatureGetValue(const ModelDesc& model, const DevmodeFull& settings, int kind,
+                    std::int32_t* value);
 // 1 and the current value of the installable option with that id, else 0.
 int OptionGetValue(const ModelDesc& model, int option, std::int32_t* value);
 
 // 1 when a rule forbids the feature of that kind taking that value, else 0.
-int ConstraintCheck(const ModelDesc& model, const DevmodeFull& settings, int kind, std::int32_t value);
+int ConstraintCheck(const ModelDesc& model, const DevmodeFull& settings, int kind,
+                    std::int32_t value);
 
 // 1 when a rule tied to installable options forbids (kind B, value B) given the fitted option
 // values. Kind A 64 or -1 asks about every option; 65 to 99 about that option only.
-int ConstraintFind(const ModelDesc& model, int kindA, std::int32_t valueA, int kindB, std::int32_t valueB);
+int ConstraintFind(const ModelDesc& model, int kindA, std::int32_t valueA, int kindB,
+                   std::int32_t valueB);
 
 // 1 when a range rule forbids the pair of numbers.
-int ConstraintCheckRange(const ModelDesc& model, const DevmodeFull& settings, int kindA, std::int32_t valueA,
-                         int kindB, std::int32_t valueB, std::int32_t x, std::int32_t y, int orderType);
+int ConstraintCheckRange(const ModelDesc& model, const DevmodeFull& settings, int kindA,
+                         std::int32_t valueA, int kindB, std::int32_t valueB, std::int32_t x,
+                         std::int32_t y, int orderType);
 
 // 1 when the number is in the six-entry list.
 int RangeTableFind(std::int32_t number, const RangeList& list);
@@ -49,6 +53,7 @@ int RangeTableFind(std::int32_t number, const RangeList& list);
 // Makes the custom-size fields of the settings name a paper that allows a custom size (or
 // clears them when the model has none). When customPaper is given it receives that paper
 // record with the custom size applied: the job keeps it, the shared model is never written.
-void PaperFixUserSize(DevmodeFull& settings, const ModelDesc& model, PaperRecord* customPaper = nullptr);
+void PaperFixUserSize(DevmodeFull& settings, const ModelDesc& model,
+                      PaperRecord* customPaper = nullptr);
 
 }  // namespace pallux::render

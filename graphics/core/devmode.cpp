@@ -70,12 +70,14 @@ void ansiToWide(WCHAR* out, int room, const char* text) {
 void setPrivateName(DevmodePrivate& p, const WCHAR* name) {
   WCHAR buffer[260];
   copyName(buffer, 260, name);
-  std::memcpy(reinterpret_cast<char*>(&p) + offsetof(DevmodePrivate, PrinterName), buffer, sizeof buffer);
+  std::memcpy(reinterpret_cast<char*>(&p) + offsetof(DevmodePrivate, PrinterName), buffer,
+              sizeof buffer);
 }
 
 std::u16string privateName(const DevmodePrivate& p) {
   WCHAR buffer[260];
-  std::memcpy(buffer, reinterpret_cast<const char*>(&p) + offsetof(DevmodePrivate, PrinterName), sizeof buffer);
+  std::memcpy(buffer, reinterpret_cast<const char*>(&p) + offsetof(DevmodePrivate, PrinterName),
+              sizeof buffer);
   buffer[259] = 0;
   return std::u16string(buffer);
 }
@@ -94,17 +96,21 @@ void terminateTexts(DevmodePrivate& p) {
   end(offsetof(DevmodePrivate, AppPath), 260);
   std::size_t name = offsetof(DevmodePrivate, PrinterName) + 2 * 259;
   base[name] = base[name + 1] = 0;
-  for (std::size_t i = 0; i < kMediaColorNameCount; ++i) end(offsetof(DevmodePrivate, MediaColorNames) + 16 * i, 16);
+  for (std::size_t i = 0; i < kMediaColorNameCount; ++i)
+    end(offsetof(DevmodePrivate, MediaColorNames) + 16 * i, 16);
 }
 
-const PaperRecord* paperForSize(const ModelDesc& model, int code) { return model.findPaper(code); }
+const PaperRecord* paperForSize(const ModelDesc& model, int code) {
+  return model.findPaper(code);
+}
 
 // The paper a record chooses: the variant when set, else the paper size's.
 int chosenPaperIndex(const ModelDesc& model, const DevmodeFull& s) {
   if (s.priv.PaperVariant != kNoPaperVariant) {
     for (std::size_t i = 0; i < model.papers.count; ++i) {
       const PaperRecord& p = model.papers[i];
-      if (static_cast<std::uint16_t>(p.secondaryCode) == s.priv.PaperVariant && p.feedEdge == s.priv.PaperFeedEdge)
+      if (static_cast<std::uint16_t>(p.secondaryCode) == s.priv.PaperVariant &&
+          p.feedEdge == s.priv.PaperFeedEdge)
         return static_cast<int>(i);
     }
   }
@@ -127,20 +133,30 @@ std::uint8_t turnCode(std::uint16_t code) {
   auto lo = static_cast<std::uint8_t>(code & 0xFF);
   return static_cast<std::uint8_t>((lo << 2) | (lo >> 6));
 }
-std::uint16_t withLow(std::uint16_t code, std::uint8_t lo) { return static_cast<std::uint16_t>((code & 0xFF00) | lo); }
-std::uint8_t mirrorLow(std::uint8_t lo) { return static_cast<std::uint8_t>((lo << 4) | (lo >> 4)); }
+std::uint16_t withLow(std::uint16_t code, std::uint8_t lo) {
+  return static_cast<std::uint16_t>((code & 0xFF00) | lo);
+}
+std::uint8_t mirrorLow(std::uint8_t lo) {
+  return static_cast<std::uint8_t>((lo << 4) | (lo >> 4));
+}
 
-bool isCustomPaperCode(int code) { return code == 256 || code == 261 || code == 262; }
+bool isCustomPaperCode(int code) {
+  return code == 256 || code == 261 || code == 262;
+}
 
 // Can the staple code be used (turned for landscape, or mirrored to the other side)?
-bool stapleUsable(const ModelDesc& model, const DevmodeFull& s, std::uint16_t code, int allowed, int orient) {
+bool stapleUsable(const ModelDesc& model, const DevmodeFull& s, std::uint16_t code, int allowed,
+                  int orient) {
   if (ConstraintCheck(model, s, kKindStaple, code)) return false;
   if (isCustomPaperCode(s.pub.dmPaperSize) &&
-      ConstraintCheckRange(model, s, kKindStaple, code, -1, -1, s.priv.UserPaperWidth, s.priv.UserPaperHeight, orient))
+      ConstraintCheckRange(model, s, kKindStaple, code, -1, -1, s.priv.UserPaperWidth,
+                           s.priv.UserPaperHeight, orient))
     return false;
   std::uint16_t turned = orient == 2 ? withLow(code, turnCode(code)) : code;
   std::uint16_t mirrored = withLow(turned, mirrorLow(static_cast<std::uint8_t>(turned & 0xFF)));
-  auto in = [&](std::uint16_t c) { return c != 0 && (static_cast<std::uint16_t>(allowed) & c) == c; };
+  auto in = [&](std::uint16_t c) {
+    return c != 0 && (static_cast<std::uint16_t>(allowed) & c) == c;
+  };
   return in(turned) || in(mirrored);
 }
 
@@ -197,9 +213,11 @@ int GetOwnProductVersion(HMODULE module, char* buffer, DWORD size) {
   if (!GetFileVersionInfoA(path, handle, infoSize, info.data())) return 0;
   void* value = nullptr;
   UINT length = 0;
-  if (!VerQueryValueA(info.data(), "\\StringFileInfo\\040904b0\\ProductVersion", &value, &length) || value == nullptr)
+  if (!VerQueryValueA(info.data(), "\\StringFileInfo\\040904b0\\ProductVersion", &value, &length) ||
+      value == nullptr)
     return 0;
-  phd::copyText(buffer, size, std::string_view(static_cast<const char*>(value), length > 0 ? length - 1 : 0));
+  phd::copyText(buffer, size,
+                std::string_view(static_cast<const char*>(value), length > 0 ? length - 1 : 0));
   return 1;
 }
 
@@ -209,7 +227,8 @@ WORD DriverVersionOf(HMODULE module) {
   std::string_view version(text);
   std::size_t dot = version.find('.');
   std::int32_t major = phd::parseNumber(version.substr(0, dot));
-  std::int32_t minor = dot == std::string_view::npos ? 0 : phd::parseNumber(version.substr(dot + 1));
+  std::int32_t minor =
+      dot == std::string_view::npos ? 0 : phd::parseNumber(version.substr(dot + 1));
   return static_cast<WORD>((major & 0xFF) * 256 + (minor & 0xFF));
 }
 
@@ -238,11 +257,13 @@ int DevmodeFillDefaults(const DevmodeContext& ctx, const WCHAR* printerName, Dev
   pub.dmDriverVersion = DriverVersionOf(ctx.ownModule);
   pub.dmSize = sizeof(DEVMODEW);
   pub.dmDriverExtra = kDevmodePrivateSize;
-  pub.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_SCALE | DM_COPIES |
-                 DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION |
-                 DM_COLLATE | DM_FORMNAME | DM_NUP | DM_ICMMETHOD | DM_ICMINTENT | DM_MEDIATYPE | DM_DITHERTYPE;
+  pub.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_SCALE |
+                 DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX |
+                 DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE | DM_FORMNAME | DM_NUP | DM_ICMMETHOD |
+                 DM_ICMINTENT | DM_MEDIATYPE | DM_DITHERTYPE;
   pub.dmOrientation = DMORIENT_PORTRAIT;
-  pub.dmPaperSize = paper != nullptr ? paper->code : static_cast<SHORT>(letter ? kPaperLetter : kPaperA4);
+  pub.dmPaperSize =
+      paper != nullptr ? paper->code : static_cast<SHORT>(letter ? kPaperLetter : kPaperA4);
   if (paper != nullptr) {
     pub.dmPaperLength = toTenthsMm(paper->ps.height);
     pub.dmPaperWidth = toTenthsMm(paper->ps.width);
@@ -310,12 +331,14 @@ int DevmodeFillDefaults(const DevmodeContext& ctx, const WCHAR* printerName, Dev
   return 1;
 }
 
-int DevmodeGetPrinterDefault(const DevmodeContext& ctx, const WCHAR* printerName, DevmodeFull* out) {
+int DevmodeGetPrinterDefault(const DevmodeContext& ctx, const WCHAR* printerName,
+                             DevmodeFull* out) {
   if (out == nullptr || printerName == nullptr || !ctx.model) return 0;
   const WORD pdl = ctx.model->selectedPdl;
   bool found = false;
   for (DWORD level : {9u, 8u}) {
-    if (ctx.printer != nullptr && readPrinterSettings(ctx.printer, level, *out) && DevmodeIsValid(out, kFullSize, pdl)) {
+    if (ctx.printer != nullptr && readPrinterSettings(ctx.printer, level, *out) &&
+        DevmodeIsValid(out, kFullSize, pdl)) {
       found = true;
       break;
     }
@@ -325,8 +348,8 @@ int DevmodeGetPrinterDefault(const DevmodeContext& ctx, const WCHAR* printerName
   return 1;
 }
 
-int DevmodeFixFeature(const ModelDesc& model, const DevmodeFull& settings, int code, int allowed, int orientType,
-                      int* replacement) {
+int DevmodeFixFeature(const ModelDesc& model, const DevmodeFull& settings, int code, int allowed,
+                      int orientType, int* replacement) {
   if (replacement != nullptr) *replacement = 0;
   if (code == 0) return 1;
   switch (code) {
@@ -340,7 +363,8 @@ int DevmodeFixFeature(const ModelDesc& model, const DevmodeFull& settings, int c
     default:
       return 0;
   }
-  if (stapleUsable(model, settings, static_cast<std::uint16_t>(code), allowed, orientType)) return 1;
+  if (stapleUsable(model, settings, static_cast<std::uint16_t>(code), allowed, orientType))
+    return 1;
   if (code == 256) return 0;
   for (int candidate : {4, 16, 8, 2, 32, 256}) {
     if (stapleUsable(model, settings, static_cast<std::uint16_t>(candidate), allowed, orientType)) {
@@ -351,8 +375,8 @@ int DevmodeFixFeature(const ModelDesc& model, const DevmodeFull& settings, int c
   return 0;
 }
 
-int DevmodeMerge(const DevmodeContext& ctx, DevmodeFull* defaults, const void* app, std::size_t appBytes,
-                 PaperRecord* customPaper) {
+int DevmodeMerge(const DevmodeContext& ctx, DevmodeFull* defaults, const void* app,
+                 std::size_t appBytes, PaperRecord* customPaper) {
   if (defaults == nullptr || app == nullptr || !ctx.model) return 0;
   const ModelDesc& model = *ctx.model;
   // Working copies: the application's record as far as it goes (the rest zero), and the result.
@@ -372,7 +396,8 @@ int DevmodeMerge(const DevmodeContext& ctx, DevmodeFull* defaults, const void* a
   }
   const bool fullRecord = appBytes >= kFullSize && a->pub.dmSize == sizeof(DEVMODEW) &&
                           a->pub.dmDriverExtra == kDevmodePrivateSize;
-  if (fullRecord) std::memcpy(&a->priv, static_cast<const char*>(app) + sizeof(DEVMODEW), kDevmodePrivateSize);
+  if (fullRecord)
+    std::memcpy(&a->priv, static_cast<const char*>(app) + sizeof(DEVMODEW), kDevmodePrivateSize);
   DEVMODEW& rp = r->pub;
   DevmodePrivate& rv = r->priv;
   const DEVMODEW& ap = a->pub;
@@ -380,9 +405,10 @@ int DevmodeMerge(const DevmodeContext& ctx, DevmodeFull* defaults, const void* a
 
   // 1. Is the application's private part ours?
   if (a->pub.dmDriverVersion == 0) a->pub.dmDriverVersion = rp.dmDriverVersion;
-  bool privateUsable = fullRecord && rp.dmSize == sizeof(DEVMODEW) && rp.dmDriverExtra == kDevmodePrivateSize &&
-                       ap.dmDriverVersion == rp.dmDriverVersion && a->priv.PrivVersion == kPrivVersion &&
-                       a->priv.PrivStamp == rv.PrivStamp;
+  bool privateUsable = fullRecord && rp.dmSize == sizeof(DEVMODEW) &&
+                       rp.dmDriverExtra == kDevmodePrivateSize &&
+                       ap.dmDriverVersion == rp.dmDriverVersion &&
+                       a->priv.PrivVersion == kPrivVersion && a->priv.PrivStamp == rv.PrivStamp;
   if (privateUsable && (a->priv.BindFlags & kBindToPrinter)) {
     terminateTexts(a->priv);
     privateUsable = base::equalsNoCase(privateName(rv), privateName(a->priv));
@@ -396,7 +422,9 @@ int DevmodeMerge(const DevmodeContext& ctx, DevmodeFull* defaults, const void* a
     rp.dmFields |= DM_ORIENTATION;
   }
   if (fields & DM_PAPERSIZE) {
-    rp.dmPaperSize = model.findPaper(ap.dmPaperSize) ? ap.dmPaperSize : static_cast<SHORT>(letter ? kPaperLetter : kPaperA4);
+    rp.dmPaperSize = model.findPaper(ap.dmPaperSize)
+                         ? ap.dmPaperSize
+                         : static_cast<SHORT>(letter ? kPaperLetter : kPaperA4);
     rp.dmFields |= DM_PAPERSIZE;
     rp.dmFields &= ~(DM_FORMNAME | DM_PAPERLENGTH | DM_PAPERWIDTH);
   }
@@ -515,8 +543,10 @@ int DevmodeMerge(const DevmodeContext& ctx, DevmodeFull* defaults, const void* a
   // 11. Paper variant.
   {
     const std::uint32_t variant = rv.PaperVariant;
-    const std::int32_t code = variant == kNoPaperVariant ? rp.dmPaperSize : static_cast<std::int32_t>(variant);
-    const PaperRecord* rec = variant == kNoPaperVariant || variant <= 0x7FFF ? model.findPaper(code) : nullptr;
+    const std::int32_t code =
+        variant == kNoPaperVariant ? rp.dmPaperSize : static_cast<std::int32_t>(variant);
+    const PaperRecord* rec =
+        variant == kNoPaperVariant || variant <= 0x7FFF ? model.findPaper(code) : nullptr;
     if (rec != nullptr) {
       if (rec->feedEdge != rv.PaperFeedEdge) {
         bool found = false;
@@ -544,7 +574,8 @@ int DevmodeMerge(const DevmodeContext& ctx, DevmodeFull* defaults, const void* a
     std::int32_t width = 0;
     std::int32_t height = 0;
     if (idx >= 0) {
-      const PaperRecord& paper = idx == rv.UserPaperIndex ? custom : model.papers[static_cast<std::size_t>(idx)];
+      const PaperRecord& paper =
+          idx == rv.UserPaperIndex ? custom : model.papers[static_cast<std::size_t>(idx)];
       allowed = paper.finishing.stapleMask;
       width = paper.ps.width;
       height = paper.ps.height;
@@ -573,15 +604,19 @@ int DevmodeMerge(const DevmodeContext& ctx, DevmodeFull* defaults, const void* a
     for (std::size_t i = 0; i < 4; ++i) range.shift[i] = 0;
   }
   // 15. Finishing.
-  if (!(model.has(kFeatFold) && (rv.FoldCode == 1 || rv.FoldCode == 2 || rv.FoldCode == 4))) rv.FoldCode = 0;
+  if (!(model.has(kFeatFold) && (rv.FoldCode == 1 || rv.FoldCode == 2 || rv.FoldCode == 4)))
+    rv.FoldCode = 0;
   {
     const std::uint16_t punch = rv.PunchCode;
-    if (!(model.has(kFeatPunch) && (punch == 1 || punch == 2 || punch == 4 || punch == 8 || punch == 16)))
+    if (!(model.has(kFeatPunch) &&
+          (punch == 1 || punch == 2 || punch == 4 || punch == 8 || punch == 16)))
       rv.PunchCode = 0;
   }
-  if (rv.TrimOn != 0 && !(model.has(kFeatTrim) && !ConstraintCheck(model, *r, kKindTrim, 1))) rv.TrimOn = 0;
+  if (rv.TrimOn != 0 && !(model.has(kFeatTrim) && !ConstraintCheck(model, *r, kKindTrim, 1)))
+    rv.TrimOn = 0;
   // 16. Screen.
-  if (rv.PrinterScreen == 0 && rv.ScreenFrequency == 0 && rv.ScreenAngle == 0 && rv.GammaFromPrinterData == 0) {
+  if (rv.PrinterScreen == 0 && rv.ScreenFrequency == 0 && rv.ScreenAngle == 0 &&
+      rv.GammaFromPrinterData == 0) {
     rv.PrinterScreen = defaults->priv.PrinterScreen;
     rv.ScreenFrequency = defaults->priv.ScreenFrequency;
     rv.ScreenAngle = defaults->priv.ScreenAngle;
@@ -610,15 +645,16 @@ int DevmodeMerge(const DevmodeContext& ctx, DevmodeFull* defaults, const void* a
   return 1;
 }
 
-int DevmodeTakeForContext(const DevmodeContext& ctx, const void* app, std::size_t appBytes, bool broadcastPort,
-                          const WCHAR* printerName, DevmodeFull* out) {
+int DevmodeTakeForContext(const DevmodeContext& ctx, const void* app, std::size_t appBytes,
+                          bool broadcastPort, const WCHAR* printerName, DevmodeFull* out) {
   if (out == nullptr || !ctx.model) return 0;
   // 1. An application record with the driver's layout is taken as it is.
   bool taken = false;
   if (app != nullptr && appBytes >= kFullSize) {
     DevmodeFull candidate;
     std::memcpy(&candidate, app, kFullSize);
-    if (candidate.pub.dmSize == sizeof(DEVMODEW) && candidate.pub.dmDriverExtra == kDevmodePrivateSize &&
+    if (candidate.pub.dmSize == sizeof(DEVMODEW) &&
+        candidate.pub.dmDriverExtra == kDevmodePrivateSize &&
         candidate.priv.PrivVersion == kPrivVersion) {
       std::memcpy(static_cast<void*>(out), &candidate, kFullSize);
       taken = true;

@@ -31,14 +31,14 @@ int DevmodeGetPrinterDefault(const DevmodeContext& ctx, const WCHAR* printerName
 // Checks an application's record (`appBytes` readable bytes of it) against the defaults and the
 // model and writes the result over the defaults. 1 on success, 0 when an argument is missing.
 // When customPaper is given it receives the job's custom-size paper record.
-int DevmodeMerge(const DevmodeContext& ctx, DevmodeFull* defaults, const void* app, std::size_t appBytes,
-                 PaperRecord* customPaper = nullptr);
+int DevmodeMerge(const DevmodeContext& ctx, DevmodeFull* defaults, const void* app,
+                 std::size_t appBytes, PaperRecord* customPaper = nullptr);
 
 // 1 when the staple code can be used on a paper that allows the positions `allowed` for the
 // orientation type (1 portrait-like, 2 landscape-like), else 0 with the best replacement (0 for
 // none) in *replacement.
-int DevmodeFixFeature(const ModelDesc& model, const DevmodeFull& settings, int code, int allowed, int orientType,
-                      int* replacement);
+int DevmodeFixFeature(const ModelDesc& model, const DevmodeFull& settings, int code, int allowed,
+                      int orientType, int* replacement);
 
 // The "ProductVersion" text of the module's version resource. 1 when found.
 int GetOwnProductVersion(HMODULE module, char* buffer, DWORD size);
@@ -53,7 +53,7 @@ int LocaleUsesLetter(HANDLE printer);
 // The settings of a new device context: the application's record when it has the driver's
 // layout, else the printer's defaults; then the port's output mode, the custom paper and the
 // N-up count are put right.
-int DevmodeTakeForContext(const DevmodeContext& ctx, const void* app, std::size_t appBytes, bool broadcastPort,
-                          const WCHAR* printerName, DevmodeFull* out);
+int DevmodeTakeForContext(const DevmodeContext& ctx, const void* app, std::size_t appBytes,
+                          bool broadcastPort, const WCHAR* printerName, DevmodeFull* out);
 
 }  // namespace pallux::render

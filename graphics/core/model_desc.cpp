@@ -20,7 +20,8 @@ std::map<std::string, std::shared_ptr<const ModelDesc>, std::less<>>& ModelDescC
   return *cache;
 }
 
-PaperRecord defaultPaper(const char* name, std::int16_t code, std::int32_t width, std::int32_t height) {
+PaperRecord defaultPaper(const char* name, std::int16_t code, std::int32_t width,
+                         std::int32_t height) {
   PaperRecord paper;
   paper.code = code;
   paper.secondaryCode = code;
@@ -124,7 +125,8 @@ std::shared_ptr<const ModelDesc> ModelDescGet(HANDLE printer, const char* printe
   bool cfgRead = db->DBGetDword(printer, DB_STORE_PRINTER, "LogicalPrinter", "Cfg", &cfg) == 0;
   if (it != cache.end() && !force && cfgRead) {
     const ModelDesc& old = *it->second;
-    if (old.configNumber == cfg && old.loadedParts != 0 && base::equalsNoCase(old.printerName, name))
+    if (old.configNumber == cfg && old.loadedParts != 0 &&
+        base::equalsNoCase(old.printerName, name))
       return it->second;
   }
   // A reload builds a new record; jobs that hold the old one keep it until they end.

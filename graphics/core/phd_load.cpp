@@ -22,7 +22,8 @@ constexpr char kMissingMarker[] = "!@#$%^&*()";
 // One pass over the keys of a section: key and value buffers of 256 bytes, sizes reset before
 // every call. Gives false when the section cannot be opened.
 template <typename Visit>
-bool forEachKey(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section, Visit visit) {
+bool forEachKey(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section,
+                Visit visit) {
   DBEnumHandle* handle = nullptr;
   if (db.DBEnumOpen(printer, store, section, &handle) != 0 || handle == nullptr) return false;
   char key[kRoom];
@@ -67,16 +68,16 @@ std::size_t readTable(const CfgStoreApi& db, HANDLE printer, DWORD store, const 
   return readTable(db, printer, store, section, table, parse, [](const T&) { return true; });
 }
 
-bool readDword(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section, const char* key,
-               std::int32_t& out) {
+bool readDword(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section,
+               const char* key, std::int32_t& out) {
   DWORD value = 0;
   if (db.DBGetDword(printer, store, section, key, &value) != 0) return false;
   out = static_cast<std::int32_t>(value);
   return true;
 }
 
-bool readString(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section, const char* key,
-                char* buffer, DWORD room) {
+bool readString(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section,
+                const char* key, char* buffer, DWORD room) {
   std::memset(buffer, 0, room);
   DWORD size = room;
   if (db.DBGetString(printer, store, section, key, buffer, &size) != 0) return false;
@@ -94,24 +95,28 @@ void setBit(DWORD& word, DWORD bit, bool on) {
 }
 
 // A [Features] switch: 0 clears, non-zero sets, unreadable leaves; asking marks it read.
-void readSwitch(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD features, const char* key,
-                DWORD bit) {
+void readSwitch(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD features,
+                const char* key, DWORD bit) {
   if ((features & bit) == 0) return;
   std::int32_t value = 0;
-  if (readDword(db, printer, DB_STORE_PHD, "Features", key, value)) setBit(model.features, bit, value != 0);
+  if (readDword(db, printer, DB_STORE_PHD, "Features", key, value))
+    setBit(model.features, bit, value != 0);
   model.featuresRead |= bit;
 }
 
-void readPreference(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, const char* key, DWORD bit) {
+void readPreference(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, const char* key,
+                    DWORD bit) {
   std::int32_t value = 0;
-  if (readDword(db, printer, DB_STORE_PHD, "Graphics", key, value)) setBit(model.graphicsPrefs, bit, value != 0);
+  if (readDword(db, printer, DB_STORE_PHD, "Graphics", key, value))
+    setBit(model.graphicsPrefs, bit, value != 0);
 }
 
 void loadOptions(const CfgStoreApi& db, HANDLE printer, ModelDesc& model) {
   // The options fitted on this printer (written by the user interface) hide the file's list.
   DWORD store = DB_STORE_PHD;
   DBEnumHandle* probe = nullptr;
-  if (db.DBEnumOpen(printer, DB_STORE_PRINTER, "InstallableOptions", &probe) == 0 && probe != nullptr) {
+  if (db.DBEnumOpen(printer, DB_STORE_PRINTER, "InstallableOptions", &probe) == 0 &&
+      probe != nullptr) {
     if (probe->size > 0) store = DB_STORE_PRINTER;
     db.DBEnumClose(probe);
   }
@@ -119,12 +124,13 @@ void loadOptions(const CfgStoreApi& db, HANDLE printer, ModelDesc& model) {
   for (OptionRecord& option : model.options) {
     char section[64];
     std::snprintf(section, sizeof section, "InstallableOptions/%d", static_cast<int>(option.id));
-    forEachKey(db, printer, DB_STORE_PHD, section, [&](std::string_view key, std::string_view value) {
-      if (phd::beginsWithDigit(key) && !value.empty()) {
-        option.values[option.valueCount++] = phd::parseNumber(key);
-      }
-      return option.valueCount < static_cast<std::int32_t>(kOptionValues);
-    });
+    forEachKey(db, printer, DB_STORE_PHD, section,
+               [&](std::string_view key, std::string_view value) {
+                 if (phd::beginsWithDigit(key) && !value.empty()) {
+                   option.values[option.valueCount++] = phd::parseNumber(key);
+                 }
+                 return option.valueCount < static_cast<std::int32_t>(kOptionValues);
+               });
   }
   // An option whose current value a rule forbids takes the first value of its list that is
   // allowed.
@@ -144,28 +150,29 @@ void loadOptions(const CfgStoreApi& db, HANDLE printer, ModelDesc& model) {
 
 void loadVariableSize(const CfgStoreApi& db, HANDLE printer, ModelDesc& model) {
   int read = 0;
-  forEachKey(db, printer, DB_STORE_PHD, "VariableSize", [&](std::string_view key, std::string_view value) {
-    if (key == "Dialogtype") {
-      model.userSizeDialogType = static_cast<std::int16_t>(phd::parseNumber(value));
-      return true;
-    }
-    VariableSizeEntry entry;
-    if (!PhdParseVariableSize(entry, key, value)) return true;
-    ++read;
-    for (PaperRecord& paper : model.papers) {
-      if (paper.code != entry.code) continue;
-      UserSizeLimits limits = entry.limits;
-      for (PaperFinishing* set : {&limits.wide, &limits.narrow}) {
-        if (set->stapleMask == 0xFFFF) set->stapleMask = paper.finishing.stapleMask;
-        if (set->value2 == 255) set->value2 = paper.finishing.value2;
-        if (set->punchMask == 0xFFFF) set->punchMask = paper.finishing.punchMask;
-        if (set->value4 == 255) set->value4 = paper.finishing.value4;
-      }
-      paper.userSize = limits;
-      break;
-    }
-    return read < 28;
-  });
+  forEachKey(db, printer, DB_STORE_PHD, "VariableSize",
+             [&](std::string_view key, std::string_view value) {
+               if (key == "Dialogtype") {
+                 model.userSizeDialogType = static_cast<std::int16_t>(phd::parseNumber(value));
+                 return true;
+               }
+               VariableSizeEntry entry;
+               if (!PhdParseVariableSize(entry, key, value)) return true;
+               ++read;
+               for (PaperRecord& paper : model.papers) {
+                 if (paper.code != entry.code) continue;
+                 UserSizeLimits limits = entry.limits;
+                 for (PaperFinishing* set : {&limits.wide, &limits.narrow}) {
+                   if (set->stapleMask == 0xFFFF) set->stapleMask = paper.finishing.stapleMask;
+                   if (set->value2 == 255) set->value2 = paper.finishing.value2;
+                   if (set->punchMask == 0xFFFF) set->punchMask = paper.finishing.punchMask;
+                   if (set->value4 == 255) set->value4 = paper.finishing.value4;
+                 }
+                 paper.userSize = limits;
+                 break;
+               }
+               return read < 28;
+             });
 }
 
 void loadMemory(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD parts) {
@@ -175,7 +182,8 @@ void loadMemory(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD p
     std::int32_t installed = 0;
     if (readDword(db, printer, DB_STORE_PHD, "Memory", "Installed", installed) && installed > 0) {
       std::int64_t bytes = std::int64_t{installed} << 20;
-      model.installedMemory = bytes > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
+      model.installedMemory =
+          bytes > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
       megabytes = installed;
       known = true;
       if ((installed & 0x800) == 0) model.loadedParts |= kPartMemory;
@@ -198,11 +206,13 @@ void loadMemory(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD p
 }
 
 void loadCartridges(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD features) {
-  if (readTable(db, printer, DB_STORE_PHD, "Font Cartridges", model.cartridges, PhdParseFontCartridge) > 0)
+  if (readTable(db, printer, DB_STORE_PHD, "Font Cartridges", model.cartridges,
+                PhdParseFontCartridge) > 0)
     model.loadedParts |= kPartFontCartridges;
   char list[kRoom];
   bool named = readString(db, printer, DB_STORE_PHD, "Font Cartridges", "ListFile", list, kRoom) &&
-               list[0] != '\0' && IsBareFileName(list) && std::strlen(list) < sizeof model.cartridgeListFile;
+               list[0] != '\0' && IsBareFileName(list) &&
+               std::strlen(list) < sizeof model.cartridgeListFile;
   if (named) phd::copyText(model.cartridgeListFile, list);
   if ((features & kFeatCartridges) == 0) return;
   // The list library is only looked for in the driver folder, never run.
@@ -211,7 +221,8 @@ void loadCartridges(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWO
     std::string folder = PrinterDriverFolder(printer);
     if (!folder.empty()) {
       std::string name = list;
-      if (name.size() > 4 && (name.ends_with(".dll") || name.ends_with(".DLL") || name.ends_with(".Dll")))
+      if (name.size() > 4 &&
+          (name.ends_with(".dll") || name.ends_with(".DLL") || name.ends_with(".Dll")))
         name.replace(name.size() - 4, 4, ".so");
       std::error_code ec;
       usable = std::filesystem::is_regular_file(std::filesystem::path(folder) / name, ec);
@@ -253,7 +264,9 @@ void loadLogicalPrinter(const CfgStoreApi& db, HANDLE printer, ModelDesc& model,
     model.selectedPdl = kPdlWordPcl;
   }
   std::int32_t cfg = 0;
-  model.configNumber = readDword(db, printer, DB_STORE_PRINTER, "LogicalPrinter", "Cfg", cfg) ? static_cast<DWORD>(cfg) : 0;
+  model.configNumber = readDword(db, printer, DB_STORE_PRINTER, "LogicalPrinter", "Cfg", cfg)
+                           ? static_cast<DWORD>(cfg)
+                           : 0;
   model.loadedParts |= kPartLogicalPrinter;
 }
 
@@ -283,7 +296,8 @@ void loadFeatures(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD
   }
   readSwitch(db, printer, model, features, "Edge2Edge", kFeatEdgeToEdge);
   std::int32_t rotate = 0;
-  if (!readDword(db, printer, DB_STORE_PHD, "Features", "EnvelopRotate", rotate) || rotate < 1 || rotate > 0x7FFF)
+  if (!readDword(db, printer, DB_STORE_PHD, "Features", "EnvelopRotate", rotate) || rotate < 1 ||
+      rotate > 0x7FFF)
     rotate = 90;
   model.envelopeRotation = static_cast<std::int16_t>(rotate);
   struct Switch {
@@ -329,15 +343,18 @@ int PhdLoad(HANDLE printer, ModelDesc* modelPtr, DWORD parts, DWORD features, in
     std::string_view version(text);
     std::size_t dot = version.find('.');
     model.formatMajor = static_cast<std::int16_t>(phd::parseNumber(version.substr(0, dot)));
-    model.formatMinor =
-        dot == std::string_view::npos ? 0 : static_cast<std::int16_t>(phd::parseNumber(version.substr(dot + 1)));
+    model.formatMinor = dot == std::string_view::npos
+                            ? 0
+                            : static_cast<std::int16_t>(phd::parseNumber(version.substr(dot + 1)));
   }
   model.layoutVersion = 6;
 
   if (parts & kPartIdentity) {
     std::int32_t id = 0;
-    if (readDword(db, printer, kPhd, "General", "ModelID", id)) model.modelNumber = static_cast<std::int16_t>(id);
-    if (readString(db, printer, kPhd, "General", "ModelSubID", text, kRoom)) model.modelSubNumber = text[0];
+    if (readDword(db, printer, kPhd, "General", "ModelID", id))
+      model.modelNumber = static_cast<std::int16_t>(id);
+    if (readString(db, printer, kPhd, "General", "ModelSubID", text, kRoom))
+      model.modelSubNumber = text[0];
     model.loadedParts |= kPartIdentity;
   }
 
@@ -349,10 +366,13 @@ int PhdLoad(HANDLE printer, ModelDesc* modelPtr, DWORD parts, DWORD features, in
 
   // Rules first: the option repair and the filters below ask them.
   readTable(db, printer, kPhd, "Constraints", model.constraints, PhdParseConstraint);
-  if (parts & kPartStapler) markIf(readTable(db, printer, kPhd, "Stapler", model.staplers, PhdParseStapler), kPartStapler);
+  if (parts & kPartStapler)
+    markIf(readTable(db, printer, kPhd, "Stapler", model.staplers, PhdParseStapler), kPartStapler);
   if (parts & kPartInstallableOptions) loadOptions(db, printer, model);
-  if (parts & kPartFold) markIf(readTable(db, printer, kPhd, "Fold", model.folds, PhdParseFold), kPartFold);
-  if (parts & kPartPunch) markIf(readTable(db, printer, kPhd, "Punch", model.punches, PhdParsePunch), kPartPunch);
+  if (parts & kPartFold)
+    markIf(readTable(db, printer, kPhd, "Fold", model.folds, PhdParseFold), kPartFold);
+  if (parts & kPartPunch)
+    markIf(readTable(db, printer, kPhd, "Punch", model.punches, PhdParsePunch), kPartPunch);
   if (parts & kPartTrim) {
     std::size_t trims = readTable(db, printer, kPhd, "Trim", model.trims, PhdParseTrim);
     markIf(trims, kPartTrim);
@@ -365,11 +385,14 @@ int PhdLoad(HANDLE printer, ModelDesc* modelPtr, DWORD parts, DWORD features, in
   const bool filter = filterMode == 1;
   if (parts & kPartMediaType) {
     markIf(readTable(db, printer, kPhd, "MediaType", model.mediaTypes, PhdParseMediaType,
-                     [&](const MediaTypeRecord& r) { return !filter || !ConstraintFind(model, -1, -1, kKindMediaType, r.code); }),
+                     [&](const MediaTypeRecord& r) {
+                       return !filter || !ConstraintFind(model, -1, -1, kKindMediaType, r.code);
+                     }),
            kPartMediaType);
   }
   if (parts & kPartMediaColor)
-    markIf(readTable(db, printer, kPhd, "MediaColor", model.mediaColors, PhdParseMediaColor), kPartMediaColor);
+    markIf(readTable(db, printer, kPhd, "MediaColor", model.mediaColors, PhdParseMediaColor),
+           kPartMediaColor);
 
   if (parts & kPartPaper) {
     markIf(readTable(db, printer, kPhd, "Paper", model.papers, PhdParsePaper), kPartPaper);
@@ -377,16 +400,21 @@ int PhdLoad(HANDLE printer, ModelDesc* modelPtr, DWORD parts, DWORD features, in
   }
   if (parts & kPartPaperSource) {
     markIf(readTable(db, printer, kPhd, "PaperSource", model.trays, PhdParsePaperSource,
-                     [&](const TrayRecord& r) { return !filter || !ConstraintFind(model, -1, -1, kKindTray, r.number); }),
+                     [&](const TrayRecord& r) {
+                       return !filter || !ConstraintFind(model, -1, -1, kKindTray, r.number);
+                     }),
            kPartPaperSource);
   }
   if (parts & kPartPaperDestination) {
     markIf(readTable(db, printer, kPhd, "PaperDestination", model.bins, PhdParsePaperDestination,
-                     [&](const BinRecord& r) { return !filter || !ConstraintFind(model, -1, -1, kKindBin, r.number); }),
+                     [&](const BinRecord& r) {
+                       return !filter || !ConstraintFind(model, -1, -1, kKindBin, r.number);
+                     }),
            kPartPaperDestination);
   }
   if (parts & kPartStapleLocation)
-    markIf(readTable(db, printer, kPhd, "StapleLocation", model.stapleLocations, PhdParseStapleLocation),
+    markIf(readTable(db, printer, kPhd, "StapleLocation", model.stapleLocations,
+                     PhdParseStapleLocation),
            kPartStapleLocation);
   if (parts & kPartResolution) {
     model.resolutions.clear();
@@ -405,17 +433,20 @@ int PhdLoad(HANDLE printer, ModelDesc* modelPtr, DWORD parts, DWORD features, in
     });
     markIf(model.resolutions.count, kPartResolution);
   }
-  if (parts & kPartFonts) markIf(readTable(db, printer, kPhd, "Fonts", model.fonts, PhdParseFont), kPartFonts);
+  if (parts & kPartFonts)
+    markIf(readTable(db, printer, kPhd, "Fonts", model.fonts, PhdParseFont), kPartFonts);
   if (parts & kPartFontCartridges) loadCartridges(db, printer, model, features);
   bool pdlRead = (model.loadedParts & kPartPdl) != 0;
   if (parts & kPartPdl) loadPdl(db, printer, model, pdlRead);
 
   if (parts & kPartLogicalPrinter) loadLogicalPrinter(db, printer, model, pdlRead);
 
-  if (parts & kPartTabInfo) markIf(readTable(db, printer, kPhd, "TabInfo", model.tabs, PhdParseTabInfo), kPartTabInfo);
+  if (parts & kPartTabInfo)
+    markIf(readTable(db, printer, kPhd, "TabInfo", model.tabs, PhdParseTabInfo), kPartTabInfo);
   if (parts & kPartHiddenControls)
-    markIf(readTable(db, printer, kPhd, "HiddenControls", model.hiddenControls, PhdParseHiddenControl),
-           kPartHiddenControls);
+    markIf(
+        readTable(db, printer, kPhd, "HiddenControls", model.hiddenControls, PhdParseHiddenControl),
+        kPartHiddenControls);
   readTable(db, printer, kPhd, "Paper constraints", model.ranges, PhdParsePaperConstraint);
 
   loadFeatures(db, printer, model, features);
@@ -431,7 +462,10 @@ int PhdLoad(HANDLE printer, ModelDesc* modelPtr, DWORD parts, DWORD features, in
 int PhdGetPaperSourceCommand(HANDLE printer, int kind, int tray, WORD pdl, char* buffer, int size) {
   const CfgStoreApi* db = CfgStore();
   if (kind != kPhdCommandPaperSource || buffer == nullptr || size < 0 || db == nullptr) return 0;
-  const char* language = (pdl & kPdlWordPs) ? "PS" : (pdl & kPdlWordPcl) ? "PCL5" : (pdl & kPdlWordPclXl) ? "PCLXL" : nullptr;
+  const char* language = (pdl & kPdlWordPs)      ? "PS"
+                         : (pdl & kPdlWordPcl)   ? "PCL5"
+                         : (pdl & kPdlWordPclXl) ? "PCLXL"
+                                                 : nullptr;
   if (language == nullptr) return 0;
   char section[32];
   char key[32];
@@ -451,7 +485,8 @@ HMODULE ModelDllLoad(HANDLE printer) {
   const CfgStoreApi* db = CfgStore();
   if (db == nullptr || printer == nullptr) return nullptr;
   char name[kRoom];
-  if (!readString(*db, printer, DB_STORE_PHD, "General", "ModelDLL", name, kRoom) || !IsBareFileName(name))
+  if (!readString(*db, printer, DB_STORE_PHD, "General", "ModelDLL", name, kRoom) ||
+      !IsBareFileName(name))
     return nullptr;
   std::string folder = PrinterDriverFolder(printer);
   if (folder.empty()) return nullptr;

@@ -14,10 +14,16 @@ using phd::parseNumber;
 
 namespace {
 
-std::int16_t to16(std::int32_t v) { return static_cast<std::int16_t>(v); }
-std::uint8_t to8(std::int32_t v) { return static_cast<std::uint8_t>(v); }
+std::int16_t to16(std::int32_t v) {
+  return static_cast<std::int16_t>(v);
+}
+std::uint8_t to8(std::int32_t v) {
+  return static_cast<std::uint8_t>(v);
+}
 
-bool blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+bool blank(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 // Margins are listed left, bottom, right, top.
 bool readMargins(std::string_view group, PaperBlock& block) {
@@ -83,7 +89,8 @@ void parseRangeList(std::string_view text, RangeList& list) {
   if (text.size() > 127) text = text.substr(0, 127);
   if (blank(text)) return;
   Fields items(text, ",");
-  for (std::size_t i = 0; i < items.count() && i < kRangeItems; ++i) list[i] = parseRangeItem(items[i]);
+  for (std::size_t i = 0; i < items.count() && i < kRangeItems; ++i)
+    list[i] = parseRangeItem(items[i]);
 }
 
 void parseActions(std::string_view text, std::int32_t (&actions)[kActionCount]) {
@@ -224,7 +231,8 @@ int PhdParseMediaColor(MediaColorRecord& record, std::string_view key, std::stri
   return parseMedia(record, key, value);
 }
 
-int PhdParseStapleLocation(StapleLocationRecord& record, std::string_view key, std::string_view value) {
+int PhdParseStapleLocation(StapleLocationRecord& record, std::string_view key,
+                           std::string_view value) {
   if (!beginsWithDigit(key)) return 0;
   record = StapleLocationRecord{};
   // "a,b,c;d;e": the first three by ",", the rest by ";".
@@ -372,7 +380,8 @@ int PhdParseTabInfo(TabInfoRecord& record, std::string_view key, std::string_vie
   return 1;
 }
 
-int PhdParseHiddenControl(HiddenControlRecord& record, std::string_view key, std::string_view value) {
+int PhdParseHiddenControl(HiddenControlRecord& record, std::string_view key,
+                          std::string_view value) {
   record = HiddenControlRecord{};
   record.number = parseNumber(key);
   if (record.number <= 0) return 0;
@@ -389,9 +398,9 @@ std::uint16_t PhdLanguageBits(std::string_view name) {
     std::uint16_t bits;
   };
   static constexpr Entry kLanguages[] = {
-      {"PS3", kPdlPs3},   {"PS2", kPdlPs},       {"PS", kPdlPs},     {"PS1", kPdlPs1},
-      {"PCL5SI", kPdlPcl5si}, {"PCL5E", kPdlPcl5e}, {"PCL", kPdlPcl5e}, {"PCL5", kPdlPcl5},
-      {"PCLXL", kPdlPclXl},
+      {"PS3", kPdlPs3},   {"PS2", kPdlPs},        {"PS", kPdlPs},
+      {"PS1", kPdlPs1},   {"PCL5SI", kPdlPcl5si}, {"PCL5E", kPdlPcl5e},
+      {"PCL", kPdlPcl5e}, {"PCL5", kPdlPcl5},     {"PCLXL", kPdlPclXl},
   };
   for (const Entry& e : kLanguages) {
     if (base::equalsNoCase(name, e.name)) return e.bits;
@@ -405,10 +414,11 @@ std::int32_t ControlNameToId(std::string_view text) {
     std::int32_t id;
   };
   static constexpr Entry kControls[] = {
-      {"IDD_DIALOG_SEPARATORS", 206}, {"IDR_INSERTFROMTRAYS", 1321},   {"IDB_INSERTTRAY_EDIT", 1322},
-      {"IDS_INSERTTRAY_INSTEAD", 1347}, {"IDEB_INSERTTRAY_BRIEF", 1341}, {"IDC_INSERTTRAY", 1618},
-      {"IDC_EP_TRANSINTER", 1465},    {"IDC_EP_TTRAY", 1470},          {"IDC_EP_TIMAGE", 1473},
-      {"IDC_ITI_BORDER", 1721},
+      {"IDD_DIALOG_SEPARATORS", 206},  {"IDR_INSERTFROMTRAYS", 1321},
+      {"IDB_INSERTTRAY_EDIT", 1322},   {"IDS_INSERTTRAY_INSTEAD", 1347},
+      {"IDEB_INSERTTRAY_BRIEF", 1341}, {"IDC_INSERTTRAY", 1618},
+      {"IDC_EP_TRANSINTER", 1465},     {"IDC_EP_TTRAY", 1470},
+      {"IDC_EP_TIMAGE", 1473},         {"IDC_ITI_BORDER", 1721},
   };
   for (const Entry& e : kControls) {
     if (text.substr(0, e.name.size()) == e.name) return e.id;

@@ -29,7 +29,8 @@ int PhdParsePaperSource(TrayRecord& record, std::string_view key, std::string_vi
 int PhdParsePaperDestination(BinRecord& record, std::string_view key, std::string_view value);
 int PhdParseMediaType(MediaTypeRecord& record, std::string_view key, std::string_view value);
 int PhdParseMediaColor(MediaColorRecord& record, std::string_view key, std::string_view value);
-int PhdParseStapleLocation(StapleLocationRecord& record, std::string_view key, std::string_view value);
+int PhdParseStapleLocation(StapleLocationRecord& record, std::string_view key,
+                           std::string_view value);
 int PhdParseFont(PhdFontRecord& record, std::string_view key, std::string_view value);
 int PhdParseFontCartridge(CartridgeRecord& record, std::string_view key, std::string_view value);
 int PhdParseInstallableOption(OptionRecord& record, std::string_view key, std::string_view value);
@@ -41,7 +42,8 @@ int PhdParseMemory(MemoryEntry& record, std::string_view key, std::string_view v
 int PhdParseConstraint(ConstraintRule& record, std::string_view key, std::string_view value);
 int PhdParsePaperConstraint(RangeRule& record, std::string_view key, std::string_view value);
 int PhdParseTabInfo(TabInfoRecord& record, std::string_view key, std::string_view value);
-int PhdParseHiddenControl(HiddenControlRecord& record, std::string_view key, std::string_view value);
+int PhdParseHiddenControl(HiddenControlRecord& record, std::string_view key,
+                          std::string_view value);
 
 // The language bits of one "PDL" value (0 for a name we do not know).
 std::uint16_t PhdLanguageBits(std::string_view name);

@@ -21,8 +21,10 @@ std::int32_t parseNumber(std::string_view text, bool& digits) {
     if (value < kLimit) value = value * 10 + (text[i] - '0');
   }
   if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (value > std::numeric_limits<std::int32_t>::max())
+    return std::numeric_limits<std::int32_t>::max();
+  if (value < std::numeric_limits<std::int32_t>::min())
+    return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(value);
 }
 
@@ -31,7 +33,9 @@ std::int32_t parseNumber(std::string_view text) {
   return parseNumber(text, digits);
 }
 
-bool beginsWithDigit(std::string_view text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
+bool beginsWithDigit(std::string_view text) {
+  return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
 
 void copyText(char* field, std::size_t room, std::string_view text) {
   if (room == 0) return;
@@ -54,7 +58,8 @@ Fields::Fields(std::string_view text, std::string_view separators) {
   std::size_t start = 0;
   while (true) {
     std::size_t end = text.find_first_of(separators, start);
-    std::string_view part = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+    std::string_view part =
+        text.substr(start, end == std::string_view::npos ? text.npos : end - start);
     if (count_ < kMax) parts_[count_] = part;
     ++count_;
     if (end == std::string_view::npos || count_ > kMax) break;
@@ -64,7 +69,8 @@ Fields::Fields(std::string_view text, std::string_view separators) {
 }
 
 std::int32_t Fields::number(std::size_t i, std::int32_t fallback) const {
-  if (!has(i) || trimRight(parts_[i]).find_first_not_of(" \t") == std::string_view::npos) return fallback;
+  if (!has(i) || trimRight(parts_[i]).find_first_not_of(" \t") == std::string_view::npos)
+    return fallback;
   return parseNumber(parts_[i]);
 }
 

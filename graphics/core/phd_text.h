@@ -37,7 +37,9 @@ class Fields {
   std::size_t count() const { return count_; }
   bool has(std::size_t i) const { return i < count_ && i < kMax; }
   // Empty when the part is missing.
-  std::string_view operator[](std::size_t i) const { return has(i) ? parts_[i] : std::string_view{}; }
+  std::string_view operator[](std::size_t i) const {
+    return has(i) ? parts_[i] : std::string_view{};
+  }
   // The number of part i (0 when it holds no digits), or the fallback when the part is missing
   // or blank.
   std::int32_t number(std::size_t i, std::int32_t fallback) const;

@@ -73,6 +73,8 @@ char16_t currentDrive() {
   return u'C';
 }
 
+constexpr char16_t kNativeDrive = u'Z';
+
 stdfs::path driveRoot(char16_t letter) {
   stdfs::path dir = root() / "drive" / std::string(1, static_cast<char>(upper(letter)));
   std::error_code ec;
@@ -130,6 +132,10 @@ stdfs::path toNativeW(std::u16string_view path) {
     return resolveBelow(root() / "unc", normalise(splitComponents(path.substr(2))));
   }
   if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == u':') {
+    // Drive Z: is the native file system, so that folders outside the root (the driver
+    // folder) have a Windows form that callers can cut at its backslashes.
+    if (upper(path[0]) == kNativeDrive)
+      return resolveBelow(stdfs::path("/"), normalise(splitComponents(path.substr(2))));
     // "C:foo" has no per-drive current folder here: it is taken from the drive's root.
     return resolveBelow(driveRoot(path[0]), normalise(splitComponents(path.substr(2))));
   }
@@ -176,7 +182,16 @@ std::u16string toWindowsW(const stdfs::path& nativePath) {
     if (!any) out += u"\\";
     return out;
   }
-  return base::utf8ToUtf16(nativePath.string());
+  if (!normal.is_absolute()) return base::utf8ToUtf16(nativePath.string());
+  std::u16string out(1, kNativeDrive);
+  out += u":";
+  for (const auto& part : normal.relative_path()) {
+    if (part.empty()) continue;
+    out += u"\\";
+    out += base::utf8ToUtf16(part.string());
+  }
+  if (out.size() == 2) out += u"\\";
+  return out;
 }
 
 std::string toWindows(const stdfs::path& nativePath) {

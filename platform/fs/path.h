@@ -16,7 +16,8 @@ namespace pallux::fs {
 std::filesystem::path toNative(std::string_view windowsPath);
 std::filesystem::path toNativeW(std::u16string_view windowsPath);
 
-// The Windows form of a native path: "C:\..." below ROOT/drive/C, else the native path as is.
+// The Windows form of a native path: "C:\..." below ROOT/drive/C; any other absolute path is on
+// drive Z:, the native file system ("/opt/x" is "Z:\opt\x").
 std::string toWindows(const std::filesystem::path& nativePath);
 
 }  // namespace pallux::fs

@@ -10,7 +10,8 @@
 namespace pallux::render {
 namespace {
 
-ModelDesc modelWith(std::initializer_list<const char*> rules, std::initializer_list<const char*> ranges = {}) {
+ModelDesc modelWith(std::initializer_list<const char*> rules,
+                    std::initializer_list<const char*> ranges = {}) {
   ModelDesc m;
   const char* papers[] = {"Letter;8500,11000", "Legal;8500,14000", "A4;8268,11693"};
   const char* codes[] = {"1", "5", "9"};
@@ -64,7 +65,8 @@ TEST(ConstraintCheck, ActionBits) {
   };
   for (const Case& c : cases) {
     ModelDesc m = modelWith({c.rule});
-    EXPECT_EQ(ConstraintCheck(m, settingsFor(c.paper), kKindTray, 3), c.forbidden) << c.rule << " paper " << c.paper;
+    EXPECT_EQ(ConstraintCheck(m, settingsFor(c.paper), kKindTray, 3), c.forbidden)
+        << c.rule << " paper " << c.paper;
   }
 }
 
@@ -117,9 +119,10 @@ TEST(FeatureGetValue, Kinds) {
     int known;
     std::int32_t value;
   } cases[] = {
-      {kKindPaper, 1, 3}, {kKindTray, 1, 2},      {kKindBin, 1, 3},     {kKindPunch, 1, 4},
-      {kKindStaple, 1, 8}, {kKindMediaType, 1, 260}, {kKindBooklet, 1, 1}, {kKindCollate, 1, 1},
-      {kKindPageOrder, 1, 1}, {67, 1, 7},         {68, 0, 0},           {1024, 0, 0},
+      {kKindPaper, 1, 3},   {kKindTray, 1, 2},    {kKindBin, 1, 3},
+      {kKindPunch, 1, 4},   {kKindStaple, 1, 8},  {kKindMediaType, 1, 260},
+      {kKindBooklet, 1, 1}, {kKindCollate, 1, 1}, {kKindPageOrder, 1, 1},
+      {67, 1, 7},           {68, 0, 0},           {1024, 0, 0},
   };
   for (const Case& c : cases) {
     std::int32_t v = 0;
@@ -163,10 +166,12 @@ TEST(ConstraintCheckRange, ListsAndOrder) {
   ModelDesc m = modelWith({}, {"32,2;5827-8500;8268-14000;1", "32,4;1,9;0;1"});
   DevmodeFull s = settingsFor(256);
   EXPECT_EQ(ConstraintCheckRange(m, s, 32, 2, -1, -1, 8000, 11000, kOrderSmallerFirst), 0);
-  EXPECT_EQ(ConstraintCheckRange(m, s, 32, 2, -1, -1, 11000, 8000, kOrderSmallerFirst), 0);  // exchanged
+  EXPECT_EQ(ConstraintCheckRange(m, s, 32, 2, -1, -1, 11000, 8000, kOrderSmallerFirst),
+            0);  // exchanged
   EXPECT_EQ(ConstraintCheckRange(m, s, 32, 2, -1, -1, 11000, 8000, kOrderLargerFirst), 1);
   EXPECT_EQ(ConstraintCheckRange(m, s, 32, 2, -1, -1, 4000, 11000, kOrderSmallerFirst), 1);
-  EXPECT_EQ(ConstraintCheckRange(m, s, 32, 8, -1, -1, 4000, 11000, kOrderSmallerFirst), 0);  // no rule
+  EXPECT_EQ(ConstraintCheckRange(m, s, 32, 8, -1, -1, 4000, 11000, kOrderSmallerFirst),
+            0);  // no rule
   // a list whose first entry is 0, 0, 0 matches no number: "outside" for every pair
   EXPECT_EQ(ConstraintCheckRange(m, s, 32, 4, -1, -1, 1, 0, kOrderSmallerFirst), 1);
 }

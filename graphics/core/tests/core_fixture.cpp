@@ -33,7 +33,8 @@ HANDLE CoreTest::addPrinter(const std::string& name, const std::string& phdPath)
   std::string driverPath = driverFolder_ + "rendcore.so";
   std::string data = phdPath;
   std::string config = driverFolder_ + "ui.so";
-  DRIVER_INFO_2A driver{3, driverName.data(), environment.data(), driverPath.data(), data.data(), config.data()};
+  DRIVER_INFO_2A driver{3,           driverName.data(), environment.data(), driverPath.data(),
+                        data.data(), config.data()};
   EXPECT_TRUE(AddPrinterDriverA(nullptr, 2, reinterpret_cast<BYTE*>(&driver)));
   std::string printer = name;
   std::string port = "FILE:";
@@ -57,9 +58,11 @@ HANDLE CoreTest::addPrinterWithText(const std::string& name, const std::string& 
   return addPrinter(name, file.string());
 }
 
-void CoreTest::setDword(HANDLE printer, const std::string& section, const std::string& key, DWORD value) {
+void CoreTest::setDword(HANDLE printer, const std::string& section, const std::string& key,
+                        DWORD value) {
   std::string name = section + "_" + key;
-  ASSERT_EQ(SetPrinterDataA(printer, name.data(), REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), 0u);
+  ASSERT_EQ(SetPrinterDataA(printer, name.data(), REG_DWORD, reinterpret_cast<BYTE*>(&value), 4),
+            0u);
 }
 
 void CoreTest::setString(HANDLE printer, const std::string& section, const std::string& key,

@@ -31,7 +31,8 @@ class CoreTest : public ::testing::Test {
   HANDLE addPrinterWithText(const std::string& name, const std::string& phdText);
 
   void setDword(HANDLE printer, const std::string& section, const std::string& key, DWORD value);
-  void setString(HANDLE printer, const std::string& section, const std::string& key, const std::string& value);
+  void setString(HANDLE printer, const std::string& section, const std::string& key,
+                 const std::string& value);
   void deleteValue(HANDLE printer, const std::string& section, const std::string& key);
 
   // A freshly loaded description (every part, every feature, filter mode 1, defaults).

@@ -9,6 +9,7 @@
 #include "graphics/core/constraints.h"
 #include "graphics/core/devmode.h"
 #include "graphics/core/tests/core_fixture.h"
+#include "platform/loader/module.h"
 #include "platform/spooler/winspool.h"
 
 namespace pallux::render {
@@ -60,12 +61,29 @@ TEST(DevmodeLayout, FieldsLandAtTheirAbsoluteOffsets) {
   EXPECT_EQ(sizeof(DevmodeFull), 18012u);
 }
 
+TEST(DevmodeVersion, ProductVersionOfTheOwnModule) {
+  char text[16];
+  ASSERT_EQ(GetOwnProductVersion(nullptr, text, sizeof text), 1);  // this program's resource
+  EXPECT_STREQ(text, "4.7.2");
+  char small[3];
+  ASSERT_EQ(GetOwnProductVersion(nullptr, small, sizeof small), 1);
+  EXPECT_STREQ(small, "4.");
+  EXPECT_EQ(GetOwnProductVersion(nullptr, nullptr, 4), 0);
+  EXPECT_EQ(DriverVersionOf(nullptr), 0x0407);
+  HMODULE cfgstore = LoadLibraryA((pallux::testing::driverDir() / "cfgstore.so").c_str());
+  ASSERT_NE(cfgstore, nullptr);
+  EXPECT_EQ(GetOwnProductVersion(cfgstore, text, sizeof text), 0);  // no version resource
+  EXPECT_EQ(DriverVersionOf(cfgstore), 0);
+  FreeLibrary(cfgstore);
+}
+
 TEST_F(DevmodeTest, DefaultsOfAPclModel) {
   DevmodeContext ctx = office();
   auto d = defaults(ctx);
   const DEVMODEW& pub = d->pub;
   const DevmodePrivate& p = d->priv;
   EXPECT_EQ(pub.dmSpecVersion, 0x0400);
+  EXPECT_EQ(pub.dmDriverVersion, 0x0407);
   EXPECT_EQ(pub.dmSize, 220);
   EXPECT_EQ(pub.dmDriverExtra, 17792);
   EXPECT_EQ(pub.dmPaperSize, 1);  // no "INTL"/"iCountry": Letter
@@ -204,8 +222,10 @@ TEST_F(DevmodeTest, MergeReplacesPublicValuesOutsideTheirSets) {
     void (*change)(DevmodeFull&);
     bool (*check)(const DevmodeFull&);
   } cases[] = {
-      {"scale 5", [](DevmodeFull& a) { a.pub.dmScale = 5; }, [](const DevmodeFull& r) { return r.pub.dmScale == 100; }},
-      {"scale 400", [](DevmodeFull& a) { a.pub.dmScale = 400; }, [](const DevmodeFull& r) { return r.pub.dmScale == 400; }},
+      {"scale 5", [](DevmodeFull& a) { a.pub.dmScale = 5; },
+       [](const DevmodeFull& r) { return r.pub.dmScale == 100; }},
+      {"scale 400", [](DevmodeFull& a) { a.pub.dmScale = 400; },
+       [](const DevmodeFull& r) { return r.pub.dmScale == 400; }},
       {"copies 0", [](DevmodeFull& a) { a.pub.dmCopies = 0; },
        [](const DevmodeFull& r) { return r.pub.dmCopies == 1 && r.priv.CopiesCopy == 1; }},
       {"orientation 7", [](DevmodeFull& a) { a.pub.dmOrientation = 7; },
@@ -217,12 +237,16 @@ TEST_F(DevmodeTest, MergeReplacesPublicValuesOutsideTheirSets) {
       {"ranges", [](DevmodeFull& a) { a.pub.dmDefaultSource = 500; },
        [](const DevmodeFull& r) { return r.pub.dmDefaultSource == 500; }},
       {"quality 300", [](DevmodeFull& a) { a.pub.dmPrintQuality = 300; },
-       [](const DevmodeFull& r) { return r.pub.dmPrintQuality == 600 && r.pub.dmYResolution == 600 && !(r.pub.dmFields & DM_YRESOLUTION); }},
+       [](const DevmodeFull& r) {
+         return r.pub.dmPrintQuality == 600 && r.pub.dmYResolution == 600 &&
+                !(r.pub.dmFields & DM_YRESOLUTION);
+       }},
       {"quality 1200", [](DevmodeFull& a) { a.pub.dmPrintQuality = 1200; },
        [](const DevmodeFull& r) { return r.pub.dmPrintQuality == 1200; }},
       {"duplex 3", [](DevmodeFull& a) { a.pub.dmDuplex = 3; },
        [](const DevmodeFull& r) { return r.pub.dmDuplex == 3 && r.priv.DuplexBinding == 2; }},
-      {"duplex 9", [](DevmodeFull& a) { a.pub.dmDuplex = 9; }, [](const DevmodeFull& r) { return r.pub.dmDuplex == 1; }},
+      {"duplex 9", [](DevmodeFull& a) { a.pub.dmDuplex = 9; },
+       [](const DevmodeFull& r) { return r.pub.dmDuplex == 1; }},
       {"tt 1", [](DevmodeFull& a) { a.pub.dmTTOption = 1; },
        [](const DevmodeFull& r) { return r.pub.dmTTOption == 2 && r.priv.TrueTypeOption == 2; }},
       {"media 4", [](DevmodeFull& a) { a.pub.dmMediaType = 4; },
@@ -232,7 +256,9 @@ TEST_F(DevmodeTest, MergeReplacesPublicValuesOutsideTheirSets) {
       {"nup", [](DevmodeFull& a) { a.pub.dmNup = 4; },
        [](const DevmodeFull& r) { return r.pub.dmNup == 1 && !(r.pub.dmFields & DM_NUP); }},
       {"paper 70", [](DevmodeFull& a) { a.pub.dmPaperSize = 70; },
-       [](const DevmodeFull& r) { return r.pub.dmPaperSize == 1 && !(r.pub.dmFields & DM_FORMNAME); }},
+       [](const DevmodeFull& r) {
+         return r.pub.dmPaperSize == 1 && !(r.pub.dmFields & DM_FORMNAME);
+       }},
   };
   for (const Case& c : cases) {
     auto r = merged(ctx, c.change);
@@ -287,9 +313,12 @@ TEST_F(DevmodeTest, MergedLanguageWord) {
     DWORD selected;
     WORD result;
   } cases[] = {
-      {"1=PS3\n2=PCL5E\n", 0x103, 0x103},  {"1=PS3\n2=PCL5E\n", 0x8C, 0x8C},
-      {"1=PCLXL\n2=PCL5E\n", 0x4000, 0x4000}, {"1=PS3\n", 0x4000, 0x103},
-      {"1=PCL5E\n", 0x4000, 0x8C},         {"1=PS3\n", 0x8C, 0x103},
+      {"1=PS3\n2=PCL5E\n", 0x103, 0x103},
+      {"1=PS3\n2=PCL5E\n", 0x8C, 0x8C},
+      {"1=PCLXL\n2=PCL5E\n", 0x4000, 0x4000},
+      {"1=PS3\n", 0x4000, 0x103},
+      {"1=PCL5E\n", 0x4000, 0x8C},
+      {"1=PS3\n", 0x8C, 0x103},
       {"1=PCLXL\n", 0x103, 0x8C},
   };
   int n = 0;
@@ -298,7 +327,8 @@ TEST_F(DevmodeTest, MergedLanguageWord) {
     HANDLE printer = addPrinterWithText(name, std::string("[PDL]\n") + c.pdl);
     setDword(printer, "LogicalPrinter", "PDL", c.selected);
     DevmodeContext ctx = context(printer, name);
-    EXPECT_EQ(merged(ctx, [](DevmodeFull&) {})->priv.PdlWord, c.result) << c.pdl << " " << c.selected;
+    EXPECT_EQ(merged(ctx, [](DevmodeFull&) {})->priv.PdlWord, c.result)
+        << c.pdl << " " << c.selected;
   }
 }
 
@@ -347,12 +377,21 @@ TEST_F(DevmodeTest, MergeBoundRecordOfAnotherPrinterKeepsOnlyItsPublicFields) {
   EXPECT_EQ(other->priv.BindFlags, 0);
   auto same = merged(ctx, mk(u"OFFICE"));  // compared without regard to case
   EXPECT_EQ(same->priv.NupFrames, 1u);
-  // A different stamp or driver version also keeps the private part out.
-  EXPECT_EQ(merged(ctx, [](DevmodeFull& a) {
-              a.priv.NupFrames = 1;
-              a.priv.PrivStamp = 1;
-            })->priv.NupFrames,
-            0u);
+  // A different stamp or driver version also keeps the private part out; a driver version of
+  // 0 counts as the driver's own.
+  struct Case {
+    WORD version;
+    std::uint16_t stamp;
+    std::uint32_t frames;
+  } cases[] = {{0x0407, 12345, 1}, {0, 12345, 1}, {0x0406, 12345, 0}, {0x0407, 1, 0}};
+  for (const Case& c : cases) {
+    auto r = merged(ctx, [&c](DevmodeFull& a) {
+      a.priv.NupFrames = 1;
+      a.pub.dmDriverVersion = c.version;
+      a.priv.PrivStamp = c.stamp;
+    });
+    EXPECT_EQ(r->priv.NupFrames, c.frames) << c.version << "/" << c.stamp;
+  }
 }
 
 TEST_F(DevmodeTest, MergeCustomPaper) {
@@ -470,15 +509,16 @@ TEST_F(DevmodeTest, FixFeature) {
     int usable;
     int replacement;
   } cases[] = {
-      {0, 0, 1, 1, 0},      {2, 62, 1, 1, 0},     {2, 62, 2, 1, 0},   // 2 turns to 8
-      {32, 8, 2, 1, 0},     // 32 turns to 128, mirrored 8
-      {2, 48, 1, 1, 0},     // mirrored 32
-      {4, 48, 1, 0, 16},    {4, 0, 1, 0, 0},      {3, 62, 1, 0, 0},
-      {256, 62, 1, 0, 0},   {256, 0x13E, 1, 1, 0}, {8, 4, 1, 0, 4},
+      {0, 0, 1, 1, 0},    {2, 62, 1, 1, 0},      {2, 62, 2, 1, 0},  // 2 turns to 8
+      {32, 8, 2, 1, 0},                                             // 32 turns to 128, mirrored 8
+      {2, 48, 1, 1, 0},                                             // mirrored 32
+      {4, 48, 1, 0, 16},  {4, 0, 1, 0, 0},       {3, 62, 1, 0, 0},
+      {256, 62, 1, 0, 0}, {256, 0x13E, 1, 1, 0}, {8, 4, 1, 0, 4},
   };
   for (const Case& c : cases) {
     int replacement = -1;
-    EXPECT_EQ(DevmodeFixFeature(*ctx.model, *s, c.code, c.allowed, c.orient, &replacement), c.usable)
+    EXPECT_EQ(DevmodeFixFeature(*ctx.model, *s, c.code, c.allowed, c.orient, &replacement),
+              c.usable)
         << c.code << "/" << c.allowed << "/" << c.orient;
     EXPECT_EQ(replacement, c.replacement) << c.code << "/" << c.allowed << "/" << c.orient;
   }

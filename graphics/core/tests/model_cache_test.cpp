@@ -19,9 +19,10 @@ namespace {
 class ModelCacheTest : public testing::CoreTest {};
 
 TEST_F(ModelCacheTest, SameConfigurationNumberReusesTheRecordEvenWhenTheFileChanged) {
-  std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("pallux-cache-" + std::to_string(::getpid()) + ".phd");
-  const std::string papers = "[Paper]\n1=Letter;8500,11000\n5=Legal;8500,14000\n9=A4;8268,11693\n11=A5;5827,8268\n";
+  std::filesystem::path file = std::filesystem::temp_directory_path() /
+                               ("pallux-cache-" + std::to_string(::getpid()) + ".phd");
+  const std::string papers =
+      "[Paper]\n1=Letter;8500,11000\n5=Legal;8500,14000\n9=A4;8268,11693\n11=A5;5827,8268\n";
   std::ofstream(file) << papers;
   HANDLE printer = addPrinter("Desk", file.string());
   setDword(printer, "LogicalPrinter", "Cfg", 7);
@@ -90,7 +91,8 @@ TEST_F(ModelCacheTest, DefaultsFillWhatTheDescriptionLacks) {
   EXPECT_EQ(m->installedMemory, 0x800000u);
   EXPECT_EQ(m->memorySize1, 0x800000u);
   EXPECT_EQ(m->memorySize2, 0x800000u);
-  EXPECT_TRUE(m->loadedParts & (kPartPaper | kPartResolution | kPartMemory | kPartMemorySize1 | kPartMemorySize2));
+  EXPECT_TRUE(m->loadedParts &
+              (kPartPaper | kPartResolution | kPartMemory | kPartMemorySize1 | kPartMemorySize2));
 }
 
 TEST_F(ModelCacheTest, ParallelGetsOfSeveralPrintersAgree) {
@@ -106,7 +108,8 @@ TEST_F(ModelCacheTest, ParallelGetsOfSeveralPrintersAgree) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 5; ++round) {
         int i = (t + round) % 3;
-        auto m = ModelDescGet(printers[static_cast<std::size_t>(i)], ("P" + std::to_string(i)).c_str(), round == 4);
+        auto m = ModelDescGet(printers[static_cast<std::size_t>(i)],
+                              ("P" + std::to_string(i)).c_str(), round == 4);
         const int expected[] = {1000, 5200, 7600};
         if (!m || m->modelNumber != expected[i]) ++wrong;
       }

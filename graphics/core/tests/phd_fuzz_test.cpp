@@ -41,19 +41,24 @@ void expectSound(const ModelDesc& m, const std::string& what) {
     EXPECT_NE(p.code, 0);
     EXPECT_TRUE(terminated(p.name) && terminated(p.text15));
   }
-  for (const TrayRecord& t : m.trays) EXPECT_TRUE(t.number != 0 && terminated(t.name) && terminated(t.text));
-  for (const BinRecord& b : m.bins) EXPECT_TRUE(b.number != 0 && terminated(b.name) && terminated(b.text));
-  for (const MediaTypeRecord& t : m.mediaTypes) EXPECT_TRUE(t.code != 0 && terminated(t.name) && terminated(t.name2));
+  for (const TrayRecord& t : m.trays)
+    EXPECT_TRUE(t.number != 0 && terminated(t.name) && terminated(t.text));
+  for (const BinRecord& b : m.bins)
+    EXPECT_TRUE(b.number != 0 && terminated(b.name) && terminated(b.text));
+  for (const MediaTypeRecord& t : m.mediaTypes)
+    EXPECT_TRUE(t.code != 0 && terminated(t.name) && terminated(t.name2));
   for (const MediaColorRecord& c : m.mediaColors) EXPECT_TRUE(c.code != 0 && terminated(c.text));
   for (const ResolutionEntry& r : m.resolutions) EXPECT_TRUE(r.number != 0 && r.xdpi > 0);
-  for (const PhdFontRecord& f : m.fonts) EXPECT_TRUE(f.id != 0 && terminated(f.face) && terminated(f.file));
+  for (const PhdFontRecord& f : m.fonts)
+    EXPECT_TRUE(f.id != 0 && terminated(f.face) && terminated(f.file));
   for (const OptionRecord& o : m.options) {
     EXPECT_GE(o.valueCount, 0);
     EXPECT_LE(o.valueCount, 10);
   }
   for (const ConstraintRule& r : m.constraints) EXPECT_NE(r.kindA, 0);
   for (const RangeRule& r : m.ranges) EXPECT_NE(r.kindA, 0);
-  for (const HiddenControlRecord& h : m.hiddenControls) EXPECT_TRUE(h.control1 != 0 && h.control2 != 0);
+  for (const HiddenControlRecord& h : m.hiddenControls)
+    EXPECT_TRUE(h.control1 != 0 && h.control2 != 0);
   EXPECT_TRUE(terminated(m.cartridgeListFile));
   EXPECT_GE(m.envelopeRotation, 1);
 }
@@ -152,11 +157,21 @@ TEST_F(PhdFuzzTest, MutatedSampleModelsNeverBreakTheLoader) {
     for (int e = 0; e < edits && !text.empty(); ++e) {
       std::size_t at = rng() % text.size();
       switch (rng() % 5) {
-        case 0: text.erase(at, 1 + rng() % 8); break;
-        case 1: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
-        case 2: text[at] = static_cast<char>(rng() % 256); break;
-        case 3: text.insert(at, std::to_string(static_cast<std::int64_t>(rng()) * 99991 - 7)); break;
-        default: text.resize(at); break;
+        case 0:
+          text.erase(at, 1 + rng() % 8);
+          break;
+        case 1:
+          text.insert(at, 1, alphabet[rng() % alphabet.size()]);
+          break;
+        case 2:
+          text[at] = static_cast<char>(rng() % 256);
+          break;
+        case 3:
+          text.insert(at, std::to_string(static_cast<std::int64_t>(rng()) * 99991 - 7));
+          break;
+        default:
+          text.resize(at);
+          break;
       }
     }
     auto m = loadText(text);
@@ -233,7 +248,9 @@ TEST(PhdParserFuzz, RandomValuesNeverOverrunARecord) {
 
 class DevmodeFuzzTest : public testing::CoreTest {};
 
-bool validNup(unsigned n) { return n == 1 || n == 2 || n == 4 || n == 6 || n == 8 || n == 9 || n == 12 || n == 16; }
+bool validNup(unsigned n) {
+  return n == 1 || n == 2 || n == 4 || n == 6 || n == 8 || n == 9 || n == 12 || n == 16;
+}
 
 TEST_F(DevmodeFuzzTest, RecordsOfAnySizeAndContentAreCheckedNeverTrusted) {
   const char* models[] = {"PX-5200", "PX-7600PS", "PX-1000"};
@@ -248,14 +265,16 @@ TEST_F(DevmodeFuzzTest, RecordsOfAnySizeAndContentAreCheckedNeverTrusted) {
     const std::size_t full = sizeof(DevmodeFull);
     for (int round = 0; round < 300; ++round) {
       // Sizes around the interesting ones, contents random or a mutated valid record.
-      const std::size_t sizes[] = {0, 1, 60, 68, 70, 219, 220, 221, 5000, full - 1, full, full + 100};
+      const std::size_t sizes[] = {0,   1,   60,   68,       70,   219,
+                                   220, 221, 5000, full - 1, full, full + 100};
       std::size_t size = round % 3 == 0 ? rng() % (full + 200) : sizes[rng() % std::size(sizes)];
       std::vector<unsigned char> record(size);
       if (rng() % 2 == 0) {
         for (auto& b : record) b = static_cast<unsigned char>(rng());
       } else {
         if (size > 0) std::memcpy(record.data(), base.get(), std::min(size, full));
-        for (int e = 0; e < 64 && size > 0; ++e) record[rng() % size] = static_cast<unsigned char>(rng());
+        for (int e = 0; e < 64 && size > 0; ++e)
+          record[rng() % size] = static_cast<unsigned char>(rng());
       }
       if (size >= 72 && rng() % 2 == 0) {
         // Keep the sizes right so the private part is looked at.
@@ -265,12 +284,14 @@ TEST_F(DevmodeFuzzTest, RecordsOfAnySizeAndContentAreCheckedNeverTrusted) {
         record[71] = static_cast<unsigned char>(17792 >> 8);
       }
       auto result = std::make_unique<DevmodeFull>(*base);
-      ASSERT_EQ(DevmodeMerge(ctx, result.get(), record.empty() ? nullptr : record.data(), size), record.empty() ? 0 : 1);
+      ASSERT_EQ(DevmodeMerge(ctx, result.get(), record.empty() ? nullptr : record.data(), size),
+                record.empty() ? 0 : 1);
       const DevmodePrivate& p = result->priv;
       ASSERT_TRUE(validNup(p.NupCount)) << round;
       ASSERT_TRUE(p.PdlWord == 0x103 || p.PdlWord == 0x8C || p.PdlWord == 0x4000);
       ASSERT_TRUE(p.UserPaperIndex == -1 ||
-                  (p.UserPaperIndex >= 0 && static_cast<std::size_t>(p.UserPaperIndex) < ctx.model->papers.count &&
+                  (p.UserPaperIndex >= 0 &&
+                   static_cast<std::size_t>(p.UserPaperIndex) < ctx.model->papers.count &&
                    ctx.model->papers[static_cast<std::size_t>(p.UserPaperIndex)].customSize != 0));
       ASSERT_EQ(p.AttrUserName[31], 0);
       ASSERT_EQ(p.AppPath[259], 0);

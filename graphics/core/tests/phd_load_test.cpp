@@ -54,11 +54,11 @@ TEST_F(PhdLoadTest, Px5200ReadsEveryTable) {
   EXPECT_EQ(m->memorySize1, 8389632u);
   EXPECT_EQ(m->memorySize2, 4194304u);
 
-  const DWORD expectedParts = kPartPunch | kPartTabInfo | kPartHiddenControls | kPartMediaType | kPartMediaColor |
-                              kPartStapler | kPartFontCartridges | kPartPaper | kPartPaperSource |
-                              kPartPaperDestination | kPartResolution | kPartMemory | kPartMemorySize1 |
-                              kPartMemorySize2 | kPartLogicalPrinter | kPartPdl | kPartStapleLocation | kPartFonts |
-                              kPartInstallableOptions | kPartIdentity;
+  const DWORD expectedParts =
+      kPartPunch | kPartTabInfo | kPartHiddenControls | kPartMediaType | kPartMediaColor |
+      kPartStapler | kPartFontCartridges | kPartPaper | kPartPaperSource | kPartPaperDestination |
+      kPartResolution | kPartMemory | kPartMemorySize1 | kPartMemorySize2 | kPartLogicalPrinter |
+      kPartPdl | kPartStapleLocation | kPartFonts | kPartInstallableOptions | kPartIdentity;
   EXPECT_EQ(m->loadedParts, expectedParts);
   EXPECT_TRUE(m->has(kFeatDuplex));
   EXPECT_TRUE(m->has(kFeatMop));
@@ -144,8 +144,8 @@ TEST_F(PhdLoadTest, SelectedLanguageFromPrinterDataOrSupportedWord) {
     int printerData;  // -1: not written
     WORD selected;
   } cases[] = {
-      {"1=PCLXL\n", -1, 0x4000},      {"1=PS3\n", -1, 0x0103},         {"1=PCL5E\n2=PS3\n", -1, 0x008C},
-      {"1=PCLXL\n", 0x0103, 0x0103},  {"", -1, 0x008C},
+      {"1=PCLXL\n", -1, 0x4000},     {"1=PS3\n", -1, 0x0103}, {"1=PCL5E\n2=PS3\n", -1, 0x008C},
+      {"1=PCLXL\n", 0x0103, 0x0103}, {"", -1, 0x008C},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -153,7 +153,8 @@ TEST_F(PhdLoadTest, SelectedLanguageFromPrinterDataOrSupportedWord) {
     std::string text = "[General]\nModelID=1\n";
     if (c.pdl[0] != '\0') text += std::string("[PDL]\n") + c.pdl;
     HANDLE printer = addPrinterWithText(name, text);
-    if (c.printerData >= 0) setDword(printer, "LogicalPrinter", "PDL", static_cast<DWORD>(c.printerData));
+    if (c.printerData >= 0)
+      setDword(printer, "LogicalPrinter", "PDL", static_cast<DWORD>(c.printerData));
     auto m = load(printer, name);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->selectedPdl, c.selected) << c.pdl;
@@ -259,13 +260,15 @@ TEST_F(PhdLoadTest, CartridgeListIsLookedUpInTheDriverFolderOnly) {
     bool createInDriverFolder;
     bool usable;
   } cases[] = {
-      {"PXCART.DLL", true, true},      {"PXCART.DLL", false, false}, {"../PXCART.DLL", true, false},
-      {"C:\\PXCART.DLL", true, false}, {"/tmp/PXCART.DLL", true, false},
+      {"PXCART.DLL", true, true},       {"PXCART.DLL", false, false},
+      {"../PXCART.DLL", true, false},   {"C:\\PXCART.DLL", true, false},
+      {"/tmp/PXCART.DLL", true, false},
   };
   int n = 0;
   for (const Case& c : cases) {
     std::string name = "Cart" + std::to_string(++n);
-    HANDLE printer = addPrinterWithText(name, std::string("[Font Cartridges]\n1=Bar codes;1\nListFile=") + c.listFile + "\n");
+    HANDLE printer = addPrinterWithText(
+        name, std::string("[Font Cartridges]\n1=Bar codes;1\nListFile=") + c.listFile + "\n");
     std::filesystem::path lib = std::filesystem::path(driverFolder()) / "PXCART.so";
     if (c.createInDriverFolder)
       std::ofstream(lib) << "not a library";
@@ -281,15 +284,21 @@ TEST_F(PhdLoadTest, CartridgeListIsLookedUpInTheDriverFolderOnly) {
 TEST_F(PhdLoadTest, PaperSourceCommand) {
   HANDLE printer = addModelPrinter("Office", "PX-5200");
   char buffer[16];
-  EXPECT_EQ(PhdGetPaperSourceCommand(printer, kPhdCommandPaperSource, 6, 0x8C, buffer, sizeof buffer), 2);
+  EXPECT_EQ(
+      PhdGetPaperSourceCommand(printer, kPhdCommandPaperSource, 6, 0x8C, buffer, sizeof buffer), 2);
   EXPECT_STREQ(buffer, "21");
-  EXPECT_EQ(PhdGetPaperSourceCommand(printer, kPhdCommandPaperSource, 6, 0x4000, buffer, sizeof buffer), 2);
+  EXPECT_EQ(
+      PhdGetPaperSourceCommand(printer, kPhdCommandPaperSource, 6, 0x4000, buffer, sizeof buffer),
+      2);
   EXPECT_STREQ(buffer, "20");
   // missing key: no command (not the marker)
   std::memset(buffer, 'x', sizeof buffer);
-  EXPECT_EQ(PhdGetPaperSourceCommand(printer, kPhdCommandPaperSource, 1, 0x8C, buffer, sizeof buffer), 0);
+  EXPECT_EQ(
+      PhdGetPaperSourceCommand(printer, kPhdCommandPaperSource, 1, 0x8C, buffer, sizeof buffer), 0);
   EXPECT_EQ(PhdGetPaperSourceCommand(printer, 0x2000, 6, 0x8C, buffer, sizeof buffer), 0);
-  EXPECT_EQ(PhdGetPaperSourceCommand(printer, kPhdCommandPaperSource, 6, 0x0030, buffer, sizeof buffer), 0);
+  EXPECT_EQ(
+      PhdGetPaperSourceCommand(printer, kPhdCommandPaperSource, 6, 0x0030, buffer, sizeof buffer),
+      0);
   EXPECT_EQ(PhdGetPaperSourceCommand(printer, kPhdCommandPaperSource, 6, 0x8C, nullptr, 4), 0);
   EXPECT_EQ(PhdGetPaperSourceCommand(printer, kPhdCommandPaperSource, 6, 0x8C, buffer, -1), 0);
   // a small buffer is not overrun
@@ -298,7 +307,8 @@ TEST_F(PhdLoadTest, PaperSourceCommand) {
   EXPECT_STREQ(two, "2");
   // at most three characters are read
   HANDLE longer = addPrinterWithText("Long", "[PDLCommands/PS]\nPaperSource/2=ABCDEFG\n");
-  EXPECT_EQ(PhdGetPaperSourceCommand(longer, kPhdCommandPaperSource, 2, 0x103, buffer, sizeof buffer), 3);
+  EXPECT_EQ(
+      PhdGetPaperSourceCommand(longer, kPhdCommandPaperSource, 2, 0x103, buffer, sizeof buffer), 3);
   EXPECT_STREQ(buffer, "ABC");
 }
 

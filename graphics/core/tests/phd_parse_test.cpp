@@ -16,10 +16,18 @@ TEST(PhdNumber, ReadsSignAndLeadingDigitsOnly) {
     const char* text;
     std::int32_t value;
   } cases[] = {
-      {"42", 42},         {"-17", -17},     {"+5", 5},          {"12abc", 12},
-      {"abc", 0},         {"", 0},          {"  7", 7},         {"-", 0},
-      {"99999999999999999999", INT_MAX},   {"-99999999999999999999", INT_MIN},
-      {"2147483648", INT_MAX},             {"-2147483648", INT_MIN},
+      {"42", 42},
+      {"-17", -17},
+      {"+5", 5},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"  7", 7},
+      {"-", 0},
+      {"99999999999999999999", INT_MAX},
+      {"-99999999999999999999", INT_MIN},
+      {"2147483648", INT_MAX},
+      {"-2147483648", INT_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(phd::parseNumber(c.text), c.value) << c.text;
 }
@@ -35,9 +43,11 @@ TEST(PhdText, CopiesWithBoundAndZero) {
 
 TEST(PhdParsePaper, FullEntry) {
   PaperRecord p;
-  ASSERT_EQ(PhdParsePaper(p, "9",
-                          "A4  ;8268,11693;10,20,30,40;11,21,31,41;12,22,32,42;62,7,10,8;26;3;0;5,6;4;309;9;1;A4R"),
-            1);
+  ASSERT_EQ(
+      PhdParsePaper(
+          p, "9",
+          "A4  ;8268,11693;10,20,30,40;11,21,31,41;12,22,32,42;62,7,10,8;26;3;0;5,6;4;309;9;1;A4R"),
+      1);
   EXPECT_EQ(p.code, 309);
   EXPECT_EQ(p.secondaryCode, 9);
   EXPECT_STREQ(p.name, "A4");  // trailing blanks removed
@@ -98,7 +108,9 @@ TEST(PhdParsePaper, SkipsBadEntries) {
 
 TEST(PhdParseVariableSize, CopiesLimitsAndSmallNumbers) {
   VariableSizeEntry v;
-  ASSERT_EQ(PhdParseVariableSize(v, "256", "1,2,3,4,5,6,3937,8500,9,10,5827,14000,6;255,2,255,-1,255"), 1);
+  ASSERT_EQ(
+      PhdParseVariableSize(v, "256", "1,2,3,4,5,6,3937,8500,9,10,5827,14000,6;255,2,255,-1,255"),
+      1);
   EXPECT_EQ(v.code, 256);
   EXPECT_EQ(v.limits.minWidth, 3937);
   EXPECT_EQ(v.limits.maxWidth, 8500);
@@ -139,12 +151,8 @@ TEST(PhdParsePaperDestination, CapabilityBits) {
     const char* value;
     std::uint32_t caps;
   } cases[] = {
-      {"Bin;0;0,0,0;1", 0},
-      {"Bin;0;1,0,0;1", 0x2},
-      {"Bin;0;0,1,0;1", 0x4},
-      {"Bin;0;0,0,1;1", 0x10},
-      {"Bin;0;0,0,2;1", 0x20},
-      {"Bin;0;0,0,3,1;1", 0x30 | 0x2000},
+      {"Bin;0;0,0,0;1", 0},          {"Bin;0;1,0,0;1", 0x2},  {"Bin;0;0,1,0;1", 0x4},
+      {"Bin;0;0,0,1;1", 0x10},       {"Bin;0;0,0,2;1", 0x20}, {"Bin;0;0,0,3,1;1", 0x30 | 0x2000},
       {"Bin;0;0,0,0,0,1;1", 0x4000},
   };
   for (const Case& c : cases) {
@@ -177,7 +185,10 @@ TEST(PhdParseMedia, SecondNameDefaultsToTheFirst) {
   EXPECT_EQ(c.value2, -2);
   EXPECT_EQ(c.value3, 0xFFFF);
   EXPECT_STREQ(c.name2, "White");
-  ASSERT_EQ(PhdParseMediaColor(c, "3", "A very long colour name that is cut;0,0;1;Second;TEXT-LONGER-THAN-22-CHARS"), 1);
+  ASSERT_EQ(
+      PhdParseMediaColor(
+          c, "3", "A very long colour name that is cut;0,0;1;Second;TEXT-LONGER-THAN-22-CHARS"),
+      1);
   EXPECT_EQ(std::string(c.name).size(), 29u);
   EXPECT_EQ(std::string(c.text).size(), 21u);
 }
@@ -306,11 +317,13 @@ TEST(ControlNameToId, FirstNameTheTextBeginsWith) {
     const char* text;
     std::int32_t id;
   } cases[] = {
-      {"IDD_DIALOG_SEPARATORS", 206}, {"IDR_INSERTFROMTRAYS", 1321},   {"IDB_INSERTTRAY_EDIT", 1322},
-      {"IDS_INSERTTRAY_INSTEAD", 1347}, {"IDEB_INSERTTRAY_BRIEF", 1341}, {"IDC_INSERTTRAY", 1618},
-      {"IDC_EP_TRANSINTER", 1465},    {"IDC_EP_TTRAY", 1470},          {"IDC_EP_TIMAGE", 1473},
-      {"IDC_ITI_BORDER", 1721},       {"IDC_INSERTTRAY_2", 1618},      {"IDC_INSERT", 0},
-      {"idc_insertTray", 0},          {"", 0},
+      {"IDD_DIALOG_SEPARATORS", 206},  {"IDR_INSERTFROMTRAYS", 1321},
+      {"IDB_INSERTTRAY_EDIT", 1322},   {"IDS_INSERTTRAY_INSTEAD", 1347},
+      {"IDEB_INSERTTRAY_BRIEF", 1341}, {"IDC_INSERTTRAY", 1618},
+      {"IDC_EP_TRANSINTER", 1465},     {"IDC_EP_TTRAY", 1470},
+      {"IDC_EP_TIMAGE", 1473},         {"IDC_ITI_BORDER", 1721},
+      {"IDC_INSERTTRAY_2", 1618},      {"IDC_INSERT", 0},
+      {"idc_insertTray", 0},           {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ControlNameToId(c.text), c.id) << c.text;
 }

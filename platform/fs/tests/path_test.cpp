@@ -13,6 +13,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using pallux::fs::toNative;
+using pallux::fs::toWindows;
 
 class PathMapping : public ::testing::Test {
  protected:
@@ -55,6 +56,15 @@ TEST_F(PathMapping, NativeAndRelativePaths) {
   EXPECT_EQ(GetCurrentDirectoryA(sizeof buffer, buffer), 7u);
   EXPECT_STREQ(buffer, "C:\\Work");
   stdfs::current_path(saved);
+}
+
+TEST_F(PathMapping, FoldersOutsideTheRootAreOnDriveZ) {
+  EXPECT_EQ(toWindows("/usr/share/x.so"), "Z:\\usr\\share\\x.so");
+  EXPECT_EQ(toWindows("/"), "Z:\\");
+  EXPECT_EQ(toNative("Z:\\usr\\share\\x.so"), stdfs::path("/usr/share/x.so"));
+  EXPECT_EQ(toNative("z:\\USR\\Share"), stdfs::path("/usr/share"));
+  EXPECT_FALSE(stdfs::exists(root.path() / "drive" / "Z"));
+  EXPECT_EQ(toWindows(drive() / "WINDOWS"), "C:\\WINDOWS");
 }
 
 TEST_F(PathMapping, FullPathNameSizesAndFilePart) {

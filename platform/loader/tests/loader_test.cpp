@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -101,7 +102,13 @@ TEST_F(LoaderTest, ProgramModuleIsTheExecutable) {
   EXPECT_EQ(GetModuleHandleA(nullptr), program);
   char name[MAX_PATH] = {};
   ASSERT_GT(GetModuleFileNameA(nullptr, name, sizeof name), 0u);
-  EXPECT_EQ(std::string(name), stdfs::read_symlink("/proc/self/exe").string());
+  // Folders outside the root are on drive Z:, the native file system, so the name can be cut
+  // at its last backslash like any Windows path.
+  const std::string exe = stdfs::read_symlink("/proc/self/exe").string();
+  std::string expected = "Z:" + exe;
+  std::replace(expected.begin(), expected.end(), '/', '\\');
+  EXPECT_EQ(std::string(name), expected);
+  EXPECT_EQ(pallux::fs::toNative(name), stdfs::path(exe));
   // Freeing the program does nothing.
   EXPECT_TRUE(FreeLibrary(program));
   EXPECT_EQ(GetModuleHandleA(nullptr), program);
