@@ -98,8 +98,8 @@ int MapFileReadOnly(const char16_t* path, HANDLE* file, HANDLE* mapping, const v
   *mapping = nullptr;
   *view = nullptr;
   *size = 0;
-  HANDLE f = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE f =
+      CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return 0;
   const DWORD fileSize = GetFileSize(f, nullptr);
   if (fileSize == 0 || fileSize == INVALID_FILE_SIZE) {

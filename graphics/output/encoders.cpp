@@ -105,8 +105,9 @@ int EncRunLength(const BYTE* bytes, int count, BYTE* out, int room, bool endMark
 }
 
 int HpglEncodeNumber(LONG value, char* out) {
-  std::uint64_t v = value >= 0 ? 2 * static_cast<std::uint64_t>(value)
-                               : 2 * static_cast<std::uint64_t>(-static_cast<std::int64_t>(value)) + 1;
+  std::uint64_t v = value >= 0
+                        ? 2 * static_cast<std::uint64_t>(value)
+                        : 2 * static_cast<std::uint64_t>(-static_cast<std::int64_t>(value)) + 1;
   int written = 0;
   while (v >= 64) {
     out[written++] = static_cast<char>((v & 63) + 63);

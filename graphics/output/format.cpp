@@ -83,8 +83,7 @@ void putFloat(Sink& sink, const float* value) {
     v = -v;
   }
   const double whole = std::trunc(v);
-  const std::uint64_t integer =
-      whole >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(whole);
+  const std::uint64_t integer = whole >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(whole);
   putUnsigned(sink, integer, 10, 1);
   putFraction(sink, static_cast<unsigned>((v - whole) * 10000), 4);
 }

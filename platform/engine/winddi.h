@@ -12,7 +12,8 @@
 
 using FLONG = ULONG;
 using PVOID = void*;
-using PFN = LONG_PTR (*)();
+// Entries are stored as a generic function pointer and cast back to their own type.
+using PFN = void (*)();
 using HGLYPH = ULONG;
 using LDECI4 = LONG;
 using FIX = LONG;
@@ -342,8 +343,8 @@ using PFN_DrvEnableDriver = BOOL (*)(ULONG engineVersion, ULONG cj, DRVENABLEDAT
 using PFN_DrvDisableDriver = void (*)();
 using PFN_DrvEnablePDEV = DHPDEV (*)(DEVMODEW* devmode, PWSTR logAddress, ULONG cPatterns,
                                      HSURF* patterns, ULONG cjCaps, ULONG* devCaps /* GDIINFO */,
-                                     ULONG cjDevInfo, DEVINFO* devInfo, HDEV hdev,
-                                     PWSTR deviceName, HANDLE printer);
+                                     ULONG cjDevInfo, DEVINFO* devInfo, HDEV hdev, PWSTR deviceName,
+                                     HANDLE printer);
 using PFN_DrvCompletePDEV = void (*)(DHPDEV pdev, HDEV hdev);
 using PFN_DrvResetPDEV = BOOL (*)(DHPDEV oldPdev, DHPDEV newPdev);
 using PFN_DrvDisablePDEV = void (*)(DHPDEV pdev);
@@ -381,8 +382,8 @@ PALLUX_EXPORT BOOL WINAPI EngDeleteSurface(HSURF surface);
 // Bitmaps are surfaces: an HBITMAP from EngCreateBitmap is also an HSURF.
 PALLUX_EXPORT SURFOBJ* WINAPI EngLockSurface(HSURF surface);
 PALLUX_EXPORT void WINAPI EngUnlockSurface(SURFOBJ* surface);
-// Fills the rectangle (clipped to the bitmap) with the colour index; FALSE for a device
-// surface or a bad rectangle.
+// Fills the rectangle (clipped to the bitmap) with the colour index. A device surface has no
+// bits here (the driver draws it), so erasing it does nothing and succeeds.
 PALLUX_EXPORT BOOL WINAPI EngEraseSurface(SURFOBJ* surface, RECTL* rect, ULONG color);
 
 // The glyph set of an 8-bit code page (0: the system's ANSI code page) for cChars codes from

@@ -1,7 +1,8 @@
 // Device contexts for programs, printer side: a printer device context loads the printer's
 // driver module and drives it through the engine (platform/engine). Win32 semantics: handles,
 // BOOL/int results with the last error set, A and W forms. Also the plain GDI value records
-// (rectangles, points, logical fonts) the engine and drivers share.
+// (rectangles, points, logical fonts) the engine and drivers share. POINT lives with the window
+// layer (platform/ui/winuser.h).
 #pragma once
 
 #include "platform/base/devmode.h"
@@ -23,21 +24,18 @@ struct RECTL {
   LONG bottom;
 };
 static_assert(sizeof(RECTL) == 16);
-using RECT = RECTL;
 
 struct POINTL {
   LONG x;
   LONG y;
 };
 static_assert(sizeof(POINTL) == 8);
-using POINT = POINTL;
 
 struct SIZEL {
   LONG cx;
   LONG cy;
 };
 static_assert(sizeof(SIZEL) == 8);
-using SIZE = SIZEL;
 
 constexpr int LF_FACESIZE = 32;
 

@@ -369,6 +369,8 @@ void notify(const std::vector<Notification>& notes) {
   }
 }
 
+SNMPAPI_STATUS ensureTrapChannel(Library& l);
+
 void ioLoop(Library& l) {
   for (;;) {
     std::vector<pollfd> fds;
@@ -394,6 +396,7 @@ void ioLoop(Library& l) {
     }
     if (::poll(fds.data(), fds.size(), -1) < 0) continue;
     std::vector<Notification> notes;
+    bool reconnect = false;
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == l.wakeFd) {
@@ -403,18 +406,25 @@ void ioLoop(Library& l) {
         }
       } else if (fds[i].fd == trapFd && owners[i] == 0) {
         if (!receiveTrap(l, trapFd, &notes)) {
-          // winsnmph went away; the next registration reconnects.
-          std::lock_guard lock(l.mutex);
-          if (l.trapFd == trapFd) {
-            l.closing.push_back(trapFd);
-            l.trapFd = -1;
+          bool wanted = false;
+          {
+            std::lock_guard lock(l.mutex);
+            if (l.trapFd == trapFd) {
+              l.closing.push_back(trapFd);
+              l.trapFd = -1;
+            }
+            for (auto& [handle, s] : l.sessions) wanted = wanted || !s.registrations.empty();
           }
+          // winsnmph went away (it ends when it thinks nobody is left, and may have been
+          // killed): sessions still registered need a helper, so start one again.
+          if (wanted) reconnect = true;
         }
       } else {
         receiveReplies(l, owners[i], fds[i].fd, &notes);
       }
     }
     notify(notes);
+    if (reconnect) ensureTrapChannel(l);
   }
 }
 

@@ -363,6 +363,7 @@ BOOL WINAPI OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW*
 }
 
 BOOL WINAPI ClosePrinter(HANDLE printer) {
+  abandonJob(printer);
   return removePrinterHandle(printer) ? TRUE : fail(ERROR_INVALID_HANDLE);
 }
 

@@ -43,6 +43,8 @@ struct OpenPrinter {
 std::optional<OpenPrinter> lookupPrinter(HANDLE printer);
 HANDLE addPrinterHandle(std::int64_t id, ACCESS_MASK access);
 bool removePrinterHandle(HANDLE printer);
+// Drops the job a handle started and never ended (its file is deleted), before the handle goes.
+void abandonJob(HANDLE printer);
 // Inside a transaction: 6 when the handle names a printer of another root or one deleted since.
 DWORD checkPrinter(pallux::store::Session& s, const OpenPrinter& printer);
 

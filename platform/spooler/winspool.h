@@ -11,6 +11,7 @@
 #include "platform/base/devmode.h"
 #include "platform/base/wintypes.h"
 #include "platform/spooler/devmode_a.h"
+#include "platform/spooler/jobs.h"
 
 // Access rights of a printer handle.
 constexpr ACCESS_MASK PRINTER_ACCESS_ADMINISTER = 0x00000004;

@@ -498,6 +498,30 @@ TEST_F(DevmodeTest, MergeRangesScreenImageJobIdAndTexts) {
   EXPECT_EQ(DevmodeMerge(ctx, d.get(), nullptr, 0), 0);
 }
 
+TEST_F(DevmodeTest, MergeStapleOnTheChosenPaperAndCellOrientation) {
+  HANDLE ps = addModelPrinter("Prod", "PX-7600PS");
+  DevmodeContext ctx = context(ps, "Prod");
+  auto shortEdgeA4 = [](std::uint16_t staple, std::uint16_t nup) {
+    return [staple, nup](DevmodeFull& a) {
+      a.pub.dmPaperSize = 9;
+      a.priv.PaperVariant = 9;
+      a.priv.PaperFeedEdge = 1;  // the A4 record that allows staples 16 and 32 only
+      a.priv.StaplePosition = staple;
+      a.priv.NupCount = nup;
+    };
+  };
+  // one page per sheet: 2 is usable on the other side (32)
+  EXPECT_EQ(merged(ctx, shortEdgeA4(2, 1))->priv.StaplePosition, 2);
+  // two pages per sheet: the cells lie wide, 2 is turned to 8 and 4 to 16: 4 replaces it
+  EXPECT_EQ(merged(ctx, shortEdgeA4(2, 2))->priv.StaplePosition, 4);
+  // without a variant the position is left for the page set-up to drop
+  auto r = merged(ctx, [](DevmodeFull& a) {
+    a.pub.dmPaperSize = 11;  // A5 allows no staple
+    a.priv.StaplePosition = 2;
+  });
+  EXPECT_EQ(r->priv.StaplePosition, 2);
+}
+
 TEST_F(DevmodeTest, FixFeature) {
   HANDLE ps = addModelPrinter("Prod", "PX-7600PS");
   DevmodeContext ctx = context(ps, "Prod");

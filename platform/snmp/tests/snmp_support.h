@@ -78,10 +78,14 @@ inline HWND makeWindow() {
   return CreateWindowExA(0, "EDIT", "snmp test", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
 }
 
-// Waits for the next message of the window (a notification or a timer).
+// Waits for the next message of the window (a notification or a timer). A guard timer ends
+// the wait after 10 s of real time, so a lost datagram fails a test instead of hanging it.
+inline constexpr UINT_PTR kGuardTimer = 0x7FFF0001;
 inline MSG nextMessage(HWND window) {
+  SetTimer(window, kGuardTimer, 10000, nullptr);
   MSG m{};
   GetMessageA(&m, window, 0, 0);
+  KillTimer(window, kGuardTimer);
   return m;
 }
 

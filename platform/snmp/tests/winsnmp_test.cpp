@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "platform/snmp/tests/snmp_support.h"
 #include "tests/support/temp_root.h"
@@ -346,10 +349,46 @@ TEST_F(WinSnmp, TrapsThroughTheHelper) {
   trap.pdu.specificTrap = 501;
   printer.sendTo(trap, trapPort);
   // (the first trap's second notification may still be queued: wait until the trap is there)
-  while (SnmpRecvMsg(jobTraps, &from, &to, &ctx, &pdu) != SNMPAPI_SUCCESS) nextMessage(window_);
+  while (SnmpRecvMsg(jobTraps, &from, &to, &ctx, &pdu) != SNMPAPI_SUCCESS)
+    ASSERT_EQ(nextMessage(window_).message, kTrapMessage);
   EXPECT_EQ(SnmpRecvMsg(all, &from, &to, &ctx, &pdu), SNMPAPI_FAILURE);
   SnmpFreeDescriptor(SNMP_SYNTAX_OID, reinterpret_cast<smiLPOPAQUE>(&jobPrefix));
   ::unsetenv("PALLUX_SNMP_TRAP_PORT");
+}
+
+// A helper that dies is started again for the sessions still registered.
+TEST_F(WinSnmp, TrapsKeepComingWhenTheHelperDies) {
+  std::uint16_t trapPort = freeUdpPort();
+  ::setenv("PALLUX_SNMP_TRAP_PORT", std::to_string(trapPort).c_str(), 1);
+  HSNMP_SESSION s = open(kTrapMessage);
+  ASSERT_EQ(SnmpRegister(s, 0, 0, 0, nullptr, SNMPAPI_ON), SNMPAPI_SUCCESS);
+  std::ifstream lock(root_.path() / "run" / "winsnmph.lock");
+  pid_t helper = 0;
+  lock >> helper;
+  ASSERT_GT(helper, 0);
+  ASSERT_EQ(::kill(helper, SIGKILL), 0);
+
+  Message trap;
+  trap.community = {'z'};
+  trap.pdu.type = kTrapV2;
+  trap.pdu.varBinds = {{{1, 3, 6, 1, 2, 1, 1, 3, 0}, Value::fromUnsigned(kTimeTicks, 1)},
+                       {{1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0}, Value::fromOid({1, 3, 6, 1, 4, 1, 9})}};
+  UdpPeer printer;
+  // The new helper takes the port at some point: send until a trap gets through, each try
+  // waiting for the reply timer of 100 ms.
+  bool arrived = false;
+  for (int attempt = 0; attempt < 100 && !arrived; ++attempt) {
+    printer.sendTo(trap, trapPort);
+    SetTimer(window_, 1, 100, nullptr);
+    for (;;) {
+      MSG m = nextMessage(window_);
+      if (m.message == kTrapMessage) arrived = true;
+      if (m.message == kTrapMessage || m.message == WM_TIMER) break;
+    }
+    KillTimer(window_, 1);
+  }
+  ::unsetenv("PALLUX_SNMP_TRAP_PORT");
+  EXPECT_TRUE(arrived);
 }
 
 TEST_F(WinSnmp, RegisteringFailsWhenTheTrapPortIsTaken) {

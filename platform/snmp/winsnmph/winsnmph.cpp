@@ -135,6 +135,11 @@ int main(int argc, char** argv) {
     tellReady(o, kReadyBusy);
     return 0;
   }
+  // The owner's pid in the lock file, for whoever needs to find the helper.
+  std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(lockFd, 0) != 0 || ::write(lockFd, pid.data(), pid.size()) < 0) {
+    // Only informative.
+  }
   int trapFd = bindTrapPort(o);
   if (trapFd < 0) {
     std::fprintf(stderr, "winsnmph: cannot take the trap port %s:%ld: %s\n", o.address.c_str(),

@@ -102,6 +102,7 @@ void CALLBACK countingTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(Timers, ThreadTimersWithAProcedure) {
+  procTicks = 0;
   UINT_PTR id = SetTimer(nullptr, 0, 50, countingTimerProc);
   ASSERT_NE(id, 0u);
   clock_.advance(50);
@@ -173,6 +174,7 @@ LRESULT CALLBACK quitOnUserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 // Qt's own loop (a modal dialog's, the application's) delivers posted messages and window
 // timers to window procedures, as a Windows modal loop does.
 TEST_F(Timers, QtsOwnLoopDeliversMessagesAndTimers) {
+  qtLoopTimers = 0;
   int argc = 1;
   char name[] = "timer_test";
   char* argv[] = {name, nullptr};

@@ -2,6 +2,7 @@
 // its trap sender snmptrap aimed at winsnmph.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,6 +41,7 @@ class Agent {
     if (::pipe(out) != 0) std::abort();
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test killed midway takes its agent along
       ::dup2(out[1], 1);
       ::dup2(out[1], 2);
       ::setenv("SNMP_PERSISTENT_DIR", dir.c_str(), 1);
@@ -232,6 +235,8 @@ class TrapsFromSnmptrap : public AgainstSnmpd {
  protected:
   void SetUp() override {
     AgainstSnmpd::SetUp();
+    // A root of its own: winsnmph is one per root, and this test's runs on its own port.
+    trapRoot_ = std::make_unique<pallux::testing::TempRoot>();
     trapPort_ = freeUdpPort();
     ::setenv("PALLUX_SNMP_TRAP_PORT", std::to_string(trapPort_).c_str(), 1);
     trapSession_ = SnmpOpen(window_, kTrapMessage);
@@ -241,13 +246,22 @@ class TrapsFromSnmptrap : public AgainstSnmpd {
   void TearDown() override {
     ::unsetenv("PALLUX_SNMP_TRAP_PORT");
     AgainstSnmpd::TearDown();
+    trapRoot_.reset();
   }
   // The variables of the next trap, as "oid=value" texts.
   std::vector<std::string> nextTrap() {
     HSNMP_ENTITY from = 0;
     HSNMP_PDU pdu = 0;
-    while (SnmpRecvMsg(trapSession_, &from, nullptr, nullptr, &pdu) != SNMPAPI_SUCCESS)
-      nextMessage(window_);
+    // A lost trap fails the test after 10 s instead of hanging it.
+    SetTimer(window_, 1, 10000, nullptr);
+    while (SnmpRecvMsg(trapSession_, &from, nullptr, nullptr, &pdu) != SNMPAPI_SUCCESS) {
+      MSG m = nextMessage(window_);
+      if (m.message == WM_TIMER && m.wParam == 1) {
+        ADD_FAILURE() << "no trap arrived";
+        return {};
+      }
+    }
+    KillTimer(window_, 1);
     char source[32];
     SnmpEntityToStr(from, sizeof source, source);
     EXPECT_STREQ(source, "127.0.0.1");
@@ -284,6 +298,7 @@ class TrapsFromSnmptrap : public AgainstSnmpd {
     std::string cmd = "snmptrap -Ln -c zorbit " + args;
     return std::system(cmd.c_str());
   }
+  std::unique_ptr<pallux::testing::TempRoot> trapRoot_;
   std::uint16_t trapPort_ = 0;
   HSNMP_SESSION trapSession_ = 0;
 };

@@ -1,0 +1,118 @@
+// Entry points whose work lives in the document, drawing, text, font and escape code. Until that
+// code is in, each checks its device context and then declines cleanly (ERROR_NOT_SUPPORTED and
+// the failure value of its type).
+#include "graphics/core/entry_points.h"
+#include "graphics/core/pdev.h"
+
+namespace pallux::render {
+
+namespace {
+
+// FALSE-style result after the context check: ERROR_INVALID_PARAMETER for a bad context, else
+// ERROR_NOT_SUPPORTED.
+template <typename T>
+T decline(const void* pdev, T failure) {
+  EngSetLastError(PdevIsValid(pdev) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PARAMETER);
+  return failure;
+}
+
+}  // namespace
+
+BOOL DrvCopyBits(SURFOBJ* dst, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
+  return decline(PdevOfSurface(dst), FALSE);
+}
+
+BOOL DrvTextOut(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
+                POINTL*, MIX) {
+  return decline(PdevOfSurface(surface), FALSE);
+}
+
+BOOL DrvStrokePath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*,
+                   MIX) {
+  return decline(PdevOfSurface(surface), FALSE);
+}
+
+BOOL DrvStartDoc(SURFOBJ* surface, PWSTR, DWORD) {
+  return decline(PdevOfSurface(surface), FALSE);
+}
+
+BOOL DrvEndDoc(SURFOBJ* surface, FLONG) {
+  return decline(PdevOfSurface(surface), FALSE);
+}
+
+BOOL DrvStartPage(SURFOBJ* surface) {
+  return decline(PdevOfSurface(surface), FALSE);
+}
+
+BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
+               BRUSHOBJ*, POINTL*, ROP4) {
+  return decline(PdevOfSurface(target), FALSE);
+}
+
+BOOL DrvStretchBlt(SURFOBJ* dst, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
+                   RECTL*, RECTL*, POINTL*, ULONG) {
+  return decline(PdevOfSurface(dst), FALSE);
+}
+
+IFIMETRICS* DrvQueryFont(DHPDEV pdev, ULONG_PTR, ULONG, ULONG_PTR*) {
+  return decline<IFIMETRICS*>(pdev, nullptr);
+}
+
+PVOID DrvQueryFontTree(DHPDEV pdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
+  return decline<PVOID>(pdev, nullptr);
+}
+
+LONG DrvQueryFontData(DHPDEV pdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
+  return decline(pdev, FD_ERROR);
+}
+
+BOOL DrvSendPage(SURFOBJ* surface) {
+  return decline(PdevOfSurface(surface), FALSE);
+}
+
+BOOL DrvFillPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  return decline(PdevOfSurface(surface), FALSE);
+}
+
+BOOL DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
+                          BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  return decline(PdevOfSurface(surface), FALSE);
+}
+
+BOOL DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+  return decline(PdevOfSurface(target), FALSE);
+}
+
+ULONG DrvEscape(SURFOBJ* surface, ULONG, ULONG, PVOID, ULONG, PVOID) {
+  return decline<ULONG>(PdevOfSurface(surface), 0);
+}
+
+ULONG DrvGetGlyphMode(DHPDEV pdev, FONTOBJ*) {
+  return decline<ULONG>(pdev, 0);
+}
+
+BOOL DrvQueryAdvanceWidths(DHPDEV pdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
+  return decline(pdev, FALSE);
+}
+
+ULONG DrvFontManagement(SURFOBJ* surface, FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
+  return decline<ULONG>(PdevOfSurface(surface), 0);
+}
+
+BOOL DrvStartBanding(SURFOBJ* surface, POINTL*) {
+  return decline(PdevOfSurface(surface), FALSE);
+}
+
+BOOL DrvNextBand(SURFOBJ* surface, POINTL*) {
+  return decline(PdevOfSurface(surface), FALSE);
+}
+
+ULONG DrvDitherColor(DHPDEV pdev, ULONG, ULONG, ULONG*) {
+  if (!PdevIsValid(pdev)) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return DCR_HALFTONE;
+}
+
+}  // namespace pallux::render

@@ -1,0 +1,213 @@
+// The driver's device context: one heap record per enabled device context, built at
+// DrvEnablePDEV from the printer's driver information, model description and device settings,
+// and checked by its signature on every entry point.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "graphics/core/devmode_private.h"
+#include "graphics/core/model_desc.h"
+#include "graphics/output/output_state.h"
+#include "platform/base/wintypes.h"
+#include "platform/engine/winddi.h"
+
+namespace pallux::render {
+
+constexpr DWORD kPdevTag = 0xDD01;
+// "PLX2", most significant byte first.
+constexpr DWORD kPdevSignature = 0x504C5832;
+
+// Band state.
+constexpr DWORD kBandNone = 0;
+constexpr DWORD kBandGraphics = 1;
+constexpr DWORD kBandText = 2;
+
+// Document flags.
+constexpr BYTE kDocPageOpen = 0x01;
+constexpr BYTE kDocScreenSent = 0x02;
+constexpr BYTE kDocProcSetSent = 0x04;
+constexpr BYTE kDocCarriedOver = 0x08;
+constexpr BYTE kDocStarted = 0x10;
+
+// Page-state flags.
+constexpr DWORD kPageAppData = 0x02;
+constexpr DWORD kPageStarted = 0x08;
+constexpr DWORD kPageAppPostScript = 0x10;
+constexpr DWORD kPagePassThroughBegun = 0x20;
+constexpr DWORD kPageTabCapture = 0x40;
+constexpr DWORD kPageBannerSheet = 0x80;
+constexpr DWORD kPageOverlayCapture = 0x100;
+
+constexpr std::size_t kEscape65BlockSize = 1200;
+constexpr std::size_t kFormatBufferSize = 1024;
+
+// Where a page's geometry comes from: the paper records chosen for the settings, their blocks in
+// the job's language and what follows from them (see ComputePageGeometry).
+struct PageGeometry {
+  const PaperRecord* paperSize = nullptr;  // the record of the settings' paper size
+  const PaperRecord* chosen = nullptr;     // that record, or its variant
+  PaperBlock paperBlock;                   // block of the paper-size record
+  PaperBlock chosenBlock;                  // block of the chosen record
+  LONG printableWidth = 0;
+  LONG printableHeight = 0;
+  std::int16_t rotation = 0;  // degrees, 0 to 270
+  std::uint16_t staple = 0;   // staple code for the sheet, 0 none
+  std::uint16_t punchEdge = 0;
+  bool cellsLandscape = false;  // the N-up cells (or the page) are landscape
+  WORD workingResolution = 0;
+};
+
+// PostScript pass-through state and block (owned by the pass-through filter).
+struct PassThroughState {
+  DWORD on = 0;
+  DWORD active = 0;
+  DWORD pageDone = 0;
+  DWORD AllowPostScriptPassThrough = 0;
+};
+
+// The PDF-reader filter state (countdown, marker state and matcher, collected prolog count).
+struct PdfFilterState {
+  DWORD countdown = 0;
+  DWORD markerState = 0;
+  DWORD matched = 0;
+  DWORD prologCount = 0;
+};
+
+// Font state of a job: device font list, substitution table, download lists and budget. The
+// download list is shared between a context and the one that replaces it at a reset.
+struct FontState {
+  DWORD deviceFontCount = 0;
+  std::shared_ptr<void> substitutions;
+  std::shared_ptr<void> jobDownloads;
+  std::shared_ptr<void> pageDownloads;
+  DWORD downloadBudget = 0;
+  std::int16_t textState[2] = {-1, -1};
+  BYTE fontState = 0;
+};
+
+struct PDEV final : OutputDevice {
+  DWORD tag = 0;
+  DevmodeFull settings{};
+
+  DWORD bandState = 0;
+  // Job counters.
+  DWORD logicalPages = 0;
+  DWORD sheetPages = 0;  // the page-index key
+  DWORD physicalPages = 0;
+  DWORD duplexSide = 0;
+  DWORD nupPosition = 0;
+  DWORD sheetOpen = 0;
+
+  BYTE docFlags = 0;
+
+  // Page geometry (thousandths of an inch).
+  PaperBlock chosenBlock;
+  PaperBlock paperBlock;
+  LONG printableWidth = 0;
+  LONG printableHeight = 0;
+  std::int16_t rotation = 0;
+  std::uint16_t staple = 0;
+  std::uint16_t punchEdge = 0;
+  PaperRecord customPaper;  // the job's custom-size paper, when the settings name one
+
+  DWORD fromPdfReader = 0;
+  DWORD fromPageLayout = 0;
+
+  PassThroughState passThrough;
+  FontState fonts;
+  WORD workingResolution = 0;
+
+  OutputState output{};
+
+  // Job.
+  DWORD jobNumber = 0;
+  char ownerName[32] = {};
+  std::unique_ptr<BYTE[]> extraSheets;  // the table of escape 62
+  DWORD extraSheetCount = 0;
+  DWORD extraSheetMode = 0;
+  BYTE escape65[kEscape65BlockSize] = {};
+
+  HMODULE ownModule = nullptr;
+  HANDLE printer = nullptr;
+  std::u16string documentName;
+  HDEV hdev = nullptr;
+  HSURF surface = nullptr;
+  HPALETTE palette = nullptr;
+  SIZEL surfaceSize{};
+
+  std::unique_ptr<BYTE[]> pclRaster;
+  std::shared_ptr<void> brushPatterns;
+  DWORD clipPushed = 0;
+  BYTE overlayCapture = 0;
+  DWORD pageMark54 = 0;
+
+  DWORD pageFlags = 0;
+  DWORD signature = 0;
+  DWORD portCount = 0;
+  PdfFilterState pdfFilter;
+  DWORD settingsImported = 0;
+  char printerName[MAX_PATH] = {};
+  std::shared_ptr<const ModelDesc> model;
+  char formatBuffer[kFormatBufferSize] = {};
+
+  // OutputDevice: what the output writer, slots and broadcast need of the context.
+  OutputState& Output() override { return output; }
+  std::intptr_t ContextAddress() override { return reinterpret_cast<std::intptr_t>(this); }
+  BOOL WriteToPrinter(const void* data, DWORD size, DWORD* written) override;
+  bool ReadTempDir(std::string& folder) override;
+  LONG SheetPage() override { return static_cast<LONG>(sheetPages); }
+  DWORD Copies() override;
+  bool CopySplit() override { return settings.priv.CopySplit != 0; }
+  HANDLE OpenPrinterAgain() override;
+  bool StartRawDocument(HANDLE printer) override;
+  BOOL WriteRaw(HANDLE printer, const void* data, DWORD size, DWORD* written) override;
+  void EndRawDocument(HANDLE printer) override;
+  void ClosePrinterAgain(HANDLE printer) override;
+  JobAttrFields JobAttributes() override;
+};
+
+// Non-null, a live context of this process and the signature in place.
+bool PdevIsValid(const void* pdev);
+inline PDEV* PdevFrom(DHPDEV handle) {
+  return reinterpret_cast<PDEV*>(handle);
+}
+// The context of a surface the engine hands to an entry point, null when there is none.
+PDEV* PdevOfSurface(const SURFOBJ* surface);
+
+// A new zeroed context, registered as live; null when memory runs out.
+PDEV* PdevAlloc();
+// Releases the own-library reference, the document name and the palette, then the record.
+void PdevFree(PDEV* pdev);
+
+// Tag, settings, paper, rotation, finishing, margins, printable area, working resolution and the
+// output buffer. 1 on success, 0 when the buffer cannot be made or the model has no paper.
+int PdevInit(PDEV* pdev, const DevmodeFull& settings);
+
+// The geometry of a page printed with these settings on this model. May change the settings'
+// paper size (to Letter or A4 when the model lacks it) and PaperFeedEdge.
+bool ComputePageGeometry(const ModelDesc& model, HANDLE printer, DevmodeFull& settings,
+                         PageGeometry& out);
+
+// Reset: the job of the old context carried over into the new one.
+void PdevCopyJobState(PDEV* newPdev, PDEV* oldPdev);
+// The per-job download lists and the PCL raster buffer; with withBuffer also the output buffer.
+void PdevReleaseJobState(PDEV* pdev, bool withBuffer);
+
+// Device capabilities for the engine.
+bool BuildGdiInfo(PDEV* pdev, GDIINFO* gdi);
+void CopyGdiInfo(const GDIINFO& gdi, ULONG* engineCaps, ULONG size);
+bool BuildDevInfo(PDEV* pdev, DEVINFO* devInfo);
+// The printable area's margins (left, top, right, bottom) as they lie after the rotation.
+PaperBlock GetRotatedMargins(const PaperBlock& block, int rotation);
+
+// Language families of a PDL word.
+bool IsPcl5Family(WORD pdl);
+bool IsPostScriptJob(WORD pdl);
+// Envelope paper codes 19 to 23 and 27 to 38.
+bool IsEnvelopePaper(DWORD code);
+// The divisor pair of n closest to square, smaller first.
+void NupGrid(unsigned n, unsigned& small, unsigned& large);
+
+}  // namespace pallux::render

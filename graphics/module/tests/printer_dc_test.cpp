@@ -1,0 +1,65 @@
+// rendcore.so behind a program's printer device context: the platform's GDI loads the driver of
+// a printer on a sample model and drives it as the engine does.
+#include <filesystem>
+
+#include "platform/base/lasterror.h"
+#include "platform/engine/engine_internal.h"
+#include "platform/gdi/wingdi.h"
+#include "platform/spooler/jobs.h"
+#include "platform/spooler/winspool.h"
+#include "rendcore_fixture.h"
+
+namespace pallux::render::testing {
+namespace {
+
+TEST_F(RendcoreTest, PrinterDeviceContextReportsTheDriversCapabilities) {
+  HANDLE printer = addDriverPrinter("Office 5200", "PX-5200");
+  const std::size_t surfacesBefore = pallux::engine::liveSurfaces();
+  const std::size_t palettesBefore = pallux::engine::livePalettes();
+
+  HDC dc = CreateDCA("WINSPOOL", "Office 5200", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  struct Row {
+    int index;
+    int value;
+  };
+  const Row portrait[] = {{TECHNOLOGY, 2},        {HORZRES, 4800},        {VERTRES, 6360},
+                          {LOGPIXELSX, 600},      {PHYSICALWIDTH, 5100},  {PHYSICALHEIGHT, 6600},
+                          {PHYSICALOFFSETX, 150}, {PHYSICALOFFSETY, 120}, {HORZSIZE, 203}};
+  for (const Row& row : portrait)
+    EXPECT_EQ(GetDeviceCaps(dc, row.index), row.value) << "index " << row.index;
+
+  // A reset to landscape replaces the driver's context and turns the page.
+  auto landscape = defaults(printer, "Office 5200");
+  landscape->pub.dmOrientation = DMORIENT_LANDSCAPE;
+  ASSERT_EQ(ResetDCW(dc, &landscape->pub), dc) << GetLastError();
+  const Row turned[] = {
+      {HORZRES, 6360}, {VERTRES, 4800}, {PHYSICALOFFSETX, 120}, {PHYSICALOFFSETY, 150}};
+  for (const Row& row : turned)
+    EXPECT_EQ(GetDeviceCaps(dc, row.index), row.value) << "index " << row.index;
+
+  // The document entry points are not in this driver yet: the start of a document is declined
+  // and nothing reaches the printer's port.
+  DOCINFOA doc{static_cast<int>(sizeof(DOCINFOA)), "Quarterly report", nullptr, nullptr, 0};
+  EXPECT_EQ(StartDocA(dc, &doc), SP_ERROR);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_FALSE(std::filesystem::exists(
+      std::filesystem::path(driverFolder()).parent_path().parent_path() / "out.prn"));
+
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_EQ(pallux::engine::liveSurfaces(), surfacesBefore);
+  EXPECT_EQ(pallux::engine::livePalettes(), palettesBefore);
+}
+
+TEST_F(RendcoreTest, PrinterDeviceContextOnABandedPage) {
+  HANDLE printer = addDriverPrinter("Office 5200", "PX-5200");
+  auto settings = defaults(printer, "Office 5200");
+  settings->priv.RasterMode = 1;
+  HDC dc = CreateDCW(u"WINSPOOL", u"Office 5200", nullptr, &settings->pub);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 4800);
+  EXPECT_TRUE(DeleteDC(dc));
+}
+
+}  // namespace
+}  // namespace pallux::render::testing

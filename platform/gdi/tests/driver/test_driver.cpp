@@ -1,0 +1,296 @@
+// A printer driver for the device-context tests. Each entry point appends a line to a call log
+// the test reads back (TestDriverLog), checks that the engine hands it its own PDEV, and the
+// document calls write a small text job through EngWritePrinter. TestDriverConfigure switches
+// behaviours before a device context is made.
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/base/strings.h"
+#include "platform/engine/winddi.h"
+
+namespace {
+
+constexpr ULONG kSignature = 0x54445256;  // "TDRV"
+
+struct TestPdev {
+  ULONG signature;
+  HANDLE printer;
+  HDEV hdev;
+  HSURF surface;
+  HPALETTE palette;
+  ULONG pages;
+  ULONG bandState;
+  SIZEL size;
+};
+
+struct Config {
+  bool banding = false;
+  bool failEnablePdev = false;
+  bool failStartDoc = false;
+  bool failEndDoc = false;
+  bool noEscape = false;
+};
+
+std::mutex logMutex;
+std::string callLog;
+Config config;
+
+void record(const std::string& line) {
+  std::lock_guard lock(logMutex);
+  callLog += line;
+  callLog += '\n';
+}
+
+TestPdev* pdevOf(SURFOBJ* so) {
+  if (so == nullptr || so->dhpdev == nullptr) return nullptr;
+  auto* pdev = reinterpret_cast<TestPdev*>(so->dhpdev);
+  return pdev->signature == kSignature ? pdev : nullptr;
+}
+
+bool emit(TestPdev* pdev, const std::string& text) {
+  DWORD written = 0;
+  return EngWritePrinter(pdev->printer, const_cast<char*>(text.data()),
+                         static_cast<DWORD>(text.size()), &written) &&
+         written == text.size();
+}
+
+DHPDEV WINAPI TestEnablePDEV(DEVMODEW* devmode, PWSTR, ULONG, HSURF*, ULONG cjCaps, ULONG* caps,
+                             ULONG cjDevInfo, DEVINFO* devInfo, HDEV hdev, PWSTR deviceName,
+                             HANDLE printer) {
+  std::string paper = devmode == nullptr ? "none" : std::to_string(devmode->dmPaperSize);
+  record("EnablePDEV " + pallux::base::utf16ToUtf8(deviceName) + " paper=" + paper);
+  if (config.failEnablePdev || cjCaps < sizeof(GDIINFO) || cjDevInfo < sizeof(DEVINFO)) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* pdev = static_cast<TestPdev*>(EngAllocMem(FL_ZERO_MEMORY, sizeof(TestPdev), kSignature));
+  pdev->signature = kSignature;
+  pdev->printer = printer;
+  pdev->hdev = hdev;
+  LONG dpi = devmode != nullptr && devmode->dmPrintQuality > 0 ? devmode->dmPrintQuality : 300;
+  auto* gdi = reinterpret_cast<GDIINFO*>(caps);
+  std::memset(gdi, 0, sizeof *gdi);
+  gdi->ulVersion = 0x400;
+  gdi->ulTechnology = DT_RASPRINTER;
+  gdi->ulHorzRes = static_cast<ULONG>(8 * dpi);  // 8 x 10.5 inches printable
+  gdi->ulVertRes = static_cast<ULONG>(dpi * 21 / 2);
+  gdi->ulLogPixelsX = gdi->ulLogPixelsY = static_cast<ULONG>(dpi);
+  gdi->szlPhysSize = {dpi * 17 / 2, dpi * 11};
+  gdi->ptlPhysOffset = {dpi / 4, dpi / 4};
+  gdi->cBitsPixel = 1;
+  gdi->cPlanes = 1;
+  pdev->size = {static_cast<LONG>(gdi->ulHorzRes), static_cast<LONG>(gdi->ulVertRes)};
+  std::memset(devInfo, 0, sizeof *devInfo);
+  ULONG colors[2] = {0x000000, 0xFFFFFF};
+  pdev->palette = EngCreatePalette(PAL_INDEXED, 2, colors, 0, 0, 0);
+  devInfo->hpalDefault = pdev->palette;
+  devInfo->iDitherFormat = BMF_1BPP;
+  return reinterpret_cast<DHPDEV>(pdev);
+}
+
+void WINAPI TestCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
+  auto* pdev = reinterpret_cast<TestPdev*>(dhpdev);
+  record(std::string("CompletePDEV") + (pdev->hdev == hdev ? "" : " wrong-hdev"));
+}
+
+BOOL WINAPI TestResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
+  auto* from = reinterpret_cast<TestPdev*>(oldPdev);
+  auto* to = reinterpret_cast<TestPdev*>(newPdev);
+  to->pages = from->pages;
+  record("ResetPDEV");
+  return TRUE;
+}
+
+void WINAPI TestDisablePDEV(DHPDEV dhpdev) {
+  auto* pdev = reinterpret_cast<TestPdev*>(dhpdev);
+  record("DisablePDEV");
+  EngDeletePalette(pdev->palette);
+  pdev->signature = 0;
+  EngFreeMem(pdev);
+}
+
+HSURF WINAPI TestEnableSurface(DHPDEV dhpdev) {
+  auto* pdev = reinterpret_cast<TestPdev*>(dhpdev);
+  HSURF surface;
+  if (config.banding)
+    surface =
+        reinterpret_cast<HSURF>(EngCreateBitmap(pdev->size, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
+  else
+    surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), pdev->size, BMF_24BPP);
+  constexpr FLONG kHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH |
+                           HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_COPYBITS;
+  if (surface == nullptr || !EngAssociateSurface(surface, pdev->hdev, kHooks) ||
+      (config.banding && !EngMarkBandingSurface(surface))) {
+    if (surface != nullptr) EngDeleteSurface(surface);
+    return nullptr;
+  }
+  pdev->surface = surface;
+  record(config.banding ? "EnableSurface banding" : "EnableSurface device");
+  return surface;
+}
+
+void WINAPI TestDisableSurface(DHPDEV dhpdev) {
+  auto* pdev = reinterpret_cast<TestPdev*>(dhpdev);
+  record("DisableSurface");
+  EngDeleteSurface(pdev->surface);
+  pdev->surface = nullptr;
+}
+
+BOOL WINAPI TestStartDoc(SURFOBJ* so, PWSTR docName, DWORD jobId) {
+  TestPdev* pdev = pdevOf(so);
+  std::string name = docName == nullptr ? "(null)" : pallux::base::utf16ToUtf8(docName);
+  record("StartDoc " + name + (jobId != 0 ? " job" : " nojob") + (pdev ? "" : " bad-pdev"));
+  if (pdev == nullptr || config.failStartDoc) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  pdev->pages = 0;
+  return emit(pdev, "BEGIN " + name + "\n");
+}
+
+BOOL WINAPI TestStartPage(SURFOBJ* so) {
+  TestPdev* pdev = pdevOf(so);
+  record(std::string("StartPage") + (pdev ? "" : " bad-pdev"));
+  if (pdev == nullptr) return FALSE;
+  if (so->iType == STYPE_BITMAP) {
+    RECTL all{0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy};
+    return EngEraseSurface(so, &all, 0xFFFFFFFF);
+  }
+  return TRUE;
+}
+
+BOOL sendPage(TestPdev* pdev) {
+  ++pdev->pages;
+  return emit(pdev, "PAGE " + std::to_string(pdev->pages) + "\n");
+}
+
+BOOL WINAPI TestSendPage(SURFOBJ* so) {
+  TestPdev* pdev = pdevOf(so);
+  record(std::string("SendPage") + (pdev ? "" : " bad-pdev"));
+  return pdev != nullptr && sendPage(pdev);
+}
+
+// Two bands per page, like a graphics pass followed by a text pass.
+BOOL WINAPI TestStartBanding(SURFOBJ* so, POINTL* origin) {
+  TestPdev* pdev = pdevOf(so);
+  record("StartBanding");
+  if (pdev == nullptr) return FALSE;
+  pdev->bandState = 1;
+  *origin = {0, 0};
+  return TRUE;
+}
+
+BOOL WINAPI TestNextBand(SURFOBJ* so, POINTL* origin) {
+  TestPdev* pdev = pdevOf(so);
+  record("NextBand");
+  if (pdev == nullptr) return FALSE;
+  if (pdev->bandState == 1) {
+    // The erased page is white: every bit of the first row set.
+    const auto* row = static_cast<const BYTE*>(so->pvScan0);
+    if (row == nullptr || row[0] != 0xFF) return FALSE;
+    pdev->bandState = 2;
+    *origin = {0, 0};
+    return TRUE;
+  }
+  pdev->bandState = 1;
+  *origin = {-1, -1};
+  return sendPage(pdev);
+}
+
+BOOL WINAPI TestEndDoc(SURFOBJ* so, FLONG flags) {
+  TestPdev* pdev = pdevOf(so);
+  record(std::string("EndDoc") + ((flags & ED_ABORTDOC) ? " abort" : ""));
+  if (pdev == nullptr) return FALSE;
+  if (config.failEndDoc) {
+    EngSetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return (flags & ED_ABORTDOC) ? TRUE : emit(pdev, "END\n");
+}
+
+// Escape 4096 echoes its input into the output; the query answers for 4096 only.
+ULONG WINAPI TestEscape(SURFOBJ* so, ULONG escape, ULONG cjIn, PVOID in, ULONG cjOut, PVOID out) {
+  record("Escape " + std::to_string(escape));
+  if (pdevOf(so) == nullptr) return 0;
+  if (escape == 8 /* QUERYESCSUPPORT */) {
+    ULONG asked = 0;
+    if (cjIn >= sizeof asked) std::memcpy(&asked, in, sizeof asked);
+    return asked == 4096 ? 1 : 0;
+  }
+  if (escape != 4096) return 0;
+  ULONG n = cjIn < cjOut ? cjIn : cjOut;
+  if (n > 0) std::memcpy(out, in, n);
+  return n + 1;
+}
+
+template <typename F>
+DRVFN entry(ULONG index, F function) {
+  return DRVFN{index, reinterpret_cast<PFN>(function)};
+}
+
+DRVFN table[] = {
+    entry(INDEX_DrvEnablePDEV, &TestEnablePDEV),
+    entry(INDEX_DrvCompletePDEV, &TestCompletePDEV),
+    entry(INDEX_DrvResetPDEV, &TestResetPDEV),
+    entry(INDEX_DrvDisablePDEV, &TestDisablePDEV),
+    entry(INDEX_DrvEnableSurface, &TestEnableSurface),
+    entry(INDEX_DrvDisableSurface, &TestDisableSurface),
+    entry(INDEX_DrvStartDoc, &TestStartDoc),
+    entry(INDEX_DrvStartPage, &TestStartPage),
+    entry(INDEX_DrvSendPage, &TestSendPage),
+    entry(INDEX_DrvStartBanding, &TestStartBanding),
+    entry(INDEX_DrvNextBand, &TestNextBand),
+    entry(INDEX_DrvEndDoc, &TestEndDoc),
+    entry(INDEX_DrvEscape, &TestEscape),
+};
+
+}  // namespace
+
+PALLUX_EXPORT BOOL WINAPI DrvQueryDriverInfo(DWORD query, PVOID buffer, DWORD cbBuf,
+                                             PDWORD needed) {
+  if (query != DRVQUERY_USERMODE) return FALSE;
+  *needed = sizeof(DWORD);
+  if (buffer == nullptr || cbBuf < sizeof(DWORD)) return FALSE;
+  *static_cast<DWORD*>(buffer) = 1;
+  return TRUE;
+}
+
+PALLUX_EXPORT BOOL WINAPI DrvEnableDriver(ULONG engineVersion, ULONG cj, DRVENABLEDATA* data) {
+  record("EnableDriver");
+  if (engineVersion < DDI_DRIVER_VERSION_NT4 || cj < 12) return FALSE;
+  data->iDriverVersion = DDI_DRIVER_VERSION_NT4;
+  data->c = sizeof table / sizeof table[0] - (config.noEscape ? 1 : 0);
+  data->pdrvfn = table;
+  return TRUE;
+}
+
+PALLUX_EXPORT void WINAPI DrvDisableDriver() {
+  record("DisableDriver");
+}
+
+// Test controls.
+PALLUX_EXPORT void TestDriverReset() {
+  std::lock_guard lock(logMutex);
+  callLog.clear();
+  config = Config{};
+}
+
+PALLUX_EXPORT void TestDriverConfigure(const char* key, int value) {
+  std::string k(key);
+  if (k == "banding") config.banding = value != 0;
+  if (k == "failEnablePdev") config.failEnablePdev = value != 0;
+  if (k == "failStartDoc") config.failStartDoc = value != 0;
+  if (k == "failEndDoc") config.failEndDoc = value != 0;
+  if (k == "noEscape") config.noEscape = value != 0;
+}
+
+// The call log so far, one call a line; the caller frees nothing (a copy is kept per call).
+PALLUX_EXPORT const char* TestDriverLog() {
+  static std::string copy;
+  std::lock_guard lock(logMutex);
+  copy = callLog;
+  return copy.c_str();
+}

@@ -1,0 +1,366 @@
+#include "platform/gdi/wingdi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/lasterror.h"
+#include "platform/engine/engine_internal.h"
+#include "platform/loader/module.h"
+#include "platform/spooler/winspool.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+char* s(const char* text) {
+  return const_cast<char*>(text);
+}
+
+std::string readFile(const stdfs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The recording test driver, held loaded by the test so its log outlives the device contexts.
+class TestDriver {
+ public:
+  TestDriver() {
+    path_ = (pallux::testing::testBinDir() / "gditestdrv.so").string();
+    module_ = LoadLibraryA(path_.c_str());
+    EXPECT_NE(module_, nullptr) << path_;
+    reset_ = reinterpret_cast<void (*)()>(GetProcAddress(module_, "TestDriverReset"));
+    configure_ = reinterpret_cast<void (*)(const char*, int)>(
+        GetProcAddress(module_, "TestDriverConfigure"));
+    log_ = reinterpret_cast<const char* (*)()>(GetProcAddress(module_, "TestDriverLog"));
+    reset_();
+  }
+  ~TestDriver() {
+    reset_();
+    FreeLibrary(module_);
+  }
+  const std::string& path() const { return path_; }
+  void set(const char* key, int value = 1) { configure_(key, value); }
+  // The calls so far; the log and the configuration then start afresh.
+  std::vector<std::string> calls() {
+    auto out = lines(log_());
+    reset_();
+    return out;
+  }
+
+ private:
+  std::string path_;
+  HMODULE module_ = nullptr;
+  void (*reset_)() = nullptr;
+  void (*configure_)(const char*, int) = nullptr;
+  const char* (*log_)() = nullptr;
+};
+
+class PrinterDcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DRIVER_INFO_2A info{
+        3,    s("Test Driver"), s("Linux x86-64"), s(driver_.path().c_str()), s("C:\\test.phd"),
+        s("")};
+    ASSERT_TRUE(AddPrinterDriverA(nullptr, 2, reinterpret_cast<BYTE*>(&info)));
+    target_ = root_.path() / "printed.prn";
+    ASSERT_EQ(pallux::spooler::addPort("FILE:", "Local Port", target_.string()), ERROR_SUCCESS);
+    addPrinter("Test Printer", "FILE:");
+  }
+  void TearDown() override {
+    for (HANDLE h : handles_) ClosePrinter(h);
+  }
+
+  void addPrinter(const char* name, const char* port) {
+    PRINTER_INFO_2A info{};
+    info.pPrinterName = s(name);
+    info.pPortName = s(port);
+    info.pDriverName = s("Test Driver");
+    HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+    ASSERT_NE(h, nullptr);
+    handles_.push_back(h);
+  }
+
+  static DOCINFOW doc(const char16_t* name) {
+    return DOCINFOW{static_cast<int>(sizeof(DOCINFOW)), name, nullptr, nullptr, 0};
+  }
+
+  pallux::testing::TempRoot root_;
+  TestDriver driver_;
+  stdfs::path target_;
+  std::vector<HANDLE> handles_;
+};
+
+TEST_F(PrinterDcTest, DocumentRunsThroughTheDriverInOrderAndLandsOnThePort) {
+  std::size_t surfacesBefore = pallux::engine::liveSurfaces();
+  std::size_t palettesBefore = pallux::engine::livePalettes();
+  HDC dc = CreateDCW(u"WINSPOOL", u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  DOCINFOW info = doc(u"Quarterly");
+  int job = StartDocW(dc, &info);
+  ASSERT_GT(job, 0);
+  for (int page = 0; page < 3; ++page) {
+    EXPECT_GT(StartPage(dc), 0);
+    EXPECT_GT(EndPage(dc), 0);
+  }
+  EXPECT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+
+  EXPECT_EQ(driver_.calls(),
+            (std::vector<std::string>{"EnableDriver", "EnablePDEV Test Printer paper=none",
+                                      "CompletePDEV", "EnableSurface device",
+                                      "StartDoc Quarterly job", "StartPage", "SendPage",
+                                      "StartPage", "SendPage", "StartPage", "SendPage", "EndDoc",
+                                      "DisableSurface", "DisablePDEV", "DisableDriver"}));
+  // The driver's bytes reach the port's file, and the spooler's job says what it was.
+  const std::string expected = "BEGIN Quarterly\nPAGE 1\nPAGE 2\nPAGE 3\nEND\n";
+  EXPECT_EQ(readFile(target_), expected);
+  pallux::spooler::JobRecord record;
+  ASSERT_EQ(pallux::spooler::findJob(static_cast<DWORD>(job), record), ERROR_SUCCESS);
+  EXPECT_EQ(record.document, "Quarterly");
+  EXPECT_EQ(record.pages, 3u);
+  EXPECT_EQ(record.size, expected.size());
+  EXPECT_EQ(record.status, JOB_STATUS_COMPLETE | JOB_STATUS_PRINTED);
+  // Everything the driver made through the engine is gone again.
+  EXPECT_EQ(pallux::engine::liveSurfaces(), surfacesBefore);
+  EXPECT_EQ(pallux::engine::livePalettes(), palettesBefore);
+}
+
+TEST_F(PrinterDcTest, JobOnAPortWithoutTargetIsKeptInTheSpoolFolder) {
+  ASSERT_EQ(pallux::spooler::addPort("LPT1:", "Local Port", ""), ERROR_SUCCESS);
+  addPrinter("Kept Printer", "LPT1:");
+  HDC dc = CreateDCA("WINSPOOL", "Kept Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{static_cast<int>(sizeof(DOCINFOA)), "Ansi Doc", nullptr, nullptr, 0};
+  int job = StartDocA(dc, &info);
+  ASSERT_GT(job, 0);
+  EXPECT_GT(StartPage(dc), 0);
+  EXPECT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  pallux::spooler::JobRecord record;
+  ASSERT_EQ(pallux::spooler::findJob(static_cast<DWORD>(job), record), ERROR_SUCCESS);
+  EXPECT_EQ(readFile(record.spoolFile), "BEGIN Ansi Doc\nPAGE 1\nEND\n");
+}
+
+TEST_F(PrinterDcTest, BandingSurfaceGetsItsBandsInPlaceOfSendPage) {
+  driver_.set("banding");
+  HDC dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW info = doc(u"Raster");
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  for (int page = 0; page < 2; ++page) {
+    EXPECT_GT(StartPage(dc), 0);
+    EXPECT_GT(EndPage(dc), 0);
+  }
+  EXPECT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  auto calls = driver_.calls();
+  std::vector<std::string> page = {"StartPage", "StartBanding", "NextBand", "NextBand"};
+  std::vector<std::string> expected = {"EnableDriver", "EnablePDEV Test Printer paper=none",
+                                       "CompletePDEV", "EnableSurface banding",
+                                       "StartDoc Raster job"};
+  expected.insert(expected.end(), page.begin(), page.end());
+  expected.insert(expected.end(), page.begin(), page.end());
+  expected.insert(expected.end(), {"EndDoc", "DisableSurface", "DisablePDEV", "DisableDriver"});
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(readFile(target_), "BEGIN Raster\nPAGE 1\nPAGE 2\nEND\n");
+}
+
+TEST_F(PrinterDcTest, SettingsReachTheDriverAndCapsComeFromItsGdiInfo) {
+  DEVMODEW dm{};
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof dm;
+  dm.dmFields = DM_PAPERSIZE | DM_PRINTQUALITY;
+  dm.dmPaperSize = 9;
+  dm.dmPrintQuality = 600;
+  HDC dc = CreateDCW(u"winspool", u"test printer", nullptr, &dm);
+  ASSERT_NE(dc, nullptr);
+  struct {
+    int index;
+    int value;
+  } caps[] = {{HORZRES, 4800},
+              {VERTRES, 6300},
+              {LOGPIXELSX, 600},
+              {LOGPIXELSY, 600},
+              {PHYSICALWIDTH, 5100},
+              {PHYSICALHEIGHT, 6600},
+              {PHYSICALOFFSETX, 150},
+              {PHYSICALOFFSETY, 150},
+              {TECHNOLOGY, DT_RASPRINTER},
+              {BITSPIXEL, 1},
+              {12345, 0}};
+  for (const auto& c : caps) EXPECT_EQ(GetDeviceCaps(dc, c.index), c.value) << c.index;
+
+  // A reset builds a new driver context from new settings and hands the old one's job over.
+  DOCINFOW info = doc(u"Reset");
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  EXPECT_GT(StartPage(dc), 0);
+  EXPECT_EQ(ResetDCW(dc, &dm), nullptr);  // not inside a page
+  EXPECT_GT(EndPage(dc), 0);
+  driver_.calls();
+  dm.dmPrintQuality = 300;
+  dm.dmPaperSize = 1;
+  EXPECT_EQ(ResetDCW(dc, &dm), dc);
+  EXPECT_EQ(driver_.calls(),
+            (std::vector<std::string>{"EnablePDEV test printer paper=1", "CompletePDEV",
+                                      "EnableSurface device", "ResetPDEV", "DisableSurface",
+                                      "DisablePDEV"}));
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 300);
+  EXPECT_GT(StartPage(dc), 0);
+  EXPECT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  // The page counter went on in the new context.
+  EXPECT_EQ(readFile(target_), "BEGIN Reset\nPAGE 1\nPAGE 2\nEND\n");
+}
+
+TEST_F(PrinterDcTest, EscapesGoToTheDriverWhenItHasTheEntry) {
+  HDC dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  ULONG asked = 4096;
+  EXPECT_EQ(
+      ExtEscape(dc, QUERYESCSUPPORT, sizeof asked, reinterpret_cast<LPCSTR>(&asked), 0, nullptr),
+      1);
+  char out[8] = {};
+  EXPECT_EQ(ExtEscape(dc, 4096, 5, "hello", sizeof out, out), 6);
+  EXPECT_STREQ(out, "hello");
+  // Escape passes no output size: nothing is copied out.
+  char untouched[4] = {};
+  EXPECT_EQ(Escape(dc, 4096, 3, "abc", untouched), 1);
+  EXPECT_EQ(untouched[0], 0);
+  EXPECT_EQ(ExtEscape(dc, 4096, -1, "x", 0, nullptr), -1);
+  EXPECT_TRUE(DeleteDC(dc));
+
+  driver_.calls();
+  driver_.set("noEscape");
+  dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(
+      ExtEscape(dc, QUERYESCSUPPORT, sizeof asked, reinterpret_cast<LPCSTR>(&asked), 0, nullptr),
+      0);
+  EXPECT_EQ(ExtEscape(dc, 4096, 5, "hello", sizeof out, out), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  for (const auto& call : driver_.calls()) EXPECT_NE(call.rfind("Escape", 0), 0u) << call;
+}
+
+TEST_F(PrinterDcTest, AbortAndDriverFailuresDropTheJob) {
+  // AbortDoc ends the driver's document as aborted; nothing reaches the port.
+  HDC dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW info = doc(u"Aborted");
+  int job = StartDocW(dc, &info);
+  ASSERT_GT(job, 0);
+  EXPECT_GT(StartPage(dc), 0);
+  EXPECT_GT(AbortDoc(dc), 0);
+  EXPECT_EQ(EndDoc(dc), SP_ERROR);
+  pallux::spooler::JobRecord record;
+  ASSERT_EQ(pallux::spooler::findJob(static_cast<DWORD>(job), record), ERROR_SUCCESS);
+  EXPECT_EQ(record.status, JOB_STATUS_DELETED);
+
+  // A driver that reports a lost job at its end: the job is not delivered half.
+  driver_.calls();
+  driver_.set("failEndDoc");
+  ASSERT_GT(job = StartDocW(dc, &info), 0);
+  EXPECT_EQ(EndDoc(dc), SP_ERROR);
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  ASSERT_EQ(pallux::spooler::findJob(static_cast<DWORD>(job), record), ERROR_SUCCESS);
+  EXPECT_EQ(record.status, JOB_STATUS_DELETED);
+  EXPECT_FALSE(stdfs::exists(target_));
+
+  // A refused start of document leaves no job open: the next one starts.
+  driver_.calls();
+  driver_.set("failStartDoc");
+  EXPECT_EQ(StartDocW(dc, &info), SP_ERROR);
+  EXPECT_EQ(StartPage(dc), SP_ERROR);
+  driver_.calls();
+  ASSERT_GT(StartDocW(dc, &info), 0);
+
+  // Deleting a device context in the middle of a document aborts it.
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_EQ(driver_.calls(),
+            (std::vector<std::string>{"StartDoc Aborted job", "EndDoc abort", "DisableSurface",
+                                      "DisablePDEV", "DisableDriver"}));
+  EXPECT_FALSE(stdfs::exists(target_));
+}
+
+TEST_F(PrinterDcTest, CreateFailsCleanly) {
+  SetLastError(0);
+  EXPECT_EQ(CreateDCW(u"DISPLAY", u"Test Printer", nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(CreateDCW(nullptr, u"No Such Printer", nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
+  DEVMODEW bad{};
+  bad.dmSize = 8;
+  EXPECT_EQ(CreateDCW(nullptr, u"Test Printer", nullptr, &bad), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  // The driver refuses the device context: the driver is disabled again, nothing left over.
+  driver_.set("failEnablePdev");
+  std::size_t surfaces = pallux::engine::liveSurfaces();
+  EXPECT_EQ(CreateDCW(nullptr, u"Test Printer", nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(driver_.calls(),
+            (std::vector<std::string>{"EnableDriver", "EnablePDEV Test Printer paper=none",
+                                      "DisableDriver"}));
+  EXPECT_EQ(pallux::engine::liveSurfaces(), surfaces);
+
+  // A printer whose driver module does not exist.
+  std::string missing = (root_.path() / "missing.so").string();
+  DRIVER_INFO_2A info{3, s("Gone Driver"), s("Linux x86-64"), s(missing.c_str()), s(""), s("")};
+  ASSERT_TRUE(AddPrinterDriverA(nullptr, 2, reinterpret_cast<BYTE*>(&info)));
+  PRINTER_INFO_2A printer{};
+  printer.pPrinterName = s("Gone");
+  printer.pPortName = s("FILE:");
+  printer.pDriverName = s("Gone Driver");
+  HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&printer));
+  ASSERT_NE(h, nullptr);
+  handles_.push_back(h);
+  EXPECT_EQ(CreateDCW(nullptr, u"Gone", nullptr, nullptr), nullptr);
+  EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+
+  // Calls on a handle that is no device context.
+  HDC fake = reinterpret_cast<HDC>(0x1234);
+  EXPECT_FALSE(DeleteDC(fake));
+  EXPECT_EQ(StartPage(fake), SP_ERROR);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(GetDeviceCaps(fake, HORZRES), 0);
+}
+
+TEST_F(PrinterDcTest, TwoDeviceContextsShareOneEnabledDriver) {
+  HDC first = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  HDC second = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  DOCINFOW a = doc(u"A"), b = doc(u"B");
+  int jobA = StartDocW(first, &a);
+  int jobB = StartDocW(second, &b);
+  EXPECT_GT(jobA, 0);
+  EXPECT_GT(jobB, 0);
+  EXPECT_NE(jobA, jobB);
+  EXPECT_GT(EndDoc(second), 0);
+  EXPECT_GT(EndDoc(first), 0);
+  EXPECT_TRUE(DeleteDC(first));
+  EXPECT_TRUE(DeleteDC(second));
+  auto calls = driver_.calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "EnableDriver"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "DisableDriver"), 1);
+  EXPECT_EQ(calls.back(), "DisableDriver");
+}
+
+}  // namespace
