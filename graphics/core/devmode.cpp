@@ -117,18 +117,6 @@ int chosenPaperIndex(const ModelDesc& model, const DevmodeFull& s) {
   return model.paperIndex(s.pub.dmPaperSize);
 }
 
-// The divisor pair of n closest to square, smaller first.
-void nupGrid(unsigned n, unsigned& small, unsigned& large) {
-  small = 1;
-  large = n == 0 ? 1 : n;
-  for (unsigned d = 1; d * d <= n; ++d) {
-    if (n % d == 0) {
-      small = d;
-      large = n / d;
-    }
-  }
-}
-
 std::uint8_t turnCode(std::uint16_t code) {
   auto lo = static_cast<std::uint8_t>(code & 0xFF);
   return static_cast<std::uint8_t>((lo << 2) | (lo >> 6));
@@ -582,7 +570,7 @@ int DevmodeMerge(const DevmodeContext& ctx, DevmodeFull* defaults, const void* a
     }
     unsigned small = 1;
     unsigned large = 1;
-    nupGrid(validNup(rv.NupCount) ? rv.NupCount : 1, small, large);
+    NupGrid(validNup(rv.NupCount) ? rv.NupCount : 1, small, large);
     const bool cellWide = std::int64_t{width} * large >= std::int64_t{height} * small && width > 0;
     const bool landscape = rp.dmOrientation == DMORIENT_LANDSCAPE;
     const int orient = landscape != cellWide ? 2 : 1;
@@ -674,6 +662,17 @@ int DevmodeTakeForContext(const DevmodeContext& ctx, const void* app, std::size_
   if (p.NupCount < 1 || !validNup(p.NupCount)) p.NupCount = 1;
   terminateTexts(p);
   return 1;
+}
+
+void NupGrid(unsigned n, unsigned& small, unsigned& large) {
+  small = 1;
+  large = n == 0 ? 1 : n;
+  for (unsigned d = 1; d * d <= n; ++d) {
+    if (n % d == 0) {
+      small = d;
+      large = n / d;
+    }
+  }
 }
 
 }  // namespace pallux::render

@@ -56,4 +56,7 @@ int LocaleUsesLetter(HANDLE printer);
 int DevmodeTakeForContext(const DevmodeContext& ctx, const void* app, std::size_t appBytes,
                           bool broadcastPort, const WCHAR* printerName, DevmodeFull* out);
 
+// The divisor pair of n closest to square, smaller first: the N-up grid.
+void NupGrid(unsigned n, unsigned& small, unsigned& large);
+
 }  // namespace pallux::render

@@ -16,8 +16,9 @@ namespace {
 // ModelDescLock guards the cache and every load into it.
 std::mutex ModelDescLock;
 std::map<std::string, std::shared_ptr<const ModelDesc>, std::less<>>& ModelDescCache() {
-  static auto* cache = new std::map<std::string, std::shared_ptr<const ModelDesc>, std::less<>>();
-  return *cache;
+  // A plain static: the engine unloads the driver between jobs, and the records go with it.
+  static std::map<std::string, std::shared_ptr<const ModelDesc>, std::less<>> cache;
+  return cache;
 }
 
 PaperRecord defaultPaper(const char* name, std::int16_t code, std::int32_t width,

@@ -62,17 +62,6 @@ bool IsEnvelopePaper(DWORD code) {
   return (code >= 19 && code <= 23) || (code >= 27 && code <= 38);
 }
 
-void NupGrid(unsigned n, unsigned& small, unsigned& large) {
-  small = 1;
-  large = n == 0 ? 1 : n;
-  for (unsigned d = 1; d * d <= n; ++d) {
-    if (n % d == 0) {
-      small = d;
-      large = n / d;
-    }
-  }
-}
-
 bool PdevIsValid(const void* pdev) {
   return pdev != nullptr && LivePdevContains(pdev) &&
          static_cast<const PDEV*>(pdev)->signature == kPdevSignature;

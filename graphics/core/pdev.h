@@ -207,7 +207,5 @@ bool IsPcl5Family(WORD pdl);
 bool IsPostScriptJob(WORD pdl);
 // Envelope paper codes 19 to 23 and 27 to 38.
 bool IsEnvelopePaper(DWORD code);
-// The divisor pair of n closest to square, smaller first.
-void NupGrid(unsigned n, unsigned& small, unsigned& large);
 
 }  // namespace pallux::render
