@@ -132,6 +132,7 @@ struct PrinterDc {
   Pdev current;
   bool docStarted = false;
   bool pageOpen = false;
+  bool deleted = false;  // set by DeleteDC, for calls that found the context just before
   DWORD jobId = 0;
 };
 
@@ -140,10 +141,21 @@ pallux::base::HandleTable<PrinterDc>& dcs() {
   return table;
 }
 
-std::shared_ptr<PrinterDc> findDc(HDC dc) {
-  auto value = reinterpret_cast<std::uintptr_t>(dc);
-  if (value == 0 || value > 0xFFFFFFFFu) return nullptr;
-  return dcs().get(static_cast<std::uint32_t>(value));
+struct LockedDc {
+  std::shared_ptr<PrinterDc> dc;
+  std::unique_lock<std::mutex> lock;
+};
+
+// The device context of a handle, locked for one call (calls on one context run one at a time,
+// as the driver expects). Null when the handle names none.
+LockedDc lockDc(HDC handle) {
+  auto value = reinterpret_cast<std::uintptr_t>(handle);
+  if (value == 0 || value > 0xFFFFFFFFu) return {};
+  auto dc = dcs().get(static_cast<std::uint32_t>(value));
+  if (!dc) return {};
+  std::unique_lock lock(dc->mutex);
+  if (dc->deleted) return {};
+  return {std::move(dc), std::move(lock)};
 }
 
 // The caller's device settings as a record the driver may read in full (public part padded
@@ -333,6 +345,7 @@ BOOL WINAPI DeleteDC(HDC handle) {
     return FALSE;
   }
   std::lock_guard lock(dc->mutex);
+  dc->deleted = true;
   if (dc->docStarted) abortDoc(*dc);
   disablePdev(*dc->driver, dc->current);
   ClosePrinter(dc->printer);
@@ -341,12 +354,11 @@ BOOL WINAPI DeleteDC(HDC handle) {
 }
 
 HDC WINAPI ResetDCW(HDC handle, const DEVMODEW* initData) {
-  auto dc = findDc(handle);
+  auto [dc, lock] = lockDc(handle);
   if (!dc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  std::lock_guard lock(dc->mutex);
   std::vector<BYTE> devmode;
   if (dc->pageOpen || !copyDevmode(initData, devmode)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -376,10 +388,9 @@ HDC WINAPI ResetDCW(HDC handle, const DEVMODEW* initData) {
 }
 
 int WINAPI StartDocW(HDC handle, const DOCINFOW* docInfo) {
-  auto dc = findDc(handle);
+  auto [dc, lock] = lockDc(handle);
   if (!dc) return spError(ERROR_INVALID_HANDLE);
   if (docInfo == nullptr) return spError(ERROR_INVALID_PARAMETER);
-  std::lock_guard lock(dc->mutex);
   if (dc->docStarted) return spError(ERROR_INVALID_PARAMETER);
   // The engine renders through the driver, so the job it hands the spooler is raw.
   std::u16string raw = u"RAW";
@@ -416,9 +427,8 @@ int WINAPI StartDocA(HDC handle, const DOCINFOA* docInfo) {
 }
 
 int WINAPI StartPage(HDC handle) {
-  auto dc = findDc(handle);
+  auto [dc, lock] = lockDc(handle);
   if (!dc) return spError(ERROR_INVALID_HANDLE);
-  std::lock_guard lock(dc->mutex);
   if (!dc->docStarted || dc->pageOpen) return spError(ERROR_INVALID_PARAMETER);
   if (!StartPagePrinter(dc->printer)) return SP_ERROR;
   if (auto start = dc->driver->entry<PFN_DrvStartPage>(INDEX_DrvStartPage)) {
@@ -433,9 +443,8 @@ int WINAPI StartPage(HDC handle) {
 }
 
 int WINAPI EndPage(HDC handle) {
-  auto dc = findDc(handle);
+  auto [dc, lock] = lockDc(handle);
   if (!dc) return spError(ERROR_INVALID_HANDLE);
-  std::lock_guard lock(dc->mutex);
   if (!dc->docStarted || !dc->pageOpen) return spError(ERROR_INVALID_PARAMETER);
   SetLastError(ERROR_SUCCESS);
   if (!endPage(*dc)) {
@@ -446,9 +455,8 @@ int WINAPI EndPage(HDC handle) {
 }
 
 int WINAPI EndDoc(HDC handle) {
-  auto dc = findDc(handle);
+  auto [dc, lock] = lockDc(handle);
   if (!dc) return spError(ERROR_INVALID_HANDLE);
-  std::lock_guard lock(dc->mutex);
   if (!dc->docStarted) return spError(ERROR_INVALID_PARAMETER);
   SetLastError(ERROR_SUCCESS);
   // A page left open is ended first, as a program that forgot EndPage expects.
@@ -474,16 +482,15 @@ int WINAPI EndDoc(HDC handle) {
 }
 
 int WINAPI AbortDoc(HDC handle) {
-  auto dc = findDc(handle);
+  auto [dc, lock] = lockDc(handle);
   if (!dc) return spError(ERROR_INVALID_HANDLE);
-  std::lock_guard lock(dc->mutex);
   if (!dc->docStarted) return spError(ERROR_INVALID_PARAMETER);
   abortDoc(*dc);
   return 1;
 }
 
 int WINAPI ExtEscape(HDC handle, int escape, int cbIn, LPCSTR in, int cbOut, LPSTR out) {
-  auto dc = findDc(handle);
+  auto [dc, lock] = lockDc(handle);
   if (!dc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return -1;
@@ -492,7 +499,6 @@ int WINAPI ExtEscape(HDC handle, int escape, int cbIn, LPCSTR in, int cbOut, LPS
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  std::lock_guard lock(dc->mutex);
   auto driverEscape = dc->driver->entry<PFN_DrvEscape>(INDEX_DrvEscape);
   // Without the driver's escape entry nothing is supported, the query included.
   if (driverEscape == nullptr) return 0;
@@ -506,12 +512,11 @@ int WINAPI Escape(HDC handle, int escape, int cbIn, LPCSTR in, LPVOID out) {
 }
 
 int WINAPI GetDeviceCaps(HDC handle, int index) {
-  auto dc = findDc(handle);
+  auto [dc, lock] = lockDc(handle);
   if (!dc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  std::lock_guard lock(dc->mutex);
   const GDIINFO& g = dc->current.gdi;
   switch (index) {
     case DRIVERVERSION:

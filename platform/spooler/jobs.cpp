@@ -230,9 +230,7 @@ DWORD startDoc(HANDLE printer, DWORD level, LPBYTE docInfo) {
 }
 
 template <typename Form, typename Info>
-void fillJobInfo(Packer& p, std::size_t index, Session& s, pallux::store::Statement& row,
-                 DWORD position) {
-  (void)s;
+void fillJobInfo(Packer& p, std::size_t index, pallux::store::Statement& row, DWORD position) {
   Info info{};
   info.JobId = static_cast<DWORD>(row.integer(0));
   info.pPrinterName = p.text(Form::out(row.text(1)));
@@ -276,7 +274,7 @@ BOOL getJob(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD cbBuf
     pos.bind(1, open->id).bind(2, std::int64_t{jobId});
     DWORD position = pos.step() ? static_cast<DWORD>(pos.integer(0)) + 1 : 1;
     ok = packInto(buffer, cbBuf, needed, sizeof(Info),
-                  [&](Packer& p) { fillJobInfo<Form, Info>(p, 0, s, st, position); });
+                  [&](Packer& p) { fillJobInfo<Form, Info>(p, 0, st, position); });
     return ERROR_SUCCESS;
   });
   if (rc != ERROR_SUCCESS) return fail(rc);
@@ -392,13 +390,18 @@ BOOL WINAPI EnumJobsA(HANDLE printer, DWORD firstJob, DWORD noJobs, DWORD level,
         .bind(3, std::int64_t{noJobs})
         .bind(4, std::int64_t{firstJob});
     count = n.step() ? static_cast<DWORD>(n.integer(0)) : 0;
+    if (count == 0) {  // nothing to list needs no buffer
+      *needed = 0;
+      ok = TRUE;
+      return ERROR_SUCCESS;
+    }
     ok = packInto(buffer, cbBuf, needed, sizeof(JOB_INFO_1A) * count, [&](Packer& p) {
       auto st = s.prepare(
           "SELECT id, printer_name, user, document, datatype, status, pages, submitted, "
           "spool_file, error, printer FROM jobs WHERE printer = ? ORDER BY id LIMIT ? OFFSET ?");
       st.bind(1, open->id).bind(2, std::int64_t{noJobs}).bind(3, std::int64_t{firstJob});
       for (DWORD i = 0; i < count && st.step(); ++i)
-        fillJobInfo<AnsiForm, JOB_INFO_1A>(p, i, s, st, firstJob + i + 1);
+        fillJobInfo<AnsiForm, JOB_INFO_1A>(p, i, st, firstJob + i + 1);
     });
     return ERROR_SUCCESS;
   });

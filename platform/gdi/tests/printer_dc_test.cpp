@@ -1,6 +1,10 @@
 #include "platform/gdi/wingdi.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -297,6 +301,37 @@ TEST_F(PrinterDcTest, AbortAndDriverFailuresDropTheJob) {
             (std::vector<std::string>{"StartDoc Aborted job", "EndDoc abort", "DisableSurface",
                                       "DisablePDEV", "DisableDriver"}));
   EXPECT_FALSE(stdfs::exists(target_));
+}
+
+TEST_F(PrinterDcTest, PortThatCannotTakeTheJobFailsEndDoc) {
+  // A raw TCP port on the loopback that nobody listens on (bound, then closed).
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t size = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  std::string target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  ASSERT_EQ(pallux::spooler::addPort("dead", "Standard TCP/IP Port", target), ERROR_SUCCESS);
+  addPrinter("Dead Printer", "dead");
+
+  HDC dc = CreateDCW(nullptr, u"Dead Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW info = doc(u"Undelivered");
+  int job = StartDocW(dc, &info);
+  ASSERT_GT(job, 0);
+  EXPECT_GT(StartPage(dc), 0);
+  EXPECT_GT(EndPage(dc), 0);
+  SetLastError(0);
+  EXPECT_EQ(EndDoc(dc), SP_ERROR);
+  EXPECT_EQ(GetLastError(), ERROR_BAD_NETPATH);
+  pallux::spooler::JobRecord record;
+  ASSERT_EQ(pallux::spooler::findJob(static_cast<DWORD>(job), record), ERROR_SUCCESS);
+  EXPECT_EQ(record.status, JOB_STATUS_ERROR);
+  EXPECT_EQ(readFile(record.spoolFile), "BEGIN Undelivered\nPAGE 1\nEND\n");
+  EXPECT_TRUE(DeleteDC(dc));
 }
 
 TEST_F(PrinterDcTest, CreateFailsCleanly) {

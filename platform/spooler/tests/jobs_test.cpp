@@ -370,7 +370,10 @@ TEST_F(JobsTest, ConcurrentJobsGetDistinctIncreasingIds) {
   }
   EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kJobsEach));
 
-  DWORD needed = 0, returned = 0;
+  DWORD needed = 0, returned = 7;
+  // Past the last job there is nothing to list, and no buffer is needed for it.
+  EXPECT_TRUE(EnumJobsA(opened[0], 1000, 10, 1, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(returned, 0u);
   EXPECT_FALSE(EnumJobsA(opened[0], 0, 1000, 1, nullptr, 0, &needed, &returned));
   std::vector<BYTE> buffer(needed);
   ASSERT_TRUE(EnumJobsA(opened[0], 2, 1000, 1, buffer.data(), needed, &needed, &returned));
