@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/base/lasterror.h"
+#include "platform/loader/module.h"
 #include "platform/snmp/tests/snmp_support.h"
 #include "tests/support/temp_root.h"
 
@@ -44,8 +46,8 @@ class WinSnmp : public ::testing::Test {
 // The status module binds these by name from "winsnmp.so" in its own folder.
 TEST(WinSnmpModule, ExportsWhatTheStatusModuleBinds) {
   auto path = pallux::testing::driverDir() / "winsnmp.so";
-  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(module, nullptr) << ::dlerror();
+  HMODULE module = LoadLibraryA(path.c_str());
+  ASSERT_NE(module, nullptr) << GetLastError();
   for (const char* name :
        {"SnmpStartup",    "SnmpCleanup",     "SnmpSetTranslateMode", "SnmpGetLastError",
         "SnmpOpen",       "SnmpClose",       "SnmpStrToEntity",      "SnmpStrToContext",
@@ -54,9 +56,9 @@ TEST(WinSnmpModule, ExportsWhatTheStatusModuleBinds) {
         "SnmpSetVb",      "SnmpFreeVbl",     "SnmpCountVbl",         "SnmpGetVb",
         "SnmpCreatePdu",  "SnmpFreePdu",     "SnmpGetPduData",       "SnmpSendMsg",
         "SnmpRecvMsg",    "SnmpRegister",    "SnmpEntityToStr"}) {
-    EXPECT_NE(::dlsym(module, name), nullptr) << name;
+    EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
   }
-  ::dlclose(module);
+  FreeLibrary(module);
 }
 
 TEST(WinSnmpStartup, IsCounted) {

@@ -1,0 +1,24 @@
+// Request families not served yet: trap registration, trap decoding and logical printers.
+// They refuse cleanly until they are built on the engine.
+#include "snmp/snmpstat.h"
+#include "snmp/src/engine.h"
+
+namespace pallux::snmp {
+
+DWORD findLogicalPrinterRow(const char*, PxcMibReq*, const char*, std::uint32_t*) {
+  return PXC_REFUSED;
+}
+
+}  // namespace pallux::snmp
+
+DWORD WINAPI PxcProtRequests(UINT, LPCSTR, PxcMibReq*) {
+  return PXC_REFUSED;
+}
+
+DWORD WINAPI PxcSNMPTrapRcvMSG(PxcMibReq*) {
+  return PXC_REFUSED;
+}
+
+DWORD WINAPI PxcMIBVPControl(UINT, LPCSTR, PxcMibReq*, void*, UINT) {
+  return PXC_REFUSED;
+}
