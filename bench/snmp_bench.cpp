@@ -15,14 +15,14 @@
 
 #include "platform/loader/module.h"
 #include "snmp/snmpstat.h"
-#include "snmp/tests/snmpd_agent.h"
+#include "tests/support/snmpd_agent.h"
 
 extern char** environ;
 
 namespace {
 
-using pallux::snmp::testing::kAgentCommunity;
-using pallux::snmp::testing::SnmpdAgent;
+using pallux::testing::kAgentCommunity;
+using pallux::testing::SnmpdAgent;
 
 constexpr const char* kUpTimeOid = "1.3.6.1.2.1.1.3.0";
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "snmp/tests/snmpd_agent.h"
+#include "tests/support/snmpd_agent.h"
 #include "snmp/tests/snmpstat_support.h"
 #include "tests/support/temp_root.h"
 
@@ -12,6 +12,9 @@ namespace pallux::snmp {
 namespace {
 
 using namespace pallux::snmp::testing;
+using pallux::testing::kAgentCommunity;
+using pallux::testing::kAgentDescr;
+using pallux::testing::SnmpdAgent;
 
 class AgainstSnmpd : public ::testing::Test {
  protected:

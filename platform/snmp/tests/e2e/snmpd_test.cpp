@@ -16,6 +16,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/snmp/tests/snmp_support.h"
+#include "tests/support/snmpd_agent.h"
 #include "tests/support/temp_root.h"
 
 namespace pallux::snmp {
@@ -27,52 +28,7 @@ constexpr UINT kResponseMessage = 0x1401;
 constexpr UINT kTrapMessage = 0x2401;
 constexpr UINT_PTR kTimerBase = 0x4000;
 
-// snmpd in the foreground with a configuration of our own; ready once it logs its banner.
-class Agent {
- public:
-  explicit Agent(const std::filesystem::path& dir) {
-    port_ = freeUdpPort();
-    std::filesystem::create_directories(dir);
-    auto conf = dir / "snmpd.conf";
-    std::ofstream(conf) << "agentaddress udp:127.0.0.1:" << port_ << "\n"
-                        << "rocommunity zorbit 127.0.0.1\n"
-                        << "sysDescr Pallux test agent\n";
-    int out[2];
-    if (::pipe(out) != 0) std::abort();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test killed midway takes its agent along
-      ::dup2(out[1], 1);
-      ::dup2(out[1], 2);
-      ::setenv("SNMP_PERSISTENT_DIR", dir.c_str(), 1);
-      ::execl("/usr/sbin/snmpd", "snmpd", "-f", "-Lo", "-C", "-c", conf.c_str(), "-p",
-              (dir / "snmpd.pid").c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    log_ = ::fdopen(out[0], "r");
-    char line[512];
-    while (std::fgets(line, sizeof line, log_) != nullptr) {
-      if (std::strstr(line, "NET-SNMP version") != nullptr) {
-        ready_ = true;
-        break;
-      }
-    }
-  }
-  ~Agent() {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    std::fclose(log_);
-  }
-  bool ready() const { return ready_; }
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  std::uint16_t port_ = 0;
-  pid_t pid_ = -1;
-  FILE* log_ = nullptr;
-  bool ready_ = false;
-};
+using Agent = pallux::testing::SnmpdAgent;
 
 struct Reply {
   int type = 0;

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +19,7 @@
 #include <string>
 #include <thread>
 
-namespace pallux::snmp::testing {
+namespace pallux::testing {
 
 inline constexpr const char* kAgentCommunity = "zorbit";
 inline constexpr const char* kAgentDescr = "Pallux test agent";
@@ -37,6 +38,7 @@ class SnmpdAgent {
     if (::pipe(out) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test killed midway takes its agent along
       ::dup2(out[1], 1);
       ::dup2(out[1], 2);
       ::setenv("SNMP_PERSISTENT_DIR", dir.c_str(), 1);
@@ -96,4 +98,4 @@ class SnmpdAgent {
   std::thread drain_;
 };
 
-}  // namespace pallux::snmp::testing
+}  // namespace pallux::testing
