@@ -18,6 +18,9 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace pallux::testing {
 
@@ -34,6 +37,20 @@ class SnmpdAgent {
                         << "rocommunity " << kAgentCommunity << " 127.0.0.1\n"
                         << "sysDescr " << kAgentDescr << "\n"
                         << "dontLogTCPWrappersConnects yes\n";
+    // Everything the child needs is made before fork: with threads running, the child may only
+    // make system calls until it execs.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::strncmp(*e, "SNMP_PERSISTENT_DIR=", 20) != 0) env.emplace_back(*e);
+    env.push_back("SNMP_PERSISTENT_DIR=" + dir.string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {"snmpd", "-f", "-Lo", "-C", "-c", conf.string(), "-p",
+                                     (dir / "snmpd.pid").string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     int out[2];
     if (::pipe(out) != 0) return;
     pid_ = ::fork();
@@ -41,9 +58,7 @@ class SnmpdAgent {
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test killed midway takes its agent along
       ::dup2(out[1], 1);
       ::dup2(out[1], 2);
-      ::setenv("SNMP_PERSISTENT_DIR", dir.c_str(), 1);
-      ::execl("/usr/sbin/snmpd", "snmpd", "-f", "-Lo", "-C", "-c", conf.c_str(), "-p",
-              (dir / "snmpd.pid").c_str(), nullptr);
+      ::execve("/usr/sbin/snmpd", argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(out[1]);

@@ -1,12 +1,14 @@
 // Running the fs helper program as a second process.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/spawn.h"
 #include "tests/support/temp_root.h"
 
 namespace pallux::fs::testing {
@@ -17,20 +19,7 @@ inline std::string helperPath() {
 
 // Runs the helper to the end; returns its exit code.
 inline int runHelper(const std::vector<std::string>& args) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    std::string program = helperPath();
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return pallux::testing::waitExitCode(pallux::testing::spawnProgram(helperPath(), args));
 }
 
 // A helper that keeps running until release(): its stdin is ours.
@@ -38,22 +27,8 @@ class HeldHelper {
  public:
   explicit HeldHelper(const std::vector<std::string>& args) {
     int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::close(in[1]);
-      ::close(out[0]);
-      std::vector<char*> argv;
-      std::string program = helperPath();
-      argv.push_back(program.data());
-      std::vector<std::string> copy = args;
-      for (auto& a : copy) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = pallux::testing::spawnProgram(helperPath(), args, in[0], out[1]);
     ::close(in[0]);
     ::close(out[1]);
     toChild_ = in[1];

@@ -1,5 +1,6 @@
 // A writer killed at any moment leaves the database whole, with each value at the generation
 // it last committed or the one it was writing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -13,6 +14,7 @@
 #include "platform/spooler/winspool.h"
 #include "platform/store/database.h"
 #include "platform/store/registry.h"
+#include "tests/support/spawn.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -22,18 +24,8 @@ class Child {
  public:
   explicit Child(const std::vector<std::string>& args) {
     int fds[2];
-    if (::pipe(fds) != 0) std::abort();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(fds[1], STDOUT_FILENO);
-      ::close(fds[0]);
-      ::close(fds[1]);
-      std::vector<char*> argv;
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    if (::pipe2(fds, O_CLOEXEC) != 0) std::abort();
+    pid_ = pallux::testing::spawnProgram(args.front(), {args.begin() + 1, args.end()}, -1, fds[1]);
     ::close(fds[1]);
     out_ = ::fdopen(fds[0], "r");
   }
