@@ -10,6 +10,7 @@
 #include "graphics/core/devmode_private.h"
 #include "graphics/core/model_desc.h"
 #include "graphics/output/output_state.h"
+#include "graphics/pages/page_setup_record.h"
 #include "platform/base/wintypes.h"
 #include "platform/engine/winddi.h"
 
@@ -128,6 +129,23 @@ struct PDEV final : OutputDevice {
   DWORD extraSheetCount = 0;
   DWORD extraSheetMode = 0;
   BYTE escape65[kEscape65BlockSize] = {};
+
+  // Page setup: the last record sent (graphics/pages), and the job state it reads that the job
+  // header, pass-through, page sequencing and page end keep.
+  PageSetupRecord lastPageSetup;
+  DWORD jobLine = 0;              // 1 after a PJL job line, until a page setup's PJL block
+  WORD epsPrinting = 0;           // the application switched EPS printing on
+  DWORD showpageNeutralised = 0;  // the application's showpage is defined away
+  DWORD sideState = 0;            // sheet pages of the open side
+  DWORD extraSheetInSetup = 0;    // an extra sheet's setup is being written
+  DWORD brushColorInvalid = 0;    // the cached brush colour must be sent again
+
+  // Drawing-state cache entries that a PCL XL page begin clears with the brush colour
+  // (graphics/pclxl): the pen, the brush pattern, the raster-pattern bookkeeping, the font.
+  DWORD penInvalid = 0;           // the cached pen must be sent again
+  DWORD brushPatternInvalid = 0;  // the cached brush pattern must be sent again
+  DWORD patternsDefined = 0;      // raster patterns defined in the printer on this page
+  DWORD fontSelected = 0;         // a font is selected in the printer
 
   HMODULE ownModule = nullptr;
   HANDLE printer = nullptr;
