@@ -1,0 +1,603 @@
+// EmitPageSetup: change detection against the last record sent, then the changes as PJL SET
+// lines, a setpagedevice dictionary, PCL page commands or the PCL XL media and BeginPage.
+#include "graphics/pages/page_setup.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "graphics/core/cfgstore_api.h"
+#include "graphics/core/pdev.h"
+#include "graphics/core/phd_load.h"
+#include "graphics/output/format.h"
+#include "graphics/output/slots.h"
+#include "graphics/output/writer.h"
+#include "graphics/pclxl/pclxl.h"
+#include "platform/base/muldiv.h"
+#include "settings/cfgstore.h"
+
+namespace pallux::render {
+
+namespace {
+
+enum class Lang { PostScript, Pcl5, PclXl };
+
+constexpr int kPaperRangeSource = 500;
+constexpr std::int32_t kPsBinAuto = 255;
+constexpr int kTrayCommand = -10;  // the tray's command comes from the description file
+constexpr std::size_t kXlMediaTypeMax = 30;
+// What a PCL reset takes back of the page setup.
+constexpr std::int32_t kSetupPclPageBits = kSetupPaper | kSetupSource | kSetupSourceByAttributes |
+                                           kSetupMediaType | kSetupMediaColor | kSetupDuplex;
+
+Lang jobLanguage(WORD pdl) {
+  if (IsPostScriptJob(pdl)) return Lang::PostScript;
+  if (pdl & kPdlWordPclXl) return Lang::PclXl;
+  return Lang::Pcl5;
+}
+
+int writeBytes(PDEV* pdev, const void* data, std::size_t length) {
+  if (length == 0) return 1;
+  return OutWrite(*pdev, kOutBytes, static_cast<int>(length), data);
+}
+int writeText(PDEV* pdev, const char* text) {
+  return writeBytes(pdev, text, std::strlen(text));
+}
+int writeText(PDEV* pdev, const std::string& text) {
+  return writeBytes(pdev, text.data(), text.size());
+}
+
+// The driver's formatter into a string.
+std::string fmt(const char* format, ...) {
+  char buffer[kFmtBufferSize];
+  va_list args;
+  va_start(args, format);
+  const int n = FmtStringNV(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return std::string(buffer, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+// A name inside a PostScript string: parentheses and backslashes escaped, control characters
+// dropped, so that a colour or media name cannot end the string.
+std::string psStringBody(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != 0; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) continue;
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+bool nonEmpty(const char* text) {
+  return text != nullptr && text[0] != 0;
+}
+
+// Everything the language writers need, looked up once.
+struct Lookups {
+  int staplePs = 0;
+  int staplePjl = 0;
+  int foldValue = 0;
+  const char* foldName = nullptr;
+  int punchValue = 0;
+  const char* punchName = nullptr;
+  const BinRecord* bin = nullptr;
+  const char* binPjlName = nullptr;  // PCL and PCL XL
+  bool faceUp = false;
+  const TrayRecord* tray = nullptr;
+  int traySelection = 0;  // for the job's language
+  const char* mediaTypeName = nullptr;
+  char colorName[16] = {};
+  bool hasColorName = false;
+};
+
+struct Setup {
+  PDEV* pdev;
+  const ModelDesc& model;
+  Lang lang;
+  WORD pdl;
+  PageSetupRecord& rec;  // the caller's record
+  std::int32_t mask;     // what is left to send
+  bool broadcastCopies;  // copies are filled in per recipient
+  Lookups look;
+};
+
+// Drops from the mask the fields the previous record already sent with the same value.
+std::int32_t changedFields(const PageSetupRecord& rec, const PageSetupRecord& prev, Lang lang,
+                           bool force, bool extraSheets) {
+  std::int32_t mask = rec.mask;
+  auto both = [&](std::int32_t bit) { return (rec.mask & bit) && (prev.mask & bit); };
+  auto dropWord = [&](std::int32_t bit, std::int32_t a, std::int32_t b) {
+    if (both(bit) && a == b) mask &= ~bit;
+  };
+  auto dropFlag = [&](std::int32_t bit, std::int32_t flag) {
+    if (both(bit) && (rec.flags & flag) == (prev.flags & flag)) mask &= ~bit;
+  };
+  dropWord(kSetupCopies, rec.copies, prev.copies);
+  dropWord(kSetupStaple, rec.staple, prev.staple);
+  dropWord(kSetupFold, rec.fold, prev.fold);
+  dropWord(kSetupPunch, rec.punch, prev.punch);
+  dropWord(kSetupTrim, rec.trim, prev.trim);
+  dropWord(kSetupResolution, rec.resolution, prev.resolution);
+  dropWord(kSetupPageOrder, rec.pageOrder, prev.pageOrder);
+  dropWord(kSetupRotation, rec.rotation, prev.rotation);
+  if (!(lang == Lang::PclXl && force)) dropWord(kSetupBin, rec.bin, prev.bin);
+  // The job-level call restates collation.
+  if (!force) dropFlag(kSetupCollate, kSetupFlagCollate);
+  dropFlag(kSetupJobOffset, kSetupFlagJobOffset);
+  dropFlag(kSetupEdgeToEdge, kSetupFlagEdgeToEdge);
+  dropFlag(kSetupFaceUp, kSetupFlagFaceUp);
+  // Extra sheets change tray, paper and media between pages behind this record's back.
+  if (!extraSheets) {
+    const std::int32_t sourceBit =
+        (rec.mask & kSetupSource) ? kSetupSource : kSetupSourceByAttributes;
+    dropWord(sourceBit, rec.source, prev.source);
+    dropWord(kSetupPaper, rec.paper, prev.paper);
+    dropWord(kSetupMediaType, rec.mediaType, prev.mediaType);
+    dropWord(kSetupMediaColor, rec.mediaColor, prev.mediaColor);
+  }
+  dropWord(kSetupLeadingEdge, rec.leadingEdge, prev.leadingEdge);
+  // PCL XL names the duplex mode in every BeginPage.
+  if (lang != Lang::PclXl) dropWord(kSetupDuplex, rec.duplex, prev.duplex);
+  // The screen is sent once.
+  if (prev.mask & kSetupScreen) mask &= ~kSetupScreen;
+  return mask;
+}
+
+// A stapled paper range that starts on this page needs a stacker break between the ranges.
+bool stackerBreakDue(const PDEV& pdev, const PageSetupRecord& rec, std::int32_t mask) {
+  const DevmodeFull& s = pdev.settings;
+  const bool stapleUnchanged = (rec.mask & kSetupStaple) && !(mask & kSetupStaple);
+  if (!stapleUnchanged || s.pub.dmDefaultSource != kPaperRangeSource) return false;
+  if (s.priv.NoRangeStaple != 0 || s.priv.StaplePosition == 0 || s.priv.StaplePosition == 256)
+    return false;
+  if (rec.staple == 0) return false;
+  for (const PaperRange& range : s.priv.PaperRanges) {
+    if (range.firstPage == pdev.physicalPages) return true;
+    if (range.lastPage == 0xFFFF) break;
+  }
+  return false;
+}
+
+void lookUp(Setup& st, const PageSetupRecord& prev) {
+  const ModelDesc& model = st.model;
+  const PageSetupRecord& rec = st.rec;
+  Lookups& look = st.look;
+  look.staplePs = SetupStapleValue(model, rec.staple, 0);
+  look.staplePjl = SetupStapleValue(model, rec.staple, 1);
+  look.foldValue = SetupFoldValue(model, rec.fold, &look.foldName);
+  look.punchValue = SetupPunchValue(model, rec.punch, &look.punchName);
+  look.bin = rec.bin != 0 ? SetupFindBin(model, rec.bin) : nullptr;
+  if (rec.mask & kSetupFaceUp)
+    look.faceUp = (rec.flags & kSetupFlagFaceUp) != 0;
+  else
+    look.faceUp = (prev.mask & kSetupFaceUp) && (prev.flags & kSetupFlagFaceUp);
+  if (st.lang != Lang::PostScript) {
+    if (look.bin != nullptr)
+      look.binPjlName = look.bin->text;
+    else if (rec.bin == 0 && look.faceUp)
+      look.binPjlName = SetupFaceUpBinName(*st.pdev);
+  }
+  look.tray = SetupFindTray(model, rec.source);
+  if (look.tray != nullptr) {
+    const int which = st.lang == Lang::PostScript ? 0 : st.lang == Lang::Pcl5 ? 1 : 2;
+    look.traySelection = look.tray->selection[which];
+  }
+  look.mediaTypeName = SetupMediaTypeName(model, rec.mediaType);
+  look.hasColorName = SetupMediaColorName(*st.pdev, rec.mediaColor, look.colorName);
+}
+
+int emitPjlBlock(Setup& st) {
+  PDEV* pdev = st.pdev;
+  const PageSetupRecord& rec = st.rec;
+  const Lookups& look = st.look;
+  const std::int32_t mask = st.mask;
+  int ok = 1;
+  auto put = [&](const std::string& text) {
+    if (ok > 0) ok = writeText(pdev, text);
+  };
+  if (pdev->jobLine == 0) {
+    put("\x1B%-12345X");
+    pdev->jobLine = 1;
+  }
+  if (mask & kSetupPageOrder)
+    put(fmt("@PJL SET PAGEORDER = %s\n", rec.pageOrder == 3 ? "REVERSE" : "NORMAL"));
+  if (mask & kSetupRotation) put(fmt("@PJL SET ROTATION = %d\n", rec.rotation != 0 ? 180 : 0));
+  if (mask & kSetupCopies) {
+    put(fmt("@PJL SET %s = ", (rec.flags & kSetupFlagCollate) ? "QTY" : "COPIES"));
+    if (st.broadcastCopies) {
+      // Each recipient's own count goes in here.
+      if (ok > 0) SpoolMarkCopiesOffset(*pdev);
+      put("\n");
+    } else {
+      put(fmt("%d\n", rec.copies));
+    }
+  }
+  if (mask & kSetupJobOffset)
+    put(fmt("@PJL SET JOBOFFSET = %s\n", (rec.flags & kSetupFlagJobOffset) ? "ON" : "OFF"));
+  if (mask & kSetupStaple) {
+    if (rec.staple == 0)
+      put("@PJL SET FINISH = NONE\n");
+    else
+      put(fmt("@PJL SET FINISH = STAPLE%d\n", look.staplePjl));
+  }
+  if (mask & kSetupEdgeToEdge)
+    put(fmt("@PJL SET CLIP = %s\n", (rec.flags & kSetupFlagEdgeToEdge) ? "OFF" : "ON"));
+  if (mask & kSetupTrim) put(rec.trim != 0 ? "@PJL SET TRIM = ON\n" : "@PJL SET TRIM = OFF\n");
+  if ((mask & kSetupFold) && rec.fold != 0 && nonEmpty(look.foldName))
+    put(fmt("@PJL SET FOLD = %s\n", look.foldName));
+  if ((mask & kSetupPunch) && rec.punch != 0 && nonEmpty(look.punchName))
+    put(fmt("@PJL SET FINISH = %s\n", look.punchName));
+  if ((mask & kSetupBin) && (rec.bin != 0 || look.faceUp) && nonEmpty(look.binPjlName)) {
+    put(fmt("@PJL SET OUTBIN = %s", look.binPjlName));
+    put(look.faceUp ? "FACEUP\n" : "\n");
+  }
+  if (mask & kSetupResolution) put(fmt("@PJL SET RESOLUTION = %d\n", rec.resolution));
+  if (st.lang == Lang::Pcl5) {
+    put("@PJL ENTER LANGUAGE = PCL\n");
+    put("\x1B"
+        "E"
+        "\x1B*r0F");
+    if (st.pdl & 0x0008) put(fmt("\x1B&u%dD", static_cast<int>(pdev->settings.pub.dmPrintQuality)));
+  }
+  pdev->jobLine = 0;
+  return ok;
+}
+
+int emitPostScript(Setup& st, bool stackerBreak) {
+  PDEV* pdev = st.pdev;
+  const ModelDesc& model = st.model;
+  PageSetupRecord& rec = st.rec;
+  const Lookups& look = st.look;
+  const std::int32_t mask = st.mask;
+
+  std::string text;
+  int count = 0;
+  std::size_t copiesSplit = std::string::npos;  // where the per-recipient copies go
+  auto entry = [&](const std::string& body, int entries = 1) {
+    text += " dup\n";
+    text += body;
+    count += entries;
+  };
+  const char* tf[] = {"false", "true"};
+
+  if (mask & kSetupResolution)
+    entry(fmt("/HWResolution       [%d %d] put", rec.resolution, rec.resolution));
+  if ((mask & kSetupBin) && look.bin != nullptr) {
+    const int value = look.bin->group4[0];
+    entry(value == kPsBinAuto ? std::string("/OutputType         (Auto) put")
+                              : fmt("/OutputType         (Stacker %d) put", value));
+  }
+  if (mask & kSetupFaceUp)
+    entry(fmt("/OutputFaceUp       %s put", tf[(rec.flags & kSetupFlagFaceUp) != 0]));
+  if (mask & kSetupStaple) {
+    if (rec.staple == 0) {
+      entry("/Staple             0 put");
+    } else {
+      entry("/Staple             1 put");
+      entry(fmt("/StapleDetails      <</StapleLocation %d>> put", look.staplePs));
+    }
+  }
+  if (mask & kSetupJobOffset)
+    entry(fmt("/Jog                %d put", (rec.flags & kSetupFlagJobOffset) ? 1 : 0));
+  if (mask & kSetupEdgeToEdge) {
+    const char* on = tf[(rec.flags & kSetupFlagEdgeToEdge) != 0];
+    entry(fmt("currentpagedevice /PostRenderingEnhance known\n"
+              " {/PostRenderingEnhance true put dup /PostRenderingEnhanceDetails "
+              "<</EdgeToEdge %s>> put}\n {/EdgeToEdge %s put}ifelse",
+              on, on),
+          2);
+  }
+  if (mask & kSetupCopies) {
+    if (st.broadcastCopies) {
+      entry("/NumCopies          ");
+      copiesSplit = text.size();
+      text += " put";
+    } else {
+      entry(fmt("/NumCopies          %d put", rec.copies));
+    }
+  }
+  if (mask & kSetupCollate)
+    entry(fmt("/Collate            %s put", tf[(rec.flags & kSetupFlagCollate) != 0]));
+  if (mask & kSetupTrim) entry(fmt("/Trim               %d put", rec.trim));
+  if (mask & kSetupFold) {
+    if (rec.fold == 0) {
+      entry(fmt("/Fold               %d put", look.foldValue));
+    } else {
+      entry("/Fold               1 put");
+      entry(fmt("/FoldDetails        <</FoldType %d>> put", look.foldValue));
+    }
+  }
+  if (mask & kSetupPunch) entry(fmt("/Punch              %d put", look.punchValue));
+
+  const bool byAttributes = (mask & kSetupSourceByAttributes) != 0;
+  if (mask & (kSetupSource | kSetupSourceByAttributes)) {
+    if (rec.source == kSourceAuto) {
+      std::string list;
+      for (const TrayRecord& t : model.trays) {
+        if (t.enabled == 0) continue;
+        if (!list.empty()) list += ' ';
+        list += fmt("%d", t.selection[0]);
+      }
+      entry(fmt("/InputAttributes    <</Priority [%s]>> put", list.c_str()));
+      entry("/TraySwitch         true put");
+    } else if ((mask & kSetupSource) && look.tray != nullptr) {
+      entry(fmt("/InputAttributes    <</Priority [%d]>> put", look.traySelection));
+      entry("/TraySwitch         false put");
+      if (model.mediaTypes.count > 0 && !(mask & kSetupMediaType)) {
+        entry("/MediaType          null put");
+        entry("/MediaWeight        null put");
+      }
+      if (model.mediaColors.count > 0 && !(mask & kSetupMediaColor))
+        entry("/MediaColor         null put");
+    } else if (byAttributes && look.tray != nullptr) {
+      // The tray's own attributes are copied into the request.
+      const int v = look.traySelection;
+      entry(fmt("currentpagedevice /InputAttributes get dup %d known\n"
+                " {%d get {put dup}forall /InputAttributes <</Priority [%d]>> put dup\n"
+                "/TraySwitch         false put}{pop pop}ifelse",
+                v, v, v),
+            8);
+    }
+  }
+  if (!byAttributes) {
+    if (mask & kSetupLeadingEdge) {
+      if (rec.leadingEdge == 2)
+        entry("/LeadingEdge        null put");
+      else
+        entry(fmt("/LeadingEdge        %d put", rec.leadingEdge == 0 ? 3 : 2));
+    }
+    if (mask & kSetupPaper) {
+      int w = MulDiv(pdev->chosenBlock.width, 72, 1000);
+      int h = MulDiv(pdev->chosenBlock.height, 72, 1000);
+      const bool landscape = pdev->settings.pub.dmOrientation == DMORIENT_LANDSCAPE;
+      if (pdev->epsPrinting != 0 && pdev->showpageNeutralised == 0 && landscape &&
+          pdev->fromPageLayout == 0)
+        std::swap(w, h);
+      entry(fmt("/PageSize           [%d %d] put", w, h));
+    }
+    if ((mask & kSetupMediaType) && look.mediaTypeName != nullptr) {
+      entry(fmt("/MediaType          (%s) put", psStringBody(look.mediaTypeName).c_str()));
+      entry("/MediaWeight        null put");
+    }
+    if ((mask & kSetupMediaColor) && look.hasColorName)
+      entry(fmt("/MediaColor         (%s) put", psStringBody(look.colorName).c_str()));
+  }
+  if (mask & kSetupDuplex) {
+    const bool duplex = rec.duplex != 1;
+    const bool tumble = rec.duplex == 3;
+    entry(fmt("/Duplex             %s put", tf[duplex]));
+    entry(fmt("/Tumble             %s put", tf[tumble]));
+  }
+
+  int ok = 1;
+  auto put = [&](const std::string& s) {
+    if (ok > 0) ok = writeText(pdev, s);
+  };
+  if (!text.empty()) {
+    put(fmt("\n%d dict", count));
+    if (copiesSplit != std::string::npos) {
+      put(text.substr(0, copiesSplit));
+      if (ok > 0) SpoolMarkCopiesOffset(*pdev);
+      put(text.substr(copiesSplit));
+    } else {
+      put(text);
+    }
+    put("\nsetpagedevice\n");
+  }
+  if (stackerBreak) put("\nstbrk\n");
+  if (mask & kSetupScreen)
+    put(fmt("%d %d {dup 5 mul 8 div mul exch dup mul exch add sqrt 1 exch sub} setscreen\n",
+            static_cast<int>(pdev->settings.priv.ScreenFrequency),
+            static_cast<int>(pdev->settings.priv.ScreenAngle)));
+  return ok;
+}
+
+// The tray's own selection command from the description file, sent as it stands.
+int emitTrayCommand(Setup& st, WORD language) {
+  char command[4] = {};
+  const int n = PhdGetPaperSourceCommand(st.pdev->printer, kPhdCommandPaperSource,
+                                         st.look.tray->number, language, command, sizeof command);
+  return n > 0 ? writeBytes(st.pdev, command, static_cast<std::size_t>(n)) : 1;
+}
+
+bool trayMapOmitted(const PDEV& pdev) {
+  const CfgStoreApi* db = CfgStore();
+  DWORD value = 0;
+  if (db == nullptr || db->DBGetDword == nullptr) return false;
+  if (db->DBGetDword(pdev.printer, DB_STORE_PRINTER, "Omit", "TrayMap", &value) != 0) return false;
+  return value != 0;
+}
+
+int emitPcl5(Setup& st, bool force) {
+  PDEV* pdev = st.pdev;
+  const PageSetupRecord& rec = st.rec;
+  const Lookups& look = st.look;
+  const std::int32_t mask = st.mask;
+  int ok = 1;
+  auto put = [&](const std::string& s) {
+    if (ok > 0) ok = writeText(pdev, s);
+  };
+  if (force && !trayMapOmitted(*pdev)) put("\x1B|x200J");
+  if (mask & kSetupPaper) {
+    const int i = PaperFindRecord(st.model, rec.paper, rec.leadingEdge);
+    put(fmt("\x1B&l%dA", static_cast<int>(st.model.papers[static_cast<std::size_t>(i)].group7)));
+  }
+  if (mask & (kSetupSource | kSetupSourceByAttributes)) {
+    if (rec.source == kSourceAuto) {
+      if (st.pdl & 0x0080) put("\x1B&l0H");
+    } else if (look.tray != nullptr) {
+      if (look.traySelection == kTrayCommand) {
+        if (ok > 0) ok = emitTrayCommand(st, kPdlWordPcl);
+      } else {
+        put(fmt("\x1B&l%dH", look.traySelection));
+      }
+    }
+  }
+  if ((mask & kSetupMediaType) && look.mediaTypeName != nullptr && (st.pdl & 0x0080)) {
+    const int length = static_cast<int>(std::strlen(look.mediaTypeName));
+    put(fmt("\x1B&n%dWd%s", length + 1, look.mediaTypeName));
+  }
+  if ((mask & kSetupMediaColor) && look.hasColorName) {
+    const int length = static_cast<int>(std::strlen(look.colorName));
+    put(fmt("\x1B&n%dWe%s", length + 1, look.colorName));
+  }
+  if (mask & kSetupDuplex) put(fmt("\x1B&l%dS", rec.duplex == 2 ? 1 : rec.duplex == 3 ? 2 : 0));
+  return ok;
+}
+
+int emitPclXl(Setup& st, bool force) {
+  PDEV* pdev = st.pdev;
+  const PageSetupRecord& rec = st.rec;
+  const Lookups& look = st.look;
+  const std::int32_t mask = st.mask;
+  const DevmodePrivate& priv = pdev->settings.priv;
+  int ok = 1;
+
+  const int paperIndex = PaperFindRecord(st.model, rec.paper, rec.leadingEdge);
+  const BYTE mediaSize =
+      static_cast<BYTE>(st.model.papers[static_cast<std::size_t>(paperIndex)].group8);
+  const bool sourceLeft = (mask & (kSetupSource | kSetupSourceByAttributes)) != 0;
+  if (sourceLeft && rec.source != kSourceAuto && look.tray != nullptr &&
+      look.traySelection == kTrayCommand)
+    ok = emitTrayCommand(st, kPdlWordPclXl);
+  char mediaType[kXlMediaTypeMax + 1] = {};
+  if (look.mediaTypeName != nullptr) std::strncpy(mediaType, look.mediaTypeName, kXlMediaTypeMax);
+
+  if (force) {
+    if (ok > 0) ok = writeText(pdev, "@PJL ENTER LANGUAGE=PCLXL\n) HP-PCL XL;1;1;Comment\n");
+    const WORD quality = static_cast<WORD>(pdev->settings.pub.dmPrintQuality);
+    if (ok > 0) ok = XlBeginSession(pdev, 0, quality, quality, 3);
+    return ok;
+  }
+
+  const bool booklet = priv.BookletMode != 0;
+  DWORD duplex = 0;
+  if (mask & kSetupDuplex)
+    duplex = rec.duplex == 3 ? 1 : rec.duplex == 2 ? 2 : 0;
+  else
+    duplex = priv.DuplexBinding == 1 ? 2 : priv.DuplexBinding == 2 ? 1 : 0;
+  if (booklet) duplex = 1;
+
+  auto beginPage = [&] {
+    if (ok <= 0) return;
+    // A tray chosen by its own command has no MediaSource value to name.
+    const bool trayKnown = look.tray != nullptr && look.traySelection != kTrayCommand;
+    ok = XlBeginPage(pdev, sourceLeft && trayKnown, static_cast<BYTE>(look.traySelection), duplex,
+                     (mask & kSetupMediaType) != 0, mediaType, (mask & kSetupMediaColor) != 0,
+                     look.hasColorName ? look.colorName : nullptr);
+  };
+  if (rec.paper == kPaperCustom) {
+    if (!(booklet && pdev->sideState >= 2)) {
+      const WORD w = static_cast<WORD>(MulDiv(pdev->chosenBlock.width, 254, 1000));
+      const WORD h = static_cast<WORD>(MulDiv(pdev->chosenBlock.height, 254, 1000));
+      if (ok > 0) ok = XlSetCustomMedia(pdev, 0, w, h, 2, static_cast<DWORD>(rec.leadingEdge));
+      beginPage();
+    }
+  } else if (priv.NupCount > 1) {
+    const bool replay = priv.PageOrder == 1 || PageSetupJobHasExtraSheets(*pdev) != 0;
+    if (pdev->nupPosition <= 1 || (replay && pdev->logicalPages == 0)) {
+      if (ok > 0) ok = XlSetMediaSize(pdev, 0, mediaSize);
+      beginPage();
+    }
+  } else if (!(booklet && pdev->sideState > 1)) {
+    if (ok > 0) ok = XlSetMediaSize(pdev, 0, mediaSize);
+    beginPage();
+  }
+  return ok;
+}
+
+}  // namespace
+
+int EmitPageSetup(PDEV* pdev, PageSetupRecord* record, int force) {
+  if (pdev == nullptr || record == nullptr || !pdev->model) return 0;
+  const ModelDesc& model = *pdev->model;
+  const DevmodePrivate& priv = pdev->settings.priv;
+  // Later cells of an N-up side share the side's setup.
+  if (priv.NupCount > 1 && pdev->nupPosition > 1) return 1;
+
+  const WORD pdl = priv.PdlWord;
+  const Lang lang = jobLanguage(pdl);
+  const PageSetupRecord prev = pdev->lastPageSetup;
+  const bool extraSheets = PageSetupJobHasExtraSheets(*pdev) != 0;
+  std::int32_t mask = changedFields(*record, prev, lang, force != 0, extraSheets);
+  const bool stackerBreak = lang == Lang::PostScript && stackerBreakDue(*pdev, *record, mask);
+
+  // A changed setup cannot go onto a side already begun (booklet pairs).
+  if (mask != 0 && pdev->nupPosition > 1) PageSetupEndSide(pdev);
+
+  if (lang != Lang::PclXl) {
+    if (force) mask = record->mask;
+    if (mask == 0) {
+      if (stackerBreak) writeText(pdev, "\nstbrk\n");
+      return 1;
+    }
+  }
+
+  // With the tray's attributes the printer picks paper and media from the tray itself.
+  if (lang == Lang::PostScript && (record->mask & kSetupSourceByAttributes)) {
+    record->leadingEdge = 2;
+    record->paper = 0;
+    record->mediaType = 0;
+    record->mediaColor = 0;
+  }
+
+  Setup st{pdev,
+           model,
+           lang,
+           pdl,
+           *record,
+           mask,
+           priv.OutputMode == kOutputModeBroadcast && pdev->extraSheetInSetup == 0,
+           {}};
+  lookUp(st, prev);
+
+  switch (lang) {
+    case Lang::PostScript:
+      emitPostScript(st, stackerBreak);
+      break;
+    case Lang::Pcl5:
+      if (mask & kSetupPjlBits) {
+        emitPjlBlock(st);
+        // The block ends with a printer reset, which also drops the page's paper, tray, media
+        // and duplex: state them again even where they did not change.
+        st.mask |= record->mask & kSetupPclPageBits;
+      }
+      emitPcl5(st, force != 0);
+      break;
+    case Lang::PclXl:
+      if (force) emitPjlBlock(st);
+      emitPclXl(st, force != 0);
+      break;
+  }
+
+  pdev->lastPageSetup = *record;
+  // The session's first page must name its tray.
+  if (lang == Lang::PclXl && force) pdev->lastPageSetup.source = 0;
+  if (mask != 0) pdev->brushColorInvalid = 1;
+  return 1;
+}
+
+int PageSetupEndSide(PDEV* pdev) {
+  if (pdev == nullptr || !pdev->model) return 0;
+  pdev->nupPosition = 0;
+  pdev->sideState = 0;
+  int ok = 1;
+  switch (jobLanguage(pdev->settings.priv.PdlWord)) {
+    case Lang::PostScript:
+      ok = writeText(pdev, pdev->showpageNeutralised != 0 ? "\nsystemdict /showpage get exec\n"
+                                                          : "\nshowpage\n");
+      break;
+    case Lang::Pcl5:
+      ok = writeText(pdev, "\x0C");
+      break;
+    case Lang::PclXl:
+      ok = XlEndPage(pdev);
+      break;
+  }
+  pdev->duplexSide += 1;
+  return ok > 0 ? 1 : ok;
+}
+
+}  // namespace pallux::render
