@@ -172,6 +172,8 @@ struct HostInfo {
   std::string name;
   std::optional<std::uint32_t> address;
   int error = 0;
+  // This host's IPX address as "NNNNNNNN.HHHHHHHHHHHH" text; the system lookup finds none.
+  std::string ipxAddress;
 };
 
 // The one seam for this host's address: tests script it; an empty function restores the

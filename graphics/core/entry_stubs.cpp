@@ -1,4 +1,4 @@
-// Entry points whose work lives in the document, drawing, text, font and escape code. Until that
+// Entry points whose work lives in the drawing, text, font and escape code. Until that
 // code is in, each checks its device context and then declines cleanly (ERROR_NOT_SUPPORTED and
 // the failure value of its type).
 #include "graphics/core/entry_points.h"
@@ -32,18 +32,6 @@ BOOL DrvStrokePath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, P
   return decline(PdevOfSurface(surface), FALSE);
 }
 
-BOOL DrvStartDoc(SURFOBJ* surface, PWSTR, DWORD) {
-  return decline(PdevOfSurface(surface), FALSE);
-}
-
-BOOL DrvEndDoc(SURFOBJ* surface, FLONG) {
-  return decline(PdevOfSurface(surface), FALSE);
-}
-
-BOOL DrvStartPage(SURFOBJ* surface) {
-  return decline(PdevOfSurface(surface), FALSE);
-}
-
 BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
                BRUSHOBJ*, POINTL*, ROP4) {
   return decline(PdevOfSurface(target), FALSE);
@@ -64,10 +52,6 @@ PVOID DrvQueryFontTree(DHPDEV pdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
 
 LONG DrvQueryFontData(DHPDEV pdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
   return decline(pdev, FD_ERROR);
-}
-
-BOOL DrvSendPage(SURFOBJ* surface) {
-  return decline(PdevOfSurface(surface), FALSE);
 }
 
 BOOL DrvFillPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
@@ -97,14 +81,6 @@ BOOL DrvQueryAdvanceWidths(DHPDEV pdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) 
 
 ULONG DrvFontManagement(SURFOBJ* surface, FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
   return decline<ULONG>(PdevOfSurface(surface), 0);
-}
-
-BOOL DrvStartBanding(SURFOBJ* surface, POINTL*) {
-  return decline(PdevOfSurface(surface), FALSE);
-}
-
-BOOL DrvNextBand(SURFOBJ* surface, POINTL*) {
-  return decline(PdevOfSurface(surface), FALSE);
 }
 
 ULONG DrvDitherColor(DHPDEV pdev, ULONG, ULONG, ULONG*) {

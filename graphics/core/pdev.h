@@ -147,6 +147,25 @@ struct PDEV final : OutputDevice {
   DWORD patternsDefined = 0;      // raster patterns defined in the printer on this page
   DWORD fontSelected = 0;         // a font is selected in the printer
 
+  // Page begin and end (graphics/page): where the transform put the current cell, and the
+  // page-level state the page end closes.
+  struct CellRect {
+    LONG left = 0, bottom = 0, right = 0, top = 0;  // sheet's PostScript orientation
+  } cell;
+  float pageScale = 1.0f;
+  std::int16_t jobPageRotation = 0;  // degrees, fixed while the first logical page is laid out
+  DWORD clipGsave = 0;               // an EPS clip gsave waits for the page end's grestore
+  DWORD hpgl2Mode = 0;               // PCL: the stream is in HP-GL/2 mode
+  DWORD overlayPending = 0;          // the captured overlay is still to be placed
+  DWORD currentFont = 0;             // 255: no font selected on this page
+  DWORD pageFontCount = 0;           // fonts downloaded on this page
+  DWORD fontSelection[2][10] = {};   // cached font selections, cleared where the page state goes
+  DWORD brushColor = 0;              // cached brush colour (0xRRGGBB)
+  DWORD epsPageEnd = 0;              // EPS printing still ends its pages with showpage
+  DWORD insertedSheetTabs = 0;       // the job's inserted sheets carry tabs
+  PaperBlock extraSheetSavedBlock;   // the page geometry an inserted sheet's paper replaced
+  DWORD extraSheetGeometry = 0;      // 1 while that replacement lasts
+
   HMODULE ownModule = nullptr;
   HANDLE printer = nullptr;
   std::u16string documentName;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "graphics/core/pdev.h"
-#include "graphics/pclxl/page_shift.h"
+#include "graphics/page/page_shift.h"
 #include "graphics/pclxl/xl_encoder.h"
 
 namespace pallux::render {

@@ -290,8 +290,8 @@ DWORD getExchange(PxcMibReq& record, const char* oidText, smiOID* name, smiVALUE
 }
 
 DWORD setExchange(PxcMibReq& record, const char* oidText, const smiVALUE& toSend, smiOID* name,
-                  smiVALUE* value) {
-  return exchangeOnText(record, SNMP_PDU_SET, kSetRequestId, oidText, &toSend, name, value);
+                  smiVALUE* value, smiINT32 requestId) {
+  return exchangeOnText(record, SNMP_PDU_SET, requestId, oidText, &toSend, name, value);
 }
 
 DWORD getNextExchange(PxcMibReq& record, const smiOID* subtree, smiOID* current, smiVALUE* value) {

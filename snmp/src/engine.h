@@ -61,7 +61,7 @@ DWORD textRequest(const char* printer, const char* logicalPrinter, PxcMibReq* re
 // variable 1 of the reply (the caller frees their descriptors after a result of 1).
 DWORD getExchange(PxcMibReq& record, const char* oidText, smiOID* name, smiVALUE* value);
 DWORD setExchange(PxcMibReq& record, const char* oidText, const smiVALUE& toSend, smiOID* name,
-                  smiVALUE* value);
+                  smiVALUE* value, smiINT32 requestId = kSetRequestId);
 // current is the OID to walk on from (in) and the OID returned (out, the caller frees it).
 PALLUX_API DWORD getNextExchange(PxcMibReq& record, const smiOID* subtree, smiOID* current,
                                  smiVALUE* value);

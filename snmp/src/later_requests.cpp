@@ -1,4 +1,4 @@
-// Request families not served yet: trap registration, trap decoding and logical printers.
+// Request families not served yet: logical printers.
 // They refuse cleanly until they are built on the engine.
 #include "snmp/snmpstat.h"
 #include "snmp/src/engine.h"
@@ -10,14 +10,6 @@ DWORD findLogicalPrinterRow(const char*, PxcMibReq*, const char*, std::uint32_t*
 }
 
 }  // namespace pallux::snmp
-
-DWORD WINAPI PxcProtRequests(UINT, LPCSTR, PxcMibReq*) {
-  return PXC_REFUSED;
-}
-
-DWORD WINAPI PxcSNMPTrapRcvMSG(PxcMibReq*) {
-  return PXC_REFUSED;
-}
 
 DWORD WINAPI PxcMIBVPControl(UINT, LPCSTR, PxcMibReq*, void*, UINT) {
   return PXC_REFUSED;

@@ -29,14 +29,18 @@ inline constexpr const char* kAgentDescr = "Pallux test agent";
 
 class SnmpdAgent {
  public:
-  explicit SnmpdAgent(const std::filesystem::path& dir) {
+  explicit SnmpdAgent(const std::filesystem::path& dir) : SnmpdAgent(dir, {}, {}) {}
+  // extraConfig is appended to the configuration, extraArgs to snmpd's command line.
+  SnmpdAgent(const std::filesystem::path& dir, const std::string& extraConfig,
+             const std::vector<std::string>& extraArgs) {
     port_ = freePort();
     std::filesystem::create_directories(dir);
     auto conf = dir / "snmpd.conf";
     std::ofstream(conf) << "agentaddress udp:127.0.0.1:" << port_ << "\n"
                         << "rocommunity " << kAgentCommunity << " 127.0.0.1\n"
                         << "sysDescr " << kAgentDescr << "\n"
-                        << "dontLogTCPWrappersConnects yes\n";
+                        << "dontLogTCPWrappersConnects yes\n"
+                        << extraConfig;
     // Everything the child needs is made before fork: with threads running, the child may only
     // make system calls until it execs.
     std::vector<std::string> env;
@@ -48,6 +52,7 @@ class SnmpdAgent {
     envp.push_back(nullptr);
     std::vector<std::string> args = {"snmpd", "-f", "-Lo", "-C", "-c", conf.string(), "-p",
                                      (dir / "snmpd.pid").string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

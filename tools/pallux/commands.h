@@ -9,5 +9,6 @@ namespace pallux::tool {
 const Command& printerCommands();  // pallux printer add|list|remove|rename
 const Command& portCommands();     // pallux port add|list
 const Command& dataCommands();     // pallux data get|set|list
+const Command& printCommand();     // pallux print
 
 }  // namespace pallux::tool

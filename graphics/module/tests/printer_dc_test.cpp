@@ -1,6 +1,9 @@
 // rendcore.so behind a program's printer device context: the platform's GDI loads the driver of
 // a printer on a sample model and drives it as the engine does.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/base/lasterror.h"
 #include "platform/engine/engine_internal.h"
@@ -38,13 +41,17 @@ TEST_F(RendcoreTest, PrinterDeviceContextReportsTheDriversCapabilities) {
   for (const Row& row : turned)
     EXPECT_EQ(GetDeviceCaps(dc, row.index), row.value) << "index " << row.index;
 
-  // The document entry points are not in this driver yet: the start of a document is declined
-  // and nothing reaches the printer's port.
+  // A document of one blank page goes through the driver to the printer's port.
   DOCINFOA doc{static_cast<int>(sizeof(DOCINFOA)), "Quarterly report", nullptr, nullptr, 0};
-  EXPECT_EQ(StartDocA(dc, &doc), SP_ERROR);
-  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
-  EXPECT_FALSE(std::filesystem::exists(
-      std::filesystem::path(driverFolder()).parent_path().parent_path() / "out.prn"));
+  EXPECT_GT(StartDocA(dc, &doc), 0) << GetLastError();
+  EXPECT_GT(StartPage(dc), 0) << GetLastError();
+  EXPECT_GT(EndPage(dc), 0) << GetLastError();
+  EXPECT_GT(EndDoc(dc), 0) << GetLastError();
+  const auto port = std::filesystem::path(driverFolder()).parent_path().parent_path() / "out.prn";
+  ASSERT_TRUE(std::filesystem::exists(port));
+  std::ifstream in(port, std::ios::binary);
+  const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(job.find("@PJL EOJ NAME = \"Quarterly report\""), std::string::npos);
 
   EXPECT_TRUE(DeleteDC(dc));
   EXPECT_EQ(pallux::engine::liveSurfaces(), surfacesBefore);

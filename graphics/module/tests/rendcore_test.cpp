@@ -474,9 +474,10 @@ TEST_F(RendcoreTest, EntryPointsNotBuiltYetDeclineWithNotSupported) {
   ASSERT_NE(e.handle, nullptr);
   SURFOBJ surface{};
   surface.dhpdev = e.handle;
-  char16_t name[] = u"doc";
   SetLastError(0);
-  EXPECT_FALSE(entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(&surface, name, 1));
+  using CopyBits = BOOL (*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
+  EXPECT_FALSE(
+      entry<CopyBits>(INDEX_DrvCopyBits)(&surface, nullptr, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
   SetLastError(0);
   EXPECT_EQ(entry<PFN_DrvEscape>(INDEX_DrvEscape)(&surface, 67, 0, nullptr, 0, nullptr), 0u);

@@ -1,0 +1,279 @@
+// Job start, page start and end, and the end of the job: where each page goes (its N-up cell,
+// straight to the job or to the pages slot) and which extra sheets surround it.
+#include <cstring>
+
+#include "graphics/core/pdev.h"
+#include "graphics/job/job_flow.h"
+#include "graphics/output/format.h"
+#include "graphics/output/slots.h"
+#include "graphics/output/writer.h"
+#include "graphics/page/page.h"
+#include "graphics/postscript/job_header.h"
+#include "platform/base/codepage.h"
+
+namespace pallux::render {
+
+namespace {
+
+bool isPs(const PDEV* pdev) {
+  return IsPostScriptJob(pdev->settings.priv.PdlWord);
+}
+bool isXl(const PDEV* pdev) {
+  return (pdev->settings.priv.PdlWord & kPdlWordPclXl) != 0;
+}
+
+int text(PDEV* pdev, const char* s) {
+  return OutWrite(*pdev, kOutText, 0, s);
+}
+
+int formatted(PDEV* pdev, const char* format, int value) {
+  FmtString(pdev->formatBuffer, format, value);
+  return text(pdev, pdev->formatBuffer);
+}
+
+DWORD nupCount(const PDEV* pdev) {
+  const DWORD n = pdev->settings.priv.NupCount;
+  return n == 0 ? 1 : n;
+}
+
+const ExtraSheet& entry(const PDEV* pdev, int which) {
+  return pdev->settings.priv.ExtraSheets[which];
+}
+
+bool enabledNotPrinted(const PDEV* pdev, int which) {
+  return entry(pdev, which).enabled != 0 && entry(pdev, which).printed == 0;
+}
+
+// An extra sheet with nothing of the job's own on it.
+int plainSheet(PDEV* pdev, int kind, int index) {
+  const int r = EmitExtraSheet(pdev, kind, index);
+  if (r <= 0) return r;
+  return EmitExtraSheetEnd(pdev, kind, index);
+}
+
+// The first inserted sheet keyed 0, as a blank sheet.
+int insertKeyZero(PDEV* pdev) {
+  int index = -1;
+  if (ExtraSheetForPage(pdev, 0, &index) == 0 || index < 0) return 1;
+  return plainSheet(pdev, 256, index);
+}
+
+// After a front side closed in direct mode: the interleave sheet, then the sheet inserted at this
+// page.
+int sheetsAfterSide(PDEV* pdev) {
+  int r = 1;
+  if (enabledNotPrinted(pdev, kEntryTransparency)) r = plainSheet(pdev, 16, -1);
+  if (r <= 0) return r;
+  const int index = ExtraSheetFindForPage(pdev, 0);
+  if (index >= 0) r = plainSheet(pdev, 256, index);
+  return r;
+}
+
+// A blank back side so that the next sheet starts on a front side.
+int blankBackSide(PDEV* pdev) {
+  if (isPs(pdev)) {
+    if (text(pdev, "\n%%Chapter break\n") <= 0) return 0;
+  } else if (isXl(pdev)) {
+    const int r = PageEmitSetup(pdev, 0);
+    if (r <= 0) return r;
+  }
+  return EmitPageEnd(pdev, 1, 1);
+}
+
+}  // namespace
+
+int JobStart(PDEV* pdev, const char16_t* documentName) {
+  if (pdev == nullptr || documentName == nullptr) return -1;
+  char* name = pdev->settings.priv.DocumentName;
+  constexpr int kRoom = sizeof pdev->settings.priv.DocumentName;
+  std::memset(name, 0, kRoom);
+  // Room for the terminator is kept whatever the conversion makes of the name.
+  if (WideCharToMultiByte(CP_ACP, 0, documentName, -1, name, kRoom, nullptr, nullptr) == 0)
+    name[0] = '\0';
+  name[kRoom - 1] = '\0';
+
+  int r = SpoolStartJob(*pdev);
+  if (r != 1) return r;
+  if (pdev->fonts.jobDownloads) {
+    pdev->fonts.jobDownloads.reset();
+    pdev->fonts.textState[0] = -1;
+    pdev->fonts.textState[1] = -1;
+  }
+  pdev->bandState = kBandNone;
+  pdev->logicalPages = 0;
+  pdev->sheetPages = 0;
+  pdev->physicalPages = 0;
+  pdev->duplexSide = 0;
+  pdev->nupPosition = 0;
+  pdev->sideState = 0;
+  pdev->pageMark54 = 0;
+  pdev->passThrough.pageDone = 0;
+  r = EmitJobHeader(pdev);
+  return r;
+}
+
+int PageStart(PDEV* pdev) {
+  if (pdev == nullptr) return -1;
+  DevmodePrivate& priv = pdev->settings.priv;
+  const bool replay = JobIsReplayed(pdev);
+
+  // An overlay capture still open ends here, its output going back where it came from.
+  if (pdev->overlayCapture == 1) {
+    pdev->overlayCapture = 2;
+    SpoolSelectChannel(*pdev, pdev->output.savedChannel);
+  }
+  pdev->pageMark54 = 0;
+  pdev->extraSheetInSetup = 0;
+
+  int r = 1;
+  if (pdev->logicalPages == 0) {
+    if (ExtraSheetsHaveTabs(pdev)) priv.nMarginType = 2;
+    if ((r = PageEmitSetup(pdev, 1)) <= 0) return r;
+    if (enabledNotPrinted(pdev, kEntryFrontCover) && (r = plainSheet(pdev, 4, -1)) <= 0) return r;
+    if (!replay && priv.ChapterMode != 0 && (r = insertKeyZero(pdev)) <= 0) return r;
+  }
+
+  const bool newSide = pdev->nupPosition == 0;
+  if (pdev->sideState == 0) pdev->physicalPages += 1;
+  if (newSide) {
+    pdev->sheetPages += 1;
+    pdev->sideState += 1;
+  }
+  pdev->logicalPages += 1;
+  pdev->nupPosition += 1;
+
+  if (replay) {
+    if (pdev->logicalPages == 1 || pdev->passThrough.active != 0) {
+      if (!SpoolFlush(*pdev) || !SpoolSelectChannel(*pdev, kChannelPages)) return 0;
+    }
+    if (newSide) PageIndexMarkPage(*pdev);
+    pdev->fonts.textState[0] = -1;
+    pdev->fonts.textState[1] = -1;
+    if ((r = PageEmitSetup(pdev, 0)) <= 0) return r;
+    if (newSide) PageIndexMarkTicket(*pdev);
+  } else {
+    if (ExtraSheetFindForPage(pdev, 1) >= 0 && PageIsFrontSide(pdev) == 0 &&
+        (r = blankBackSide(pdev)) <= 0)
+      return r;
+    if (isPs(pdev) && formatted(pdev, "\n%%Page %d\n", static_cast<int>(pdev->logicalPages)) <= 0)
+      return 0;
+    if ((r = PageEmitSetup(pdev, 0)) <= 0) return r;
+  }
+
+  if ((r = EmitPageBegin(pdev)) <= 0) return r;
+  if (IsPcl5Family(priv.PdlWord) && (r = EmitFormOverlay(pdev)) <= 0) return r;
+  // A new PCL XL page has no font selected.
+  if (isXl(pdev)) pdev->fontSelected = 0;
+  pdev->docFlags |= kDocPageOpen;
+  return 1;
+}
+
+int PageEnd(PDEV* pdev) {
+  if (pdev == nullptr) return -1;
+  const DevmodePrivate& priv = pdev->settings.priv;
+  const bool booklet = JobIsBooklet(pdev);
+  const bool full = pdev->nupPosition >= nupCount(pdev);
+  const bool sideEnds = full && (!booklet || pdev->sheetPages % 2 == 0);
+
+  // The captured overlay goes on the page, once per page or on the first page only.
+  if (priv.OverlayOn != 0 && priv.OverlayHidden == 0 && pdev->overlayCapture == 2 &&
+      (priv.OverlayFirstPageOnly == 0 || pdev->logicalPages == 1)) {
+    if (isPs(pdev)) {
+      text(pdev, "\ngsave\n");
+      EmitPsPageFit(pdev, 1);
+      SpoolInsertOverlay(*pdev);
+      text(pdev, "\ngrestore\n");
+    } else {
+      SpoolInsertOverlay(*pdev);
+    }
+    pdev->overlayCapture = 0;
+  }
+
+  if (isPs(pdev) && pdev->fromPdfReader != 0 && nupCount(pdev) == 1 && !booklet &&
+      priv.PageOrder != 1)
+    pdev->passThrough.pageDone = 1;
+
+  const int r = EmitPageEnd(pdev, sideEnds ? 1 : 0, 0);
+  if (full) pdev->nupPosition = 0;
+  if (sideEnds) pdev->sideState = 0;
+  pdev->docFlags &= static_cast<BYTE>(~kDocPageOpen);
+  pdev->bandState = kBandNone;
+  if (r <= 0) return r;
+
+  if (sideEnds && !JobIsReplayed(pdev) && PageIsFrontSide(pdev) != 0) return sheetsAfterSide(pdev);
+  return 1;
+}
+
+int PageEnsureStarted(PDEV* pdev, int noSave) {
+  if (pdev == nullptr) return -1;
+  if ((pdev->docFlags & kDocPageOpen) == 0) {
+    const int r = PageStart(pdev);
+    if (r <= 0) return r;
+    pdev->docFlags |= kDocPageOpen;
+  }
+  if (noSave == 0 && pdev->logicalPages == 1 && (pdev->docFlags & kDocScreenSent) == 0)
+    EmitGraphicsState(pdev, kGsPageSave);
+  return 1;
+}
+
+int JobEnd(PDEV* pdev) {
+  if (pdev == nullptr) return -1;
+  const DevmodePrivate& priv = pdev->settings.priv;
+  const bool ps = isPs(pdev);
+  const bool passThroughIdle = ps && pdev->passThrough.on != 0 && pdev->passThrough.active == 0;
+
+  if (ps && pdev->passThrough.on != 0 && entry(pdev, kEntryBackCover).enabled != 0)
+    SpoolDropTrailingCtrlD(*pdev);
+  if ((pdev->docFlags & kDocPageOpen) != 0) {
+    if (passThroughIdle) pdev->passThrough.pageDone = 1;
+    PageEnd(pdev);
+  }
+
+  if (JobIsReplayed(pdev)) {
+    const bool endSide = JobIsBooklet(pdev) ? pdev->sideState == 2 : pdev->sideState != 0;
+    if (endSide) {
+      EmitPageEnd(pdev, 1, 0);
+      pdev->sideState = 0;
+      pdev->nupPosition = 0;
+    }
+    SpoolSelectChannel(*pdev, kChannelPrinter);
+    if (priv.NoDownloadReplay == 0) SpoolInsertDownloads(*pdev);
+    JobReplayPages(pdev);
+  } else {
+    bool extraSide = false;
+    if (pdev->sideState != 0) {
+      EmitPageEnd(pdev, 1, 0);
+      pdev->sideState = 0;
+      pdev->nupPosition = 0;
+      extraSide = true;
+    }
+    if (PageIsFrontSide(pdev) == 0 && !passThroughIdle) {
+      if (isXl(pdev)) PageEmitSetup(pdev, 0);
+      EmitPageEnd(pdev, 1, 1);
+      extraSide = true;
+    }
+    if (extraSide) sheetsAfterSide(pdev);
+  }
+
+  if (IsPcl5Family(priv.PdlWord) && priv.OutputMode != kOutputModeNoPjl) PclEmitOverlayOff(pdev);
+  if (enabledNotPrinted(pdev, kEntryBackCover)) plainSheet(pdev, 8, -1);
+  if (entry(pdev, kEntrySlip).enabled != 0) plainSheet(pdev, 2, -1);
+
+  EmitJobTrailer(pdev);
+
+  pdev->fonts.textState[0] = -1;
+  pdev->fonts.textState[1] = -1;
+  pdev->bandState = kBandNone;
+  pdev->logicalPages = 0;
+  pdev->sheetPages = 0;
+  pdev->physicalPages = 0;
+  pdev->duplexSide = 0;
+  pdev->nupPosition = 0;
+  pdev->sideState = 0;
+  pdev->passThrough.active = 0;
+  pdev->passThrough.pageDone = 0;
+  PdevReleaseJobState(pdev, false);
+  return 1;
+}
+
+}  // namespace pallux::render

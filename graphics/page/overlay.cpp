@@ -1,0 +1,166 @@
+// PCL form overlays (a macro defined in the job or stored in the printer, selected on the first
+// page and enabled or called on each) and the per-page image shift of PostScript and PCL.
+#include <cstring>
+
+#include "graphics/core/devmode_private.h"
+#include "graphics/core/pdev.h"
+#include "graphics/output/format.h"
+#include "graphics/output/slots.h"
+#include "graphics/output/writer.h"
+#include "graphics/page/page.h"
+#include "graphics/page/page_shift.h"
+
+namespace pallux::render {
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr std::int32_t kOverlayNone = 0;
+constexpr std::int32_t kOverlayHostMacro = 1;
+constexpr std::int32_t kOverlayByName = 3;
+constexpr std::int32_t kOverlayByNumber = 6;
+constexpr std::size_t kOverlayNameSize = 32;
+constexpr WORD kOverlayLanguages = 0x408C;
+
+struct Overlay {
+  std::int32_t number = 0;
+  std::int32_t kind = 0;
+  char name[kOverlayNameSize] = {};
+};
+
+Overlay readOverlay(const PDEV& pdev) {
+  Overlay o;
+  const std::uint8_t* block = pdev.settings.priv.OverlayBlock;
+  std::memcpy(&o.number, block, 4);
+  std::memcpy(&o.kind, block + 4, 4);
+  std::memcpy(o.name, block + 8, kOverlayNameSize - 1);
+  return o;
+}
+
+int writeCString(PDEV* pdev, const char* text) {
+  const std::size_t n = std::strlen(text);
+  if (n == 0) return 1;
+  return OutWrite(*pdev, kOutBytes, static_cast<int>(n), text);
+}
+
+// Enable as automatic overlay (call mode 0) or call the macro.
+int writeOverlayUse(PDEV* pdev) {
+  char buffer[kFmtBufferSize];
+  PclFormatEscape(buffer, '&', 'f', 'X', pdev->settings.priv.OverlayCallMode == 0 ? 4 : 3);
+  return writeCString(pdev, buffer);
+}
+
+bool isPcl5Only(const PDEV& pdev) {
+  const WORD pdl = pdev.settings.priv.PdlWord;
+  return IsPcl5Family(pdl) && (pdl & kPdlWordPclXl) == 0;
+}
+
+}  // namespace
+
+int PclFormatEscape(char* buffer, char group, char parameter, char terminator, DWORD value) {
+  return FmtString(buffer, "%c%c%c%u%c", kEsc, group, parameter, value, terminator);
+}
+
+int PclFormatEscapeData(char* buffer, char group, char parameter, char terminator, BYTE operation,
+                        const char* text, DWORD length) {
+  return FmtString(buffer, "%c%c%c%u%c%c%s", kEsc, group, parameter, length + 1, terminator,
+                   operation, text);
+}
+
+int PclEmitOverlayMacroId(PDEV* pdev) {
+  if (pdev == nullptr) return 0;
+  const Overlay o = readOverlay(*pdev);
+  char buffer[kFmtBufferSize];
+  switch (o.kind) {
+    case kOverlayNone:
+      return 0;
+    case kOverlayByNumber:
+      PclFormatEscape(buffer, '&', 'f', 'Y', static_cast<DWORD>(o.number));
+      if (writeCString(pdev, buffer) <= 0) return 0;
+      break;
+    case kOverlayByName: {
+      const auto length = static_cast<DWORD>(std::strlen(o.name));
+      for (const BYTE operation : {BYTE{4}, BYTE{5}}) {
+        PclFormatEscapeData(buffer, '&', 'n', 'W', operation, o.name, length);
+        if (writeCString(pdev, buffer) <= 0) return 0;
+      }
+      break;
+    }
+    case kOverlayHostMacro:
+      PclFormatEscape(buffer, '&', 'f', 'Y', static_cast<DWORD>(o.number));
+      if (writeCString(pdev, buffer) <= 0) return 0;
+      PclFormatEscape(buffer, '&', 'f', 'X', 0);
+      if (writeCString(pdev, buffer) <= 0) return 0;
+      // The macro file goes straight into the slot, behind what is buffered.
+      SpoolFlush(*pdev);
+      SpoolInsertHostMacro(*pdev);
+      PclFormatEscape(buffer, '&', 'f', 'X', 1);
+      if (writeCString(pdev, buffer) <= 0) return 0;
+      break;
+    default:
+      // An unknown kind selects nothing, but is still enabled or called as stored.
+      break;
+  }
+  return writeOverlayUse(pdev) > 0 ? 1 : 0;
+}
+
+int EmitFormOverlay(PDEV* pdev) {
+  if (pdev == nullptr) return 1;
+  if (!isPcl5Only(*pdev) || readOverlay(*pdev).kind == kOverlayNone) return 1;
+  if (pdev->logicalPages <= 1)
+    PclEmitOverlayMacroId(pdev);
+  else
+    writeOverlayUse(pdev);
+  pdev->brushColorInvalid = 1;
+  pdev->brushPatternInvalid = 1;
+  return 1;
+}
+
+int PclEmitOverlayOff(PDEV* pdev) {
+  if (pdev == nullptr) return 1;
+  if (pdev->settings.priv.PdlWord & kOverlayLanguages) {
+    char buffer[kFmtBufferSize];
+    PclFormatEscape(buffer, '&', 'f', 'X', 5);
+    writeCString(pdev, buffer);
+  }
+  return 1;
+}
+
+int EmitPageShiftPs(PDEV* pdev) {
+  if (pdev == nullptr) return 0;
+  LONG x = 0;
+  LONG y = 0;
+  if (!PageShiftOriented(*pdev, false, x, y)) return 1;
+  const float px = static_cast<float>(x) * 72.0f / 1270.0f;
+  const float py = static_cast<float>(y) * 72.0f / 1270.0f;
+  char buffer[kFmtBufferSize];
+  const int n = FmtString(buffer, "%F %F translate\n", &px, &py);
+  return OutWrite(*pdev, kOutBytes, n, buffer) > 0 ? 1 : 0;
+}
+
+int EmitPageShiftPcl(PDEV* pdev) {
+  if (pdev == nullptr) return 0;
+  PageShiftValues v;
+  if (!PageShiftLookup(*pdev, v)) return 1;
+  LONG x = v.x;
+  LONG y = v.y;
+  if (pdev->settings.priv.MeasureUnit == 2) {
+    x = PageShiftConvertUnit(x);
+    y = PageShiftConvertUnit(y);
+  }
+  if (pdev->settings.pub.dmOrientation == DMORIENT_LANDSCAPE) {
+    const LONG oldX = x;
+    x = y;
+    y = -oldX;
+  }
+  if (pdev->rotation >= 180) {
+    x = -x;
+    y = -y;
+  }
+  const auto dx = static_cast<std::int16_t>(static_cast<long long>(x) * 720 / 1270);
+  const auto dy = static_cast<std::int16_t>(static_cast<long long>(y) * 720 / 1270);
+  char buffer[kFmtBufferSize];
+  const int n = FmtString(buffer, "\x1B&l%dU\x1B&l%dZ", static_cast<int>(dx), static_cast<int>(dy));
+  return OutWrite(*pdev, kOutBytes, n, buffer) > 0 ? 1 : 0;
+}
+
+}  // namespace pallux::render

@@ -1,0 +1,235 @@
+// pallux print: prints a document of blank pages through a printer device context, with the
+// job's device settings taken from the printer's defaults and changed by the options.
+#include <charconv>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "graphics/core/cfgstore_api.h"
+#include "graphics/core/devmode.h"
+#include "graphics/core/model_desc.h"
+#include "platform/base/codepage.h"
+#include "platform/base/lasterror.h"
+#include "platform/gdi/wingdi.h"
+#include "platform/spooler/winspool.h"
+#include "tools/pallux/commands.h"
+#include "tools/pallux/printer_handle.h"
+
+namespace pallux::tool {
+
+namespace {
+
+using render::DevmodeFull;
+using render::ModelDesc;
+
+constexpr int kMaxPages = 100000;
+constexpr int kMaxCopies = 999;
+
+Outcome readNumber(const Invocation& call, std::string_view name, int low, int high, int& out) {
+  const auto text = call.option(name);
+  if (!text) return Outcome::ok();
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (ec != std::errc() || end != text->data() + text->size() || value < low || value > high)
+    return Outcome::usage("--" + std::string(name) + " must be a whole number from " +
+                          std::to_string(low) + " to " + std::to_string(high) + ", not '" + *text +
+                          "'");
+  out = value;
+  return Outcome::ok();
+}
+
+// One of the words of a choice option; index of the word in `words`, or -1 when not given.
+Outcome readChoice(const Invocation& call, std::string_view name,
+                   std::initializer_list<std::string_view> words, int& out) {
+  out = -1;
+  const auto text = call.option(name);
+  if (!text) return Outcome::ok();
+  int i = 0;
+  std::string list;
+  for (std::string_view w : words) {
+    if (*text == w) {
+      out = i;
+      return Outcome::ok();
+    }
+    list += (i == 0 ? "" : ", ") + std::string(w);
+    ++i;
+  }
+  return Outcome::usage("--" + std::string(name) + " must be one of " + list + ", not '" + *text +
+                        "'");
+}
+
+// An extra sheet of the settings: "blank" or "printed" (the sheet carries a page of the job).
+Outcome readSheet(const Invocation& call, std::string_view name, render::ExtraSheet& sheet) {
+  int choice = -1;
+  if (Outcome bad = readChoice(call, name, {"blank", "printed"}, choice); !bad.succeeded())
+    return bad;
+  if (choice >= 0) {
+    sheet.enabled = 1;
+    sheet.tray = 15;
+    sheet.printed = choice == 1 ? 1 : 0;
+  }
+  return Outcome::ok();
+}
+
+Outcome applyOptions(const Invocation& call, const ModelDesc& model, DevmodeFull& s) {
+  render::DevmodePrivate& p = s.priv;
+
+  int language = -1;
+  if (Outcome bad = readChoice(call, "language", {"ps", "pcl", "pclxl"}, language);
+      !bad.succeeded())
+    return bad;
+  if (language >= 0) {
+    const WORD pdl[] = {render::kPdlWordPs, render::kPdlWordPcl, render::kPdlWordPclXl};
+    const char* names[] = {"PostScript", "PCL", "PCL XL"};
+    // PCL is any member of the PCL5 family the model has.
+    const WORD have = model.supportedPdl;
+    WORD chosen = 0;
+    if (language == 1)
+      chosen = (have & render::kPdlWordPcl) != 0 ? (have & render::kPdlWordPcl) : 0;
+    else
+      chosen = (have & pdl[language]) == pdl[language] ? pdl[language] : 0;
+    if (chosen == 0)
+      return Outcome::failure(std::string("the printer's model does not print ") + names[language]);
+    p.PdlWord = chosen;
+  }
+  const bool pcl5 =
+      p.PdlWord != 0 && (p.PdlWord & (render::kPdlWordPs | render::kPdlWordPclXl)) == 0;
+
+  int copies = 0;
+  if (Outcome bad = readNumber(call, "copies", 1, kMaxCopies, copies); !bad.succeeded()) return bad;
+  if (copies > 0) {
+    s.pub.dmCopies = static_cast<SHORT>(copies);
+    s.pub.dmFields |= DM_COPIES;
+    p.CopiesCopy = static_cast<std::uint16_t>(copies);
+  }
+
+  int nup = 0;
+  if (Outcome bad = readNumber(call, "nup", 1, 16, nup); !bad.succeeded()) return bad;
+  if (nup > 0) {
+    if (nup != 1 && nup != 2 && nup != 4 && nup != 6 && nup != 8 && nup != 9 && nup != 12 &&
+        nup != 16)
+      return Outcome::usage("--nup must be 1, 2, 4, 6, 8, 9, 12 or 16");
+    if (nup > 1 && pcl5) return Outcome::failure("PCL jobs print one page per side (--nup 1)");
+    p.NupCount = static_cast<std::uint16_t>(nup);
+  }
+
+  int duplex = -1;
+  if (Outcome bad = readChoice(call, "duplex", {"none", "long", "short"}, duplex); !bad.succeeded())
+    return bad;
+  const bool booklet = call.option("booklet").has_value();
+  if (booklet) {
+    if (pcl5) return Outcome::failure("booklets print in PostScript or PCL XL only");
+    if (p.NupCount > 1) return Outcome::usage("--booklet and --nup cannot be combined");
+    if (duplex == 0 || duplex == 1) return Outcome::usage("a booklet is bound on the short edge");
+    p.BookletMode = 1;
+    duplex = 2;
+  }
+  if (duplex >= 0) {
+    if (duplex > 0 && !model.has(render::kFeatDuplex))
+      return Outcome::failure("the printer's model has no duplex unit");
+    s.pub.dmDuplex = static_cast<SHORT>(duplex + 1);
+    s.pub.dmFields |= DM_DUPLEX;
+    p.DuplexBinding = static_cast<std::uint16_t>(duplex);
+  }
+
+  int orderChoice = -1;
+  if (Outcome bad = readChoice(call, "page-order", {"normal", "driver", "reverse"}, orderChoice);
+      !bad.succeeded())
+    return bad;
+  if (orderChoice >= 0) {
+    // The settings' codes: 0 as printed, 1 driver-ordered, 3 reverse.
+    const int order = orderChoice == 2 ? 3 : orderChoice;
+    if (booklet && order != 3 && order != 0)
+      return Outcome::usage("a booklet keeps its own page order");
+    p.PageOrder = static_cast<std::uint32_t>(order);
+  }
+
+  if (Outcome bad = readSheet(call, "front-cover", p.ExtraSheets[2]); !bad.succeeded()) return bad;
+  if (Outcome bad = readSheet(call, "back-cover", p.ExtraSheets[3]); !bad.succeeded()) return bad;
+  if (Outcome bad = readSheet(call, "interleave", p.ExtraSheets[4]); !bad.succeeded()) return bad;
+  if (call.option("slip")) {
+    p.ExtraSheets[1].enabled = 1;
+    p.ExtraSheets[1].tray = 15;
+    p.ExtraSheets[1].printed = 0;
+  }
+  return Outcome::ok();
+}
+
+Outcome printDocument(const Invocation& call) {
+  int pages = 0;
+  if (Outcome bad = readNumber(call, "pages", 1, kMaxPages, pages); !bad.succeeded()) return bad;
+
+  PrinterHandle printer;
+  const std::string shown = *call.option("printer");
+  if (Outcome bad = openPrinter(shown, PRINTER_ACCESS_USE, printer); !bad.succeeded()) return bad;
+  std::string name;
+  if (Outcome bad = ansiArgument(shown, "printer name", name); !bad.succeeded()) return bad;
+
+  // The printer's own defaults, as the driver makes them, are the start of the job's settings.
+  const std::string driverFolder = render::PrinterDriverFolder(printer.get());
+  if (driverFolder.empty() || !render::CfgStoreBind(driverFolder))
+    return Outcome::failure("cannot load the settings library of printer '" + shown + "'");
+  auto model = render::ModelDescGet(printer.get(), name.c_str(), false);
+  if (!model)
+    return Outcome::failure("cannot read the model description of printer '" + shown + "'");
+  auto settings = std::make_unique<DevmodeFull>();
+  const std::u16string wide = base::ansiToWide(name);
+  render::DevmodeContext ctx{printer.get(), model, nullptr};
+  if (!render::DevmodeGetPrinterDefault(ctx, wide.c_str(), settings.get()))
+    return Outcome::failure("cannot read the device settings of printer '" + shown + "'");
+  if (Outcome bad = applyOptions(call, *model, *settings); !bad.succeeded()) return bad;
+
+  HDC dc = CreateDCW(u"WINSPOOL", wide.c_str(), nullptr, &settings->pub);
+  if (dc == nullptr)
+    return Outcome::failure("cannot open printer '" + shown + "' for printing (error " +
+                            std::to_string(GetLastError()) + ")");
+  const std::u16string docName = u"pallux print";
+  DOCINFOW doc{static_cast<int>(sizeof(DOCINFOW)), docName.c_str(), nullptr, nullptr, 0};
+  Outcome outcome = Outcome::ok();
+  if (StartDocW(dc, &doc) <= 0) {
+    outcome = Outcome::failure("the printer refused the document (error " +
+                               std::to_string(GetLastError()) + ")");
+  } else {
+    for (int page = 1; page <= pages && outcome.succeeded(); ++page) {
+      if (StartPage(dc) <= 0 || EndPage(dc) <= 0)
+        outcome = Outcome::failure("page " + std::to_string(page) + " failed (error " +
+                                   std::to_string(GetLastError()) + ")");
+    }
+    if (EndDoc(dc) <= 0 && outcome.succeeded())
+      outcome = Outcome::failure("the document could not be ended (error " +
+                                 std::to_string(GetLastError()) + ")");
+  }
+  DeleteDC(dc);
+  return outcome;
+}
+
+constexpr Option kPrintOptions[] = {
+    {"printer", "NAME", "the printer to print on", true},
+    {"pages", "N", "the number of (blank) pages of the document", true},
+    {"language", "LANG", "ps, pcl or pclxl (default: the printer's)"},
+    {"copies", "N", "copies of the document (1 to 999)"},
+    {"nup", "N", "pages per side: 1, 2, 4, 6, 8, 9, 12 or 16 (PostScript and PCL XL)"},
+    {"booklet", "", "fold the pages into a booklet (PostScript and PCL XL, short-edge duplex)"},
+    {"duplex", "MODE", "none, long or short (edge of the binding)"},
+    {"page-order", "ORDER", "normal, reverse, or driver (the driver replays the pages)"},
+    {"front-cover", "KIND", "add a front cover: blank, or printed (page 1 on it)"},
+    {"back-cover", "KIND", "add a back cover: blank, or printed (the last page on it)"},
+    {"interleave", "KIND", "a transparency slip sheet after each page: blank or printed"},
+    {"slip", "", "end the job with a slip sheet"},
+};
+
+}  // namespace
+
+const Command& printCommand() {
+  static const Command command{
+      .name = "print",
+      .summary = "Print a document of blank pages on a printer.",
+      .options = kPrintOptions,
+      .run = printDocument,
+      .details =
+          "The job goes through the printer's driver to its port, with the printer's "
+          "device settings\nchanged by the options."};
+  return command;
+}
+
+}  // namespace pallux::tool
