@@ -141,9 +141,8 @@ CellGeometry computeCell(PDEV* pdev) {
   const bool fromBottom = lead == 90 || lead == 180;
   const LONG areaLeft = mL;
   const LONG areaBottom = mB;
-  const LONG left =
-      fromRight ? areaLeft + static_cast<LONG>(g.columns - 1 - column) * cw
-                : areaLeft + static_cast<LONG>(column) * cw;
+  const LONG left = fromRight ? areaLeft + static_cast<LONG>(g.columns - 1 - column) * cw
+                              : areaLeft + static_cast<LONG>(column) * cw;
   const LONG bottom = fromBottom ? areaBottom + static_cast<LONG>(row) * ch
                                  : areaBottom + static_cast<LONG>(g.rows - 1 - row) * ch;
   g.cell = {left, bottom, left + cw, bottom + ch};
@@ -154,8 +153,8 @@ CellGeometry computeCell(PDEV* pdev) {
   LONG appH = eps ? app.height : app.height - app.top - app.bottom;
   if (appW <= 0) appW = 1;
   if (appH <= 0) appH = 1;
-  const double s1 = std::min(static_cast<double>(areaWidth) / appW,
-                             static_cast<double>(areaHeight) / appH);
+  const double s1 =
+      std::min(static_cast<double>(areaWidth) / appW, static_cast<double>(areaHeight) / appH);
   double e1 = static_cast<double>(pdev->printableWidth) / g.columns;
   double e2 = static_cast<double>(pdev->printableHeight) / g.rows;
   if (e1 > e2) std::swap(e1, e2);
@@ -234,8 +233,8 @@ bool epsPlacementApplies(const PDEV& pdev, bool pageMakerLandscape) {
 
 void writeEpsPlacement(PDEV* pdev, Corner corner, LONG shift, int rotation, float xs, float ys) {
   const LONG x = MulDiv(corner.x - (isLandscape(*pdev) ? shift : 0), 72, 1000);
-  writeFmt(pdev, "%d %d translate %d rotate %F %F scale\n", x, MulDiv(corner.y, 72, 1000),
-           rotation, &xs, &ys);
+  writeFmt(pdev, "%d %d translate %d rotate %F %F scale\n", x, MulDiv(corner.y, 72, 1000), rotation,
+           &xs, &ys);
 }
 
 void writeTransfer(PDEV* pdev) {

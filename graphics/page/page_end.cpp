@@ -97,17 +97,15 @@ int psPageEndEntry(const PDEV& pdev, bool uncounted) {
 
 // Escape-62 entry fields.
 std::int32_t entryWord(const PDEV& pdev, int entry, std::size_t offset) {
-  if (entry < 0 || static_cast<DWORD>(entry) >= pdev.extraSheetCount || !pdev.extraSheets)
-    return 0;
+  if (entry < 0 || static_cast<DWORD>(entry) >= pdev.extraSheetCount || !pdev.extraSheets) return 0;
   std::int32_t v = 0;
-  std::memcpy(&v, pdev.extraSheets.get() + static_cast<std::size_t>(entry) * kExtraSheetEntrySize +
-                      offset,
-              4);
+  std::memcpy(
+      &v, pdev.extraSheets.get() + static_cast<std::size_t>(entry) * kExtraSheetEntrySize + offset,
+      4);
   return v;
 }
 BYTE entryByte(const PDEV& pdev, int entry, std::size_t offset) {
-  if (entry < 0 || static_cast<DWORD>(entry) >= pdev.extraSheetCount || !pdev.extraSheets)
-    return 0;
+  if (entry < 0 || static_cast<DWORD>(entry) >= pdev.extraSheetCount || !pdev.extraSheets) return 0;
   return pdev.extraSheets[static_cast<std::size_t>(entry) * kExtraSheetEntrySize + offset];
 }
 
@@ -178,7 +176,7 @@ const PaperBlock& languageBlock(const PaperRecord& paper, WORD pdl) {
 
 // The job-level part a job's first sheet (banner or slip) carries: finishing present but off,
 // one copy.
-void firstSheetJobPart(const PDEV& pdev, int kind, PageSetupRecord& rec) {
+void firstSheetJobPart(const PDEV& pdev, PageSetupRecord& rec) {
   const DevmodeFull& s = pdev.settings;
   const ModelDesc& model = *pdev.model;
   if (s.pub.dmPrintQuality > 0) {
@@ -215,7 +213,6 @@ void firstSheetJobPart(const PDEV& pdev, int kind, PageSetupRecord& rec) {
   if (binCan(kBinCap2 | kBinCap4)) rec.mask |= kSetupStaple;
   if (binCan(kBinCapFold)) rec.mask |= kSetupFold;
   if (binCan(kBinCapPunch)) rec.mask |= kSetupPunch;
-  (void)kind;
 }
 
 bool coverUnstapled(const PDEV& pdev, int kind) {
@@ -236,8 +233,8 @@ PageSetupRecord sheetSetup(PDEV* pdev, int kind, int entry, int tray, bool first
   const DevmodePrivate& priv = pdev->settings.priv;
   const ModelDesc& model = *pdev->model;
   const bool ps = IsPostScriptJob(priv.PdlWord);
-  const bool validEntry = kind > kSheetInterleave && entry >= 0 &&
-                          static_cast<DWORD>(entry) < pdev->extraSheetCount;
+  const bool validEntry =
+      kind > kSheetInterleave && entry >= 0 && static_cast<DWORD>(entry) < pdev->extraSheetCount;
   const bool tabPaper = kind == kSheetTab || kind == kSheetImageTab;
   const std::int32_t settingsPaper = priv.PaperVariant == kNoPaperVariant
                                          ? pdev->settings.pub.dmPaperSize
@@ -254,7 +251,7 @@ PageSetupRecord sheetSetup(PDEV* pdev, int kind, int entry, int tray, bool first
   };
 
   if (firstSheet) {
-    firstSheetJobPart(*pdev, kind, rec);
+    firstSheetJobPart(*pdev, rec);
   } else if (validEntry) {
     const std::int32_t entryPaper = entryWord(*pdev, entry, 12);
     if (pdev->extraSheetMode == 2) {
@@ -327,8 +324,8 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
       if (sheetEnd != 0 && priv.NegativePrint != 0) writeText(pdev, "\n{}bind settransfer\n");
       if (priv.NoDownloadReplay != 0 && pageSaveOpen) EmitGraphicsState(pdev, kGsPageRestore);
       if (sheetEnd != 0) {
-        const bool ownEnd = pdev->showpageNeutralised != 0 || pdev->epsPrinting == 0 ||
-                            pdev->epsPageEnd != 0;
+        const bool ownEnd =
+            pdev->showpageNeutralised != 0 || pdev->epsPrinting == 0 || pdev->epsPageEnd != 0;
         if (ownEnd) {
           writeText(pdev, kPsPageEnd[psPageEndEntry(*pdev, pkaz && uncounted != 0)]);
           pdev->duplexSide += 1;
@@ -460,9 +457,9 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
   const bool printed =
       index >= 0 ? priv.ExtraSheets[index].printed != 0 : entryWord(*pdev, entry, 24) != 0;
   const int tray = sheetTray(*pdev, kind, entry);
-  const bool counts = printed || kind == kSheetBanner ||
-                      (index < 0 && entryWord(*pdev, entry, 28) != 0 &&
-                       entryByte(*pdev, entry, 32) != 0);
+  const bool counts =
+      printed || kind == kSheetBanner ||
+      (index < 0 && entryWord(*pdev, entry, 28) != 0 && entryByte(*pdev, entry, 32) != 0);
   const bool pkaz = hasPKaz(*pdev);
   const bool uncounted = pkaz && !counts;
   const bool twoSided = twoSidedTray(*pdev, tray);

@@ -9,6 +9,7 @@
 #include "graphics/core/cfgstore_api.h"
 #include "graphics/core/pdev.h"
 #include "graphics/core/phd_load.h"
+#include "graphics/page/page.h"
 #include "graphics/output/format.h"
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
@@ -581,23 +582,7 @@ int EmitPageSetup(PDEV* pdev, PageSetupRecord* record, int force) {
 
 int PageSetupEndSide(PDEV* pdev) {
   if (pdev == nullptr || !pdev->model) return 0;
-  pdev->nupPosition = 0;
-  pdev->sideState = 0;
-  int ok = 1;
-  switch (jobLanguage(pdev->settings.priv.PdlWord)) {
-    case Lang::PostScript:
-      ok = writeText(pdev, pdev->showpageNeutralised != 0 ? "\nsystemdict /showpage get exec\n"
-                                                          : "\nshowpage\n");
-      break;
-    case Lang::Pcl5:
-      ok = writeText(pdev, "\x0C");
-      break;
-    case Lang::PclXl:
-      ok = XlEndPage(pdev);
-      break;
-  }
-  pdev->duplexSide += 1;
-  return ok > 0 ? 1 : ok;
+  return EmitPageEnd(pdev, 1, 0);
 }
 
 }  // namespace pallux::render

@@ -1,8 +1,10 @@
 // Numbered status requests: fixed-OID integer and text requests, supply levels found by their
 // type, and the codes that read a few objects or walk a table in one request.
 #include <algorithm>
-#include <array>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -237,7 +239,6 @@ DWORD inputTrays(PxcMibReq& record, void* buffer) {
     }
     if (status.syntax != SNMP_SYNTAX_INT || status.number >= 8) continue;
     const int k = counted++;
-    if (k >= 16) continue;
     const auto bit = static_cast<std::uint16_t>(1u << k);
     Reply option = get(record, std::string(kInputOption) + std::to_string(i));
     last = option.result;
@@ -323,8 +324,7 @@ std::vector<std::string> mediaColours(const char* printer) {
 }
 
 bool equalsNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -345,8 +345,8 @@ void matchPaper(std::int32_t feed, std::int32_t crossFeed, std::int32_t* paper,
   struct LongEdge {
     std::int32_t paper, crossFeed;
   };
-  for (LongEdge e : {LongEdge{1, 110000}, LongEdge{9, 116928}, LongEdge{5, 140000},
-                     LongEdge{14, 130000}})
+  for (LongEdge e :
+       {LongEdge{1, 110000}, LongEdge{9, 116928}, LongEdge{5, 140000}, LongEdge{14, 130000}})
     if (*paper == e.paper) *feedFlag = crossFeed == e.crossFeed ? 0 : 1;
 }
 
@@ -477,8 +477,7 @@ DWORD alertRows(PxcMibReq& record, void* buffer, int length) {
   for (int column = 0; column < 8 && rows > 0; ++column) {
     for (int row = 0; row < rows; ++row) {
       auto r = walk.next();
-      if (!r) return (walk.last() & ~PXC_OUT_OF_SUBTREE) == PXC_SUCCESS ? PXC_SUCCESS
-                                                                        : PXC_REFUSED;
+      if (!r) return (walk.last() & ~PXC_OUT_OF_SUBTREE) == PXC_SUCCESS ? PXC_SUCCESS : PXC_REFUSED;
       if (startsWith(r->oid, privateEnd)) return PXC_SUCCESS;
       if (row >= fit) continue;
       char* at = out + static_cast<std::size_t>(row) * kAlertRowSize;
@@ -561,8 +560,8 @@ DWORD run(UINT code, LPCSTR printer, PxcMibReq* record, void* buffer, int length
     case CodeKind::Supply: {
       const SupplyCode* supply = findSupplyCode(code);
       std::uint32_t index = 0;
-      DWORD found = inAgent(printer, record,
-                            [&](PxcMibReq& r) { return findSupply(r, *supply, &index); });
+      DWORD found =
+          inAgent(printer, record, [&](PxcMibReq& r) { return findSupply(r, *supply, &index); });
       if (found != PXC_SUCCESS) return found;
       record->pending = 0;
       const SupplyTable& table = supply->privateTable ? kPrivateSupplies : kStandardSupplies;
@@ -611,11 +610,9 @@ DWORD run(UINT code, LPCSTR printer, PxcMibReq* record, void* buffer, int length
       return fixedInteger(printer, record, kInputPrivateType + std::to_string(load32(out, 0)),
                           out + 8);
     case 79:
-      return inAgent(printer, record,
-                     [&](PxcMibReq& r) { return survey(r, printer, buffer); });
+      return inAgent(printer, record, [&](PxcMibReq& r) { return survey(r, printer, buffer); });
     case 81:
-      return inAgent(printer, record,
-                     [&](PxcMibReq& r) { return alertRows(r, buffer, length); });
+      return inAgent(printer, record, [&](PxcMibReq& r) { return alertRows(r, buffer, length); });
     case 82:
       return inAgent(printer, record, [&](PxcMibReq& r) {
         std::int32_t rows = 0;
@@ -624,11 +621,9 @@ DWORD run(UINT code, LPCSTR printer, PxcMibReq* record, void* buffer, int length
         return result;
       });
     case 83:
-      return inAgent(printer, record,
-                     [&](PxcMibReq& r) { return subUnits(r, buffer, length); });
+      return inAgent(printer, record, [&](PxcMibReq& r) { return subUnits(r, buffer, length); });
     case 84: {
-      const std::string oid =
-          std::string(kInputColumn) + "22.1." + std::to_string(load32(out, 0));
+      const std::string oid = std::string(kInputColumn) + "22.1." + std::to_string(load32(out, 0));
       if (record->writeFlag == 1) return fixedInteger(printer, record, oid, out + 12);
       std::int32_t ignored = 0;
       return fixedInteger(printer, record, oid, &ignored);

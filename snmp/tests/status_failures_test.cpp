@@ -39,10 +39,10 @@ TEST_P(SilentAgent, EndsWithTheTimeOutAndStaysUsable) {
   RacingClock racing;
   base::setClock(&racing);
   std::vector<char> buffer(static_cast<std::size_t>(c.length), '\0');
-  EXPECT_EQ(PxcMIBRequest(c.code, silent.printer().c_str(), &owned_.record(), buffer.data(),
-                          c.length),
-            c.result);
-  EXPECT_EQ(owned_.record().pending, 0u);
+  EXPECT_EQ(
+      PxcMIBRequest(c.code, silent.printer().c_str(), &owned_.record(), buffer.data(), c.length),
+      c.result);
+  EXPECT_EQ(+owned_.record().pending, 0u);
   base::setClock(nullptr);
 
   // The next request is not refused.
@@ -56,15 +56,15 @@ TEST_P(SilentAgent, EndsWithTheTimeOutAndStaysUsable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, SilentAgent,
-    ::testing::Values(SilentCase{1, 4, PXC_TIMEOUT},    // walk ends, the level read times out
-                      SilentCase{14, 4, PXC_TIMEOUT},   // the same on the private table
-                      SilentCase{18, 4, PXC_TIMEOUT},   //
-                      SilentCase{58, 4, PXC_TIMEOUT},   // below 0x6F00: ends the request
-                      SilentCase{59, 100, PXC_TIMEOUT}, //
-                      SilentCase{61, 64, PXC_TIMEOUT},  //
-                      SilentCase{79, 198, PXC_TIMEOUT}, // not 0x6F02: ends the request
-                      SilentCase{81, 60, PXC_REFUSED},  // a failed walk gives 0
-                      SilentCase{82, 4, PXC_TIMEOUT},   //
+    ::testing::Values(SilentCase{1, 4, PXC_TIMEOUT},     // walk ends, the level read times out
+                      SilentCase{14, 4, PXC_TIMEOUT},    // the same on the private table
+                      SilentCase{18, 4, PXC_TIMEOUT},    //
+                      SilentCase{58, 4, PXC_TIMEOUT},    // below 0x6F00: ends the request
+                      SilentCase{59, 100, PXC_TIMEOUT},  //
+                      SilentCase{61, 64, PXC_TIMEOUT},   //
+                      SilentCase{79, 198, PXC_TIMEOUT},  // not 0x6F02: ends the request
+                      SilentCase{81, 60, PXC_REFUSED},   // a failed walk gives 0
+                      SilentCase{82, 4, PXC_TIMEOUT},    //
                       // The first path failed without noSuchName: still its result.
                       SilentCase{83, 18, PXC_SUCCESS}),
     [](const auto& info) { return "Code" + std::to_string(info.param.code); });

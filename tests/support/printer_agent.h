@@ -24,8 +24,7 @@ inline constexpr const char* kAgentWriteCommunity = "plovtas";
 
 // The agent script, found next to this header's folder.
 inline std::filesystem::path printerAgentScript() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "e2e" / "snmp" /
-         "agent.py";
+  return std::filesystem::path(__FILE__).parent_path().parent_path() / "e2e" / "snmp" / "agent.py";
 }
 
 class PrinterAgent {
@@ -35,8 +34,8 @@ class PrinterAgent {
       : fixture_(prepare(dir, fixture)),
         snmpd_(dir,
                std::string("rwcommunity ") + kAgentWriteCommunity + " 127.0.0.1\n" +
-                   "pass_persist .1.3.6.1 /usr/bin/python3 " + printerAgentScript().string() +
-                   " " + fixture_.string() + "\n",
+                   "pass_persist .1.3.6.1 /usr/bin/python3 " + printerAgentScript().string() + " " +
+                   fixture_.string() + "\n",
                {"-I",
                 "-hr_system,hr_device,hr_other,hr_proc,hr_network,hr_print,hr_disk,"
                 "hr_partition,hrh_storage,hrh_filesys,hrSWInstalledTable,hrSWRunTable,swinst,"

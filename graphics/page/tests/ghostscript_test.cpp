@@ -24,8 +24,9 @@ namespace pallux::render {
 namespace {
 
 // A one-inch square at the top left of the application's page (one unit per dot, y down).
-constexpr char kSquare[] = "\nnewpath 0 0 moveto 600 0 rlineto 0 600 rlineto -600 0 rlineto "
-                           "closepath 0 setgray fill\n";
+constexpr char kSquare[] =
+    "\nnewpath 0 0 moveto 600 0 rlineto 0 600 rlineto -600 0 rlineto "
+    "closepath 0 setgray fill\n";
 
 struct Box {
   double llx, lly, urx, ury;
@@ -35,9 +36,9 @@ struct Job {
   const char* name;
   std::function<void(PDEV&)> settings;
   int cellsPerSide;
-  int pages;       // application pages
-  int sheets;      // sides Ghostscript must see
-  int blankSides;  // of those, sides without ink
+  int pages;                // application pages
+  int sheets;               // sides Ghostscript must see
+  int blankSides;           // of those, sides without ink
   double minInkHeight = 0;  // points the ink of a side spans at least (cells apart)
 };
 
@@ -97,8 +98,10 @@ class PageGhostscriptTest : public ::testing::TestWithParam<Job> {
   std::vector<Box> Render(const std::string& stream) {
     const std::string path = (root_.path() / "job.ps").string();
     std::ofstream(path, std::ios::binary) << stream;
-    const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sPAPERSIZE=letter -dFIXEDMEDIA "
-                                "-sDEVICE=bbox '" + path + "' 2>&1";
+    const std::string command =
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sPAPERSIZE=letter -dFIXEDMEDIA "
+        "-sDEVICE=bbox '" +
+        path + "' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string text;
     char buffer[512];
@@ -177,6 +180,30 @@ const Job kJobs[] = {
 
 INSTANTIATE_TEST_SUITE_P(Jobs, PageGhostscriptTest, ::testing::ValuesIn(kJobs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every extra sheet starts and ends one side: banner and slip as the job's first sheets, the
+// covers and an interleave sheet after them, each with its comment.
+TEST_F(PageGhostscriptTest, ExtraSheetsEachMakeOneSide) {
+  PDEV& d = *pdev_;
+  d.settings.priv.PaperVariant = kNoPaperVariant;
+  d.settings.pub.dmPaperSize = 1;
+  std::string stream = std::string("%!PS-Adobe-3.0\n") + kPsDictFull + kPsPageSave;
+  const int kinds[] = {kSheetBanner, kSheetSlip, kSheetFrontCover, kSheetBackCover,
+                       kSheetInterleave};
+  for (const int kind : kinds) {
+    const int entry = kind == kSheetBanner || kind == kSheetSlip ? 1 : -1;
+    ASSERT_EQ(EmitExtraSheet(&d, kind, entry), 1);
+    ASSERT_EQ(EmitExtraSheetEnd(&d, kind, entry), 1);
+  }
+  stream.append(reinterpret_cast<const char*>(d.output.buffer + kOutputReserved), d.output.fill);
+  const std::vector<Box> boxes = Render(stream);
+  ASSERT_EQ(status_, 0) << output_ << "\n" << stream;
+  EXPECT_EQ(boxes.size(), 5u) << output_ << "\n" << stream;
+  EXPECT_EQ(d.duplexSide, 5u);
+  for (const char* comment : {"%%Banner page", "%%Slip sheet", "%%Front Cover sheet",
+                              "%%Backcover sheet", "%%OHP Slip sheet"})
+    EXPECT_NE(stream.find(comment), std::string::npos) << comment;
+}
 
 }  // namespace
 }  // namespace pallux::render

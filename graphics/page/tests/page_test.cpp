@@ -88,7 +88,10 @@ TEST_F(PageTest, NamedOverlayAnnouncesNameLengthPlusOperation) {
   Overlay(3, 0, "FORM");
   pdev_->settings.priv.OverlayCallMode = 1;
   EXPECT_EQ(PclEmitOverlayMacroId(pdev_.get()), 1);
-  EXPECT_EQ(Take(), "\x1B&n5W\x04" "FORM\x1B&n5W\x05" "FORM\x1B&f3X");
+  EXPECT_EQ(Take(),
+            "\x1B&n5W\x04"
+            "FORM\x1B&n5W\x05"
+            "FORM\x1B&f3X");
 }
 
 TEST_F(PageTest, OverlayNoneAndOtherLanguagesWriteNothing) {

@@ -167,6 +167,7 @@ const char* const kFixture = R"(# single objects
 .1.3.6.1.2.1.43.18.1.1.9.1.1 timeticks 1234
 .1.3.6.1.2.1.43.18.1.1.9.1.2 timeticks 5678
 writable .1.3.6.1.4.1.1205
+readonly .1.3.6.1.4.1.1205.6.9.0 wrong-value
 )";
 
 // A printer without console, alert table, sub-unit flags or private supply types; its inputs
@@ -251,8 +252,8 @@ class StatusCodes : public ::testing::Test {
   static void writeColours() {
     HMODULE cfgstore = LoadLibraryA((pallux::testing::driverDir() / "cfgstore.so").c_str());
     ASSERT_NE(cfgstore, nullptr);
-    auto setup = reinterpret_cast<decltype(&DBSetupFolders)>(
-        GetProcAddress(cfgstore, "DBSetupFolders"));
+    auto setup =
+        reinterpret_cast<decltype(&DBSetupFolders)>(GetProcAddress(cfgstore, "DBSetupFolders"));
     auto getPath = reinterpret_cast<decltype(&DBGetPath)>(GetProcAddress(cfgstore, "DBGetPath"));
     ASSERT_NE(setup, nullptr);
     ASSERT_NE(getPath, nullptr);
@@ -263,8 +264,7 @@ class StatusCodes : public ::testing::Test {
     const std::string section = printer_->printer();
     // Key 10 is missing: the list ends there and "mauve" (key 11) is never reached.
     WritePrivateProfileStringA(section.c_str(), "8", "teal;sea green", file.c_str());
-    WritePrivateProfileStringA(section.c_str(), "9", "averyveryverylongcolourname",
-                               file.c_str());
+    WritePrivateProfileStringA(section.c_str(), "9", "averyveryverylongcolourname", file.c_str());
     WritePrivateProfileStringA(section.c_str(), "11", "mauve", file.c_str());
     FreeLibrary(cfgstore);
   }
@@ -293,23 +293,61 @@ struct NumberCase {
 
 TEST_F(StatusCodes, NumberCodesReadTheirObject) {
   const NumberCase cases[] = {
-      {2, 1, 1002},    {3, 1, 1003},    {8, 1, 1008},    {16, 1, 1016},   {17, 1, 3},
-      {27, 1, 1027},   {29, 1, 1029},   {30, 1, 1030},   {31, 1, 1031},   {32, 1, 1032},
-      {33, 1, 1033},   {34, 1, 1034},   {36, 1, 1036},   {37, 1, 1037},   {40, 1, 1040},
-      {41, 1, 1041},   {44, 1, 1041},   {45, 1, 1045},   {46, 1, 1046},   {47, 1, 1047},
-      {51, 1, 1051},   {52, 1, 1052},   {53, 1, 1053},   {55, 1, 1055},   {56, 1, 1056},
-      {57, 1, 1057},   {60, 1, 1060},   {67, 1, 1067},   {68, 1, 1068},   {69, 1, 1069},
-      {70, 1, 1070},   {73, 1, 1073},   {74, 1, 1074},   {75, 1, 1075},   {78, 1, 2},
+      {2, 1, 1002},
+      {3, 1, 1003},
+      {8, 1, 1008},
+      {16, 1, 1016},
+      {17, 1, 3},
+      {27, 1, 1027},
+      {29, 1, 1029},
+      {30, 1, 1030},
+      {31, 1, 1031},
+      {32, 1, 1032},
+      {33, 1, 1033},
+      {34, 1, 1034},
+      {36, 1, 1036},
+      {37, 1, 1037},
+      {40, 1, 1040},
+      {41, 1, 1041},
+      {44, 1, 1041},
+      {45, 1, 1045},
+      {46, 1, 1046},
+      {47, 1, 1047},
+      {51, 1, 1051},
+      {52, 1, 1052},
+      {53, 1, 1053},
+      {55, 1, 1055},
+      {56, 1, 1056},
+      {57, 1, 1057},
+      {60, 1, 1060},
+      {67, 1, 1067},
+      {68, 1, 1068},
+      {69, 1, 1069},
+      {70, 1, 1070},
+      {73, 1, 1073},
+      {74, 1, 1074},
+      {75, 1, 1075},
+      {78, 1, 2},
       // Missing objects: the error status, and -1 left in the output.
       {80, 0x6F02, -1},
       // Supply levels: toner in row 2, opc in 1, developer in 3, fuser in 4; the transfer
       // unit (20) and the cleaner (18) are not there, so row 0 is read and is missing.
-      {1, 1, 502},     {25, 1, 501},    {22, 1, 503},    {26, 1, 504},    {23, 0x6F02, -1},
+      {1, 1, 502},
+      {25, 1, 501},
+      {22, 1, 503},
+      {26, 1, 504},
+      {23, 0x6F02, -1},
       {24, 0x6F02, -1},
       // Private supplies: row 1 lies before the walk's start, so type 6 is found in row 5;
       // type 12 is missing and the default row 2 is read.
-      {14, 1, 55},     {15, 1, 33},     {19, 1, 66},     {20, 1, 22},     {21, 1, 22},
-      {43, 1, 22},     {76, 1, 22},     {77, 1, 22},
+      {14, 1, 55},
+      {15, 1, 33},
+      {19, 1, 66},
+      {20, 1, 22},
+      {21, 1, 22},
+      {43, 1, 22},
+      {76, 1, 22},
+      {77, 1, 22},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE("code " + std::to_string(c.code));
@@ -338,10 +376,23 @@ TEST_F(StatusCodes, UpTimeComesFromTheAgent) {
 
 TEST_F(StatusCodes, TextCodesFillTheCallersLength) {
   const std::pair<UINT, const char*> cases[] = {
-      {6, "text six"}, {7, "text 7"},   {9, "text 9"},   {10, "text 10"}, {11, "text 11"},
-      {12, "text 12"}, {13, "text 13"}, {28, "text 28"}, {38, "text 38"}, {39, "text 39"},
-      {50, "text 50"}, {54, "text 54"}, {63, "text 63"}, {64, "text 64"}, {65, "text 65"},
-      {66, "text 66"}, {35, pallux::testing::kAgentDescr},
+      {6, "text six"},
+      {7, "text 7"},
+      {9, "text 9"},
+      {10, "text 10"},
+      {11, "text 11"},
+      {12, "text 12"},
+      {13, "text 13"},
+      {28, "text 28"},
+      {38, "text 38"},
+      {39, "text 39"},
+      {50, "text 50"},
+      {54, "text 54"},
+      {63, "text 63"},
+      {64, "text 64"},
+      {65, "text 65"},
+      {66, "text 66"},
+      {35, pallux::testing::kAgentDescr},
   };
   for (const auto& [code, text] : cases) {
     SCOPED_TRACE("code " + std::to_string(code));
@@ -366,10 +417,9 @@ TEST_F(StatusCodes, RefusedCallsLeaveTheModuleReady) {
   EXPECT_EQ(PxcMIBRequest(5, printer_->printer().c_str(), &record_, buffer.data(), 3), 0u);
   EXPECT_EQ(PxcMIBRequest(5, printer_->printer().c_str(), &record_, nullptr, 4), 0u);
   EXPECT_EQ(PxcMIBRequest(5, printer_->printer().c_str(), &record_, buffer.data(), 0), 0u);
-  for (UINT code : {0u, 48u, 85u})
-    EXPECT_EQ(request(code, buffer), 0u) << code;
+  for (UINT code : {0u, 48u, 85u}) EXPECT_EQ(request(code, buffer), 0u) << code;
   // Below each special code's minimum.
-  const std::pair<UINT, int> shortOnes[] = {{4, 63}, {59, 99},  {61, 63}, {71, 15},
+  const std::pair<UINT, int> shortOnes[] = {{4, 63},   {59, 99}, {61, 63}, {71, 15},
                                             {79, 197}, {81, 59}, {83, 5},  {84, 15}};
   for (const auto& [code, length] : shortOnes) {
     std::vector<char> small(static_cast<std::size_t>(length), 'Z');
@@ -477,7 +527,7 @@ TEST_F(StatusCodes, SurveyOfInputsAndFinisher) {
       {3, 261, 65 - 23, 9, -2, 0},  // not in ten-thousandths; signed octets; cut custom name
       {4, 261, 65, 0, 0, 0},        // "mauve" lies after the list's end
       {10, 0, 0, 0, 0, 0},          // the inserter of sub-unit 7 took the entry 20 was in
-      {0, 0, 0, 0, 0, 0},         {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0},
+      {0, 0, 0, 0, 0, 0},          {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0},
   };
   for (int e = 0; e < 8; ++e) {
     SCOPED_TRACE("entry " + std::to_string(e));
@@ -643,6 +693,8 @@ TEST_F(StatusWrites, ARefusedWriteReportsTheErrorStatus) {
   std::vector<char> number(4);
   put32(number, 0, 1);
   EXPECT_EQ(request(17, number), 0x6F02u);  // outside the writable subtree
+  EXPECT_EQ(request(51, number), 0x6F03u);  // the agent refuses the value (badValue)
+  EXPECT_EQ(printer_->setLog().find("1205.6.9.0"), std::string::npos);
 }
 
 }  // namespace
