@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "platform/base/debug.h"
 #include "platform/snmp/ber.h"
 #include "platform/ui/winuser.h"
+#include "settings/cfgstore.h"
 #include "snmp/snmpstat.h"
 
 namespace pallux::snmp::testing {
@@ -127,5 +129,10 @@ class DebugCapture {
   mutable std::mutex mutex_;
   std::string text_;
 };
+
+// Adds a printer (driver "PX9000 PCL" on FILE:) and writes its "LogicalPrinter" values through
+// cfgstore's DBSetString, as the driver's installation would.
+void addLogicalPrinter(const std::string& name, PFN_DBSetString setString,
+                       std::initializer_list<std::pair<const char*, std::string>> values);
 
 }  // namespace pallux::snmp::testing

@@ -94,26 +94,7 @@ class TrapTable : public ::testing::Test {
 
   void addPrinter(const std::string& name,
                   std::initializer_list<std::pair<const char*, std::string>> values) {
-    spooler::addPort("FILE:", "Local Port", "C:\\out.prn");
-    std::string driver = "PX9000 PCL", environment = "Windows x64",
-                driverPath = "C:\\Drivers\\rendcore.so", data = "C:\\Drivers\\PX9000.PHD",
-                config = "C:\\Drivers\\ui.so";
-    DRIVER_INFO_2A d{3,           driver.data(), environment.data(), driverPath.data(),
-                     data.data(), config.data()};
-    AddPrinterDriverA(nullptr, 2, reinterpret_cast<BYTE*>(&d));
-    std::string printer = name, port = "FILE:", processor = "WinPrint", datatype = "RAW";
-    PRINTER_INFO_2A info{};
-    info.pPrinterName = printer.data();
-    info.pPortName = port.data();
-    info.pDriverName = driver.data();
-    info.pPrintProcessor = processor.data();
-    info.pDatatype = datatype.data();
-    info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-    HANDLE handle = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&info));
-    ASSERT_NE(handle, nullptr);
-    for (const auto& [key, value] : values)
-      EXPECT_EQ(setString_(handle, DB_STORE_PRINTER, "LogicalPrinter", key, value.c_str()), 0u);
-    ClosePrinter(handle);
+    addLogicalPrinter(name, setString_, values);
   }
   // The printer's "LogicalPrinter" value, "<none>" when it is not there.
   std::string printerValue(const std::string& name, const char* key) {
