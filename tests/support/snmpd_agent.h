@@ -50,8 +50,8 @@ class SnmpdAgent {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = {"snmpd", "-f", "-Lo", "-C", "-c", conf.string(), "-p",
-                                     (dir / "snmpd.pid").string()};
+    std::vector<std::string> args = {"snmpd", "-f",          "-Lo", "-C",
+                                     "-c",    conf.string(), "-p",  (dir / "snmpd.pid").string()};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

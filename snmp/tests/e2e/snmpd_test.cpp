@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "tests/support/snmpd_agent.h"
 #include "snmp/tests/snmpstat_support.h"
+#include "tests/support/snmpd_agent.h"
 #include "tests/support/temp_root.h"
 
 namespace pallux::snmp {
