@@ -675,4 +675,9 @@ void NupGrid(unsigned n, unsigned& small, unsigned& large) {
   }
 }
 
+bool DevmodeHasOwnScreen(const DevmodePrivate& priv) {
+  return priv.PrinterScreen == 0 && priv.ScreenFrequency > 0 &&
+         static_cast<std::int16_t>(priv.ScreenAngle) >= 0;
+}
+
 }  // namespace pallux::render

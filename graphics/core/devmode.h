@@ -59,4 +59,8 @@ int DevmodeTakeForContext(const DevmodeContext& ctx, const void* app, std::size_
 // The divisor pair of n closest to square, smaller first: the N-up grid.
 void NupGrid(unsigned n, unsigned& small, unsigned& large);
 
+// The settings ask for the driver's own halftone screen (PostScript): PrinterScreen 0, a
+// frequency above 0 and an angle that is not negative.
+bool DevmodeHasOwnScreen(const DevmodePrivate& priv);
+
 }  // namespace pallux::render

@@ -1,5 +1,6 @@
 // The page set-up record of the current page, built from the device settings and the model and
 // handed to the page-setup emitter: the job part once per job, the sheet part on every page.
+#include "graphics/core/devmode.h"
 #include "graphics/core/pdev.h"
 #include "graphics/job/job_flow.h"
 #include "graphics/pages/page_setup.h"
@@ -131,9 +132,7 @@ void sheetPart(const PDEV* pdev, const ModelDesc& model, PageSetupRecord& rec) {
   rec.leadingEdge = PaperGetLeadingEdge(pdev, rec.paper);
   rec.mask |= kSetupPaper | kSetupLeadingEdge;
 
-  if (IsPostScriptJob(s.priv.PdlWord) && s.priv.PrinterScreen == 0 && s.priv.ScreenFrequency > 0 &&
-      static_cast<std::int16_t>(s.priv.ScreenAngle) >= 0)
-    rec.mask |= kSetupScreen;
+  if (IsPostScriptJob(s.priv.PdlWord) && DevmodeHasOwnScreen(s.priv)) rec.mask |= kSetupScreen;
 }
 
 }  // namespace

@@ -77,7 +77,14 @@ int blankBackSide(PDEV* pdev) {
     const int r = PageEmitSetup(pdev, 0);
     if (r <= 0) return r;
   }
-  return EmitPageEnd(pdev, 1, 1);
+  // The blank side closes the previous sheet: the page just counted keeps its cell and side, or
+  // its own page end would not end its side.
+  const DWORD cell = pdev->nupPosition;
+  const DWORD side = pdev->sideState;
+  const int r = EmitPageEnd(pdev, 1, 1);
+  pdev->nupPosition = cell;
+  pdev->sideState = side;
+  return r;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "graphics/core/devmode_private.h"
+#include "graphics/core/devmode.h"
 #include "graphics/core/pdev.h"
 #include "graphics/output/format.h"
 #include "graphics/output/writer.h"
@@ -288,7 +289,7 @@ PageSetupRecord sheetSetup(PDEV* pdev, int kind, int entry, int tray, bool first
       rec.mask |= kSetupMediaType;
       rec.mediaType = 256;
     }
-    if (kind == kSheetFrontCover && ps && priv.PrinterScreen != 0) rec.mask |= kSetupScreen;
+    if (kind == kSheetFrontCover && ps && DevmodeHasOwnScreen(priv)) rec.mask |= kSetupScreen;
     // Covers stay out of the stapled set.
     if (coverUnstapled(*pdev, kind)) {
       rec.mask |= kSetupStaple;

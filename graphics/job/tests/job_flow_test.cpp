@@ -463,8 +463,8 @@ TEST_F(JobFlowTest, PrintedFrontCoverCarriesPageOneAndPageTwoStartsANewSheet) {
   EXPECT_LT(cover, job.find("\n%Page 2\n"));
 #ifdef PALLUX_GS
   std::string log;
-  // Cover (front and back), pages 2 and 3 on one sheet.
-  EXPECT_GT(gsPages(rootFolder(), job, &log), 0) << log;
+  // The cover (page 1 on its front, its back blank), then pages 2 and 3 on one sheet.
+  EXPECT_EQ(gsPages(rootFolder(), job, &log), 4) << log;
 #endif
 }
 
@@ -525,6 +525,36 @@ TEST_F(JobFlowTest, InsertedSheetsOfTheChapterTableAreReplayedAtTheirPages) {
 #ifdef PALLUX_GS
   std::string log;
   EXPECT_GT(gsPages(rootFolder(), job, &log), 0) << log;
+#endif
+}
+
+// Direct mode: an entry with the after flag starts its page on a front side (a blank back side
+// with the chapter-break comment first); an entry without it follows the sheet of its page.
+TEST_F(JobFlowTest, ChapterEntriesInDirectModeStartOnAFrontSide) {
+  open("PX-7600PS", kPs, [](DevmodeFull& s) {
+    s.pub.dmDuplex = DMDUP_VERTICAL;
+    s.priv.DuplexBinding = 1;
+  });
+  setInserts({{2, 0, 0, 1}, {3, 0, 0, 0}});
+  ASSERT_FALSE(JobIsReplayed(pdev_));
+  const std::string job = print(4);
+  const std::size_t page1 = job.find("\n%Page 1\n");
+  const std::size_t chapter = job.find("\n%%Chapter break\n");
+  const std::size_t page2 = job.find("\n%Page 2\n");
+  ASSERT_NE(chapter, std::string::npos);
+  EXPECT_LT(page1, chapter);
+  EXPECT_LT(chapter, page2);
+  // Pages 2 and 3 share a sheet; the blank sheet of page 3 follows it, before page 4.
+  const std::size_t inserted = job.find("\n%%Extrasheet\n");
+  ASSERT_NE(inserted, std::string::npos);
+  EXPECT_LT(job.find("\n%Page 3\n"), inserted);
+  EXPECT_LT(inserted, job.find("\n%Page 4\n"));
+  EXPECT_EQ(count(job, "\n%%Chapter break\n"), 1u);
+  // Four pages, the blank back sides of pages 1 and 4 and the inserted sheet's two sides.
+  EXPECT_EQ(pageEnds(job), 8u);
+#ifdef PALLUX_GS
+  std::string log;
+  EXPECT_EQ(gsPages(rootFolder(), job, &log), 8) << log;
 #endif
 }
 
