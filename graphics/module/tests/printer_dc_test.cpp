@@ -52,6 +52,15 @@ TEST_F(RendcoreTest, PrinterDeviceContextReportsTheDriversCapabilities) {
   std::ifstream in(port, std::ios::binary);
   const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(job.find("@PJL EOJ NAME = \"Quarterly report\""), std::string::npos);
+  // The spooler kept the job's record: one page, the whole stream, delivered.
+  const auto jobs = pallux::spooler::listJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].printer, "Office 5200");
+  EXPECT_EQ(jobs[0].document, "Quarterly report");
+  EXPECT_EQ(jobs[0].pages, 1u);
+  EXPECT_EQ(jobs[0].size, job.size());
+  EXPECT_EQ(jobs[0].status & (JOB_STATUS_COMPLETE | JOB_STATUS_PRINTED),
+            JOB_STATUS_COMPLETE | JOB_STATUS_PRINTED);
 
   EXPECT_TRUE(DeleteDC(dc));
   EXPECT_EQ(pallux::engine::liveSurfaces(), surfacesBefore);
