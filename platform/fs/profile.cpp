@@ -123,7 +123,9 @@ bool replaceFile(const stdfs::path& file, const std::string& text, mode_t mode) 
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  // No fsync: the rename alone makes the change all-or-nothing for every reader and writer, as
+  // the driver's page index needs many small writes per page.
+  if (::close(fd) != 0) {
     ::unlink(tmp.c_str());
     SetLastError(ERROR_WRITE_FAULT);
     return false;
