@@ -107,7 +107,7 @@ struct Setup {
 // Drops from the mask the fields the previous record already sent with the same value.
 std::int32_t changedFields(const PageSetupRecord& rec, const PageSetupRecord& prev, Lang lang,
                            bool force, bool extraSheets) {
-  std::int32_t mask = rec.mask;
+  std::int32_t mask = rec.mask & ~kSetupFirstOnSheet;
   auto both = [&](std::int32_t bit) { return (rec.mask & bit) && (prev.mask & bit); };
   auto dropWord = [&](std::int32_t bit, std::int32_t a, std::int32_t b) {
     if (both(bit) && a == b) mask &= ~bit;
@@ -129,8 +129,9 @@ std::int32_t changedFields(const PageSetupRecord& rec, const PageSetupRecord& pr
   dropFlag(kSetupJobOffset, kSetupFlagJobOffset);
   dropFlag(kSetupEdgeToEdge, kSetupFlagEdgeToEdge);
   dropFlag(kSetupFaceUp, kSetupFlagFaceUp);
-  // Extra sheets change tray, paper and media between pages behind this record's back.
-  if (!extraSheets) {
+  // Extra sheets change tray, paper and media between pages behind this record's back, and a
+  // page replayed out of order cannot count on the sheet before it.
+  if (!extraSheets && !(rec.mask & kSetupFirstOnSheet)) {
     const std::int32_t sourceBit =
         (rec.mask & kSetupSource) ? kSetupSource : kSetupSourceByAttributes;
     dropWord(sourceBit, rec.source, prev.source);
@@ -529,7 +530,7 @@ int EmitPageSetup(PDEV* pdev, PageSetupRecord* record, int force) {
   if (mask != 0 && pdev->nupPosition > 1) PageSetupEndSide(pdev);
 
   if (lang != Lang::PclXl) {
-    if (force) mask = record->mask;
+    if (force) mask = record->mask & ~kSetupFirstOnSheet;
     if (mask == 0) {
       if (stackerBreak) writeText(pdev, "\nstbrk\n");
       return 1;

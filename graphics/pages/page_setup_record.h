@@ -62,6 +62,9 @@ constexpr std::int32_t kSetupPageOrder = 0x80000;  // PJL only
 constexpr std::int32_t kSetupRotation = 0x100000;  // PJL only
 // The fields that travel in PJL SET lines.
 constexpr std::int32_t kSetupPjlBits = 0x1D0FF0;
+// Not a field: the page is the first on its sheet and may follow a sheet set up otherwise (a
+// replay out of order), so its tray, paper and media are sent even when unchanged.
+constexpr std::int32_t kSetupFirstOnSheet = 0x40000000;
 
 constexpr std::int32_t kSourceAuto = 15;
 constexpr std::int32_t kPaperCustom = 261;
