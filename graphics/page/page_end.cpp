@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "graphics/core/devmode_private.h"
 #include "graphics/core/devmode.h"
+#include "graphics/core/devmode_private.h"
 #include "graphics/core/pdev.h"
 #include "graphics/output/format.h"
 #include "graphics/output/writer.h"

@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
   context.programDir = stdfs::read_symlink("/proc/self/exe", ec).parent_path();
 
   const std::array<Command, 4> groups = {pallux::tool::printerCommands(),
-                                         pallux::tool::portCommands(),
-                                         pallux::tool::dataCommands(), pallux::tool::printCommand()};
+                                         pallux::tool::portCommands(), pallux::tool::dataCommands(),
+                                         pallux::tool::printCommand()};
   const Command top{.name = "pallux",
                     .summary =
                         "Set up the printers of this driver and read or write their "
