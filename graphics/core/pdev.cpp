@@ -386,4 +386,22 @@ JobAttrFields PDEV::JobAttributes() {
   return f;
 }
 
+std::int32_t InsertedSheetWord(const PDEV* pdev, std::size_t entry, std::size_t offset) {
+  std::int32_t v = 0;
+  std::memcpy(&v, pdev->extraSheets.get() + entry * kInsertEntryBytes + offset, sizeof v);
+  return v;
+}
+
+int JobHasExtraSheets(const PDEV* pdev) {
+  const DevmodePrivate& priv = pdev->settings.priv;
+  for (const ExtraSheet& sheet : priv.ExtraSheets)
+    if (sheet.enabled != 0 && sheet.printed != 0) return 1;
+  if (priv.ChapterMode != 1 || !pdev->extraSheets) return 0;
+  for (std::size_t i = 0; i < pdev->extraSheetCount; ++i) {
+    if (InsertedSheetWord(pdev, i, 0) == -1) break;
+    if (InsertedSheetWord(pdev, i, 24) != 0 || InsertedSheetWord(pdev, i, 28) != 0) return 1;
+  }
+  return 0;
+}
+
 }  // namespace pallux::render

@@ -207,6 +207,14 @@ struct PDEV final : OutputDevice {
 
 // Non-null, a live context of this process and the signature in place.
 bool PdevIsValid(const void* pdev);
+
+// The inserted-sheet table of the chapter escape: 68-byte entries of 32-bit words (page key at
+// 0, image at 24, tab at 28), a page key of -1 ends them.
+constexpr int kInsertEntryBytes = 68;
+std::int32_t InsertedSheetWord(const PDEV* pdev, std::size_t entry, std::size_t offset);
+// 1 when the job prints extra sheets: a settings entry enabled and printed, or with chapter
+// mode an inserted sheet with an image or a tab.
+int JobHasExtraSheets(const PDEV* pdev);
 inline PDEV* PdevFrom(DHPDEV handle) {
   return reinterpret_cast<PDEV*>(handle);
 }

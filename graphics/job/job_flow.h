@@ -25,9 +25,6 @@ constexpr DWORD kPageInsertKeyZero = 256;
 constexpr DWORD kPageInsertBefore = 512;
 constexpr DWORD kPageInsertAfter = 1024;
 
-// Size of one entry of the inserted-sheet table and its fields.
-constexpr int kInsertEntryBytes = 68;
-
 // Start of the job: document name, spool slots, counters and the job header. 1 on success, the
 // failing step's result otherwise, -1 without a context or name.
 int JobStart(PDEV* pdev, const char16_t* documentName);
@@ -48,7 +45,6 @@ bool JobIsReplayed(const PDEV* pdev);
 // Booklet printing applies (set, and the job is PostScript or PCL XL).
 bool JobIsBooklet(const PDEV* pdev);
 
-int JobHasExtraSheets(const PDEV* pdev);
 int ExtraSheetsHaveTabs(const PDEV* pdev);
 int ExtraSheetFindForPage(const PDEV* pdev, int after);
 DWORD ExtraSheetFlagsForKey(const PDEV* pdev, int key);

@@ -17,9 +17,7 @@ constexpr int kOffAfter = 64;
 constexpr SHORT kSourcePaperRanges = 500;
 
 std::int32_t entryWord(const PDEV* pdev, int entry, int offset) {
-  std::int32_t v = 0;
-  std::memcpy(&v, pdev->extraSheets.get() + entry * kInsertEntryBytes + offset, sizeof v);
-  return v;
+  return InsertedSheetWord(pdev, static_cast<std::size_t>(entry), static_cast<std::size_t>(offset));
 }
 
 // Calls visit(index) for each entry before the end marker; stops when visit returns true.
@@ -55,17 +53,6 @@ bool JobIsBooklet(const PDEV* pdev) {
 
 bool JobIsReplayed(const PDEV* pdev) {
   return JobIsBooklet(pdev) || pdev->settings.priv.PageOrder == 1 || JobHasExtraSheets(pdev);
-}
-
-int JobHasExtraSheets(const PDEV* pdev) {
-  for (const ExtraSheet& sheet : pdev->settings.priv.ExtraSheets)
-    if (sheet.enabled != 0 && sheet.printed != 0) return 1;
-  return findEntry(pdev,
-                   [&](int i) {
-                     return entryWord(pdev, i, kOffImage) != 0 || entryWord(pdev, i, kOffTab) != 0;
-                   }) >= 0
-             ? 1
-             : 0;
 }
 
 int ExtraSheetsHaveTabs(const PDEV* pdev) {

@@ -81,7 +81,7 @@ void leaveHpgl2(PDEV* pdev) {
 bool blankBackDue(const PDEV& pdev) {
   const DevmodePrivate& priv = pdev.settings.priv;
   if (pdev.settings.pub.dmDefaultSource != kSourcePaperRanges || !duplexOn(pdev)) return false;
-  if (priv.BookletMode != 0 || PageSetupJobHasExtraSheets(pdev) != 0) return false;
+  if (priv.BookletMode != 0 || JobHasExtraSheets(&pdev) != 0) return false;
   const DWORD page = pdev.physicalPages;
   for (const PaperRange& r : priv.PaperRanges) {
     if (r.firstPage <= page && page <= r.lastPage) {

@@ -147,24 +147,4 @@ const char* SetupFaceUpBinName(const PDEV& pdev) {
   return nullptr;
 }
 
-int PageSetupJobHasExtraSheets(const PDEV& pdev) {
-  const DevmodePrivate& priv = pdev.settings.priv;
-  for (const ExtraSheet& sheet : priv.ExtraSheets)
-    if (sheet.enabled != 0 && sheet.printed != 0) return 1;
-  if (priv.ChapterMode != 1 || !pdev.extraSheets) return 0;
-  // Inserted sheets of the escape: 68-byte entries, a page key of -1 ends them.
-  constexpr std::size_t kEntrySize = 68;
-  const BYTE* table = pdev.extraSheets.get();
-  auto word = [&](std::size_t entry, std::size_t offset) {
-    std::int32_t v = 0;
-    std::memcpy(&v, table + entry * kEntrySize + offset, sizeof v);
-    return v;
-  };
-  for (std::size_t i = 0; i < pdev.extraSheetCount; ++i) {
-    if (word(i, 0) == -1) break;
-    if (word(i, 24) != 0 || word(i, 28) != 0) return 1;
-  }
-  return 0;
-}
-
 }  // namespace pallux::render

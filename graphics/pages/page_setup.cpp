@@ -498,7 +498,7 @@ int emitPclXl(Setup& st, bool force) {
       beginPage();
     }
   } else if (priv.NupCount > 1) {
-    const bool replay = priv.PageOrder == 1 || PageSetupJobHasExtraSheets(*pdev) != 0;
+    const bool replay = priv.PageOrder == 1 || JobHasExtraSheets(pdev) != 0;
     if (pdev->nupPosition <= 1 || (replay && pdev->logicalPages == 0)) {
       if (ok > 0) ok = XlSetMediaSize(pdev, 0, mediaSize);
       beginPage();
@@ -522,7 +522,7 @@ int EmitPageSetup(PDEV* pdev, PageSetupRecord* record, int force) {
   const WORD pdl = priv.PdlWord;
   const Lang lang = jobLanguage(pdl);
   const PageSetupRecord prev = pdev->lastPageSetup;
-  const bool extraSheets = PageSetupJobHasExtraSheets(*pdev) != 0;
+  const bool extraSheets = JobHasExtraSheets(pdev) != 0;
   std::int32_t mask = changedFields(*record, prev, lang, force != 0, extraSheets);
   const bool stackerBreak = lang == Lang::PostScript && stackerBreakDue(*pdev, *record, mask);
 

@@ -43,10 +43,6 @@ bool SetupMediaColorName(const PDEV& pdev, std::int32_t index, char* buffer);
 // The PJL bin name for face-up output without a bin: decided by the first finisher option.
 const char* SetupFaceUpBinName(const PDEV& pdev);
 
-// 1 when the job prints extra sheets: a settings entry enabled and printed, or with chapter
-// mode an inserted sheet with an image or a tab.
-int PageSetupJobHasExtraSheets(const PDEV& pdev);
-
 // Ends the open side before a changed setup starts a new one: the plain page end of the job's
 // language, the side counter and the cell position. Stands in for the full page end until the
 // page-end emitter does this itself.

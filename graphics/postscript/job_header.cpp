@@ -26,7 +26,6 @@ constexpr SHORT kSourcePaperRanges = 500;
 constexpr std::uint16_t kPageToEnd = 0xFFFF;
 // Inserted sheets of private escape 62: 68-byte entries, page key at 0 (-1 ends the table) and
 // the tray at 4.
-constexpr std::size_t kInsertEntrySize = 68;
 constexpr std::size_t kEscape65TextOffset = 732;
 constexpr std::size_t kVersionRoom = 64;
 
@@ -72,24 +71,6 @@ void forEachTray(const ModelDesc& model, F&& visit) {
   }
 }
 
-std::int32_t insertWord(const PDEV* pdev, std::size_t entry, std::size_t offset) {
-  std::int32_t v = 0;
-  std::memcpy(&v, pdev->extraSheets.get() + entry * kInsertEntrySize + offset, sizeof v);
-  return v;
-}
-
-bool jobHasExtraSheets(const PDEV* pdev) {
-  const DevmodePrivate& priv = pdev->settings.priv;
-  for (const ExtraSheet& sheet : priv.ExtraSheets)
-    if (sheet.enabled != 0 && sheet.printed != 0) return true;
-  if (priv.ChapterMode != 1 || !pdev->extraSheets) return false;
-  for (std::size_t i = 0; i < pdev->extraSheetCount; ++i) {
-    if (insertWord(pdev, i, 0) == -1) break;
-    if (insertWord(pdev, i, 24) != 0 || insertWord(pdev, i, 28) != 0) return true;
-  }
-  return false;
-}
-
 // Inserted sheets of the chapter table that fall into the range: each adds its pages before
 // start (moving the whole range) or inside it (moving its end).
 void addInsertedSheets(PDEV* pdev, long first, long last, bool rangeStartsJob, bool sided,
@@ -97,7 +78,7 @@ void addInsertedSheets(PDEV* pdev, long first, long last, bool rangeStartsJob, b
   const DevmodePrivate& priv = pdev->settings.priv;
   if (priv.ChapterMode == 0 || !pdev->extraSheets) return;
   for (std::size_t i = 0; i < pdev->extraSheetCount; ++i) {
-    const long key = insertWord(pdev, i, 0);
+    const long key = InsertedSheetWord(pdev, i, 0);
     if (key == -1 || key > end) break;
     bool counts;
     if (rangeMode)
@@ -106,7 +87,7 @@ void addInsertedSheets(PDEV* pdev, long first, long last, bool rangeStartsJob, b
     else
       counts = !sided || key % 2 == 0;
     if (!counts) continue;
-    const int tray = pdev->extraSheetMode == 2 ? insertWord(pdev, i, 4) : kAutoTray;
+    const int tray = pdev->extraSheetMode == 2 ? InsertedSheetWord(pdev, i, 4) : kAutoTray;
     const int n = ExtraSheetPageCount(pdev, sided ? 1 : 0, tray);
     if (key < start) {
       start += n;
@@ -244,7 +225,7 @@ int EmitPsProlog(PDEV* pdev, int leaveOpen) {
                         s.priv.NupCount > 1 || s.priv.NupFrames != 0 ||
                         s.priv.StaplePosition != 0 ||
                         s.priv.ExtraSheets[kInterleaveSheet].enabled != 0 ||
-                        s.pub.dmDefaultSource == kSourcePaperRanges || jobHasExtraSheets(pdev);
+                        s.pub.dmDefaultSource == kSourcePaperRanges || JobHasExtraSheets(pdev) != 0;
     if (!needed) pdev->showpageNeutralised = 0;
   }
   if (pdev->showpageNeutralised != 0) text(pdev, "\n/showpage {} def\n");

@@ -16,16 +16,14 @@
 #include "graphics/core/devmode.h"
 #include "graphics/core/entry_points.h"
 #include "graphics/core/pdev.h"
-#include "graphics/core/tests/core_fixture.h"
 #include "graphics/job/job_flow.h"
+#include "graphics/job/tests/job_context.h"
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
 #include "platform/fs/path.h"
 
 namespace pallux::render {
 namespace {
-
-using testing::CoreTest;
 
 constexpr WORD kPs = kPdlWordPs;
 constexpr WORD kXl = kPdlWordPclXl;
@@ -59,47 +57,12 @@ struct Insert {
   std::int32_t after;
 };
 
-class JobFlowTest : public CoreTest {
+class JobFlowTest : public testing::JobContextTest {
  protected:
-  void TearDown() override {
-    close();
-    CoreTest::TearDown();
-  }
-
-  // A live context for the sample model in that language, the test's settings applied.
   void open(const std::string& modelName, WORD pdl,
             const std::function<void(DevmodeFull&)>& edit = nullptr) {
-    close();
-    const std::string name = "P " + modelName;
-    if (printer_ == nullptr || modelName_ != modelName) {
-      printer_ = addModelPrinter(name, modelName);
-      model_ = load(printer_, name);
-      modelName_ = modelName;
-    }
-    ASSERT_NE(model_, nullptr);
-    DevmodeFull settings{};
-    std::u16string wide(name.begin(), name.end());
-    ASSERT_EQ(DevmodeFillDefaults(context(printer_, name), wide.c_str(), &settings), 1);
-    settings.priv.PdlWord = pdl;
-    settings.priv.NupCount = 1;
-    settings.pub.dmPrintQuality = 600;
-    if (edit) edit(settings);
-    pdev_ = PdevAlloc();
-    ASSERT_NE(pdev_, nullptr);
-    pdev_->model = model_;
-    pdev_->printer = printer_;
-    std::snprintf(pdev_->printerName, sizeof pdev_->printerName, "%s", name.c_str());
-    ASSERT_EQ(PdevInit(pdev_, settings), 1);
-    // Everything for the printer is collected in the job file.
-    SpoolSetBroadcast(*pdev_);
-    surface_.dhpdev = reinterpret_cast<DHPDEV>(pdev_);
-  }
-  void close() {
-    if (pdev_ == nullptr) return;
-    SpoolCloseJob(*pdev_);
-    SpoolFreeBuffer(pdev_->output);
-    PdevFree(pdev_);
-    pdev_ = nullptr;
+    openContext(modelName, pdl, edit);
+    if (pdev_ != nullptr) surface_.dhpdev = reinterpret_cast<DHPDEV>(pdev_);
   }
 
   void setInserts(std::initializer_list<Insert> entries, DWORD mode = 0) {
@@ -124,17 +87,6 @@ class JobFlowTest : public CoreTest {
     pdev_->settings.priv.ChapterMode = 1;
   }
 
-  // The job file so far.
-  std::string jobBytes() {
-    EXPECT_EQ(SpoolFlush(*pdev_), 1);
-    const std::string path = pdev_->output.slots[kSlotJob].path;
-    if (path.empty()) return {};
-    std::ifstream in(fs::toNative(path), std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-
   // A whole document of blank pages through the entry points.
   std::string print(int pages) {
     char16_t name[] = u"Report";
@@ -147,10 +99,6 @@ class JobFlowTest : public CoreTest {
     return jobBytes();
   }
 
-  HANDLE printer_ = nullptr;
-  std::string modelName_;
-  std::shared_ptr<const ModelDesc> model_;
-  PDEV* pdev_ = nullptr;
   SURFOBJ surface_{};
 };
 

@@ -13,16 +13,14 @@
 
 #include "graphics/core/devmode.h"
 #include "graphics/core/pdev.h"
-#include "graphics/core/tests/core_fixture.h"
 #include "graphics/job/job_flow.h"
+#include "graphics/job/tests/job_context.h"
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
 #include "platform/fs/path.h"
 
 namespace pallux::render {
 namespace {
-
-using testing::CoreTest;
 
 constexpr WORD kPs = kPdlWordPs;
 constexpr WORD kXl = kPdlWordPclXl;
@@ -46,65 +44,16 @@ std::string visible(const std::string& bytes) {
   return out;
 }
 
-class PageEmitSetupTest : public CoreTest {
+class PageEmitSetupTest : public testing::JobContextTest {
  protected:
-  void TearDown() override {
-    close();
-    CoreTest::TearDown();
-  }
-
-  // A started job on the sample model in that language; edit changes the settings, editModel a
-  // copy of the model (the loaded one is shared).
+  // A started job on the sample model in that language.
   void open(const std::string& modelName, WORD pdl,
             const std::function<void(DevmodeFull&)>& edit = nullptr,
             const std::function<void(ModelDesc&)>& editModel = nullptr) {
-    close();
-    const std::string name = "P " + modelName;
-    if (printer_ == nullptr || modelName_ != modelName) {
-      printer_ = addModelPrinter(name, modelName);
-      model_ = load(printer_, name);
-      modelName_ = modelName;
-    }
-    ASSERT_NE(model_, nullptr);
-    DevmodeFull settings{};
-    std::u16string wide(name.begin(), name.end());
-    ASSERT_EQ(DevmodeFillDefaults(context(printer_, name), wide.c_str(), &settings), 1);
-    settings.priv.PdlWord = pdl;
-    settings.priv.NupCount = 1;
-    settings.pub.dmPrintQuality = 600;
-    if (edit) edit(settings);
-    pdev_ = PdevAlloc();
+    openContext(modelName, pdl, edit, editModel);
     ASSERT_NE(pdev_, nullptr);
-    if (editModel) {
-      auto copy = std::make_shared<ModelDesc>(*model_);
-      editModel(*copy);
-      pdev_->model = copy;
-    } else {
-      pdev_->model = model_;
-    }
-    pdev_->printer = printer_;
-    std::snprintf(pdev_->printerName, sizeof pdev_->printerName, "%s", name.c_str());
-    ASSERT_EQ(PdevInit(pdev_, settings), 1);
-    SpoolSetBroadcast(*pdev_);
     ASSERT_EQ(JobStart(pdev_, u"Report"), 1);
     written_ = jobBytes().size();
-  }
-  void close() {
-    if (pdev_ == nullptr) return;
-    SpoolCloseJob(*pdev_);
-    SpoolFreeBuffer(pdev_->output);
-    PdevFree(pdev_);
-    pdev_ = nullptr;
-  }
-
-  std::string jobBytes() {
-    EXPECT_EQ(SpoolFlush(*pdev_), 1);
-    const std::string path = pdev_->output.slots[kSlotJob].path;
-    if (path.empty()) return {};
-    std::ifstream in(fs::toNative(path), std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
   }
 
   // What one set-up call writes: the job part (1) or the sheet part of the given physical page
@@ -120,10 +69,6 @@ class PageEmitSetupTest : public CoreTest {
     return added;
   }
 
-  HANDLE printer_ = nullptr;
-  std::string modelName_;
-  std::shared_ptr<const ModelDesc> model_;
-  PDEV* pdev_ = nullptr;
   std::size_t written_ = 0;
 };
 
