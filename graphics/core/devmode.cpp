@@ -658,10 +658,15 @@ int DevmodeTakeForContext(const DevmodeContext& ctx, const void* app, std::size_
     p.OutputMode = kOutputModeNormal;
   }
   // 3. Indexes and texts from outside are made safe before anyone uses them.
-  PaperFixUserSize(*out, *ctx.model);
+  DevmodeMakeSafe(*out, *ctx.model);
+  return 1;
+}
+
+void DevmodeMakeSafe(DevmodeFull& settings, const ModelDesc& model) {
+  DevmodePrivate& p = settings.priv;
+  PaperFixUserSize(settings, model);
   if (p.NupCount < 1 || !validNup(p.NupCount)) p.NupCount = 1;
   terminateTexts(p);
-  return 1;
 }
 
 void NupGrid(unsigned n, unsigned& small, unsigned& large) {

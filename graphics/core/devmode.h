@@ -56,6 +56,10 @@ int LocaleUsesLetter(HANDLE printer);
 int DevmodeTakeForContext(const DevmodeContext& ctx, const void* app, std::size_t appBytes,
                           bool broadcastPort, const WCHAR* printerName, DevmodeFull* out);
 
+// An application's record made safe to use: its custom paper index fixed, an N-up count
+// outside 1, 2, 4, 6, 8, 9, 12 and 16 made 1, and every text ended inside its field.
+void DevmodeMakeSafe(DevmodeFull& settings, const ModelDesc& model);
+
 // The divisor pair of n closest to square, smaller first: the N-up grid.
 void NupGrid(unsigned n, unsigned& small, unsigned& large);
 

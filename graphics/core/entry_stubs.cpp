@@ -67,10 +67,6 @@ BOOL DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, 
   return decline(PdevOfSurface(target), FALSE);
 }
 
-ULONG DrvEscape(SURFOBJ* surface, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  return decline<ULONG>(PdevOfSurface(surface), 0);
-}
-
 ULONG DrvGetGlyphMode(DHPDEV pdev, FONTOBJ*) {
   return decline<ULONG>(pdev, 0);
 }

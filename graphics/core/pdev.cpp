@@ -255,6 +255,9 @@ void PdevCopyJobState(PDEV* to, PDEV* from) {
   to->fonts.textState[1] = from->fonts.textState[1];
   to->fonts.fontState = from->fonts.fontState;
   to->passThrough = from->passThrough;
+  // The new context skips the start of document, which loads the tone curve: it keeps the job's.
+  std::memcpy(to->gammaTable, from->gammaTable, sizeof(to->gammaTable));
+  to->ditherPhase = from->ditherPhase;
 
   // Output position, channels and the eight slots: the new context goes on writing where the old
   // one stopped. The old context's flushed buffer is empty; the new one keeps or makes its own.

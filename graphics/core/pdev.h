@@ -66,14 +66,20 @@ struct PassThroughState {
   DWORD active = 0;
   DWORD pageDone = 0;
   DWORD AllowPostScriptPassThrough = 0;
+  // Inside an embedded EPS part: the filter writes the data as it is up to and including the
+  // line holding "%%EOF", then clears it.
+  DWORD eps = 0;
+  DWORD epsEofMatched = 0;  // characters of "%%EOF" that ended the previous call
 };
 
 // The PDF-reader filter state (countdown, marker state and matcher, collected prolog count).
 struct PdfFilterState {
   DWORD countdown = 0;
-  DWORD markerState = 0;
-  DWORD matched = 0;
+  DWORD markerState = 0;  // 0 none yet, 1 page marker seen, 2 removal marker seen
+  DWORD matched = 0;      // characters of a marker held back at the end of the last call
   DWORD prologCount = 0;
+  DWORD matcherKind = 0;  // the marker those characters belong to: 1 page, 2 removal
+  DWORD pageMarkers = 0;  // page markers seen in the job
 };
 
 // Font state of a job: device font list, substitution table, download lists and budget. The
@@ -118,6 +124,10 @@ struct PDEV final : OutputDevice {
 
   PassThroughState passThrough;
   FontState fonts;
+  // Device fonts (graphics/font): the printer's list for the job's language, owned by the
+  // process-wide font list cache (set when the context is made and by the font reload). The
+  // job's substitution table is kept in fonts.substitutions.
+  struct DeviceFontList* deviceFontList = nullptr;
   WORD workingResolution = 0;
 
   OutputState output{};
@@ -165,6 +175,57 @@ struct PDEV final : OutputDevice {
   DWORD insertedSheetTabs = 0;       // the job's inserted sheets carry tabs
   PaperBlock extraSheetSavedBlock;   // the page geometry an inserted sheet's paper replaced
   DWORD extraSheetGeometry = 0;      // 1 while that replacement lasts
+
+  // Gray machinery: the job's tone curve (loaded at every start of document), the ordered
+  // dither's row phase across bands and images, and the state of a blit the engine halftones.
+  BYTE gammaTable[256] = {};
+  WORD ditherPhase = 0;
+  WORD blitState = 0;
+  DWORD pendingRop = 0;
+
+  // Image output (with the vector drawing state below, whose pattern-transparency,
+  // pixel-placement and PCL XL ROP marks the images share): PCL source transparency sent as
+  // opaque (for PCL XL: SetSourceTxMode sent on this page), the last PCL raster compression
+  // method sent (255: none yet on this page), and the ink rows a scaled PCL image gathered but did
+  // not dither, waiting in pclRaster for an image that continues its destination (recorded here).
+  DWORD sourceTransparencySet = 0;
+  DWORD lastRasterMethod = 255;
+  struct ImageCarry {
+    LONG x = 0, y = 0, width = 0, height = 0;  // the last scaled ink image's destination
+    DWORD rows = 0;                            // ink rows waiting in pclRaster
+  } imageCarry;
+
+  // Escapes: the clip path an application builds through them, its PostScript-ignore switch,
+  // the HP-GL/2 mode an overlay capture interrupted, and the page orientation a banner sheet
+  // set aside while it is printed.
+  DWORD clipPathDepth = 0;
+  WORD psIgnore = 0;
+  DWORD captureHpgl2Mode = 0;
+  std::int16_t bannerSavedRotation = 0;
+  SHORT bannerSavedOrientation = 0;
+  int bannerFirstSheet = 0;
+
+  // Vector drawing state (graphics/draw). The HP-GL/2 and PCL XL pen and fill colour entries
+  // (their invalid marks are penInvalid and brushPatternInvalid; PCL XL fills also honour
+  // brushColorInvalid, which its graphics-state restores set); the last remembered pattern's
+  // bits, whose entry holds its first colour with the top byte 0xFF; the PCL and PCL XL pattern
+  // transparency mark; the PCL XL null-pen and null-brush marks and last ROP3 (xlRopResend forces
+  // it out again); the PCL5SI pixel-placement mark; the pen's width, cap and join cache bits; the
+  // point type of the path chunk being drawn (1 lines, 2 Beziers); and whether the application
+  // has used the PostScript-ignore escape.
+  DWORD penColor = 0;
+  DWORD fillColor = 0;
+  std::unique_ptr<BYTE[]> cachedPattern;
+  DWORD cachedPatternSize = 0;
+  DWORD patternTransparency = 0;
+  DWORD xlNullPen = 0;
+  DWORD xlNullBrush = 0;
+  DWORD xlRop = 0;
+  DWORD xlRopResend = 0;
+  DWORD pixelPlacement = 0;
+  DWORD penCacheBits = 0;
+  WORD pointType = 0;
+  DWORD psIgnoreUsed = 0;
 
   HMODULE ownModule = nullptr;
   HANDLE printer = nullptr;

@@ -4,6 +4,7 @@
 
 #include "graphics/core/entry_points.h"
 #include "graphics/core/pdev.h"
+#include "graphics/image/gray.h"
 #include "graphics/job/job_flow.h"
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
@@ -43,6 +44,7 @@ BOOL DrvStartDoc(SURFOBJ* surface, PWSTR docName, DWORD jobId) {
   DevmodePrivate& priv = pdev->settings.priv;
   if (priv.OutputMode == kOutputModeBroadcast) SpoolSetBroadcast(*pdev);
   if ((pdev->docFlags & (kDocStarted | kDocCarriedOver)) != 0) return TRUE;
+  GammaTableLoad(pdev, priv.PdlWord);
   pdev->docFlags |= kDocStarted;
   pdev->jobNumber = priv.JobIdMode == 2 && priv.OutputMode != 5 ? jobId : 0;
   // A document that did not start is not a started document: a later start must run in full.

@@ -279,6 +279,9 @@ int JobEnd(PDEV* pdev) {
   pdev->sideState = 0;
   pdev->passThrough.active = 0;
   pdev->passThrough.pageDone = 0;
+  pdev->passThrough.eps = 0;
+  pdev->passThrough.epsEofMatched = 0;
+  pdev->pdfFilter = PdfFilterState{};
   PdevReleaseJobState(pdev, false);
   return 1;
 }

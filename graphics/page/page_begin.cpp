@@ -62,6 +62,8 @@ void invalidateDrawing(PDEV* pdev) {
   pdev->penInvalid = 1;
   pdev->brushColorInvalid = 1;
   pdev->brushPatternInvalid = 1;
+  pdev->patternTransparency = 0;
+  pdev->pixelPlacement = 0;
 }
 void clearFontSelections(PDEV* pdev) {
   std::memset(pdev->fontSelection, 0, sizeof pdev->fontSelection);

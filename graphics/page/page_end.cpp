@@ -523,6 +523,8 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
   }
   pdev->penInvalid = 1;
   pdev->brushPatternInvalid = 1;
+  pdev->patternTransparency = 0;
+  pdev->pixelPlacement = 0;
   clearFontSelections(pdev);
   return 1;
 }

@@ -198,6 +198,8 @@ int XlBeginPage(PDEV* dev, BOOL sourceFlag, BYTE source, DWORD duplex, BOOL medi
   dev->penInvalid = 1;
   dev->patternsDefined = 0;
   dev->fontSelected = 0;
+  dev->xlRopResend = 1;
+  dev->patternTransparency = 0;
   return result;
 }
 

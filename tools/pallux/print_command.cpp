@@ -1,13 +1,17 @@
 // pallux print: prints a document of blank pages through a printer device context, with the
 // job's device settings taken from the printer's defaults and changed by the options.
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graphics/core/cfgstore_api.h"
 #include "graphics/core/devmode.h"
 #include "graphics/core/model_desc.h"
+#include "graphics/escape/driver_escapes.h"
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/gdi/wingdi.h"
@@ -152,7 +156,79 @@ Outcome applyOptions(const Invocation& call, const ModelDesc& model, DevmodeFull
     p.ExtraSheets[1].tray = 15;
     p.ExtraSheets[1].printed = 0;
   }
+  if (call.option("banner")) {
+    p.ExtraSheets[0].enabled = 1;
+    p.ExtraSheets[0].tray = 15;
+    p.ExtraSheets[0].printed = 0;
+  }
   return Outcome::ok();
+}
+
+// The pages a tab sheet follows (0: before the first page), ascending and each once.
+Outcome readTabSheets(const Invocation& call, int pages, std::vector<int>& keys) {
+  const auto text = call.option("tab-sheet");
+  if (!text) return Outcome::ok();
+  std::string_view rest = *text;
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view item = rest.substr(0, comma);
+    int key = 0;
+    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), key);
+    if (item.empty() || ec != std::errc() || end != item.data() + item.size() || key < 0 ||
+        key > pages)
+      return Outcome::usage("--tab-sheet takes page numbers from 0 to " + std::to_string(pages) +
+                            " separated by commas, not '" + *text + "'");
+    keys.push_back(key);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  // The tab of the sheet after page n is captured while page n is the next to print, so the
+  // sheet before the first page and the one after it would share one tab.
+  if (keys.size() >= 2 && keys[0] == 0 && keys[1] == 1)
+    return Outcome::usage("--tab-sheet cannot place sheets both before and after page 1");
+  return Outcome::ok();
+}
+
+// The inserted-sheet table: a tab sheet after each listed page, ended by a key of -1.
+std::vector<char> tabSheetTable(const std::vector<int>& keys) {
+  using render::ExtraSheetEntry;
+  std::vector<char> block(render::kExtraSheetHeaderBytes +
+                          (keys.size() + 1) * sizeof(ExtraSheetEntry) +
+                          render::kExtraSheetBlockSlack);
+  char* entries = block.data() + render::kExtraSheetHeaderBytes;
+  for (std::size_t i = 0; i <= keys.size(); ++i) {
+    ExtraSheetEntry e{};
+    e.pageKey = i < keys.size() ? keys[i] : -1;
+    e.tray = 15;
+    e.tab = i < keys.size() ? 1 : 0;
+    std::memcpy(entries + i * sizeof e, &e, sizeof e);
+  }
+  return block;
+}
+
+int escape(HDC dc, unsigned number, const void* in, std::size_t size) {
+  return ExtEscape(dc, static_cast<int>(number), static_cast<int>(size), static_cast<LPCSTR>(in), 0,
+                   nullptr);
+}
+
+// A tab sheet's tab, captured while the driver holds the pages: a page of its own that the
+// driver keeps and prints on the inserted sheet.
+bool captureTab(HDC dc, int tab) {
+  const std::int32_t on = 1;
+  render::TabBlock start{tab, 0, 1};
+  render::TabBlock end{tab, 0, 3};
+  return escape(dc, render::DRVESC_TAB_CAPTURE, &on, sizeof on) >= 0 &&
+         escape(dc, render::DRVESC_TAB_START, &start, sizeof start) >= 0 &&
+         escape(dc, render::DRVESC_TAB_END, &end, sizeof end) >= 0 &&
+         escape(dc, render::DRVESC_END_TAB_CAPTURE, nullptr, 0) >= 0;
+}
+
+// The banner: a sheet of its own before the document's pages.
+bool printBanner(HDC dc) {
+  return escape(dc, render::DRVESC_BEGIN_EXTRA_SHEET, nullptr, 0) >= 0 && StartPage(dc) > 0 &&
+         EndPage(dc) > 0 && escape(dc, render::DRVESC_END_EXTRA_SHEET, nullptr, 0) >= 0;
 }
 
 Outcome printDocument(const Invocation& call) {
@@ -178,6 +254,9 @@ Outcome printDocument(const Invocation& call) {
   if (!render::DevmodeGetPrinterDefault(ctx, wide.c_str(), settings.get()))
     return Outcome::failure("cannot read the device settings of printer '" + shown + "'");
   if (Outcome bad = applyOptions(call, *model, *settings); !bad.succeeded()) return bad;
+  std::vector<int> tabKeys;
+  if (Outcome bad = readTabSheets(call, pages, tabKeys); !bad.succeeded()) return bad;
+  if (!tabKeys.empty()) settings->priv.ChapterMode = 1;
 
   HDC dc = CreateDCW(u"WINSPOOL", wide.c_str(), nullptr, &settings->pub);
   if (dc == nullptr)
@@ -186,12 +265,29 @@ Outcome printDocument(const Invocation& call) {
   const std::u16string docName = u"pallux print";
   DOCINFOW doc{static_cast<int>(sizeof(DOCINFOW)), docName.c_str(), nullptr, nullptr, 0};
   Outcome outcome = Outcome::ok();
-  if (StartDocW(dc, &doc) <= 0) {
+  if (!tabKeys.empty()) {
+    const std::vector<char> table = tabSheetTable(tabKeys);
+    if (escape(dc, render::DRVESC_SET_EXTRA_SHEETS, table.data(), table.size()) < 0)
+      outcome = Outcome::failure("the driver refused the tab sheets");
+  }
+  if (outcome.succeeded() && StartDocW(dc, &doc) <= 0) {
     outcome = Outcome::failure("the printer refused the document (error " +
                                std::to_string(GetLastError()) + ")");
-  } else {
+  } else if (outcome.succeeded()) {
+    if (call.option("banner") && !printBanner(dc))
+      outcome =
+          Outcome::failure("the banner page failed (error " + std::to_string(GetLastError()) + ")");
+    std::size_t nextTab = 0;
     for (int page = 1; page <= pages && outcome.succeeded(); ++page) {
-      if (StartPage(dc) <= 0 || EndPage(dc) <= 0)
+      // The tab of the sheet after page n (n >= 1) or before page 1 (0) is captured before page
+      // n and numbered by the pages printed so far.
+      while (nextTab < tabKeys.size() && std::max(tabKeys[nextTab], 1) == page) {
+        if (!captureTab(dc, page - 1))
+          outcome = Outcome::failure("the tab sheet after page " +
+                                     std::to_string(tabKeys[nextTab]) + " failed");
+        ++nextTab;
+      }
+      if (outcome.succeeded() && (StartPage(dc) <= 0 || EndPage(dc) <= 0))
         outcome = Outcome::failure("page " + std::to_string(page) + " failed (error " +
                                    std::to_string(GetLastError()) + ")");
     }
@@ -216,6 +312,9 @@ constexpr Option kPrintOptions[] = {
     {"back-cover", "KIND", "add a back cover: blank, or printed (the last page on it)"},
     {"interleave", "KIND", "a transparency slip sheet after each page: blank or printed"},
     {"slip", "", "end the job with a slip sheet"},
+    {"banner", "", "start the job with a banner page"},
+    {"tab-sheet", "LIST",
+     "insert a tab sheet after each listed page (0: before the first), e.g. 0,3"},
 };
 
 }  // namespace

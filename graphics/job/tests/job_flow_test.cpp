@@ -21,6 +21,7 @@
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
 #include "platform/fs/path.h"
+#include "tests/support/ghostscript.h"
 
 namespace pallux::render {
 namespace {
@@ -103,39 +104,14 @@ class JobFlowTest : public testing::JobContextTest {
 };
 
 #ifdef PALLUX_GS
-// Lines of the PJL wrapper belong to the printer, not to the interpreter.
-std::string stripPjl(const std::string& job) {
-  std::string out;
-  std::istringstream in(job);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("\x1b%-12345X", 0) == 0 || line.rfind("@PJL", 0) == 0) continue;
-    out += line + "\n";
-  }
-  return out;
-}
-
 // The test's root folder (TempRoot exports it).
 std::filesystem::path rootFolder() {
   const char* root = std::getenv("PALLUX_ROOT");
   return root != nullptr ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
 }
 
-// The number of pages Ghostscript renders, -1 when it reports an error.
 int gsPages(const std::filesystem::path& folder, const std::string& job, std::string* log) {
-  const auto input = folder / "job.ps";
-  const auto output = folder / "gs.log";
-  std::ofstream(input, std::ios::binary) << stripPjl(job);
-  const std::string command = std::string(PALLUX_GS) +
-                              " -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox " + input.string() +
-                              " >" + output.string() + " 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream in(output);
-  std::ostringstream text;
-  text << in.rdbuf();
-  *log = text.str();
-  if (status != 0 || log->find("Error") != std::string::npos) return -1;
-  return static_cast<int>(count(*log, "%%HiResBoundingBox"));
+  return pallux::testing::GsPageCount(PALLUX_GS, folder, job, log);
 }
 #endif
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/pclxl/tests/xl_test_support.h"
+#include "tests/support/ghostscript.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -75,30 +77,6 @@ std::size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
-#ifdef PALLUX_GS
-// Pages Ghostscript renders from the job without its PJL lines, -1 on an error.
-int gsPages(const std::filesystem::path& folder, const std::string& job, std::string& log) {
-  std::string program;
-  std::istringstream in(job);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("\x1b%-12345X", 0) != 0 && line.rfind("@PJL", 0) != 0) program += line + "\n";
-  const auto input = folder / "gs-job.ps";
-  const auto output = folder / "gs-job.log";
-  std::ofstream(input, std::ios::binary) << program;
-  const std::string command = std::string(PALLUX_GS) +
-                              " -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox " + input.string() +
-                              " >" + output.string() + " 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream logIn(output);
-  std::ostringstream text;
-  text << logIn.rdbuf();
-  log = text.str();
-  if (status != 0 || log.find("Error") != std::string::npos) return -1;
-  return static_cast<int>(count(log, "%%HiResBoundingBox"));
-}
-#endif
-
 TEST_F(PrintCommandTest, PostScriptJobsRenderWithTheirSheetsAndSides) {
   struct Case {
     const char* args;
@@ -115,6 +93,12 @@ TEST_F(PrintCommandTest, PostScriptJobsRenderWithTheirSheetsAndSides) {
       // Each page, then its transparency sheet; the slip sheet ends the job.
       {"--pages 2 --interleave blank --slip", {1, 2}, 5},
       {"--pages 2 --interleave printed --back-cover blank", {1, 2}, 5},
+      // The banner leads the job; a tab sheet goes before page 1 (0) or after a page.
+      {"--pages 3 --banner", {1, 2, 3}, 4},
+      {"--pages 3 --banner --tab-sheet 0,2", {1, 2, 3}, 6},
+      {"--pages 4 --nup 2 --tab-sheet 1", {1, 2}, 3},
+      // A tab sheet's back stays blank, so page 3 starts a new sheet.
+      {"--pages 4 --duplex long --tab-sheet 2", {1, 2, 3, 4}, 6},
   };
   for (const Case& c : cases) {
     const std::string job = print(std::string("--printer PS ") + c.args);
@@ -122,9 +106,74 @@ TEST_F(PrintCommandTest, PostScriptJobsRenderWithTheirSheetsAndSides) {
     EXPECT_NE(job.find("@PJL EOJ NAME = \"pallux print\""), std::string::npos) << c.args;
 #ifdef PALLUX_GS
     std::string log;
-    EXPECT_EQ(gsPages(root_.path(), job, log), c.sides) << c.args << "\n" << log;
+    EXPECT_EQ(pallux::testing::GsPageCount(PALLUX_GS, root_.path(), job, &log), c.sides)
+        << c.args << "\n"
+        << log;
 #endif
   }
+}
+
+// The sheet comments and page comments of a PostScript job, in job order.
+std::vector<std::string> sheetsAndPages(const std::string& job) {
+  std::vector<std::string> marks;
+  for (std::size_t at = job.find("\n%"); at != std::string::npos; at = job.find("\n%", at + 1)) {
+    const std::size_t end = job.find('\n', at + 1);
+    const std::string line = job.substr(at + 1, end - at - 1);
+    if (line.rfind("%Page ", 0) == 0 || line == "%%Banner page" || line == "%%Extrasheet with Tab")
+      marks.push_back(line);
+  }
+  return marks;
+}
+
+TEST_F(PrintCommandTest, BannerAndTabSheetsStandWhereAsked) {
+  const std::string job = print("--printer PS --pages 3 --banner --tab-sheet 0,2");
+  const std::vector<std::string> expected = {"%%Banner page", "%%Extrasheet with Tab", "%Page 1",
+                                             "%Page 2",       "%%Extrasheet with Tab", "%Page 3"};
+  EXPECT_EQ(sheetsAndPages(job), expected);
+  // Each tab sheet carries its captured tab (the page origin its capture began) and ends once,
+  // uncounted: the tab's own page end was left behind.
+  const std::size_t tab = job.find("%%Extrasheet with Tab");
+  const std::size_t next = job.find("%Page 1", tab);
+  const std::string sheet = job.substr(tab, next - tab);
+  EXPECT_EQ(count(sheet, "initmatrix\n72 600 div dup scale"), 1u) << sheet;
+  EXPECT_EQ(count(sheet, "\nshowpage\n"), 0u) << sheet;
+  EXPECT_EQ(count(sheet, "/ovgProcs /ProcSet"), 1u) << sheet;
+}
+
+// The PCL XL streams of a job (one per session) as operators.
+std::vector<pallux::render::testing::XlOperator> xlOperators(const std::string& job) {
+  std::vector<pallux::render::testing::XlOperator> all;
+  const std::string header = ") HP-PCL XL;1;1;Comment\n";
+  for (std::size_t at = job.find(header); at != std::string::npos; at = job.find(header, at + 1)) {
+    const std::size_t begin = at + header.size();
+    const std::size_t end = job.find("\x1b%-12345X", begin);
+    const pallux::render::testing::Bytes stream(job.begin() + static_cast<long>(begin),
+                                                job.begin() + static_cast<long>(end));
+    for (auto& op : pallux::render::testing::ParseXl(stream)) all.push_back(std::move(op));
+  }
+  return all;
+}
+
+std::size_t countOps(const std::vector<pallux::render::testing::XlOperator>& ops, std::uint8_t op) {
+  std::size_t n = 0;
+  for (const auto& o : ops) n += o.op == op ? 1 : 0;
+  return n;
+}
+
+TEST_F(PrintCommandTest, PclAndPclXlPrintBannerAndTabSheets) {
+  // Banner, the tab before page 1, pages 1 and 2, a tab, page 3, a tab.
+  const std::string pcl = print("--printer Office --pages 3 --banner --tab-sheet 0,2,3");
+  EXPECT_EQ(count(pcl, "\x0C"), 7u);
+  const std::string xl =
+      print("--printer Office --pages 3 --language pclxl --banner --tab-sheet 0,2");
+  const auto ops = xlOperators(xl);
+  constexpr std::uint8_t kBeginSession = 0x41, kEndSession = 0x42, kBeginPage = 0x43,
+                         kEndPage = 0x44;
+  // The banner has a session of its own.
+  EXPECT_EQ(countOps(ops, kBeginSession), 2u);
+  EXPECT_EQ(countOps(ops, kEndSession), 2u);
+  EXPECT_EQ(countOps(ops, kBeginPage), 6u);
+  EXPECT_EQ(countOps(ops, kEndPage), 6u);
 }
 
 TEST_F(PrintCommandTest, PclAndPclXlJobsReachThePort) {
@@ -153,6 +202,9 @@ TEST_F(PrintCommandTest, WrongOptionsAreRefusedWithAClearMessage) {
       {"--printer Office --pages 2 --nup 2", 1, "PCL jobs print one page per side"},
       {"--printer Nobody --pages 2", 1, "Nobody"},
       {"--printer PS --pages 2 --front-cover maybe", 2, "must be one of blank, printed"},
+      {"--printer PS --pages 2 --tab-sheet 3", 2, "--tab-sheet takes page numbers from 0 to 2"},
+      {"--printer PS --pages 2 --tab-sheet 1,,2", 2, "--tab-sheet takes page numbers"},
+      {"--printer PS --pages 2 --tab-sheet 0,1", 2, "both before and after page 1"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = pallux(std::string("print ") + c.args);

@@ -479,9 +479,6 @@ TEST_F(RendcoreTest, EntryPointsNotBuiltYetDeclineWithNotSupported) {
   EXPECT_FALSE(
       entry<CopyBits>(INDEX_DrvCopyBits)(&surface, nullptr, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
-  SetLastError(0);
-  EXPECT_EQ(entry<PFN_DrvEscape>(INDEX_DrvEscape)(&surface, 67, 0, nullptr, 0, nullptr), 0u);
-  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
   disablePdev(e);
 }
 
@@ -552,6 +549,7 @@ TEST_F(RendcoreTest, ResetCarriesTheJobOver) {
   from->extraSheetCount = 2;
   from->output.channel = 2;
   std::memcpy(from->escape65, "block", 5);
+  from->gammaTable[10] = 99;  // the job's tone curve, loaded at its start
 
   ASSERT_TRUE(entry<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)(before.handle, after.handle));
   EXPECT_EQ(to->docFlags, kDocStarted | kDocProcSetSent | kDocCarriedOver);
@@ -567,6 +565,7 @@ TEST_F(RendcoreTest, ResetCarriesTheJobOver) {
   EXPECT_EQ(to->output.channel, 2u);
   EXPECT_NE(to->output.buffer, nullptr);
   EXPECT_EQ(std::memcmp(to->escape65, "block", 5), 0);
+  EXPECT_EQ(to->gammaTable[10], 99);
   EXPECT_EQ(to->signature, kPdevSignature);
   disablePdev(before);
   disablePdev(after);

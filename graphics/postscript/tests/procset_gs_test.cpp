@@ -13,6 +13,7 @@
 
 #include "graphics/postscript/job_header.h"
 #include "job_fixture.h"
+#include "tests/support/ghostscript.h"
 
 namespace pallux::render {
 namespace {
@@ -38,18 +39,6 @@ struct GsResult {
   std::string messages;
   std::vector<Page> pages;
 };
-
-// Lines of the PJL wrapper are the printer's, not the interpreter's.
-std::string stripPjl(const std::string& job) {
-  std::string out;
-  std::istringstream in(job);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("\x1b%-12345X", 0) == 0 || line.rfind("@PJL", 0) == 0) continue;
-    out += line + "\n";
-  }
-  return out;
-}
 
 GsResult runGs(const std::filesystem::path& folder, const std::string& program) {
   const auto input = folder / "job.ps";
@@ -97,7 +86,7 @@ class GsJobTest : public testing::JobTest {
     std::string job = written() + kPageStart + body + "\nshowpage\n";
     EXPECT_EQ(EmitJobTrailer(pdev_.get()), 1);
     job += written();
-    return runGs(root_.path(), stripPjl(job));
+    return runGs(root_.path(), pallux::testing::StripPjl(job));
   }
 };
 

@@ -1,0 +1,129 @@
+#include "graphics/image/gray.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "graphics/core/cfgstore_api.h"
+#include "graphics/core/pdev.h"
+#include "platform/base/muldiv.h"
+
+namespace pallux::render {
+
+namespace {
+
+constexpr BYTE kDitherMatrix[16][16] = {
+    {25, 105, 233, 214, 243, 115, 43, 11, 27, 107, 235, 215, 241, 113, 41, 9},
+    {73, 153, 182, 134, 198, 171, 91, 59, 75, 155, 183, 135, 199, 169, 89, 57},
+    {185, 150, 70, 54, 86, 166, 203, 139, 187, 151, 71, 55, 87, 167, 201, 137},
+    {230, 102, 22, 6, 38, 126, 254, 219, 231, 103, 23, 7, 39, 127, 255, 217},
+    {246, 118, 46, 14, 30, 110, 238, 208, 247, 119, 47, 15, 31, 111, 239, 210},
+    {194, 174, 94, 62, 78, 158, 176, 128, 192, 175, 95, 63, 79, 159, 178, 130},
+    {82, 162, 206, 142, 190, 144, 64, 48, 80, 160, 207, 143, 191, 146, 66, 50},
+    {34, 122, 250, 222, 224, 96, 16, 0, 32, 120, 248, 223, 226, 98, 18, 2},
+    {26, 106, 234, 213, 240, 112, 40, 8, 24, 104, 232, 212, 242, 114, 42, 10},
+    {74, 154, 181, 133, 197, 168, 88, 56, 72, 152, 180, 132, 196, 170, 90, 58},
+    {186, 149, 69, 53, 85, 165, 200, 136, 184, 148, 68, 52, 84, 164, 202, 138},
+    {229, 101, 21, 5, 37, 125, 253, 216, 228, 100, 20, 4, 36, 124, 252, 218},
+    {245, 117, 45, 13, 29, 109, 237, 211, 244, 116, 44, 12, 28, 108, 236, 209},
+    {193, 173, 93, 61, 77, 157, 179, 131, 195, 172, 92, 60, 76, 156, 177, 129},
+    {81, 161, 205, 141, 189, 147, 67, 51, 83, 163, 204, 140, 188, 145, 65, 49},
+    {33, 121, 249, 221, 227, 99, 19, 3, 35, 123, 251, 220, 225, 97, 17, 1},
+};
+
+constexpr std::int16_t kPatternThresholds[8][8] = {
+    {26, 22, 24, 30, 37, 41, 39, 33}, {8, 6, 4, 18, 55, 57, 59, 45},
+    {10, 0, 2, 20, 53, 63, 61, 43},   {16, 12, 14, 28, 47, 51, 49, 35},
+    {36, 40, 38, 32, 27, 23, 25, 31}, {54, 56, 58, 44, 9, 7, 5, 19},
+    {52, 62, 60, 42, 11, 1, 3, 21},   {46, 50, 48, 34, 17, 13, 15, 29},
+};
+
+struct Curves {
+  std::array<BYTE, 256> power{};
+  std::array<BYTE, 256> identity{};
+  Curves() {
+    for (int i = 0; i < 256; ++i) {
+      power[static_cast<std::size_t>(i)] =
+          static_cast<BYTE>(std::floor(255.0 * std::pow(i / 255.0, 0.8075) + 0.5));
+      identity[static_cast<std::size_t>(i)] = static_cast<BYTE>(i);
+    }
+  }
+};
+
+const Curves& curves() {
+  static const Curves c;
+  return c;
+}
+
+// The printer-data key of the job's language.
+const char* languageKey(WORD pdl) {
+  if ((pdl & kPdlWordPs) != 0) return "Postscript";
+  if ((pdl & kPdlWordPclXl) != 0) return "PCL XL";
+  return "PCL";
+}
+
+}  // namespace
+
+const BYTE* GammaPowerCurve() {
+  return curves().power.data();
+}
+
+const BYTE* GammaIdentityCurve() {
+  return curves().identity.data();
+}
+
+void GammaTableLoad(PDEV* pdev, WORD pdl) {
+  if (pdev == nullptr) return;
+  const bool ps = (pdl & kPdlWordPs) != 0;
+  if (ps && pdev->settings.priv.GammaFromPrinterData == 0) {
+    const bool grayPriority =
+        pdev->model && (pdev->model->graphicsPrefs & kPrefGrayScaleImage) != 0;
+    std::memcpy(pdev->gammaTable, grayPriority ? GammaIdentityCurve() : GammaPowerCurve(), 256);
+    return;
+  }
+  const CfgStoreApi* db = CfgStore();
+  BYTE table[256];
+  DWORD size = sizeof table;
+  if (db != nullptr &&
+      db->DBGetData(pdev->printer, DB_STORE_PRINTER, "GammaCorrectionTable", languageKey(pdl),
+                    table, &size) == 0 &&
+      size == sizeof table) {
+    std::memcpy(pdev->gammaTable, table, sizeof table);
+    return;
+  }
+  std::memcpy(pdev->gammaTable, GammaPowerCurve(), 256);
+}
+
+BYTE RgbToGray(const PDEV* pdev, BYTE red, BYTE green, BYTE blue) {
+  return pdev->gammaTable[(30 * red + 59 * green + 11 * blue) / 100];
+}
+
+void DitherTo1bpp(PDEV* pdev, GrayBlock& block) {
+  if (block.bits == nullptr || block.bitsPerPixel != 8) return;
+  if (block.height >= 16) pdev->ditherPhase = 0;
+  for (LONG i = 0; i < block.height; ++i) {
+    BYTE* row = block.bits + static_cast<std::ptrdiff_t>(i) * block.stride;
+    const BYTE* thresholds = kDitherMatrix[(i + pdev->ditherPhase) % 16];
+    // Byte j / 8 is written only after inputs j - 7 to j were read, so the row converts in place.
+    BYTE out = 0;
+    for (LONG j = 0; j < block.width; ++j) {
+      if (row[j] > thresholds[j % 16]) out |= static_cast<BYTE>(0x80 >> (j % 8));
+      if (j % 8 == 7 || j == block.width - 1) {
+        row[j / 8] = out;
+        out = 0;
+      }
+    }
+  }
+  block.bitsPerPixel = 1;
+  pdev->ditherPhase = static_cast<WORD>((pdev->ditherPhase + block.height) % 16);
+}
+
+void MakeGrayPattern8x8(const PDEV* pdev, DWORD color, BYTE cell[8][8]) {
+  const BYTE gray = RgbToGray(pdev, static_cast<BYTE>(color), static_cast<BYTE>(color >> 8),
+                              static_cast<BYTE>(color >> 16));
+  const int level = MulDiv(gray, 64, 255);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) cell[y][x] = kPatternThresholds[x][y] >= level ? 1 : 0;
+}
+
+}  // namespace pallux::render

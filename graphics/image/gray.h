@@ -1,0 +1,45 @@
+// The driver's gray machinery, shared by the image writers and the vector emitters: the tone
+// curve of the job (loaded at every start of document), the gray of a colour through it, the
+// 16 x 16 ordered dither to one bit per pixel and the 8 x 8 gray pattern cell.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/wintypes.h"
+
+namespace pallux::render {
+
+struct PDEV;
+
+// The built-in curves: entry i of the power curve is floor(255 x (i / 255)^0.8075 + 0.5).
+const BYTE* GammaPowerCurve();
+const BYTE* GammaIdentityCurve();
+
+// Fills the context's gamma table for the job's language (PDL word): PostScript without the
+// printer-data switch uses a built-in curve (identity when the model prefers gray-scale images);
+// otherwise the printer data's "GammaCorrectionTable" for the language, else the power curve.
+void GammaTableLoad(PDEV* pdev, WORD pdl);
+
+// The gray level of a colour through the context's gamma table.
+BYTE RgbToGray(const PDEV* pdev, BYTE red, BYTE green, BYTE blue);
+
+// A block of pixels: 8-bit ink levels (255 full black) before the dither, one bit per pixel
+// (1 a black dot, most significant bit first) after it; rows `stride` bytes apart.
+struct GrayBlock {
+  LONG width = 0;
+  LONG height = 0;
+  LONG stride = 0;
+  BYTE* bits = nullptr;
+  int bitsPerPixel = 8;
+};
+
+// Dithers the block in place with the 16 x 16 ordered matrix. The row phase carries over in the
+// context, so that bands shorter than 16 rows continue the pattern; a block of 16 rows or more
+// starts it afresh.
+void DitherTo1bpp(PDEV* pdev, GrayBlock& block);
+
+// The 8 x 8 cell of a gray colour (0x00BBGGRR): cell[y][x] is 1 where the pattern threshold
+// reaches the colour's level.
+void MakeGrayPattern8x8(const PDEV* pdev, DWORD color, BYTE cell[8][8]);
+
+}  // namespace pallux::render

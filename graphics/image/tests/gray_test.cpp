@@ -1,0 +1,121 @@
+// The tone curve of a job, gray levels through it, the ordered dither and the gray pattern cell.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "graphics/image/gray.h"
+#include "graphics/job/tests/job_context.h"
+#include "platform/spooler/winspool.h"
+
+namespace pallux::render {
+namespace {
+
+class GrayTest : public testing::JobContextTest {
+ protected:
+  void setTable(const char* name, BYTE fill, DWORD size = 256) {
+    std::vector<BYTE> table(size, fill);
+    ASSERT_EQ(SetPrinterDataA(printer_, const_cast<char*>(name), REG_BINARY, table.data(), size),
+              0u);
+  }
+};
+
+TEST_F(GrayTest, PowerCurveFollowsItsFormula) {
+  const BYTE* power = GammaPowerCurve();
+  const struct {
+    int in, out;
+  } cases[] = {{0, 0}, {1, 3}, {2, 5}, {64, 84}, {128, 146}, {200, 210}, {254, 254}, {255, 255}};
+  for (const auto& c : cases) EXPECT_EQ(power[c.in], c.out) << c.in;
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(GammaIdentityCurve()[i], i);
+}
+
+TEST_F(GrayTest, TableComesFromThePrinterDataOfTheLanguage) {
+  openContext("PX-5200", kPdlWordPcl);
+  setTable("GammaCorrectionTable_PCL", 7);
+  setTable("GammaCorrectionTable_PCL XL", 9);
+  GammaTableLoad(pdev_, kPdlWordPcl);
+  EXPECT_EQ(pdev_->gammaTable[0], 7);
+  EXPECT_EQ(RgbToGray(pdev_, 255, 255, 255), 7);
+  GammaTableLoad(pdev_, kPdlWordPclXl);
+  EXPECT_EQ(pdev_->gammaTable[200], 9);
+  // A table of another size is not a table: the built-in curve applies.
+  setTable("GammaCorrectionTable_PCL", 7, 100);
+  GammaTableLoad(pdev_, kPdlWordPcl);
+  EXPECT_EQ(std::memcmp(pdev_->gammaTable, GammaPowerCurve(), 256), 0);
+}
+
+TEST_F(GrayTest, PostScriptUsesTheBuiltInCurveUnlessAskedForPrinterData) {
+  openContext("PX-7600PS", kPdlWordPs);
+  setTable("GammaCorrectionTable_Postscript", 5);
+  auto model = std::make_shared<ModelDesc>(*pdev_->model);
+  model->graphicsPrefs &= ~kPrefGrayScaleImage;
+  pdev_->model = model;
+  GammaTableLoad(pdev_, kPdlWordPs);
+  EXPECT_EQ(std::memcmp(pdev_->gammaTable, GammaPowerCurve(), 256), 0);
+  model->graphicsPrefs |= kPrefGrayScaleImage;
+  GammaTableLoad(pdev_, kPdlWordPs);
+  EXPECT_EQ(std::memcmp(pdev_->gammaTable, GammaIdentityCurve(), 256), 0);
+  // Weights 30, 59 and 11 per cent, through the curve.
+  EXPECT_EQ(RgbToGray(pdev_, 100, 50, 10), (30 * 100 + 59 * 50 + 11 * 10) / 100);
+  pdev_->settings.priv.GammaFromPrinterData = 1;
+  GammaTableLoad(pdev_, kPdlWordPs);
+  EXPECT_EQ(pdev_->gammaTable[100], 5);
+}
+
+// Dithers rows of one ink level and gives back the first byte of each row.
+std::vector<BYTE> ditherRows(PDEV* pdev, LONG width, LONG height, BYTE level) {
+  const LONG stride = (width + 3) / 4 * 4;
+  std::vector<BYTE> bits(static_cast<std::size_t>(stride * height), level);
+  GrayBlock block{width, height, stride, bits.data(), 8};
+  DitherTo1bpp(pdev, block);
+  EXPECT_EQ(block.bitsPerPixel, 1);
+  std::vector<BYTE> firsts;
+  for (LONG i = 0; i < height; ++i) firsts.push_back(bits[static_cast<std::size_t>(i * stride)]);
+  return firsts;
+}
+
+TEST_F(GrayTest, DitherComparesWithTheMatrixAndCarriesItsPhase) {
+  openContext("PX-5200", kPdlWordPcl);
+  EXPECT_EQ(ditherRows(pdev_, 8, 2, 0), (std::vector<BYTE>{0, 0}));
+  // Row 0 thresholds 25 105 233 214 243 115 43 11: level 100 is above 25, 43 and 11.
+  pdev_->ditherPhase = 0;
+  EXPECT_EQ(ditherRows(pdev_, 8, 1, 100), (std::vector<BYTE>{0x83}));
+  // Full ink everywhere but where the threshold is 255 (row 3, column 14).
+  pdev_->ditherPhase = 0;
+  const LONG stride = 16;
+  std::vector<BYTE> bits(static_cast<std::size_t>(stride * 4), 255);
+  GrayBlock block{16, 4, stride, bits.data(), 8};
+  DitherTo1bpp(pdev_, block);
+  EXPECT_EQ(bits[3 * stride], 0xFF);
+  EXPECT_EQ(bits[3 * stride + 1], 0xFD);
+  EXPECT_EQ(pdev_->ditherPhase, 4);
+  // Two bands of 8 rows give what one block of 16 rows gives.
+  pdev_->ditherPhase = 0;
+  std::vector<BYTE> bands = ditherRows(pdev_, 8, 8, 120);
+  const std::vector<BYTE> second = ditherRows(pdev_, 8, 8, 120);
+  bands.insert(bands.end(), second.begin(), second.end());
+  pdev_->ditherPhase = 5;  // a block of 16 rows or more starts the phase afresh
+  EXPECT_EQ(ditherRows(pdev_, 8, 16, 120), bands);
+  EXPECT_EQ(pdev_->ditherPhase, 0);
+}
+
+TEST_F(GrayTest, GrayPatternCellFollowsTheLevel) {
+  openContext("PX-5200", kPdlWordPcl);
+  std::memcpy(pdev_->gammaTable, GammaIdentityCurve(), 256);
+  BYTE cell[8][8];
+  MakeGrayPattern8x8(pdev_, 0xFFFFFF, cell);  // level 64: no threshold reaches it
+  for (auto& row : cell)
+    for (BYTE b : row) EXPECT_EQ(b, 0);
+  MakeGrayPattern8x8(pdev_, 0x000000, cell);  // level 0: every threshold does
+  for (auto& row : cell)
+    for (BYTE b : row) EXPECT_EQ(b, 1);
+  // Gray 128 is level 32: the cell is read down the table's columns.
+  MakeGrayPattern8x8(pdev_, 0x808080, cell);
+  EXPECT_EQ(cell[0][0], 0);  // threshold 26
+  EXPECT_EQ(cell[0][4], 1);  // table row 4, column 0: 36
+  EXPECT_EQ(cell[4][0], 1);  // table row 0, column 4: 37
+  EXPECT_EQ(cell[1][2], 0);  // table row 2, column 1: 0
+}
+
+}  // namespace
+}  // namespace pallux::render
