@@ -12,4 +12,6 @@ set_target_properties(rendcore-entry PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
 target_include_directories(rendcore-entry PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(rendcore-entry PUBLIC rendcore-core $<TARGET_NAME_IF_EXISTS:rendcore-output> pallux-platform)
+# The device font list (rendcore-font) is loaded for each new context; it reads contexts itself.
+target_link_libraries(rendcore-entry PUBLIC rendcore-core $<TARGET_NAME_IF_EXISTS:rendcore-output>
+  $<TARGET_NAME_IF_EXISTS:rendcore-font> pallux-platform)

@@ -3,6 +3,7 @@
 #include "graphics/core/entry_points.h"
 
 #include "graphics/core/driver_state.h"
+#include "graphics/font/font_list.h"
 #include "platform/base/lasterror.h"
 
 namespace pallux::render {
@@ -90,6 +91,8 @@ PALLUX_EXPORT BOOL WINAPI DrvEnableDriver(ULONG engineVersion, ULONG size, DRVEN
 }
 
 PALLUX_EXPORT void WINAPI DrvDisableDriver() {
+  // The device font lists go while their lock still exists.
+  pallux::render::DeviceFontListFree(nullptr, 0);
   pallux::render::DriverStateDisable();
 }
 

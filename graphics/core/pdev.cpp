@@ -7,6 +7,7 @@
 #include "graphics/core/constraints.h"
 #include "graphics/core/devmode.h"
 #include "graphics/core/driver_state.h"
+#include "graphics/font/font_list.h"
 #include "graphics/output/broadcast.h"
 #include "graphics/output/writer.h"
 #include "platform/loader/module.h"
@@ -228,8 +229,8 @@ int PdevInit(PDEV* pdev, const DevmodeFull& settings) {
     PaperFixUserSize(pdev->settings, *pdev->model, &pdev->customPaper);
   }
 
-  // The device font list belongs to the font code; until it is built the printer offers none.
   pdev->fonts.deviceFontCount = 0;
+  PdevLoadDeviceFonts(pdev);
   pdev->fonts.fontState = 255;
   if (!pdev->model->has(kFeatSnmp)) pdev->settings.priv.JobIdMode = 0;
 
@@ -248,6 +249,8 @@ void PdevCopyJobState(PDEV* to, PDEV* from) {
   to->fromPdfReader = from->fromPdfReader;
   to->fromPageLayout = from->fromPageLayout;
   to->fonts.substitutions = from->fonts.substitutions;
+  to->deviceFontList = from->deviceFontList;
+  to->fonts.deviceFontCount = from->fonts.deviceFontCount;
   to->fonts.jobDownloads = from->fonts.jobDownloads;
   to->fonts.pageDownloads = from->fonts.pageDownloads;
   to->fonts.downloadBudget = from->fonts.downloadBudget;
@@ -317,6 +320,7 @@ void PdevReleaseJobState(PDEV* pdev, bool withBuffer) {
   pdev->fonts.jobDownloads.reset();
   pdev->fonts.pageDownloads.reset();
   pdev->pclRaster.reset();
+  pdev->imageCarry.rows = 0;
   if (withBuffer) SpoolFreeBuffer(pdev->output);
 }
 

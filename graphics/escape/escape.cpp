@@ -11,6 +11,7 @@
 #include "graphics/core/constraints.h"
 #include "graphics/core/devmode.h"
 #include "graphics/core/entry_points.h"
+#include "graphics/font/font_list.h"
 #include "graphics/job/job_flow.h"
 #include "graphics/output/format.h"
 #include "graphics/output/slots.h"
@@ -294,8 +295,13 @@ void reloadModel(PDEV* pdev, const void* in, ULONG cjIn) {
   std::memcpy(&block, in, sizeof block);
   block.printerName[sizeof block.printerName - 1] = 0;
   if (block.printerName[0] == 0) return;
+  // With the switch, the printer's device font list for that language is built afresh (for
+  // another printer, by the next context that needs it).
+  if (block.rebuildFonts == 1) DeviceFontListFree(block.printerName, block.language);
   if (std::strcmp(block.printerName, pdev->printerName) == 0) {
     if (auto model = ModelDescGet(pdev->printer, pdev->printerName, true)) pdev->model = model;
+    if (block.rebuildFonts == 1 && block.language == pdev->settings.priv.PdlWord)
+      PdevLoadDeviceFonts(pdev);
     return;
   }
   HANDLE printer = nullptr;

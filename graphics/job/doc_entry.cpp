@@ -4,7 +4,9 @@
 
 #include "graphics/core/entry_points.h"
 #include "graphics/core/pdev.h"
+#include "graphics/font/font_list.h"
 #include "graphics/image/gray.h"
+#include "graphics/image/image.h"
 #include "graphics/job/job_flow.h"
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
@@ -46,6 +48,7 @@ BOOL DrvStartDoc(SURFOBJ* surface, PWSTR docName, DWORD jobId) {
   if ((pdev->docFlags & (kDocStarted | kDocCarriedOver)) != 0) return TRUE;
   GammaTableLoad(pdev, priv.PdlWord);
   pdev->docFlags |= kDocStarted;
+  FontSubstBuildTable(pdev);
   pdev->jobNumber = priv.JobIdMode == 2 && priv.OutputMode != 5 ? jobId : 0;
   // A document that did not start is not a started document: a later start must run in full.
   if (docName == nullptr) {
@@ -96,7 +99,7 @@ BOOL DrvEndDoc(SURFOBJ* surface, FLONG) {
   SpoolEndJob(*pdev);
   pdev->brushPatterns.reset();
   pdev->docFlags &= static_cast<BYTE>(~(kDocCarriedOver | kDocStarted));
-  pdev->fonts.substitutions.reset();
+  FontSubstFreeTable(pdev);
   return TRUE;
 }
 
@@ -112,12 +115,16 @@ BOOL DrvNextBand(SURFOBJ* surface, POINTL* origin) {
   PDEV* pdev = checked(surface);
   if (pdev == nullptr) return FALSE;
   switch (pdev->bandState) {
-    case kBandGraphics:
-      // The graphics pass's bitmap goes out with the image writer once it is in; the text pass
-      // follows.
+    case kBandGraphics: {
+      // The graphics pass's bitmap is the whole page, sent as one image; the text pass follows.
+      if (surface != nullptr && (pdev->pageFlags & kPageSuppressed) == 0) {
+        RECTL page{0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy};
+        EmitBitmap(pdev, surface, nullptr, &page, nullptr, kRopSrcCopy, nullptr, 0);
+      }
       pdev->bandState = kBandText;
       if (origin != nullptr) *origin = POINTL{0, 0};
       return TRUE;
+    }
     case kBandText: {
       pdev->bandState = kBandGraphics;
       if (origin != nullptr) *origin = POINTL{-1, -1};

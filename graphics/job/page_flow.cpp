@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graphics/core/pdev.h"
+#include "graphics/draw/draw.h"
 #include "graphics/job/job_flow.h"
 #include "graphics/output/format.h"
 #include "graphics/output/slots.h"
@@ -10,6 +11,7 @@
 #include "graphics/page/page.h"
 #include "graphics/postscript/job_header.h"
 #include "platform/base/codepage.h"
+#include "platform/base/muldiv.h"
 
 namespace pallux::render {
 
@@ -85,6 +87,40 @@ int blankBackSide(PDEV* pdev) {
   pdev->nupPosition = cell;
   pdev->sideState = side;
   return r;
+}
+
+constexpr DWORD kRopPatternCopy = 0xF00021;
+
+// A frame round the page's cell, outlined with a thin black pen in 28.4 fixed point. With one
+// page per side PostScript draws the cell in dots from the sheet's corner; otherwise the frame is
+// the application's page drawn through the cell's own transform, which puts it round the cell.
+// The application's PostScript does not see it.
+void drawCellFrame(PDEV* pdev) {
+  const bool ps = isPs(pdev);
+  RECTL frame{0, 0, pdev->surfaceSize.cx * 16, pdev->surfaceSize.cy * 16};
+  if (ps && nupCount(pdev) == 1) {
+    const LONG dots = pdev->workingResolution > 0 ? pdev->workingResolution : 300;
+    auto fix = [&](LONG thousandths) { return MulDiv(thousandths, dots, 1000) * 16; };
+    frame = {fix(pdev->cell.left), fix(pdev->cell.bottom), fix(pdev->cell.right),
+             fix(pdev->cell.top)};
+  }
+  LINEATTRS pen{};
+  pen.iJoin = JOIN_ROUND;
+  pen.iEndCap = ENDCAP_ROUND;
+  pen.elWidth.l = 1;
+  const DWORD passThrough = pdev->passThrough.on;
+  pdev->passThrough.on = 0;
+  if (ps && nupCount(pdev) == 1) {
+    const int quality =
+        pdev->settings.pub.dmPrintQuality > 0 ? pdev->settings.pub.dmPrintQuality : 300;
+    text(pdev, "\ngsave\ninitmatrix\n");
+    formatted(pdev, "72 %d div dup scale\n", quality);
+  } else if (ps) {
+    text(pdev, "\ngsave\n");
+  }
+  EmitRectangle(pdev, frame, &pen, nullptr, 0x000000, kRopPatternCopy, nullptr);
+  if (ps) text(pdev, "\ngrestore\n");
+  pdev->passThrough.on = passThrough;
 }
 
 }  // namespace
@@ -181,6 +217,8 @@ int PageEnd(PDEV* pdev) {
   const bool booklet = JobIsBooklet(pdev);
   const bool full = pdev->nupPosition >= nupCount(pdev);
   const bool sideEnds = full && (!booklet || pdev->sheetPages % 2 == 0);
+
+  if (priv.NupFrames != 0) drawCellFrame(pdev);
 
   // The captured overlay goes on the page, once per page or on the first page only.
   if (priv.OverlayOn != 0 && priv.OverlayHidden == 0 && pdev->overlayCapture == 2 &&

@@ -449,6 +449,13 @@ int EmitPageBegin(PDEV* pdev) {
   if (pdev == nullptr) return 0;
   const DevmodePrivate& priv = pdev->settings.priv;
   const Lang lang = jobLanguage(priv.PdlWord);
+  // Raster compression is stated afresh on every page; a PCL XL page starts with the printer's
+  // own transparency modes.
+  pdev->lastRasterMethod = 255;
+  if (lang == Lang::PclXl) {
+    pdev->sourceTransparencySet = 0;
+    pdev->patternTransparency = 0;
+  }
   if (lang != Lang::PostScript) {
     if (priv.NoDownloadReplay != 0) EmitGraphicsState(pdev, kGsPageSave);
     EmitPageTransform(pdev, 0);

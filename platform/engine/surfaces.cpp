@@ -67,25 +67,6 @@ std::shared_ptr<Device> findDevice(HDEV handle) {
   return value == 0 ? nullptr : devices().get(value);
 }
 
-ULONG bitsPerPixel(ULONG format) {
-  switch (format) {
-    case BMF_1BPP:
-      return 1;
-    case BMF_4BPP:
-      return 4;
-    case BMF_8BPP:
-      return 8;
-    case BMF_16BPP:
-      return 16;
-    case BMF_24BPP:
-      return 24;
-    case BMF_32BPP:
-      return 32;
-    default:
-      return 0;
-  }
-}
-
 void fillPixels(BYTE* row, LONG left, LONG right, ULONG bpp, ULONG color) {
   if (bpp >= 8) {
     std::size_t bytes = bpp / 8;
@@ -108,7 +89,7 @@ void fillPixels(BYTE* row, LONG left, LONG right, ULONG bpp, ULONG color) {
 }  // namespace
 
 HBITMAP WINAPI EngCreateBitmap(SIZEL size, LONG width, ULONG format, FLONG flags, PVOID bits) {
-  ULONG bpp = bitsPerPixel(format);
+  ULONG bpp = BitsPerPixelOfFormat(format);
   if (bpp == 0 || size.cx <= 0 || size.cy <= 0 || width < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -150,7 +131,7 @@ HBITMAP WINAPI EngCreateBitmap(SIZEL size, LONG width, ULONG format, FLONG flags
 }
 
 HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL size, ULONG formatCompat) {
-  if (bitsPerPixel(formatCompat) == 0 || size.cx <= 0 || size.cy <= 0) {
+  if (BitsPerPixelOfFormat(formatCompat) == 0 || size.cx <= 0 || size.cy <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -226,7 +207,7 @@ BOOL WINAPI EngEraseSurface(SURFOBJ* so, RECTL* rect, ULONG color) {
     return FALSE;
   }
   if (so->iType != STYPE_BITMAP || so->pvScan0 == nullptr) return TRUE;
-  ULONG bpp = bitsPerPixel(so->iBitmapFormat);
+  ULONG bpp = BitsPerPixelOfFormat(so->iBitmapFormat);
   if (bpp == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -244,6 +244,25 @@ constexpr ULONG BMF_8BPP = 3;
 constexpr ULONG BMF_16BPP = 4;
 constexpr ULONG BMF_24BPP = 5;
 constexpr ULONG BMF_32BPP = 6;
+// Bits per pixel of a bitmap format, 0 for an unknown one.
+constexpr ULONG BitsPerPixelOfFormat(ULONG format) {
+  switch (format) {
+    case BMF_1BPP:
+      return 1;
+    case BMF_4BPP:
+      return 4;
+    case BMF_8BPP:
+      return 8;
+    case BMF_16BPP:
+      return 16;
+    case BMF_24BPP:
+      return 24;
+    case BMF_32BPP:
+      return 32;
+    default:
+      return 0;
+  }
+}
 // EngCreateBitmap flags.
 constexpr FLONG BMF_TOPDOWN = 0x0001;
 constexpr FLONG BMF_NOZEROINIT = 0x0002;

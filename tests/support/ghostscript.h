@@ -44,4 +44,12 @@ inline int GsPageCount(const std::string& gs, const std::filesystem::path& folde
   return pages;
 }
 
+// The same, run in the test's root folder (PALLUX_ROOT, else the temporary folder).
+inline int GsPageCount(const std::string& gs, const std::string& job, std::string* log) {
+  const char* root = std::getenv("PALLUX_ROOT");
+  return GsPageCount(
+      gs, root != nullptr ? std::filesystem::path(root) : std::filesystem::temp_directory_path(),
+      job, log);
+}
+
 }  // namespace pallux::testing

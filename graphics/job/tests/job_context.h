@@ -60,6 +60,9 @@ class JobContextTest : public CoreTest {
     pdev_->printer = printer_;
     std::snprintf(pdev_->printerName, sizeof pdev_->printerName, "%s", name.c_str());
     ASSERT_EQ(PdevInit(pdev_, settings), 1);
+    // The page the application draws on, as the engine is told it.
+    GDIINFO gdi{};
+    ASSERT_TRUE(BuildGdiInfo(pdev_, &gdi));
     // Everything for the printer is collected in the job file.
     SpoolSetBroadcast(*pdev_);
   }

@@ -271,6 +271,34 @@ TEST_F(JobFlowTest, RasterPageTakesTwoBands) {
   EXPECT_EQ(pageEnds(jobBytes()), 1u);
 }
 
+// In raster mode the graphics pass's bitmap is the page: a white page goes out as an image without
+// ink, drawn pixels as ink.
+TEST_F(JobFlowTest, RasterBandSendsThePageBitmap) {
+  open("PX-5200", kPcl, [](DevmodeFull& s) { s.priv.RasterMode = 1; });
+  HBITMAP bitmap = EngCreateBitmap(SIZEL{16, 2}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+  ASSERT_NE(bitmap, nullptr);
+  SURFOBJ* band = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  ASSERT_NE(band, nullptr);
+  band->dhpdev = surface_.dhpdev;
+  char16_t name[] = u"Raster";
+  ASSERT_TRUE(DrvStartDoc(band, name, 1));
+  ASSERT_TRUE(DrvStartPage(band));              // erases the band to white
+  static_cast<BYTE*>(band->pvScan0)[0] = 0x7F;  // the first pixel of the first row black
+  POINTL origin{};
+  ASSERT_TRUE(DrvStartBanding(band, &origin));
+  const std::size_t before = jobBytes().size();
+  ASSERT_TRUE(DrvNextBand(band, &origin));
+  const std::string image = jobBytes().substr(before);
+  // Two rows of 16 pixels: the first with its first dot inked (a delta row of one byte), the
+  // second blank.
+  EXPECT_NE(image.find("\x1B*r16s2T"), std::string::npos) << image;
+  EXPECT_NE(image.find(std::string("\x1B*b3m2W\x00\x80", 9)), std::string::npos) << image;
+  ASSERT_TRUE(DrvNextBand(band, &origin));
+  EXPECT_EQ(count(jobBytes(), "\x0C"), 1u);
+  EngUnlockSurface(band);
+  EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
+}
+
 TEST_F(JobFlowTest, EntryPointsRefuseAForeignContext) {
   SURFOBJ bad{};
   int notAContext = 0;
@@ -480,6 +508,31 @@ TEST_F(JobFlowTest, ChapterEntriesInDirectModeStartOnAFrontSide) {
   std::string log;
   EXPECT_EQ(gsPages(rootFolder(), job, &log), 8) << log;
 #endif
+}
+
+// Frames round the N-up cells: one outline per page, drawn before the page ends.
+TEST_F(JobFlowTest, NupFramesOutlineEachCell) {
+  open("PX-7600PS", kPs, [](DevmodeFull& s) {
+    s.priv.NupCount = 4;
+    s.priv.NupFrames = 1;
+  });
+  std::string job = print(6);
+  EXPECT_EQ(count(job, " rs"), 6u);
+  EXPECT_EQ(count(job, "\ngsave\n"), count(job, "\ngrestore\n"));
+#ifdef PALLUX_GS
+  std::string log;
+  EXPECT_EQ(gsPages(rootFolder(), job, &log), 2) << log;
+#endif
+  // One page per side: the frame is drawn in dots from the sheet's corner.
+  open("PX-7600PS", kPs, [](DevmodeFull& s) { s.priv.NupFrames = 1; });
+  job = print(1);
+  EXPECT_NE(job.find("\ngsave\ninitmatrix\n72 600 div dup scale\n"), std::string::npos) << job;
+#ifdef PALLUX_GS
+  EXPECT_EQ(gsPages(rootFolder(), job, &log), 1) << log;
+#endif
+  open("PX-5200", kPcl, [](DevmodeFull& s) { s.priv.NupFrames = 1; });
+  job = print(2);
+  EXPECT_EQ(count(job, ";ER"), 2u) << job;  // HP-GL/2 edge rectangle
 }
 
 TEST_F(JobFlowTest, PclAndPclXlJobsEndEachPageOnce) {

@@ -467,10 +467,7 @@ TEST_F(PassthroughTest, ClipPathEndBytesPerLanguage) {
 
 #ifdef PALLUX_GS
 int gsPages(const std::string& job, std::string* log) {
-  const char* root = std::getenv("PALLUX_ROOT");
-  const std::filesystem::path folder =
-      root != nullptr ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
-  return pallux::testing::GsPageCount(PALLUX_GS, folder, job, log);
+  return pallux::testing::GsPageCount(PALLUX_GS, job, log);
 }
 
 TEST_F(PassthroughTest, ApplicationJobRendersItsPages) {

@@ -1,0 +1,542 @@
+// Brush colours and patterns. The printers have one ink: a colour becomes a gray level, and
+// grays other than black and white, hatches and pattern brushes become one-bit patterns that
+// the printer tiles. What was last sent is remembered so that it is not sent again.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "graphics/draw/draw.h"
+#include "graphics/draw/draw_internal.h"
+#include "graphics/image/gray.h"
+#include "graphics/output/writer.h"
+#include "graphics/pclxl/pclxl.h"
+
+namespace pallux::render {
+namespace {
+
+using draw::WriteBytes;
+using draw::WriteFmt;
+using draw::WriteText;
+
+using draw::kBlack;
+using draw::kWhite;
+// The cache value of a pattern: its first colour with the top byte set, never a plain colour.
+constexpr DWORD kPatternTag = 0xFF000000;
+constexpr SHORT kXlPatternId = 100;
+constexpr BYTE kXlColorSpaceGray = 1;
+constexpr BYTE kXlPersistencePage = 2;
+
+// Each row is one byte repeated four times; 0 bits are the hatch lines.
+constexpr BYTE kHatchRowBytes[6][8] = {
+    {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF},  // horizontal
+    {0xF7, 0xF7, 0xF7, 0xF7, 0xF7, 0xF7, 0xF7, 0xF7},  // vertical
+    {0x7F, 0xBF, 0xDF, 0xEF, 0xF7, 0xFB, 0xFD, 0xFE},  // forward diagonal
+    {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F},  // backward diagonal
+    {0xF7, 0xF7, 0xF7, 0xF7, 0x00, 0xF7, 0xF7, 0xF7},  // cross
+    {0x7F, 0xBE, 0xDD, 0xEB, 0xF7, 0xEB, 0xDD, 0xBE},  // diagonal cross
+};
+
+struct HatchTable {
+  BYTE rows[6][kHatchBytes];
+  HatchTable() : rows{} {
+    for (int h = 0; h < 6; ++h)
+      for (int i = 0; i < kHatchBytes; ++i) rows[h][i] = kHatchRowBytes[h][i / 4];
+  }
+};
+
+enum class Target { PostScript, Pcl5, Hpgl2, PclXl };
+
+Target targetOf(WORD mode) {
+  if ((mode & kModePclXl) != 0) return Target::PclXl;
+  if ((mode & kModePostScript) != 0) return Target::PostScript;
+  if ((mode & kModeHpgl2) != 0) return Target::Hpgl2;
+  return Target::Pcl5;
+}
+
+BYTE grayOf(const PDEV* pdev, DWORD color) {
+  return RgbToGray(pdev, static_cast<BYTE>(color), static_cast<BYTE>(color >> 8),
+                   static_cast<BYTE>(color >> 16));
+}
+
+bool isBlackOrWhite(DWORD color) {
+  return color == kBlack || color == kWhite;
+}
+
+// ---- The colour cache: one entry for PostScript and PCL, a pen and a fill entry for HP-GL/2
+// and PCL XL.
+
+bool cacheHolds(const PDEV* pdev, Target target, int isPen, DWORD value) {
+  switch (target) {
+    case Target::PostScript:
+    case Target::Pcl5:
+      return pdev->brushColorInvalid == 0 && pdev->brushColor == value;
+    case Target::Hpgl2:
+      if (isPen) return pdev->penInvalid == 0 && pdev->penColor == value;
+      return pdev->brushPatternInvalid == 0 && pdev->fillColor == value;
+    case Target::PclXl:
+      if (isPen) return pdev->penInvalid == 0 && pdev->penColor == value;
+      return pdev->brushPatternInvalid == 0 && pdev->brushColorInvalid == 0 &&
+             pdev->fillColor == value;
+  }
+  return false;
+}
+
+void cacheStore(PDEV* pdev, Target target, int isPen, DWORD value) {
+  switch (target) {
+    case Target::PostScript:
+    case Target::Pcl5:
+      pdev->brushColor = value;
+      pdev->brushColorInvalid = 0;
+      break;
+    case Target::Hpgl2:
+    case Target::PclXl:
+      if (isPen) {
+        pdev->penColor = value;
+        pdev->penInvalid = 0;
+      } else {
+        pdev->fillColor = value;
+        pdev->brushPatternInvalid = 0;
+        if (target == Target::PclXl) pdev->brushColorInvalid = 0;
+      }
+      break;
+  }
+}
+
+bool patternCached(const PDEV* pdev, const BYTE* bits, DWORD size) {
+  return pdev->cachedPattern != nullptr && pdev->cachedPatternSize == size &&
+         std::memcmp(pdev->cachedPattern.get(), bits, size) == 0;
+}
+
+void rememberPattern(PDEV* pdev, const BYTE* bits, DWORD size) {
+  std::unique_ptr<BYTE[]> copy(new (std::nothrow) BYTE[size > 0 ? size : 1]);
+  if (copy == nullptr) {
+    // Without the copy nothing can be matched later.
+    pdev->cachedPattern.reset();
+    pdev->cachedPatternSize = 0;
+    return;
+  }
+  if (size > 0) std::memcpy(copy.get(), bits, size);
+  pdev->cachedPattern = std::move(copy);
+  pdev->cachedPatternSize = size;
+}
+
+// ---- Pattern buffers.
+
+struct PatternBuffer {
+  std::vector<BYTE> storage;
+  RealizedBrush* head() { return reinterpret_cast<RealizedBrush*>(storage.data()); }
+  BYTE* bits() { return RealizedBrushBits(head()); }
+};
+
+bool makeBuffer(PatternBuffer& buffer, LONG width, LONG height) {
+  const DWORD size = RealizedBrushBitsSize(width, height);
+  try {
+    buffer.storage.assign(sizeof(RealizedBrush) + size, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+int rowBytes(LONG width) {
+  return static_cast<int>((width + 7) / 8);
+}
+
+// The brush's pixels with 1 for white: black and white brushes as their colours say, every
+// other brush dithered from the grays of its two colours.
+bool lightMask(PDEV* pdev, const RealizedBrush* brush, PatternBuffer& out) {
+  if (!makeBuffer(out, brush->width, brush->height)) return false;
+  if (!isBlackOrWhite(brush->firstColor) || !isBlackOrWhite(brush->secondColor))
+    return PatternDither8bpp(pdev, brush, out.head()) != 0;
+  *out.head() = *brush;
+  const BYTE zeroBits = brush->firstColor == kWhite ? 0xFF : 0x00;
+  const BYTE oneBits = brush->secondColor == kWhite ? 0xFF : 0x00;
+  const BYTE* in = RealizedBrushBits(brush);
+  const DWORD size = RealizedBrushBitsSize(brush->width, brush->height);
+  for (DWORD i = 0; i < size; ++i)
+    out.bits()[i] = static_cast<BYTE>((in[i] & oneBits) | (~in[i] & zeroBits));
+  return true;
+}
+
+// The PCL pattern header: format, continuation, pixel encoding, reserved, height and width,
+// and with the longer form the resolution.
+int pclPatternHeader(const PDEV* pdev, WORD pdl, WORD height, WORD width, BYTE header[12]) {
+  const bool longForm = (pdl & draw::kPdlBitPcl5e) != 0;
+  const auto quality = static_cast<WORD>(draw::PrintQuality(pdev));
+  header[0] = longForm ? 20 : 0;
+  header[1] = 0;
+  header[2] = 1;
+  header[3] = 0;
+  header[4] = static_cast<BYTE>(height >> 8);
+  header[5] = static_cast<BYTE>(height);
+  header[6] = static_cast<BYTE>(width >> 8);
+  header[7] = static_cast<BYTE>(width);
+  if (!longForm) return 8;
+  header[8] = static_cast<BYTE>(quality >> 8);
+  header[9] = static_cast<BYTE>(quality);
+  header[10] = header[8];
+  header[11] = header[9];
+  return 12;
+}
+
+void pclSetTransparency(PDEV* pdev) {
+  if (pdev->patternTransparency != 0) return;
+  WriteBytes(pdev, "\x1B*v1O", 5);
+  pdev->patternTransparency = 1;
+}
+
+// ---- Colours per language.
+
+void psColor(PDEV* pdev, BYTE gray) {
+  if (gray != 0 && gray != 255)
+    WriteFmt(pdev, " %d 255 div g", gray);
+  else
+    WriteFmt(pdev, " %d g", gray / 255);
+}
+
+void hpglColor(PDEV* pdev, DWORD color, BYTE gray, int isPen) {
+  draw::EnterHpgl2(pdev);
+  if (gray == 255) {
+    WriteText(pdev, isPen ? "SV1, 0;" : "FT10,0;");
+    return;
+  }
+  if (gray == 0) {
+    WriteText(pdev, isPen ? "SV;" : "FT;");
+    return;
+  }
+  const int index = isPen ? 2 : 1;
+  BYTE cell[8][8];
+  MakeGrayPattern8x8(pdev, color, cell);
+  WriteFmt(pdev, "RF%d,%d,%d,", index, 8, 8);
+  char values[8 * 8 * 2];
+  int n = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      if (n > 0) values[n++] = ',';
+      values[n++] = cell[y][x] != 0 ? '1' : '0';
+    }
+  WriteBytes(pdev, values, static_cast<std::size_t>(n));
+  WriteFmt(pdev, isPen ? ";SV2,%d,0;" : ";FT11,%d;", index);
+}
+
+void xlColor(PDEV* pdev, BYTE gray, int isPen) {
+  XlSetColorSpace(pdev, kXlColorSpaceGray);
+  // A colour replaces a pattern in the printer: the entry no longer names the pattern sent.
+  if (isPen) {
+    XlSetPenGray(pdev, gray);
+    if ((pdev->penColor & kPatternTag) == kPatternTag) pdev->penInvalid = 1;
+  } else {
+    XlSetBrushGray(pdev, gray);
+    if ((pdev->fillColor & kPatternTag) == kPatternTag) pdev->brushPatternInvalid = 1;
+    pdev->xlNullBrush = 0;
+  }
+  XlSetPaintTxMode(pdev, 0);
+  pdev->patternTransparency = 1;
+}
+
+void pclColor(PDEV* pdev, DWORD color, BYTE gray, WORD pdl) {
+  draw::LeaveHpgl2(pdev);
+  pclSetTransparency(pdev);
+  if (gray == 0 || gray == 255) {
+    WriteFmt(pdev, "\x1B*v%dT", gray / 255);
+    return;
+  }
+  BYTE cell[8][8];
+  MakeGrayPattern8x8(pdev, color, cell);
+  BYTE data[12 + 8];
+  const int headerSize = pclPatternHeader(pdev, pdl, 8, 8, data);
+  for (int y = 0; y < 8; ++y) {
+    BYTE row = 0;
+    for (int x = 0; x < 8; ++x)
+      if (cell[y][x] != 0) row |= static_cast<BYTE>(0x80 >> x);
+    data[headerSize + y] = row;
+  }
+  WriteFmt(pdev, "\x1B*c1g%dW", headerSize + 8);
+  WriteBytes(pdev, data, static_cast<std::size_t>(headerSize + 8));
+  WriteBytes(pdev, "\x1B*v4T", 5);
+}
+
+// ---- Patterns per language.
+
+int pclPattern(PDEV* pdev, const RealizedBrush* brush, WORD pdl) {
+  draw::LeaveHpgl2(pdev);
+  PatternBuffer large;
+  PatternBuffer mask;
+  if (!makeBuffer(large, brush->width * 4, brush->height * 4) ||
+      PatternUpscale1bpp(pdev, brush, large.head()) == 0 || !lightMask(pdev, large.head(), mask))
+    return 0;
+  const LONG width = mask.head()->width;
+  const LONG height = mask.head()->height;
+  // The bytes of the declared rows only; the printer takes 1 as black.
+  const auto size = static_cast<std::size_t>(rowBytes(width)) * static_cast<std::size_t>(height);
+  std::vector<BYTE> data(12 + size);
+  const int headerSize =
+      pclPatternHeader(pdev, pdl, static_cast<WORD>(height), static_cast<WORD>(width), data.data());
+  for (std::size_t i = 0; i < size; ++i)
+    data[static_cast<std::size_t>(headerSize) + i] = static_cast<BYTE>(~mask.bits()[i]);
+  WriteFmt(pdev, "\x1B*c1g%dW", headerSize + static_cast<int>(size));
+  WriteBytes(pdev, data.data(), static_cast<std::size_t>(headerSize) + size);
+  if (pdev->patternTransparency == 0) {
+    WriteBytes(pdev, "\x1B*v1o4T", 7);
+    pdev->patternTransparency = 1;
+  } else {
+    WriteBytes(pdev, "\x1B*v4T", 5);
+  }
+  return 1;
+}
+
+int hpglPattern(PDEV* pdev, const RealizedBrush* brush, int isPen) {
+  draw::EnterHpgl2(pdev);
+  const int index = isPen ? 2 : 1;
+  const LONG width = brush->width;
+  const LONG height = brush->height;
+  const int stride = rowBytes(width);
+  std::string text;
+  if (brush->firstColor == kWhite && brush->secondColor == kBlack) {
+    // 1 bits are black: the pattern at its own size.
+    const BYTE* bits = RealizedBrushBits(brush);
+    text.reserve(static_cast<std::size_t>(width * height * 2));
+    for (LONG y = 0; y < height; ++y)
+      for (LONG x = 0; x < width; ++x) {
+        const bool black = (bits[y * stride + x / 8] & (0x80 >> (x % 8))) != 0;
+        text += black ? ",1" : ",0";
+      }
+    WriteFmt(pdev, "RF%d,%d,%d", index, width, height);
+  } else {
+    PatternBuffer mask;
+    if (!lightMask(pdev, brush, mask)) return 0;
+    const BYTE* bits = mask.bits();
+    text.reserve(static_cast<std::size_t>(width * height * 32));
+    for (LONG y = 0; y < height; ++y) {
+      std::string row;
+      for (LONG x = 0; x < width; ++x) {
+        const bool black = (bits[y * stride + x / 8] & (0x80 >> (x % 8))) == 0;
+        row += black ? ",1,1,1,1" : ",0,0,0,0";
+      }
+      for (int copy = 0; copy < 4; ++copy) text += row;
+    }
+    WriteFmt(pdev, "RF%d,%d,%d", index, width * 4, height * 4);
+  }
+  WriteBytes(pdev, text.data(), text.size());
+  WriteFmt(pdev, isPen ? ";SV2,%d,0;" : ";FT11,%d;", index);
+  return 1;
+}
+
+int xlPattern(PDEV* pdev, const RealizedBrush* brush, int isPen) {
+  if (pdev->patternTransparency == 0) {
+    XlSetPaintTxMode(pdev, 0);
+    pdev->patternTransparency = 1;
+  }
+  PatternBuffer large;
+  PatternBuffer mask;
+  if (!makeBuffer(large, brush->width * 4, brush->height * 4) ||
+      PatternUpscale1bpp(pdev, brush, large.head()) == 0 || !lightMask(pdev, large.head(), mask))
+    return 0;
+  const auto width = static_cast<WORD>(mask.head()->width);
+  const auto height = static_cast<WORD>(mask.head()->height);
+  const int stride = rowBytes(width);
+  const int padded = (stride + 3) / 4 * 4;
+  XlSetColorSpace(pdev, kXlColorSpaceGray);
+  XlBeginRastPattern(pdev, 0, 0, width, height, width, height, kXlPatternId, kXlPersistencePage);
+  XlReadRastPattern(pdev, 0, height, 0, static_cast<DWORD>(height) * static_cast<DWORD>(padded));
+  std::vector<BYTE> row(static_cast<std::size_t>(padded), 0);
+  for (WORD y = 0; y < height; ++y) {
+    std::memcpy(row.data(), mask.bits() + static_cast<std::size_t>(y) * stride,
+                static_cast<std::size_t>(stride));
+    WriteBytes(pdev, row.data(), row.size());
+  }
+  XlEndRastPattern(pdev);
+  if (isPen) {
+    XlSetPenPattern(pdev, kXlPatternId, 0, 0);
+  } else {
+    XlSetBrushPattern(pdev, kXlPatternId, 0, 0);
+    pdev->xlNullBrush = 0;
+  }
+  return 1;
+}
+
+int psPattern(PDEV* pdev, const RealizedBrush* brush, const BYTE* bits, DWORD size) {
+  const int g0 = grayOf(pdev, brush->firstColor);
+  const int g1 = grayOf(pdev, brush->secondColor);
+  const LONG w = brush->width;
+  const LONG h = brush->height;
+  WriteFmt(pdev,
+           "\n<</PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 %d %d] /XStep %d /YStep %d "
+           "/im matrix \n/sPattern <",
+           w, h, w, h);
+  OutWrite(*pdev, kOutAsciiHex, static_cast<int>(size), bits);
+  WriteFmt(pdev,
+           ">\n /PaintProc {begin 0 0 %d %d %d 255 div g rf %d 255 div g %d %d false im sPattern "
+           "imagemask end}bind >>\n[%d 0 0 %d 0 0] makepattern setpattern",
+           w, h, g1, g0, w, h, 4, 4);
+  WriteText(pdev, "\n");
+  return 1;
+}
+
+}  // namespace
+
+DWORD RealizedBrushBitsSize(LONG width, LONG height) {
+  if (width <= 0 || height <= 0) return 0;
+  const auto size = static_cast<DWORD>((width + 7) / 8) * static_cast<DWORD>(height);
+  return (size + 1) & ~1u;
+}
+
+const BYTE* HatchRows(DWORD hatch) {
+  static const HatchTable table;
+  switch (hatch) {
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+      return table.rows[hatch];
+    default:
+      return table.rows[2];
+  }
+}
+
+int EmitBrushColor(PDEV* pdev, DWORD color, int remember, WORD mode, int isPen) {
+  if (pdev == nullptr) return 0;
+  const Target target = targetOf(mode);
+  if (cacheHolds(pdev, target, isPen, color)) return 1;
+  DWORD shown = color;
+  // The banding renderer hands white over as 1.
+  if (target != Target::PostScript && pdev->settings.priv.RasterMode == 1 && shown == 1)
+    shown = kWhite;
+  const BYTE gray = grayOf(pdev, shown);
+  switch (target) {
+    case Target::PostScript:
+      psColor(pdev, gray);
+      break;
+    case Target::Hpgl2:
+      hpglColor(pdev, shown, gray, isPen);
+      break;
+    case Target::PclXl:
+      xlColor(pdev, gray, isPen);
+      break;
+    case Target::Pcl5:
+      pclColor(pdev, shown, gray, mode);
+      break;
+  }
+  if (remember != 0) cacheStore(pdev, target, isPen, color);
+  return 1;
+}
+
+int EmitBrushPattern(PDEV* pdev, BRUSHOBJ* brush, int remember, WORD mode, int isPen) {
+  if (pdev == nullptr) return 0;
+  const Target target = targetOf(mode);
+  if (brush == nullptr) {
+    if (target != Target::PclXl) return 0;
+    if (pdev->xlNullBrush == 0 || pdev->brushPatternInvalid != 0) {
+      XlSetNullBrush(pdev);
+      pdev->brushPatternInvalid = 1;
+      pdev->xlNullBrush = 1;
+    }
+    return 1;
+  }
+  if (brush->iSolidColor != kBrushNotSolid)
+    return EmitBrushColor(pdev, brush->iSolidColor & 0xFFFFFF, remember, mode, isPen);
+  auto* realized = static_cast<RealizedBrush*>(brush->pvRbrush);
+  if (realized == nullptr) return 0;
+  switch (realized->kind) {
+    case kBrushSolid:
+      return EmitBrushColor(pdev, realized->firstColor & 0xFFFFFF, remember, mode, isPen);
+    case 1:
+      return 1;
+    case kBrushHatch:
+      std::memcpy(RealizedBrushBits(realized), HatchRows(realized->hatch), kHatchBytes);
+      break;
+    case kBrushPattern:
+      break;
+    default:
+      return 0;
+  }
+  const BYTE* bits = RealizedBrushBits(realized);
+  const DWORD size = realized->kind == kBrushHatch
+                         ? static_cast<DWORD>(kHatchBytes)
+                         : RealizedBrushBitsSize(realized->width, realized->height);
+  const DWORD value = (realized->firstColor & 0xFFFFFF) | kPatternTag;
+  if (cacheHolds(pdev, target, isPen, value) && patternCached(pdev, bits, size)) return 1;
+
+  int result = 1;
+  switch (target) {
+    case Target::Pcl5:
+      result = pclPattern(pdev, realized, mode);
+      break;
+    case Target::Hpgl2:
+      result = hpglPattern(pdev, realized, isPen);
+      break;
+    case Target::PclXl:
+      result = xlPattern(pdev, realized, isPen);
+      break;
+    case Target::PostScript:
+      result = psPattern(pdev, realized, bits, size);
+      break;
+  }
+  if (result != 0 && remember != 0) {
+    cacheStore(pdev, target, isPen, value);
+    rememberPattern(pdev, bits, size);
+  }
+  return result != 0 ? 1 : 0;
+}
+
+int PatternUpscale1bpp(PDEV* pdev, const RealizedBrush* brush, RealizedBrush* out) {
+  if (pdev == nullptr || brush == nullptr || out == nullptr) return 0;
+  *out = *brush;
+  out->width = brush->width * 4;
+  out->height = brush->height * 4;
+  const int inStride = rowBytes(brush->width);
+  const int outStride = rowBytes(out->width);
+  const BYTE* in = RealizedBrushBits(brush);
+  BYTE* bits = RealizedBrushBits(out);
+  std::memset(bits, 0, RealizedBrushBitsSize(out->width, out->height));
+  for (LONG y = 0; y < brush->height; ++y)
+    for (LONG x = 0; x < brush->width; ++x) {
+      if ((in[y * inStride + x / 8] & (0x80 >> (x % 8))) == 0) continue;
+      // Pixel x becomes the high or low nibble of byte x / 2 in four rows.
+      const BYTE nibble = (x % 2) == 0 ? 0xF0 : 0x0F;
+      for (int r = 0; r < 4; ++r) bits[(y * 4 + r) * outStride + x / 2] |= nibble;
+    }
+  return 1;
+}
+
+int PatternDither8bpp(PDEV* pdev, const RealizedBrush* brush, RealizedBrush* out) {
+  if (pdev == nullptr || brush == nullptr || out == nullptr) return 0;
+  const LONG width = brush->width;
+  const LONG height = brush->height;
+  const BYTE gray0 = grayOf(pdev, brush->firstColor & 0xFFFFFF);
+  const BYTE gray1 = grayOf(pdev, brush->secondColor & 0xFFFFFF);
+  const int inStride = rowBytes(width);
+  // Gray rows are a multiple of 4 bytes wide; the dither converts them in place.
+  const LONG grayStride = (width + 3) / 4 * 4;
+  std::vector<BYTE> grays;
+  try {
+    grays.assign(static_cast<std::size_t>(grayStride) * static_cast<std::size_t>(height), 0);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  const BYTE* in = RealizedBrushBits(brush);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x) {
+      const bool one = (in[y * inStride + x / 8] & (0x80 >> (x % 8))) != 0;
+      grays[static_cast<std::size_t>(y * grayStride + x)] = one ? gray1 : gray0;
+    }
+  // Dithered straight from the gray levels, a set bit is a light dot: the result reads like a
+  // black-on-white brush (0 bits black, 1 bits white).
+  GrayBlock block;
+  block.width = width;
+  block.height = height;
+  block.stride = grayStride;
+  block.bits = grays.data();
+  block.bitsPerPixel = 8;
+  DitherTo1bpp(pdev, block);
+  *out = *brush;
+  BYTE* bits = RealizedBrushBits(out);
+  std::memset(bits, 0, RealizedBrushBitsSize(width, height));
+  for (LONG y = 0; y < height; ++y)
+    std::memcpy(bits + y * inStride, grays.data() + y * grayStride,
+                static_cast<std::size_t>(inStride));
+  return 1;
+}
+
+}  // namespace pallux::render

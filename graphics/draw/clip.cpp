@@ -1,0 +1,54 @@
+// Rectangular clips around output that other emitters produce (images, text, paths).
+#include "graphics/draw/draw.h"
+#include "graphics/draw/draw_internal.h"
+#include "graphics/pclxl/pclxl.h"
+
+namespace pallux::render {
+
+using draw::Lang;
+
+int EmitClipPush(PDEV* pdev, const RECTL& dots) {
+  if (pdev == nullptr) return 0;
+  switch (draw::JobLanguage(pdev)) {
+    case Lang::PostScript:
+      draw::WriteFmt(pdev, " gs %d %d %d %d rc\n", dots.left, dots.top, dots.right - dots.left,
+                     dots.bottom - dots.top);
+      break;
+    case Lang::PclXl:
+      XlPushGs(pdev);
+      XlSetClipRectangle(pdev, static_cast<SHORT>(dots.left), static_cast<SHORT>(dots.top),
+                         static_cast<SHORT>(dots.right), static_cast<SHORT>(dots.bottom));
+      break;
+    case Lang::Pcl5:
+      draw::EnterHpgl2(pdev);
+      draw::WriteFmt(pdev, "IW%d,%d,%d,%d", dots.left, dots.top, dots.right, dots.bottom);
+      break;
+  }
+  pdev->clipPushed = 1;
+  return 1;
+}
+
+int EmitClipPop(PDEV* pdev) {
+  if (pdev == nullptr) return 0;
+  if (pdev->clipPushed == 0) return 1;
+  switch (draw::JobLanguage(pdev)) {
+    case Lang::PostScript:
+      draw::WriteText(pdev, " gr\n");
+      // The restore brought back the colours in force before the push.
+      draw::InvalidateColors(pdev);
+      break;
+    case Lang::PclXl:
+      XlPopGs(pdev);
+      draw::InvalidateColors(pdev);
+      break;
+    case Lang::Pcl5:
+      draw::EnterHpgl2(pdev);
+      draw::WriteText(pdev, "IW");
+      pdev->brushColorInvalid = 1;
+      break;
+  }
+  pdev->clipPushed = 0;
+  return 1;
+}
+
+}  // namespace pallux::render

@@ -1,0 +1,51 @@
+// Shared by the vector emitters: the job's language, typed writes through the output writer and
+// the marks of the drawing-state cache.
+#pragma once
+
+#include <cstddef>
+
+#include "graphics/core/pdev.h"
+#include "graphics/draw/draw.h"
+#include "platform/base/wintypes.h"
+
+namespace pallux::render::draw {
+
+constexpr DWORD kWhite = 0xFFFFFF;
+constexpr DWORD kBlack = 0x000000;
+
+enum class Lang { PostScript, Pcl5, PclXl };
+
+// PCL5 language-word bits.
+constexpr WORD kPdlBitPcl5e = 0x0008;  // PCL5E and PCL5SI: 12-byte pattern headers, PCL fills
+constexpr WORD kPdlBitPcl5si = 0x0080;
+
+WORD PdlWord(const PDEV* pdev);
+Lang JobLanguage(const PDEV* pdev);
+bool IsPcl5si(const PDEV* pdev);
+int PrintQuality(const PDEV* pdev);
+
+int WriteBytes(PDEV* pdev, const void* data, std::size_t n);
+int WriteText(PDEV* pdev, const char* text);
+// Through the driver's own formatter (graphics/output/format.h).
+int WriteFmt(PDEV* pdev, const char* format, ...);
+
+// HP-GL/2 on or off inside a PCL5 job (ESC "%0B", ESC "%0A"), only when the mode changes.
+void EnterHpgl2(PDEV* pdev);
+void LeaveHpgl2(PDEV* pdev);
+
+// Every colour entry of the cache (single, pen and fill) must be sent again.
+void InvalidateColors(PDEV* pdev);
+
+// Three decimals of thousandths: 1050 is "1.050", 85 is "0.085".
+int FormatThousandths(char* out, std::size_t room, long long thousandths);
+
+}  // namespace pallux::render::draw
+
+namespace pallux::render::draw {
+
+// PCL XL: the ROP3's operation byte when it differs from the last one sent; the pen and the
+// brush, a missing one as the null pen or brush.
+void XlSelectRop(PDEV* pdev, DWORD rop3);
+void XlSelectPenAndBrush(PDEV* pdev, const LINEATTRS* line, BRUSHOBJ* brush, DWORD color);
+
+}  // namespace pallux::render::draw

@@ -1,0 +1,304 @@
+// One chunk of a path: lines and Bezier curves, stroked, filled or both, in the job's language.
+// Chunks arrive in order; the first one opens the path (pen, brush, clip), the last one paints
+// it. Points are streamed as they are written.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics/draw/draw.h"
+#include "graphics/draw/draw_internal.h"
+#include "graphics/output/encoders.h"
+#include "graphics/pclxl/pclxl.h"
+
+namespace pallux::render {
+namespace {
+
+using draw::Lang;
+using draw::WriteBytes;
+using draw::WriteFmt;
+using draw::WriteText;
+
+using draw::kBlack;
+using draw::kWhite;
+constexpr BYTE kXlPointSint16 = 3;
+constexpr int kPsPointsPerLine = 16;
+
+struct Dot {
+  LONG x;
+  LONG y;
+};
+
+Dot dotOf(const POINTFIX& p) {
+  return {p.x >> 4, p.y >> 4};
+}
+
+bool hasStyle(const LINEATTRS* line) {
+  return line != nullptr && line->cstyle > 0 && line->pstyle != nullptr;
+}
+
+// A styled pen in a colour: HP-GL/2 anchors its dashes at the sub-path's start.
+bool anchored(const LINEATTRS* line, const BRUSHOBJ* brush, DWORD color) {
+  color &= 0xFFFFFF;
+  return hasStyle(line) && color != kBlack && color != kWhite && brush == nullptr;
+}
+
+void putXlPoint(std::vector<BYTE>& out, LONG dx, LONG dy) {
+  const auto x = static_cast<std::uint16_t>(static_cast<SHORT>(dx));
+  const auto y = static_cast<std::uint16_t>(static_cast<SHORT>(dy));
+  out.push_back(static_cast<BYTE>(x));
+  out.push_back(static_cast<BYTE>(x >> 8));
+  out.push_back(static_cast<BYTE>(y));
+  out.push_back(static_cast<BYTE>(y >> 8));
+}
+
+// ---- Lines, each point relative to the one before.
+
+void linesPs(PDEV* pdev, const std::vector<Dot>& dots) {
+  for (std::size_t i = 1; i < dots.size(); ++i) {
+    WriteFmt(pdev, " %d %d L", dots[i].x - dots[i - 1].x, dots[i].y - dots[i - 1].y);
+    if (i % kPsPointsPerLine == 0) WriteText(pdev, "\n");
+  }
+}
+
+void linesXl(PDEV* pdev, const std::vector<Dot>& dots) {
+  const auto count = static_cast<WORD>(dots.size() - 1);
+  XlLineRelPath(pdev, count, kXlPointSint16);
+  std::vector<BYTE> data;
+  data.reserve(static_cast<std::size_t>(count) * 4);
+  for (std::size_t i = 1; i <= count; ++i)
+    putXlPoint(data, dots[i].x - dots[i - 1].x, dots[i].y - dots[i - 1].y);
+  WriteBytes(pdev, data.data(), data.size());
+}
+
+void linesHpgl(PDEV* pdev, const std::vector<Dot>& dots) {
+  WriteText(pdev, "PE");
+  char number[8];
+  for (std::size_t i = 1; i < dots.size(); ++i) {
+    int n = HpglEncodeNumber(dots[i].x - dots[i - 1].x, number);
+    WriteBytes(pdev, number, static_cast<std::size_t>(n));
+    n = HpglEncodeNumber(dots[i].y - dots[i - 1].y, number);
+    WriteBytes(pdev, number, static_cast<std::size_t>(n));
+  }
+  WriteText(pdev, ";");
+}
+
+// ---- Beziers: groups of three points, each relative to the curve's start. A leftover pair
+// becomes a curve whose two control points are the pair's first point; a leftover single
+// point a line.
+
+struct Curve {
+  Dot c1, c2, end;  // relative to the start
+};
+
+struct BezierPlan {
+  std::vector<Curve> curves;
+  bool single = false;
+  Dot line{};  // the leftover single point, relative to the last curve's end
+};
+
+BezierPlan planBeziers(const std::vector<Dot>& dots) {
+  BezierPlan plan;
+  std::size_t i = 1;
+  Dot start = dots[0];
+  auto rel = [&start](const Dot& d) { return Dot{d.x - start.x, d.y - start.y}; };
+  for (; i + 2 < dots.size(); i += 3) {
+    plan.curves.push_back({rel(dots[i]), rel(dots[i + 1]), rel(dots[i + 2])});
+    start = dots[i + 2];
+  }
+  const std::size_t left = dots.size() - i;
+  if (left == 2) {
+    plan.curves.push_back({rel(dots[i]), rel(dots[i]), rel(dots[i + 1])});
+  } else if (left == 1) {
+    plan.single = true;
+    plan.line = rel(dots[i]);
+  }
+  return plan;
+}
+
+void beziersPs(PDEV* pdev, const BezierPlan& plan) {
+  for (const Curve& c : plan.curves)
+    WriteFmt(pdev, " %d %d %d %d %d %d C", c.c1.x, c.c1.y, c.c2.x, c.c2.y, c.end.x, c.end.y);
+  if (plan.single) WriteFmt(pdev, " %d %d L", plan.line.x, plan.line.y);
+}
+
+void beziersXl(PDEV* pdev, const BezierPlan& plan) {
+  if (!plan.curves.empty()) {
+    XlBezierRelPath(pdev, static_cast<WORD>(plan.curves.size() * 3), kXlPointSint16);
+    std::vector<BYTE> data;
+    data.reserve(plan.curves.size() * 12);
+    for (const Curve& c : plan.curves) {
+      putXlPoint(data, c.c1.x, c.c1.y);
+      putXlPoint(data, c.c2.x, c.c2.y);
+      putXlPoint(data, c.end.x, c.end.y);
+    }
+    WriteBytes(pdev, data.data(), data.size());
+  }
+  if (plan.single)
+    XlLineRelTo(pdev, static_cast<SHORT>(plan.line.x), static_cast<SHORT>(plan.line.y));
+}
+
+void beziersHpgl(PDEV* pdev, const BezierPlan& plan) {
+  WriteText(pdev, "PDBR");
+  const char* separator = "";
+  for (const Curve& c : plan.curves) {
+    WriteFmt(pdev, "%s%d,%d,%d,%d,%d,%d", separator, c.c1.x, c.c1.y, c.c2.x, c.c2.y, c.end.x,
+             c.end.y);
+    separator = ",";
+  }
+  if (plan.single) WriteFmt(pdev, "%s%d,%d", separator, plan.line.x, plan.line.y);
+}
+
+}  // namespace
+
+int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* line, BRUSHOBJ* brush,
+             const RECTL* clip, int fillKind, WORD flags, DWORD color, DWORD rop3) {
+  if (pdev == nullptr || points == nullptr || count < 2) return 0;
+  const WORD part = flags & 0xFF;
+  const bool startsSub = part == kChunkBegin || part == kChunkWhole;
+  const bool endsSub = part == kChunkEnd || part == kChunkWhole;
+  const bool startsPath = (flags & kChunkFirst) != 0 && startsSub;
+  const bool endsPath = (flags & kChunkLast) != 0 && endsSub;
+  const bool closed = (flags & kChunkClosed) != 0;
+  const bool evenOdd = fillKind == kFillEvenOdd;
+  const bool recording = pdev->clipPathDepth != 0;
+  const Lang lang = draw::JobLanguage(pdev);
+  const bool si = draw::IsPcl5si(pdev);
+  const int rop = static_cast<int>((rop3 >> 16) & 0xFF);
+
+  if (lang == Lang::Pcl5) {
+    draw::EnterHpgl2(pdev);
+    if (si && pdev->pixelPlacement == 0) {
+      WriteText(pdev, "PP1");
+      pdev->pixelPlacement = 1;
+    }
+  }
+
+  if (startsPath) {
+    if (lang == Lang::PclXl) {
+      draw::XlSelectRop(pdev, rop3);
+      draw::XlSelectPenAndBrush(pdev, line, brush, color);
+    } else if (line != nullptr) {
+      EmitPen(pdev, line, 1, color);
+    } else if (brush != nullptr) {
+      EmitBrushPattern(pdev, brush, 1, lang == Lang::PostScript ? kModePostScript : kModeHpgl2, 0);
+      if (si) WriteFmt(pdev, "MC1,%d", rop);
+    }
+    if (clip != nullptr && clip->right > clip->left && clip->bottom > clip->top && !recording)
+      EmitClipPush(pdev, *clip);
+  }
+
+  std::vector<Dot> dots(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) dots[static_cast<std::size_t>(i)] = dotOf(points[i]);
+  const Dot& first = dots[0];
+
+  if (startsSub) {
+    switch (lang) {
+      case Lang::PostScript:
+        WriteFmt(pdev, " %d %d m\n", first.x, first.y);
+        break;
+      case Lang::PclXl:
+        if (startsPath) XlNewPath(pdev);
+        XlMoveTo(pdev, static_cast<SHORT>(first.x), static_cast<SHORT>(first.y));
+        break;
+      case Lang::Pcl5:
+        if (part == kChunkWhole && anchored(line, brush, color))
+          WriteFmt(pdev, "AC%d,%dPAPU%d,%d", first.x, first.y, first.x, first.y);
+        else
+          WriteFmt(pdev, "PAPU%d,%d", first.x, first.y);
+        if (startsPath) WriteText(pdev, "PM");
+        break;
+    }
+  }
+
+  if (pdev->pointType == kPointsBeziers) {
+    const BezierPlan plan = planBeziers(dots);
+    switch (lang) {
+      case Lang::PostScript:
+        beziersPs(pdev, plan);
+        break;
+      case Lang::PclXl:
+        beziersXl(pdev, plan);
+        break;
+      case Lang::Pcl5:
+        beziersHpgl(pdev, plan);
+        break;
+    }
+  } else {
+    switch (lang) {
+      case Lang::PostScript:
+        linesPs(pdev, dots);
+        break;
+      case Lang::PclXl:
+        linesXl(pdev, dots);
+        break;
+      case Lang::Pcl5:
+        linesHpgl(pdev, dots);
+        break;
+    }
+  }
+
+  if (endsSub) {
+    switch (lang) {
+      case Lang::PostScript:
+        if (closed) WriteText(pdev, " cp\n");
+        break;
+      case Lang::PclXl:
+        if (closed) XlCloseSubPath(pdev);
+        break;
+      case Lang::Pcl5:
+        if (!closed) WriteText(pdev, "PU");
+        WriteText(pdev, endsPath ? "PM2" : "PM1");
+        break;
+    }
+  }
+
+  if (endsPath && !recording) {
+    switch (lang) {
+      case Lang::Pcl5:
+        if (brush != nullptr) {
+          if (line != nullptr) EmitBrushPattern(pdev, brush, 1, kModeHpgl2, 0);
+          WriteText(pdev, evenOdd ? "FP" : "FP1");
+          if (si) WriteText(pdev, "MC0");
+        }
+        if (line != nullptr) WriteText(pdev, "EP");
+        break;
+      case Lang::PclXl:
+        XlSetFillMode(pdev, evenOdd ? 1 : 0);
+        XlPaintPath(pdev);
+        break;
+      case Lang::PostScript:
+        if (line != nullptr && brush != nullptr) {
+          WriteText(pdev, " gs ");
+          EmitBrushPattern(pdev, brush, 0, kModePostScript, 0);
+          WriteText(pdev, evenOdd ? " ef gr S" : " f gr S");
+          pdev->brushColorInvalid = 1;
+        } else if (line != nullptr) {
+          WriteText(pdev, " S");
+        } else if (brush != nullptr) {
+          WriteText(pdev, evenOdd ? " ef" : " f");
+        }
+        break;
+    }
+  }
+
+  // The clip pushed for this path holds until the path is painted.
+  const bool popClip = pdev->clipPushed != 0 && endsPath;
+  switch (lang) {
+    case Lang::Pcl5:
+      if (popClip) EmitClipPop(pdev);
+      WriteText(pdev, endsSub && anchored(line, brush, color) ? ";AC;" : ";");
+      break;
+    case Lang::PostScript:
+      if (popClip)
+        EmitClipPop(pdev);
+      else
+        WriteText(pdev, "\n");
+      break;
+    case Lang::PclXl:
+      if (popClip) EmitClipPop(pdev);
+      break;
+  }
+  return 1;
+}
+
+}  // namespace pallux::render

@@ -1,0 +1,203 @@
+// The pen: dash pattern, colour, width, end cap and line join in the job's language. A pen is
+// sent in full each time; only its colour is cached.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "graphics/draw/draw.h"
+#include "graphics/draw/draw_internal.h"
+#include "platform/base/muldiv.h"
+
+namespace pallux::render {
+namespace {
+
+using draw::Lang;
+using draw::WriteBytes;
+using draw::WriteFmt;
+using draw::WriteText;
+
+// PCL XL operators the pen writes itself: NullPen with SetPenSource, SolidLine and
+// LineDashStyle with SetLineDash, PenWidth, LineCapStyle and LineJoinStyle.
+constexpr BYTE kXlNullPen[] = {0xC0, 0x00, 0xF8, 0x05, 0x79};
+constexpr BYTE kXlSolidLine[] = {0xC0, 0x00, 0xF8, 0x4E, 0x70};
+constexpr BYTE kXlUint16Array = 0xC9;
+constexpr BYTE kXlUint16 = 0xC1;
+constexpr BYTE kXlDashStyleTail[] = {0xF8, 0x4A, 0x70};
+constexpr BYTE kXlUbyte = 0xC0;
+constexpr BYTE kXlPenWidthTail[] = {0xF8, 0x4B, 0x7A};
+constexpr BYTE kXlLineCapTail[] = {0xF8, 0x47, 0x71};
+constexpr BYTE kXlLineJoinTail[] = {0xF8, 0x48, 0x72};
+
+// Indexed by the engine's end cap (round, square, flat) and join (round, bevel, miter).
+constexpr int kPsCap[] = {1, 2, 0};
+constexpr int kHpglCap[] = {4, 2, 1};
+constexpr int kPsJoin[] = {1, 2, 0};
+constexpr int kHpglJoin[] = {4, 5, 1};
+
+constexpr DWORD kPenBitWidth = 0x1;
+constexpr DWORD kPenBitCap = 0x2;
+constexpr DWORD kPenBitJoin = 0x4;
+
+int tableValue(const int (&table)[3], ULONG index) {
+  return table[index < 3 ? index : 0];
+}
+
+bool isGeometric(const LINEATTRS* line) {
+  return (line->fl & LA_GEOMETRIC) != 0;
+}
+
+std::int64_t widthOf(const LINEATTRS* line) {
+  return isGeometric(line) ? FloatToInt64(line->elWidth.e) : line->elWidth.l;
+}
+
+// The style values; cosmetic values are scaled by `scale`.
+std::vector<std::int64_t> styleValues(const LINEATTRS* line, std::int64_t scale) {
+  std::vector<std::int64_t> values;
+  if (line->pstyle == nullptr) return values;
+  values.reserve(line->cstyle);
+  for (ULONG i = 0; i < line->cstyle; ++i) {
+    if (isGeometric(line))
+      values.push_back(FloatToInt64(line->pstyle[i].e));
+    else
+      values.push_back(static_cast<std::int64_t>(line->pstyle[i].l) * scale);
+  }
+  return values;
+}
+
+void putLe16(std::vector<BYTE>& out, unsigned value) {
+  out.push_back(static_cast<BYTE>(value));
+  out.push_back(static_cast<BYTE>(value >> 8));
+}
+
+void writeXlUbyteAttribute(PDEV* pdev, int value, const BYTE (&tail)[3]) {
+  const BYTE bytes[] = {kXlUbyte, static_cast<BYTE>(value), tail[0], tail[1], tail[2]};
+  WriteBytes(pdev, bytes, sizeof bytes);
+}
+
+void psDash(PDEV* pdev, const LINEATTRS* line, std::int64_t scale) {
+  if (!isGeometric(line) && (line->fl & LA_ALTERNATE) != 0) {
+    WriteFmt(pdev, " [1] %d sd", line->elStyleState.l);
+    return;
+  }
+  const std::vector<std::int64_t> values = styleValues(line, scale);
+  if (values.empty()) {
+    WriteText(pdev, " [] 0 sd");
+    return;
+  }
+  std::string text = " [";
+  for (std::int64_t v : values) text += std::to_string(v) + " ";
+  text += "] 0 sd";
+  WriteBytes(pdev, text.data(), text.size());
+}
+
+void hpglDash(PDEV* pdev, const LINEATTRS* line, std::int64_t scale, int quality) {
+  const std::vector<std::int64_t> values = styleValues(line, scale);
+  std::int64_t total = 0;
+  for (std::int64_t v : values) total += v;
+  // A pattern of zero length has no shares: draw solid.
+  if (values.empty() || total == 0) {
+    WriteText(pdev, "LT");
+    return;
+  }
+  std::string text = "UL8";
+  char number[32];
+  for (std::int64_t v : values) {
+    draw::FormatThousandths(number, sizeof number, v * 100000 / total);
+    text += ",";
+    text += number;
+  }
+  const std::int64_t length = MulDiv(25400, static_cast<int>(total), quality);
+  draw::FormatThousandths(number, sizeof number, length);
+  text += "LT8,";
+  text += number;
+  text += ",1";
+  WriteBytes(pdev, text.data(), text.size());
+}
+
+void xlDash(PDEV* pdev, const LINEATTRS* line) {
+  const std::vector<std::int64_t> values = styleValues(line, 1);
+  if (values.empty()) {
+    WriteBytes(pdev, kXlSolidLine, sizeof kXlSolidLine);
+    return;
+  }
+  const auto count = static_cast<unsigned>(values.size() % 65535);
+  std::vector<BYTE> bytes{kXlUint16Array, kXlUint16};
+  putLe16(bytes, count);
+  for (unsigned i = 0; i < count; ++i) {
+    const std::int64_t v = values[i] % 65535;
+    putLe16(bytes, static_cast<unsigned>(v < 0 ? v + 65535 : v));
+  }
+  bytes.insert(bytes.end(), std::begin(kXlDashStyleTail), std::end(kXlDashStyleTail));
+  WriteBytes(pdev, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+std::int64_t FloatToInt64(float value) {
+  if (std::isnan(value)) return 0;
+  constexpr float kLimit = 9.2233720368547758e18f;
+  if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (value <= -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
+}
+
+int EmitPen(PDEV* pdev, const LINEATTRS* line, int remember, DWORD color) {
+  if (pdev == nullptr) return 0;
+  const Lang lang = draw::JobLanguage(pdev);
+  if (line == nullptr) {
+    if (lang != Lang::PclXl) return 0;
+    if (pdev->xlNullPen == 0 || pdev->penInvalid != 0) {
+      WriteBytes(pdev, kXlNullPen, sizeof kXlNullPen);
+      pdev->penInvalid = 1;
+      pdev->penCacheBits = 0;
+      pdev->xlNullPen = 1;
+    }
+    return 1;
+  }
+  pdev->xlNullPen = 0;
+
+  const int quality = draw::PrintQuality(pdev);
+  const std::int64_t width = widthOf(line);
+  const std::int64_t cosmeticScale = quality / 25;
+
+  switch (lang) {
+    case Lang::PostScript:
+      psDash(pdev, line, cosmeticScale);
+      EmitBrushColor(pdev, color, remember, kModePostScript, 0);
+      WriteFmt(pdev, " %d lw", static_cast<int>(width < 1 ? 1 : width));
+      WriteFmt(pdev, " %d lc", tableValue(kPsCap, line->iEndCap));
+      WriteFmt(pdev, " %d lj", tableValue(kPsJoin, line->iJoin));
+      WriteText(pdev, "\n");
+      break;
+    case Lang::PclXl: {
+      xlDash(pdev, line);
+      EmitBrushColor(pdev, color, remember, kModePclXl, 1);
+      // The width is one byte: wider pens get the widest it can say.
+      const std::int64_t byteWidth = width < 0 ? 0 : (width > 255 ? 255 : width);
+      writeXlUbyteAttribute(pdev, static_cast<int>(byteWidth), kXlPenWidthTail);
+      writeXlUbyteAttribute(pdev, tableValue(kPsCap, line->iEndCap), kXlLineCapTail);
+      writeXlUbyteAttribute(pdev, tableValue(kPsJoin, line->iJoin), kXlLineJoinTail);
+      break;
+    }
+    case Lang::Pcl5: {
+      draw::EnterHpgl2(pdev);
+      hpglDash(pdev, line, cosmeticScale, quality);
+      EmitBrushColor(pdev, color, remember, kModeHpgl2, 1);
+      std::int64_t thousandths = MulDiv(25400, static_cast<int>(width), quality);
+      if (thousandths < 85) thousandths = 85;
+      char number[32];
+      draw::FormatThousandths(number, sizeof number, thousandths);
+      WriteFmt(pdev, "PW%s", number);
+      WriteFmt(pdev, "LA1,%d", tableValue(kHpglCap, line->iEndCap));
+      WriteFmt(pdev, "LA2,%d", tableValue(kHpglJoin, line->iJoin));
+      WriteText(pdev, ";");
+      break;
+    }
+  }
+  if (remember != 0) pdev->penCacheBits = kPenBitWidth | kPenBitCap | kPenBitJoin;
+  return 1;
+}
+
+}  // namespace pallux::render

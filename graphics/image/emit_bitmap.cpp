@@ -1,0 +1,230 @@
+// A bitmap on its way to the printer: the destination clipped to the page, the source described
+// once, and the writer of the job's language called inside the caller's clip rectangle.
+#include <algorithm>
+#include <cstdarg>
+
+#include "graphics/core/pdev.h"
+#include "graphics/draw/draw.h"
+#include "graphics/image/image_private.h"
+#include "graphics/output/format.h"
+#include "graphics/output/writer.h"
+#include "platform/base/muldiv.h"
+
+namespace pallux::render {
+
+namespace {
+
+void writeText(PDEV* pdev, const char* text) {
+  OutWrite(*pdev, kOutText, 0, text);
+}
+
+bool grayOnlyImageMode(WORD mode) {
+  return mode == 19 || mode == 20 || mode == 21;
+}
+
+// The page-clipping road of PostScript: the destination cut to [0, X) x [0, Y), the source cut
+// in proportion, each cut noted in a comment. False when nothing is left to draw; *failed for
+// an upside-down destination.
+bool clipToPageWithComments(PDEV* pdev, LONG pageX, LONG pageY, const RECTL& dst, ImageRect& src,
+                            ImageRect& out, bool* failed) {
+  *failed = false;
+  const LONG L = dst.left;
+  const LONG R = dst.right;
+  const LONG X = pageX;
+  const LONG w = src.width;
+  if (L == R) return false;
+  if (R > L) {
+    if (L < 0 && R <= 0) {
+      writeText(pdev, "%%[r<0]\n");
+      return false;
+    }
+    if (L >= X) {
+      writeText(pdev, "%%[X<l]\n");
+      return false;
+    }
+    if (L < 0 && R <= X) {
+      src.x += MulDiv(w, -L, R - L);
+      src.width = MulDiv(w, R, R - L);
+      out.x = 0;
+      out.width = R;
+      writeText(pdev, "%%[0<r<X]\n");
+    } else if (L < 0) {
+      src.x += MulDiv(w, -L, R - L);
+      src.width = MulDiv(w, X, R - L);
+      out.x = 0;
+      out.width = X;
+      writeText(pdev, "%%[X<r]\n");
+    } else if (R > X) {
+      src.width = MulDiv(w, X - L, R - L);
+      out.x = L;
+      out.width = X - L;
+      writeText(pdev, "%%[X<r]\n");
+    } else {
+      out.x = L;
+      out.width = R - L;
+    }
+  } else {
+    // Mirrored: the source's first column is at the left edge value L, to the right of R.
+    if (R >= X) {
+      writeText(pdev, "%%[r>X]\n");
+      return false;
+    }
+    if (R < 0 && L <= 0) {
+      writeText(pdev, "%%[0>l]\n");
+      return false;
+    }
+    if (R >= 0 && L > X) {
+      const LONG cut = MulDiv(w, L - X, L - R);
+      src.x += cut;
+      src.width = w - cut;
+      out.x = X;
+      out.width = R - X;
+      writeText(pdev, "%%[l>X>r]\n");
+    } else if (R >= 0) {
+      out.x = L;
+      out.width = R - L;
+      writeText(pdev, " %%[l>r]\n");
+    } else if (L > X) {
+      src.x += MulDiv(w, L - X, L - R);
+      src.width = MulDiv(w, X, L - R);
+      out.x = X;
+      out.width = -X;
+      writeText(pdev, "%%[l>X]\n");
+    } else {
+      src.width = MulDiv(w, L, L - R);
+      out.x = L;
+      out.width = -L;
+      writeText(pdev, "%%[l>0>r]\n");
+    }
+  }
+
+  const LONG T = dst.top;
+  const LONG B = dst.bottom;
+  const LONG Y = pageY;
+  const LONG h = src.height;
+  if (T >= B) {
+    *failed = true;
+    return false;
+  }
+  if (T >= Y) {
+    writeText(pdev, "%%[Y<t]\n");
+    return false;
+  }
+  if (T < 0 && B <= 0) {
+    writeText(pdev, "%%[b<0]\n");
+    return false;
+  }
+  if (T >= 0 && B > Y) {
+    src.height = MulDiv(h, Y - T, B - T);
+    out.y = T;
+    out.height = Y - T;
+    writeText(pdev, "%%[Y<b]\n");
+  } else if (T < 0 && B > Y) {
+    src.y += MulDiv(h, -T, B - T);
+    src.height = MulDiv(h, Y, B - T);
+    out.y = 0;
+    out.height = Y;
+    writeText(pdev, "%%[Y<b]\n");
+  } else if (T < 0) {
+    src.y += MulDiv(h, -T, B - T);
+    src.height = MulDiv(h, B, B - T);
+    out.y = 0;
+    out.height = B;
+    writeText(pdev, "%%[0<b<Y]\n");
+  } else {
+    out.y = T;
+    out.height = B - T;
+  }
+  return true;
+}
+
+// One edge pair of the other roads: a normal pair starting outside the page, or a reversed pair
+// whose smaller edge is outside it, is position 0 and size 0.
+void pageEdges(LONG first, LONG second, LONG extent, LONG& position, LONG& size) {
+  const LONG start = std::min(first, second);
+  const LONG end = std::max(first, second);
+  if (start < 0 || start >= extent) {
+    position = 0;
+    size = 0;
+    return;
+  }
+  position = start;
+  size = end - start;
+}
+
+}  // namespace
+
+int EmitBitmap(PDEV* pdev, SURFOBJ* surface, const RECTL* sourceRect, const RECTL* destRect,
+               const RECTL* clipRect, DWORD rop3, XLATEOBJ* xlate, int mode) {
+  if (pdev == nullptr || surface == nullptr || destRect == nullptr) return 0;
+  const DevmodePrivate& priv = pdev->settings.priv;
+  const LONG quality = pdev->settings.pub.dmPrintQuality;
+  LONG pageX = MulDiv(quality, pdev->paperBlock.width, 1000);
+  LONG pageY = MulDiv(quality, pdev->paperBlock.height, 1000);
+  if (pdev->settings.pub.dmOrientation == DMORIENT_LANDSCAPE) std::swap(pageX, pageY);
+  const LONG surfaceWidth = surface->sizlBitmap.cx;
+  const LONG surfaceHeight = surface->sizlBitmap.cy;
+  const bool postScript = IsPostScriptJob(priv.PdlWord);
+
+  ImageRect src;
+  ImageRect dst;
+  if (postScript && mode == kBitmapNoMask && (priv.ImageMode == 19 || priv.ImageMode == 21)) {
+    if (sourceRect == nullptr) return 0;
+    FmtStringN(pdev->formatBuffer, sizeof pdev->formatBuffer,
+               "%%%d:%d,%d(%d,%d,%d,%d=%d,%d,%d,%d)\n", static_cast<int>(surface->iBitmapFormat),
+               surfaceWidth, surfaceHeight, sourceRect->left, sourceRect->top, sourceRect->right,
+               sourceRect->bottom, destRect->left, destRect->top, destRect->right,
+               destRect->bottom);
+    writeText(pdev, pdev->formatBuffer);
+    src.x = std::max<LONG>(sourceRect->left, 0);
+    src.y = std::max<LONG>(sourceRect->top, 0);
+    src.width = std::min(sourceRect->right, surfaceWidth) - src.x;
+    src.height = std::min(sourceRect->bottom, surfaceHeight) - src.y;
+    bool failed = false;
+    if (!clipToPageWithComments(pdev, pageX, pageY, *destRect, src, dst, &failed))
+      return failed ? 0 : 1;
+  } else {
+    const RECTL whole{0, 0, surfaceWidth, surfaceHeight};
+    const RECTL& s = sourceRect != nullptr ? *sourceRect : whole;
+    src.x = std::max<LONG>(s.left, 0);
+    src.y = std::max<LONG>(s.top, 0);
+    // Never read beyond the surface.
+    src.width = std::min(s.right, surfaceWidth) - src.x;
+    src.height = std::min(s.bottom, surfaceHeight) - src.y;
+    if (destRect->left == destRect->right || destRect->top == destRect->bottom) return 1;
+    pageEdges(destRect->left, destRect->right, pageX, dst.x, dst.width);
+    pageEdges(destRect->top, destRect->bottom, pageY, dst.y, dst.height);
+    // A destination of no size shows nothing (a raster width of 0 would mean the whole page).
+    if (dst.width == 0 || dst.height == 0) return 1;
+  }
+  if (src.width <= 0 || src.height <= 0) return 1;
+
+  BitmapDesc bitmap;
+  bitmap.bitsPerPixel = static_cast<int>(BitsPerPixelOfFormat(surface->iBitmapFormat));
+  if (bitmap.bitsPerPixel == 0 || surface->pvScan0 == nullptr) return 0;
+  bitmap.width = src.width;
+  bitmap.height = src.height;
+  bitmap.stride = surface->lDelta;
+  bitmap.scan0 = static_cast<const BYTE*>(surface->pvScan0);
+  ULONG palette[256] = {};
+  if (bitmap.bitsPerPixel <= 8 && xlate != nullptr) {
+    const ULONG room = 1u << bitmap.bitsPerPixel;
+    bitmap.paletteCount = XLATEOBJ_cGetPalette(xlate, XO_SRCPALETTE, room, palette);
+    bitmap.palette = palette;
+  }
+
+  const bool pushed = clipRect != nullptr && EmitClipPush(pdev, *clipRect) != 0;
+  int result;
+  if (postScript)
+    result =
+        EmitImagePs(pdev, &bitmap, &src, &dst, xlate, rop3, !grayOnlyImageMode(priv.ImageMode));
+  else if ((priv.PdlWord & kPdlWordPclXl) != 0)
+    result = EmitImageXl(pdev, &bitmap, &src, &dst, rop3);
+  else
+    result = EmitImagePcl(pdev, &bitmap, &src, &dst, rop3,
+                          priv.ImageMode == 20 || mode == kBitmapClipPair);
+  if (pushed) EmitClipPop(pdev);
+  return result;
+}
+
+}  // namespace pallux::render

@@ -1,0 +1,88 @@
+// PCL XL images: one bit per pixel in the gray colour space, each row run-length coded (or all
+// rows plain when the image mode asks for no compression).
+#include <cstring>
+
+#include "graphics/core/pdev.h"
+#include "graphics/image/image_private.h"
+#include "graphics/output/writer.h"
+#include "graphics/pclxl/pclxl.h"
+
+namespace pallux::render {
+
+namespace {
+
+constexpr BYTE kXlGray = 1;
+constexpr BYTE kXlNoCompression = 0;
+constexpr BYTE kXlRleCompression = 1;
+// SetSourceTxMode and SetPatternTxMode, both opaque.
+constexpr BYTE kSourceTxOpaque[] = {0xC0, 0x00, 0xF8, 0x2D, 0x7C};
+constexpr BYTE kPatternTxOpaque[] = {0xC0, 0x00, 0xF8, 0x2D, 0x78};
+
+}  // namespace
+
+int EmitImageXl(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
+                const ImageRect* dest, DWORD rop3) {
+  if (pdev == nullptr || bitmap == nullptr || source == nullptr || dest == nullptr ||
+      bitmap->scan0 == nullptr || source->width < 0 || source->height < 0)
+    return 0;
+  if (bitmap->bitsPerPixel != 1) return 0;
+  const LONG w = source->width;
+  const int rowBytes = static_cast<int>((w + 7) / 8);
+  const int padded = (rowBytes + 3) & ~3;
+  auto row = ScratchBytes(static_cast<std::size_t>(padded));
+  if (row == nullptr) return 0;
+  std::unique_ptr<BYTE[]> coded;
+  const bool plain = pdev->settings.priv.ImageMode == 3;
+  if (!plain) {
+    coded = ScratchBytes(static_cast<std::size_t>(RasterCodedRoom(padded)));
+    if (coded == nullptr) return 0;
+  }
+
+  if (pdev->sourceTransparencySet == 0) {
+    OutWrite(*pdev, kOutBytes, sizeof kSourceTxOpaque, kSourceTxOpaque);
+    pdev->sourceTransparencySet = 1;
+  }
+  if (pdev->patternTransparency == 0) {
+    OutWrite(*pdev, kOutBytes, sizeof kPatternTxOpaque, kPatternTxOpaque);
+    pdev->patternTransparency = 1;
+  }
+  const DWORD rop = (rop3 >> 16) & 0xFF;
+  if (rop != pdev->xlRop || pdev->xlRopResend != 0) {
+    XlSetRop(pdev, static_cast<BYTE>(rop));
+    pdev->xlRop = rop;
+    pdev->xlRopResend = 0;
+  }
+  XlSetColorSpace(pdev, kXlGray);
+  XlSetCursor(pdev, static_cast<SHORT>(dest->x), static_cast<SHORT>(dest->y));
+  XlBeginImage(pdev, static_cast<WORD>(w), static_cast<WORD>(source->height),
+               static_cast<WORD>(dest->width), static_cast<WORD>(dest->height));
+
+  // In the gray space 0 is black: a palette of white then black is turned round.
+  const bool invert = bitmap->paletteCount >= 2 && bitmap->palette != nullptr &&
+                      (bitmap->palette[0] & 0xFFFFFF) == 0xFFFFFF &&
+                      (bitmap->palette[1] & 0xFFFFFF) == 0;
+  const auto takeRow = [&](LONG r) {
+    ExtractBits(SourceRow(*bitmap, *source, r), source->x, w, 1, row.get());
+    if (invert)
+      for (int i = 0; i < rowBytes; ++i) row[i] = static_cast<BYTE>(~row[i]);
+  };
+  if (plain) {
+    XlReadImage(pdev, 0, static_cast<WORD>(source->height), kXlNoCompression,
+                static_cast<DWORD>(padded) * static_cast<DWORD>(source->height));
+    for (LONG r = 0; r < source->height; ++r) {
+      takeRow(r);
+      OutWrite(*pdev, kOutBytes, padded, row.get());
+    }
+  } else {
+    for (LONG r = 0; r < source->height; ++r) {
+      takeRow(r);
+      const int n = PackBitsRow(row.get(), padded, coded.get(), true);
+      XlReadImage(pdev, static_cast<WORD>(r), 1, kXlRleCompression, static_cast<DWORD>(n));
+      OutWrite(*pdev, kOutBytes, n, coded.get());
+    }
+  }
+  XlEndImage(pdev);
+  return 1;
+}
+
+}  // namespace pallux::render
