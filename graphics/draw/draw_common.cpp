@@ -13,13 +13,6 @@ WORD PdlWord(const PDEV* pdev) {
   return pdev->settings.priv.PdlWord;
 }
 
-Lang JobLanguage(const PDEV* pdev) {
-  const WORD pdl = PdlWord(pdev);
-  if (IsPostScriptJob(pdl)) return Lang::PostScript;
-  if ((pdl & kPdlWordPclXl) != 0) return Lang::PclXl;
-  return Lang::Pcl5;
-}
-
 bool IsPcl5si(const PDEV* pdev) {
   return JobLanguage(pdev) == Lang::Pcl5 && (PdlWord(pdev) & kPdlBitPcl5si) != 0;
 }
@@ -27,24 +20,6 @@ bool IsPcl5si(const PDEV* pdev) {
 int PrintQuality(const PDEV* pdev) {
   const int q = pdev->settings.pub.dmPrintQuality;
   return q > 0 ? q : 300;
-}
-
-int WriteBytes(PDEV* pdev, const void* data, std::size_t n) {
-  if (n == 0) return 1;
-  return OutWrite(*pdev, kOutBytes, static_cast<int>(n), data);
-}
-
-int WriteText(PDEV* pdev, const char* text) {
-  return WriteBytes(pdev, text, std::strlen(text));
-}
-
-int WriteFmt(PDEV* pdev, const char* format, ...) {
-  char buffer[kFmtBufferSize];
-  va_list args;
-  va_start(args, format);
-  const int n = FmtStringV(buffer, format, args);
-  va_end(args);
-  return WriteBytes(pdev, buffer, static_cast<std::size_t>(n > 0 ? n : 0));
 }
 
 void EnterHpgl2(PDEV* pdev) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
 #include "graphics/draw/draw.h"
 #include "platform/base/wintypes.h"
@@ -13,21 +14,19 @@ namespace pallux::render::draw {
 constexpr DWORD kWhite = 0xFFFFFF;
 constexpr DWORD kBlack = 0x000000;
 
-enum class Lang { PostScript, Pcl5, PclXl };
+using render::JobLanguage;
+using render::Lang;
+using render::WriteBytes;
+using render::WriteFmt;
+using render::WriteText;
 
 // PCL5 language-word bits.
 constexpr WORD kPdlBitPcl5e = 0x0008;  // PCL5E and PCL5SI: 12-byte pattern headers, PCL fills
 constexpr WORD kPdlBitPcl5si = 0x0080;
 
 WORD PdlWord(const PDEV* pdev);
-Lang JobLanguage(const PDEV* pdev);
 bool IsPcl5si(const PDEV* pdev);
 int PrintQuality(const PDEV* pdev);
-
-int WriteBytes(PDEV* pdev, const void* data, std::size_t n);
-int WriteText(PDEV* pdev, const char* text);
-// Through the driver's own formatter (graphics/output/format.h).
-int WriteFmt(PDEV* pdev, const char* format, ...);
 
 // HP-GL/2 on or off inside a PCL5 job (ESC "%0B", ESC "%0A"), only when the mode changes.
 void EnterHpgl2(PDEV* pdev);

@@ -3,6 +3,7 @@
 // steers a job with (overlay and tab capture, banner and inserted sheets, job blocks, broadcast
 // recipients, job settings, raw output, model reload).
 #include "graphics/escape/escape.h"
+#include "graphics/core/job_output.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,10 +61,6 @@ void resetTextStates(PDEV* pdev) {
   pdev->fonts.textState[1] = -1;
 }
 
-void text(PDEV* pdev, const char* s) {
-  OutWrite(*pdev, kOutText, 0, s);
-}
-
 // The job needs the driver to watch the application's PostScript: its pages are placed,
 // ordered or surrounded by the driver.
 bool jobNeedsBlock(const PDEV* pdev) {
@@ -88,16 +85,16 @@ void openApplicationPostScript(PDEV* pdev) {
   DevmodePrivate& p = pdev->settings.priv;
   if (isPs(pdev) && (p.BookletMode != 0 || p.PageOrder == 1)) p.NoDownloadReplay = 1;
   if (pdev->passThrough.active == 0) return;
-  text(pdev, "\n/showpage {} def\n");
+  WriteText(pdev, "\n/showpage {} def\n");
   pdev->showpageNeutralised = 1;
-  if (DevmodeHasOwnScreen(p)) text(pdev, "\n/sethalftone {pop} def\n");
+  if (DevmodeHasOwnScreen(p)) WriteText(pdev, "\n/sethalftone {pop} def\n");
   char transfer[32] = {};
   if (p.TransferFloor != 0) std::strcat(transfer, " floor");
   if (p.NegativePrint != 0) std::strcat(transfer, " 1 exch sub");
   FmtString(pdev->formatBuffer, "\n{%s}bind settransfer\n", transfer);
-  text(pdev, pdev->formatBuffer);
+  WriteText(pdev, pdev->formatBuffer);
   if (p.NegativePrint != 0) {
-    text(pdev, "\n1 setgray clippath fill\n");
+    WriteText(pdev, "\n1 setgray clippath fill\n");
     pdev->brushColor = 0xFFFFFF;
   }
 }
@@ -270,7 +267,7 @@ ULONG overlayCapture(PDEV* pdev, const void* in, ULONG cjIn, void* out, ULONG cj
   pdev->pageFlags |= kPageOverlayCapture;
   SpoolSelectChannel(*pdev, kChannelOverlay);
   if (isPcl5(pdev)) {
-    text(pdev, "\x1B%0B");
+    WriteText(pdev, "\x1B%0B");
     pdev->captureHpgl2Mode = pdev->hpgl2Mode;
     pdev->hpgl2Mode = 1;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 
+#include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
 #include "graphics/draw/draw.h"
 #include "graphics/image/image_private.h"
@@ -13,10 +14,6 @@
 namespace pallux::render {
 
 namespace {
-
-void writeText(PDEV* pdev, const char* text) {
-  OutWrite(*pdev, kOutText, 0, text);
-}
 
 bool grayOnlyImageMode(WORD mode) {
   return mode == 19 || mode == 20 || mode == 21;
@@ -35,11 +32,11 @@ bool clipToPageWithComments(PDEV* pdev, LONG pageX, LONG pageY, const RECTL& dst
   if (L == R) return false;
   if (R > L) {
     if (L < 0 && R <= 0) {
-      writeText(pdev, "%%[r<0]\n");
+      WriteText(pdev, "%%[r<0]\n");
       return false;
     }
     if (L >= X) {
-      writeText(pdev, "%%[X<l]\n");
+      WriteText(pdev, "%%[X<l]\n");
       return false;
     }
     if (L < 0 && R <= X) {
@@ -47,18 +44,18 @@ bool clipToPageWithComments(PDEV* pdev, LONG pageX, LONG pageY, const RECTL& dst
       src.width = MulDiv(w, R, R - L);
       out.x = 0;
       out.width = R;
-      writeText(pdev, "%%[0<r<X]\n");
+      WriteText(pdev, "%%[0<r<X]\n");
     } else if (L < 0) {
       src.x += MulDiv(w, -L, R - L);
       src.width = MulDiv(w, X, R - L);
       out.x = 0;
       out.width = X;
-      writeText(pdev, "%%[X<r]\n");
+      WriteText(pdev, "%%[X<r]\n");
     } else if (R > X) {
       src.width = MulDiv(w, X - L, R - L);
       out.x = L;
       out.width = X - L;
-      writeText(pdev, "%%[X<r]\n");
+      WriteText(pdev, "%%[X<r]\n");
     } else {
       out.x = L;
       out.width = R - L;
@@ -66,11 +63,11 @@ bool clipToPageWithComments(PDEV* pdev, LONG pageX, LONG pageY, const RECTL& dst
   } else {
     // Mirrored: the source's first column is at the left edge value L, to the right of R.
     if (R >= X) {
-      writeText(pdev, "%%[r>X]\n");
+      WriteText(pdev, "%%[r>X]\n");
       return false;
     }
     if (R < 0 && L <= 0) {
-      writeText(pdev, "%%[0>l]\n");
+      WriteText(pdev, "%%[0>l]\n");
       return false;
     }
     if (R >= 0 && L > X) {
@@ -79,22 +76,22 @@ bool clipToPageWithComments(PDEV* pdev, LONG pageX, LONG pageY, const RECTL& dst
       src.width = w - cut;
       out.x = X;
       out.width = R - X;
-      writeText(pdev, "%%[l>X>r]\n");
+      WriteText(pdev, "%%[l>X>r]\n");
     } else if (R >= 0) {
       out.x = L;
       out.width = R - L;
-      writeText(pdev, " %%[l>r]\n");
+      WriteText(pdev, " %%[l>r]\n");
     } else if (L > X) {
       src.x += MulDiv(w, L - X, L - R);
       src.width = MulDiv(w, X, L - R);
       out.x = X;
       out.width = -X;
-      writeText(pdev, "%%[l>X]\n");
+      WriteText(pdev, "%%[l>X]\n");
     } else {
       src.width = MulDiv(w, L, L - R);
       out.x = L;
       out.width = -L;
-      writeText(pdev, "%%[l>0>r]\n");
+      WriteText(pdev, "%%[l>0>r]\n");
     }
   }
 
@@ -107,30 +104,30 @@ bool clipToPageWithComments(PDEV* pdev, LONG pageX, LONG pageY, const RECTL& dst
     return false;
   }
   if (T >= Y) {
-    writeText(pdev, "%%[Y<t]\n");
+    WriteText(pdev, "%%[Y<t]\n");
     return false;
   }
   if (T < 0 && B <= 0) {
-    writeText(pdev, "%%[b<0]\n");
+    WriteText(pdev, "%%[b<0]\n");
     return false;
   }
   if (T >= 0 && B > Y) {
     src.height = MulDiv(h, Y - T, B - T);
     out.y = T;
     out.height = Y - T;
-    writeText(pdev, "%%[Y<b]\n");
+    WriteText(pdev, "%%[Y<b]\n");
   } else if (T < 0 && B > Y) {
     src.y += MulDiv(h, -T, B - T);
     src.height = MulDiv(h, Y, B - T);
     out.y = 0;
     out.height = Y;
-    writeText(pdev, "%%[Y<b]\n");
+    WriteText(pdev, "%%[Y<b]\n");
   } else if (T < 0) {
     src.y += MulDiv(h, -T, B - T);
     src.height = MulDiv(h, B, B - T);
     out.y = 0;
     out.height = B;
-    writeText(pdev, "%%[0<b<Y]\n");
+    WriteText(pdev, "%%[0<b<Y]\n");
   } else {
     out.y = T;
     out.height = B - T;
@@ -175,7 +172,7 @@ int EmitBitmap(PDEV* pdev, SURFOBJ* surface, const RECTL* sourceRect, const RECT
                surfaceWidth, surfaceHeight, sourceRect->left, sourceRect->top, sourceRect->right,
                sourceRect->bottom, destRect->left, destRect->top, destRect->right,
                destRect->bottom);
-    writeText(pdev, pdev->formatBuffer);
+    WriteText(pdev, pdev->formatBuffer);
     src.x = std::max<LONG>(sourceRect->left, 0);
     src.y = std::max<LONG>(sourceRect->top, 0);
     src.width = std::min(sourceRect->right, surfaceWidth) - src.x;

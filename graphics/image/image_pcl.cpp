@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
 #include "graphics/image/gray.h"
 #include "graphics/image/image_private.h"
@@ -18,18 +19,6 @@ namespace pallux::render {
 namespace {
 
 constexpr int kInkBlockRows = 16;
-
-void writeFmt(PDEV* pdev, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int n = FmtStringNV(pdev->formatBuffer, sizeof pdev->formatBuffer, format, args);
-  va_end(args);
-  OutWrite(*pdev, kOutBytes, n, pdev->formatBuffer);
-}
-
-void writeRaw(PDEV* pdev, const char* bytes) {
-  OutWrite(*pdev, kOutBytes, static_cast<int>(std::strlen(bytes)), bytes);
-}
 
 // The rows of one image: the seed row, the coded row and whether compression is on.
 class RowWriter {
@@ -72,10 +61,10 @@ class RowWriter {
  private:
   void put(int method, const BYTE* data, int count) {
     if (compress_ && static_cast<DWORD>(method) != pdev_->lastRasterMethod) {
-      writeFmt(pdev_, "\x1B*b%dm%dW", method, count);
+      WriteFmt(pdev_, "\x1B*b%dm%dW", method, count);
       pdev_->lastRasterMethod = static_cast<DWORD>(method);
     } else {
-      writeFmt(pdev_, "\x1B*b%dW", count);
+      WriteFmt(pdev_, "\x1B*b%dW", count);
     }
     if (count > 0) OutWrite(*pdev_, kOutBytes, count, data);
   }
@@ -89,33 +78,33 @@ class RowWriter {
 
 void beginRaster(PDEV* pdev, const ImageRect& dest, DWORD rop3, LONG carried) {
   if (pdev->hpgl2Mode != 0) {
-    writeRaw(pdev, "\x1B%0A");
+    WriteText(pdev, "\x1B%0A");
     pdev->hpgl2Mode = 0;
   }
   if (pdev->sourceTransparencySet == 0) {
-    writeRaw(pdev, "\x1B*v1N");
+    WriteText(pdev, "\x1B*v1N");
     pdev->sourceTransparencySet = 1;
   }
   if (pdev->patternTransparency == 0) {
-    writeRaw(pdev, "\x1B*v1O");
+    WriteText(pdev, "\x1B*v1O");
     pdev->patternTransparency = 1;
   }
-  writeFmt(pdev, "\x1B*l%dO", static_cast<int>((rop3 >> 16) & 0xFF));
+  WriteFmt(pdev, "\x1B*l%dO", static_cast<int>((rop3 >> 16) & 0xFF));
   if (pdev->pixelPlacement != 0) {
-    writeRaw(pdev, "\x1B*lR");
+    WriteText(pdev, "\x1B*lR");
     pdev->pixelPlacement = 0;
   }
-  writeFmt(pdev, "\x1B*t%dR", static_cast<int>(pdev->settings.pub.dmPrintQuality));
-  writeFmt(pdev, "\x1B*r%ds%dT", dest.width, dest.height + carried);
-  writeFmt(pdev, "\x1B*p%dx%dY", dest.x, dest.y - carried);
-  writeRaw(pdev, "\x1B*r1A");
+  WriteFmt(pdev, "\x1B*t%dR", static_cast<int>(pdev->settings.pub.dmPrintQuality));
+  WriteFmt(pdev, "\x1B*r%ds%dT", dest.width, dest.height + carried);
+  WriteFmt(pdev, "\x1B*p%dx%dY", dest.x, dest.y - carried);
+  WriteText(pdev, "\x1B*r1A");
 }
 
 void endRaster(PDEV* pdev) {
-  writeRaw(pdev, "\x1B*l252O");
-  writeRaw(pdev, "\x1B*v0N");
+  WriteText(pdev, "\x1B*l252O");
+  WriteText(pdev, "\x1B*v0N");
   pdev->sourceTransparencySet = 0;
-  writeRaw(pdev, "\x1B*rB");
+  WriteText(pdev, "\x1B*rB");
 }
 
 bool whiteThenBlack(const BitmapDesc& bitmap) {

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
 #include "graphics/image/image_private.h"
 #include "graphics/output/encoders.h"
@@ -14,18 +15,6 @@
 namespace pallux::render {
 
 namespace {
-
-void writeFmt(PDEV* pdev, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  FmtStringNV(pdev->formatBuffer, sizeof pdev->formatBuffer, format, args);
-  va_end(args);
-  OutWrite(*pdev, kOutText, 0, pdev->formatBuffer);
-}
-
-void writeText(PDEV* pdev, const char* text) {
-  OutWrite(*pdev, kOutText, 0, text);
-}
 
 enum class PsKind { Indexed, Gray8, Gray1, Rgb };
 
@@ -58,7 +47,7 @@ int EmitImagePs(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
     return 0;
   const int bpp = bitmap->bitsPerPixel;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
-    writeText(pdev, "%% DIB-???bpp\n");
+    WriteText(pdev, "%% DIB-???bpp\n");
     return 0;
   }
   // An indexed bitmap of 4 or 8 bits means nothing without its colours.
@@ -112,10 +101,10 @@ int EmitImagePs(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
   switch (kind) {
     case PsKind::Indexed: {
       const ULONG count = bitmap->paletteCount;
-      writeFmt(pdev, "\nsave\n [/Indexed /DeviceRGB %d\n<", static_cast<int>(count) - 1);
+      WriteFmt(pdev, "\nsave\n [/Indexed /DeviceRGB %d\n<", static_cast<int>(count) - 1);
       for (ULONG i = 0; i < count; ++i) {
         const ULONG c = bitmap->palette[i];
-        writeFmt(pdev, "%x%x%x ", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        WriteFmt(pdev, "%x%x%x ", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
       }
       const int high = static_cast<int>(count) - 1;
       const char* format =
@@ -124,7 +113,7 @@ int EmitImagePs(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
           : bpp == 4
               ? ">\n] setcolorspace\n%s %s [%u 0 0 %u 0 0][%d %d] 4 %u %u %d %d %d %d ImIndex\n"
               : ">\n] setcolorspace\n%s %s [%u 0 0 %u 0 0][%d %d] 8 %u %u %d %d %d %d ImIndex\n";
-      writeFmt(pdev, format, runLength ? "true" : "false", ascii85 ? "true" : "false", w, h,
+      WriteFmt(pdev, format, runLength ? "true" : "false", ascii85 ? "true" : "false", w, h,
                invert ? high : 0, invert ? 0 : high, w, h, dw, dh, dest->x, dest->y);
       break;
     }
@@ -133,7 +122,7 @@ int EmitImagePs(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
       const char* decode = invert ? "1 0" : "0 1";
       if (kind == PsKind::Gray1)
         decode = (PaletteStartsWithWhite(*bitmap) != invert) ? "1 0" : "0 1";
-      writeFmt(pdev,
+      WriteFmt(pdev,
                kind == PsKind::Gray8
                    ? "\nsave %s %s [%u 0 0 %u 0 0][%s] 8 %u %u %d %d %d %d ImGray\n"
                    : "\nsave %s %s [%u 0 0 %u 0 0][%s] 1 %u %u %d %d %d %d ImGray\n",
@@ -142,7 +131,7 @@ int EmitImagePs(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
       break;
     }
     case PsKind::Rgb:
-      writeFmt(pdev, "\nsave %s [%u 0 0 %u 0 0][%s] 8 %u %u %d %d %d %d ImRGB\n",
+      WriteFmt(pdev, "\nsave %s [%u 0 0 %u 0 0][%s] 8 %u %u %d %d %d %d ImRGB\n",
                ascii85 ? "true" : "false", w, h, invert ? "1 0 1 0 1 0" : "0 1 0 1 0 1", w, h, dw,
                dh, dest->x, dest->y);
       break;
@@ -207,14 +196,14 @@ int EmitImagePs(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
     } else {
       writeData(pdev, ascii85, out, static_cast<int>(rowBytes));
     }
-    if (ascii85) writeText(pdev, "\n");
+    if (ascii85) WriteText(pdev, "\n");
   }
   if (runLength) {
     const BYTE endOfData = 128;
     writeData(pdev, ascii85, &endOfData, 1);
   }
   if (ascii85) OutWrite(*pdev, kOutAscii85End, 0, nullptr);
-  writeText(pdev, "\nrestore\n");
+  WriteText(pdev, "\nrestore\n");
   return 1;
 }
 

@@ -2,6 +2,7 @@
 // straight to the job or to the pages slot) and which extra sheets surround it.
 #include <cstring>
 
+#include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
 #include "graphics/draw/draw.h"
 #include "graphics/job/job_flow.h"
@@ -24,13 +25,9 @@ bool isXl(const PDEV* pdev) {
   return (pdev->settings.priv.PdlWord & kPdlWordPclXl) != 0;
 }
 
-int text(PDEV* pdev, const char* s) {
-  return OutWrite(*pdev, kOutText, 0, s);
-}
-
 int formatted(PDEV* pdev, const char* format, int value) {
   FmtString(pdev->formatBuffer, format, value);
-  return text(pdev, pdev->formatBuffer);
+  return WriteText(pdev, pdev->formatBuffer);
 }
 
 DWORD nupCount(const PDEV* pdev) {
@@ -74,7 +71,7 @@ int sheetsAfterSide(PDEV* pdev) {
 // A blank back side so that the next sheet starts on a front side.
 int blankBackSide(PDEV* pdev) {
   if (isPs(pdev)) {
-    if (text(pdev, "\n%%Chapter break\n") <= 0) return 0;
+    if (WriteText(pdev, "\n%%Chapter break\n") <= 0) return 0;
   } else if (isXl(pdev)) {
     const int r = PageEmitSetup(pdev, 0);
     if (r <= 0) return r;
@@ -113,13 +110,13 @@ void drawCellFrame(PDEV* pdev) {
   if (ps && nupCount(pdev) == 1) {
     const int quality =
         pdev->settings.pub.dmPrintQuality > 0 ? pdev->settings.pub.dmPrintQuality : 300;
-    text(pdev, "\ngsave\ninitmatrix\n");
+    WriteText(pdev, "\ngsave\ninitmatrix\n");
     formatted(pdev, "72 %d div dup scale\n", quality);
   } else if (ps) {
-    text(pdev, "\ngsave\n");
+    WriteText(pdev, "\ngsave\n");
   }
   EmitRectangle(pdev, frame, &pen, nullptr, 0x000000, kRopPatternCopy, nullptr);
-  if (ps) text(pdev, "\ngrestore\n");
+  if (ps) WriteText(pdev, "\ngrestore\n");
   pdev->passThrough.on = passThrough;
 }
 
@@ -224,10 +221,10 @@ int PageEnd(PDEV* pdev) {
   if (priv.OverlayOn != 0 && priv.OverlayHidden == 0 && pdev->overlayCapture == 2 &&
       (priv.OverlayFirstPageOnly == 0 || pdev->logicalPages == 1)) {
     if (isPs(pdev)) {
-      text(pdev, "\ngsave\n");
+      WriteText(pdev, "\ngsave\n");
       EmitPsPageFit(pdev, 1);
       SpoolInsertOverlay(*pdev);
-      text(pdev, "\ngrestore\n");
+      WriteText(pdev, "\ngrestore\n");
     } else {
       SpoolInsertOverlay(*pdev);
     }

@@ -9,6 +9,7 @@
 
 #include "graphics/core/devmode.h"
 #include "graphics/core/devmode_private.h"
+#include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
 #include "graphics/output/format.h"
 #include "graphics/output/slots.h"
@@ -20,30 +21,6 @@
 
 namespace pallux::render {
 namespace {
-
-enum class Lang { PostScript, Pcl5, PclXl };
-
-Lang jobLanguage(WORD pdl) {
-  if (IsPostScriptJob(pdl)) return Lang::PostScript;
-  if (pdl & kPdlWordPclXl) return Lang::PclXl;
-  return Lang::Pcl5;
-}
-
-int writeBytes(PDEV* pdev, const char* data, std::size_t n) {
-  if (n == 0) return 1;
-  return OutWrite(*pdev, kOutBytes, static_cast<int>(n), data);
-}
-int writeText(PDEV* pdev, const char* text) {
-  return writeBytes(pdev, text, std::strlen(text));
-}
-int writeFmt(PDEV* pdev, const char* format, ...) {
-  char buffer[kFmtBufferSize];
-  va_list args;
-  va_start(args, format);
-  const int n = FmtStringV(buffer, format, args);
-  va_end(args);
-  return writeBytes(pdev, buffer, static_cast<std::size_t>(n > 0 ? n : 0));
-}
 
 bool isLandscape(const PDEV& pdev) {
   return pdev.settings.pub.dmOrientation == DMORIENT_LANDSCAPE;
@@ -178,9 +155,9 @@ bool bookletUpperHalf(const PDEV& pdev) {
 }
 
 void writeBookletPrefix(PDEV* pdev) {
-  writeText(pdev, "currentpagedevice /PageSize get aload pop ");
-  writeText(pdev, bookletUpperHalf(*pdev) ? "2 div " : "pop 0 ");
-  writeText(pdev, "translate 90 rotate\n");
+  WriteText(pdev, "currentpagedevice /PageSize get aload pop ");
+  WriteText(pdev, bookletUpperHalf(*pdev) ? "2 div " : "pop 0 ");
+  WriteText(pdev, "translate 90 rotate\n");
 }
 
 // The room left beside the scaled application page in a booklet half, on the half that needs it.
@@ -217,14 +194,14 @@ void writeDotsPlacement(PDEV* pdev, Corner corner, LONG shift, int rotation, flo
   const int q = quality(*pdev);
   const LONG x = MulDiv(corner.x + shift, q, 1000);
   if (pdev->settings.priv.ImageMode == 20 || corner.y % 100 == 0) {
-    writeFmt(pdev, "72 %d div dup scale %d %d translate %d rotate %F %F scale\n", q, x,
+    WriteFmt(pdev, "72 %d div dup scale %d %d translate %d rotate %F %F scale\n", q, x,
              MulDiv(corner.y, q, 1000), rotation, &xs, &ys);
     return;
   }
   const LONG value = MulDiv(MulDiv(corner.y, 72, 1000) * 1000, q, 72);
   char fraction[8];
   std::snprintf(fraction, sizeof fraction, "%03d", static_cast<int>(value % 1000));
-  writeFmt(pdev, "72 %d div dup scale %d %d.%s translate %d rotate %F %F scale\n", q, x,
+  WriteFmt(pdev, "72 %d div dup scale %d %d.%s translate %d rotate %F %F scale\n", q, x,
            static_cast<int>(value / 1000), fraction, rotation, &xs, &ys);
 }
 
@@ -235,7 +212,7 @@ bool epsPlacementApplies(const PDEV& pdev, bool pageMakerLandscape) {
 
 void writeEpsPlacement(PDEV* pdev, Corner corner, LONG shift, int rotation, float xs, float ys) {
   const LONG x = MulDiv(corner.x - (isLandscape(*pdev) ? shift : 0), 72, 1000);
-  writeFmt(pdev, "%d %d translate %d rotate %F %F scale\n", x, MulDiv(corner.y, 72, 1000), rotation,
+  WriteFmt(pdev, "%d %d translate %d rotate %F %F scale\n", x, MulDiv(corner.y, 72, 1000), rotation,
            &xs, &ys);
 }
 
@@ -245,9 +222,9 @@ void writeTransfer(PDEV* pdev) {
   std::string proc;
   if (priv.TransferFloor != 0) proc += " floor";
   if (priv.NegativePrint != 0) proc += " 1 exch sub";
-  if (!proc.empty()) writeFmt(pdev, "{%s}bind settransfer\n", proc.c_str());
+  if (!proc.empty()) WriteFmt(pdev, "{%s}bind settransfer\n", proc.c_str());
   if (priv.NegativePrint != 0) {
-    writeText(pdev, "1 setgray clippath fill\n");
+    WriteText(pdev, "1 setgray clippath fill\n");
     pdev->brushColor = 0xFFFFFF;
     pdev->brushColorInvalid = 0;
   }
@@ -265,7 +242,7 @@ int psPageTransform(PDEV* pdev, int fit) {
   const bool eps = pdev->epsPrinting != 0;
 
   if (fit != 0 || !eps) {
-    writeText(pdev, "\ninitmatrix\n");
+    WriteText(pdev, "\ninitmatrix\n");
     EmitPageShiftPs(pdev);
     if (priv.BookletMode != 0) writeBookletPrefix(pdev);
     writeDotsPlacement(pdev, corner, shift, g.rotation, xs, -g.scale);
@@ -275,7 +252,7 @@ int psPageTransform(PDEV* pdev, int fit) {
       LONG w = pdev->paperBlock.width;
       LONG h = pdev->paperBlock.height;
       if (isLandscape(*pdev)) std::swap(w, h);
-      writeFmt(pdev, "gsave\n0 0 %d %d rc\n", MulDiv(w, 72, 1000), MulDiv(h, 72, 1000));
+      WriteFmt(pdev, "gsave\n0 0 %d %d rc\n", MulDiv(w, 72, 1000), MulDiv(h, 72, 1000));
       pdev->clipGsave = 1;
     }
   }
@@ -287,7 +264,7 @@ int pclPageTransform(PDEV* pdev) {
   const DevmodePrivate& priv = pdev->settings.priv;
   const int q = quality(*pdev);
   if (pdev->hpgl2Mode != 0) {
-    writeBytes(pdev, "\x1B%0A", 4);
+    WriteBytes(pdev, "\x1B%0A", 4);
     pdev->hpgl2Mode = 0;
   }
   EmitPageShiftPcl(pdev);
@@ -295,7 +272,7 @@ int pclPageTransform(PDEV* pdev) {
   int rotation = pdev->rotation;
   if (pdev->printableWidth > pdev->printableHeight) rotation = (rotation + 90) % 360;
   if (pdev->logicalPages <= 1) pdev->jobPageRotation = static_cast<std::int16_t>(rotation);
-  writeFmt(pdev, "\x1B&l%dO", rotation / 90);
+  WriteFmt(pdev, "\x1B&l%dO", rotation / 90);
 
   const PaperBlock& app = pdev->paperBlock;
   LONG top = app.top;
@@ -303,7 +280,7 @@ int pclPageTransform(PDEV* pdev) {
   if (rotation == 180) top = app.bottom;
   if (rotation == 270) top = app.right;
   const float motion = 48.0f / static_cast<float>(q);
-  writeFmt(pdev, "\x1B&l%Fc%dE", &motion, MulDiv(top, q, 1000));
+  WriteFmt(pdev, "\x1B&l%Fc%dE", &motion, MulDiv(top, q, 1000));
 
   const bool landscape = isLandscape(*pdev);
   const LONG length = landscape ? app.width : app.height;
@@ -312,16 +289,16 @@ int pclPageTransform(PDEV* pdev) {
     lines = static_cast<int>(static_cast<double>(length) / 1000.0 * q - 1);
   else
     lines = static_cast<int>(((length - top) / 1000.0 - 1.0 / 6.0) * q);
-  writeFmt(pdev, "\x1B&l%dF", lines);
+  WriteFmt(pdev, "\x1B&l%dF", lines);
 
-  writeFmt(pdev, "\x1B*p0x0Y\x1B*c%dy0T\x1B%%0BIR0,100,100,0;", MulDiv(length, 720, 1000));
+  WriteFmt(pdev, "\x1B*p0x0Y\x1B*c%dy0T\x1B%%0BIR0,100,100,0;", MulDiv(length, 720, 1000));
   const float unit = 1016.0f / static_cast<float>(q);
-  writeFmt(pdev, "SC0,%F,0,-%F,2;", &unit, &unit);
-  writeBytes(pdev, "SP1TR0;\x1B%1A", 11);
+  WriteFmt(pdev, "SC0,%F,0,-%F,2;", &unit, &unit);
+  WriteBytes(pdev, "SP1TR0;\x1B%1A", 11);
 
   // Replayed pages must not lean on the state the previous page left.
   if (priv.PageOrder == 1 || pdev->insertedSheetTabs != 0) {
-    writeBytes(pdev, "\x1B*v0o0N\x1B*b0M", 12);
+    WriteBytes(pdev, "\x1B*v0o0N\x1B*b0M", 12);
     invalidateDrawing(pdev);
     clearFontSelections(pdev);
   }
@@ -332,7 +309,7 @@ int pclPageTransform(PDEV* pdev) {
 
 int EmitGraphicsState(PDEV* pdev, int kind) {
   if (pdev == nullptr) return 0;
-  const Lang lang = jobLanguage(pdev->settings.priv.PdlWord);
+  const Lang lang = JobLanguage(pdev->settings.priv.PdlWord);
   if (lang == Lang::Pcl5) return 1;
   const bool pdf = pdev->fromPdfReader != 0;
   switch (kind) {
@@ -340,14 +317,14 @@ int EmitGraphicsState(PDEV* pdev, int kind) {
       if (lang == Lang::PclXl)
         XlPushGs(pdev);
       else
-        writeText(pdev, pdf ? "\nPalluxDict begin SS end\n" : "\nSS\n");
+        WriteText(pdev, pdf ? "\nPalluxDict begin SS end\n" : "\nSS\n");
       pdev->docFlags |= kDocScreenSent;
       break;
     case kGsPageRestore:
       if (lang == Lang::PclXl)
         XlPopGs(pdev);
       else
-        writeText(pdev, pdf ? "\nPalluxDict begin RS end\n" : "\nRS\n");
+        WriteText(pdev, pdf ? "\nPalluxDict begin RS end\n" : "\nRS\n");
       // The page's downloaded fonts went with the restore.
       pdev->fonts.pageDownloads.reset();
       pdev->docFlags &= static_cast<BYTE>(~kDocScreenSent);
@@ -358,13 +335,13 @@ int EmitGraphicsState(PDEV* pdev, int kind) {
       if (lang == Lang::PclXl)
         XlPushGs(pdev);
       else
-        writeText(pdev, "\ngs\n");
+        WriteText(pdev, "\ngs\n");
       break;
     case kGsNestedRestore:
       if (lang == Lang::PclXl)
         XlPopGs(pdev);
       else
-        writeText(pdev, "\ngr\n");
+        WriteText(pdev, "\ngr\n");
       pdev->brushColorInvalid = 1;
       break;
     default:
@@ -376,7 +353,7 @@ int EmitGraphicsState(PDEV* pdev, int kind) {
 
 int EmitPageTransform(PDEV* pdev, int fit) {
   if (pdev == nullptr) return 0;
-  switch (jobLanguage(pdev->settings.priv.PdlWord)) {
+  switch (JobLanguage(pdev->settings.priv.PdlWord)) {
     case Lang::PclXl:
       return XlEmitPageTransform(pdev);
     case Lang::Pcl5:
@@ -435,7 +412,7 @@ int EmitPsPageFit(PDEV* pdev, int scaled) {
   const LONG shift = bookletShift(*pdev, g);
   const float scale = scaled != 0 ? g.scale : 1.0f;
   const float xs = mirrored ? -scale : scale;
-  writeText(pdev, "\ninitmatrix\n");
+  WriteText(pdev, "\ninitmatrix\n");
   EmitPageShiftPs(pdev);
   if (priv.BookletMode != 0) writeBookletPrefix(pdev);
   if (pdev->epsPrinting != 0 && epsPlacementApplies(*pdev, g.pageMakerLandscape))
@@ -448,7 +425,7 @@ int EmitPsPageFit(PDEV* pdev, int scaled) {
 int EmitPageBegin(PDEV* pdev) {
   if (pdev == nullptr) return 0;
   const DevmodePrivate& priv = pdev->settings.priv;
-  const Lang lang = jobLanguage(priv.PdlWord);
+  const Lang lang = JobLanguage(priv.PdlWord);
   // Raster compression is stated afresh on every page; a PCL XL page starts with the printer's
   // own transparency modes.
   pdev->lastRasterMethod = 255;
@@ -476,13 +453,13 @@ int EmitPageBegin(PDEV* pdev) {
     const bool inDict = (pdev->pageFlags & kPageAppData) != 0;
     if (inDict) {
       EmitPsDictBegin(pdev, 1);
-      writeText(pdev, "\ngsave\n");
+      WriteText(pdev, "\ngsave\n");
     }
     EmitPageTransform(pdev, 0);
     SpoolInsertOverlay(*pdev);
     pdev->overlayPending = 0;
-    if (inDict) writeText(pdev, "\ngrestore\n");
-    if (eps != 0) writeText(pdev, "\ninitmatrix\n");
+    if (inDict) WriteText(pdev, "\ngrestore\n");
+    if (eps != 0) WriteText(pdev, "\ninitmatrix\n");
     pdev->epsPrinting = eps;
     if (inDict) EmitPsDictBegin(pdev, 0);
   }

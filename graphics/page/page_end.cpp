@@ -6,6 +6,7 @@
 
 #include "graphics/core/devmode.h"
 #include "graphics/core/devmode_private.h"
+#include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
 #include "graphics/output/format.h"
 #include "graphics/output/writer.h"
@@ -16,30 +17,6 @@
 
 namespace pallux::render {
 namespace {
-
-enum class Lang { PostScript, Pcl5, PclXl };
-
-Lang jobLanguage(WORD pdl) {
-  if (IsPostScriptJob(pdl)) return Lang::PostScript;
-  if (pdl & kPdlWordPclXl) return Lang::PclXl;
-  return Lang::Pcl5;
-}
-
-int writeBytes(PDEV* pdev, const char* data, std::size_t n) {
-  if (n == 0) return 1;
-  return OutWrite(*pdev, kOutBytes, static_cast<int>(n), data);
-}
-int writeText(PDEV* pdev, const char* text) {
-  return writeBytes(pdev, text, std::strlen(text));
-}
-int writeFmt(PDEV* pdev, const char* format, ...) {
-  char buffer[kFmtBufferSize];
-  va_list args;
-  va_start(args, format);
-  const int n = FmtStringV(buffer, format, args);
-  va_end(args);
-  return writeBytes(pdev, buffer, static_cast<std::size_t>(n > 0 ? n : 0));
-}
 
 constexpr SHORT kSourcePaperRanges = 500;
 constexpr std::size_t kExtraSheetEntrySize = 68;  // one entry of escape 62's table
@@ -72,7 +49,7 @@ void clearFontSelections(PDEV* pdev) {
 
 void leaveHpgl2(PDEV* pdev) {
   if (pdev->hpgl2Mode == 0) return;
-  writeText(pdev, kLeaveHpgl2);
+  WriteText(pdev, kLeaveHpgl2);
   pdev->hpgl2Mode = 0;
 }
 
@@ -315,25 +292,25 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
   const bool pkaz = hasPKaz(*pdev);
   const bool pageSaveOpen = (pdev->docFlags & kDocScreenSent) != 0;
 
-  switch (jobLanguage(priv.PdlWord)) {
+  switch (JobLanguage(priv.PdlWord)) {
     case Lang::PostScript: {
       if (pdev->clipGsave != 0) {
-        writeText(pdev, "\ngrestore\n");
+        WriteText(pdev, "\ngrestore\n");
         clearFontSelections(pdev);
         pdev->clipGsave = 0;
       }
-      if (sheetEnd != 0 && priv.NegativePrint != 0) writeText(pdev, "\n{}bind settransfer\n");
+      if (sheetEnd != 0 && priv.NegativePrint != 0) WriteText(pdev, "\n{}bind settransfer\n");
       if (priv.NoDownloadReplay != 0 && pageSaveOpen) EmitGraphicsState(pdev, kGsPageRestore);
       if (sheetEnd != 0) {
         const bool ownEnd =
             pdev->showpageNeutralised != 0 || pdev->epsPrinting == 0 || pdev->epsPageEnd != 0;
         if (ownEnd) {
-          writeText(pdev, kPsPageEnd[psPageEndEntry(*pdev, pkaz && uncounted != 0)]);
+          WriteText(pdev, kPsPageEnd[psPageEndEntry(*pdev, pkaz && uncounted != 0)]);
           pdev->duplexSide += 1;
         }
         // In EPS printing without its own page end the blank side is left out.
         if (blankBack && ownEnd) {
-          writeText(pdev, kPsPageEnd[psPageEndEntry(*pdev, pkaz)]);
+          WriteText(pdev, kPsPageEnd[psPageEndEntry(*pdev, pkaz)]);
           pdev->duplexSide += 1;
         }
       }
@@ -359,8 +336,8 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
         pdev->pageFontCount = 0;
         if (pdev->fonts.pageDownloads) {
           leaveHpgl2(pdev);
-          writeText(pdev, "\x1B(19U\x1B(s1p4101T");
-          writeText(pdev, "\x1B*c1F");
+          WriteText(pdev, "\x1B(19U\x1B(s1p4101T");
+          WriteText(pdev, "\x1B*c1F");
           pdev->fonts.pageDownloads.reset();
           clearFontSelections(pdev);
         }
@@ -368,10 +345,10 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
       if (sheetEnd != 0) {
         leaveHpgl2(pdev);
         if (priv.OutputMode != 5) {
-          writeText(pdev, pkaz && uncounted != 0 ? kUncountedFormFeed : kFormFeed);
+          WriteText(pdev, pkaz && uncounted != 0 ? kUncountedFormFeed : kFormFeed);
           pdev->duplexSide += 1;
           if (blankBack) {
-            writeText(pdev, pkaz ? kUncountedFormFeed : kFormFeed);
+            WriteText(pdev, pkaz ? kUncountedFormFeed : kFormFeed);
             pdev->duplexSide += 1;
           }
         }
@@ -392,15 +369,15 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
 int EmitExtraSheet(PDEV* pdev, int kind, int entry) {
   if (pdev == nullptr || !pdev->model || kind == kSheetNone) return 0;
   const DevmodePrivate& priv = pdev->settings.priv;
-  const Lang lang = jobLanguage(priv.PdlWord);
+  const Lang lang = JobLanguage(priv.PdlWord);
   pdev->extraSheetInSetup = 1;
   const int tray = sheetTray(*pdev, kind, entry);
   const bool bannerOrSlip = kind == kSheetBanner || kind == kSheetSlip;
   const bool firstSheet = bannerOrSlip && entry != 0;
 
   if (lang == Lang::PostScript) {
-    writeText(pdev, psSheetComment(kind));
-    if (anyTrayManual(*pdev->model)) writeText(pdev, "[] statusdict /inputTrayMask get exec\n");
+    WriteText(pdev, psSheetComment(kind));
+    if (anyTrayManual(*pdev->model)) WriteText(pdev, "[] statusdict /inputTrayMask get exec\n");
     if (priv.NoDownloadReplay != 0 && kind == kSheetBanner) EmitGraphicsState(pdev, kGsPageSave);
   }
   if (lang == Lang::PclXl && kind == kSheetSlip && entry != 0) XlEndSession(pdev);
@@ -427,19 +404,19 @@ int EmitExtraSheet(PDEV* pdev, int kind, int entry) {
       case Lang::Pcl5: {
         leaveHpgl2(pdev);
         const float motion = 48.0f / static_cast<float>(q);
-        writeFmt(pdev, "\x1B&l%Fc%dE", &motion,
+        WriteFmt(pdev, "\x1B&l%Fc%dE", &motion,
                  static_cast<int>(static_cast<long long>(pdev->paperBlock.top) * q / 1000));
         const bool landscape = pdev->settings.pub.dmOrientation == DMORIENT_LANDSCAPE;
         const long long length = landscape ? pdev->paperBlock.width : pdev->paperBlock.height;
-        writeFmt(pdev, "\x1B*p0x0Y\x1B*c%dy0T\x1B%%0BIR0,100,100,0;",
+        WriteFmt(pdev, "\x1B*p0x0Y\x1B*c%dy0T\x1B%%0BIR0,100,100,0;",
                  static_cast<int>(length * 720 / 1000));
         const float unit = 1016.0f / static_cast<float>(q);
-        writeFmt(pdev, "SC0,%F,0,-%F,2;", &unit, &unit);
-        writeText(pdev, "SP1TR0;\x1B%1A");
+        WriteFmt(pdev, "SC0,%F,0,-%F,2;", &unit, &unit);
+        WriteText(pdev, "SP1TR0;\x1B%1A");
         break;
       }
       case Lang::PostScript:
-        writeFmt(pdev,
+        WriteFmt(pdev,
                  "\ninitmatrix newpath clippath pathbbox 3 1 roll pop pop translate 72 %d div dup "
                  "neg scale\n",
                  q);
@@ -466,13 +443,13 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
   const bool twoSided = twoSidedTray(*pdev, tray);
   const bool pageSaveOpen = (pdev->docFlags & kDocScreenSent) != 0;
 
-  switch (jobLanguage(priv.PdlWord)) {
+  switch (JobLanguage(priv.PdlWord)) {
     case Lang::Pcl5:
       leaveHpgl2(pdev);
-      writeText(pdev, uncounted ? kUncountedFormFeed : kFormFeed);
+      WriteText(pdev, uncounted ? kUncountedFormFeed : kFormFeed);
       pdev->duplexSide += 1;
       if (duplexOn(*pdev)) {
-        if (twoSided) writeText(pdev, pkaz ? kUncountedFormFeed : kFormFeed);
+        if (twoSided) WriteText(pdev, pkaz ? kUncountedFormFeed : kFormFeed);
         pdev->duplexSide += 1;
       }
       break;
@@ -492,10 +469,10 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
       break;
     case Lang::PostScript: {
       const int base = pdev->showpageNeutralised != 0 ? 1 : 0;
-      writeText(pdev, kPsPageEnd[uncounted ? base + 2 : base]);
+      WriteText(pdev, kPsPageEnd[uncounted ? base + 2 : base]);
       pdev->duplexSide += 1;
       if (duplexOn(*pdev)) {
-        if (twoSided) writeText(pdev, kPsPageEnd[pkaz ? base + 2 : base]);
+        if (twoSided) WriteText(pdev, kPsPageEnd[pkaz ? base + 2 : base]);
         pdev->duplexSide += 1;
       }
       if (kind == kSheetBanner && priv.NoDownloadReplay != 0 && pageSaveOpen)
@@ -507,9 +484,9 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
         if (model.trays.items[i].enabled == 0)
           numbers += " " + std::to_string(model.trays.items[i].number);
       if (!numbers.empty()) {
-        writeText(pdev, "0");
-        writeText(pdev, (" [" + numbers + "]").c_str());
-        writeText(pdev,
+        WriteText(pdev, "0");
+        WriteText(pdev, (" [" + numbers + "]").c_str());
+        WriteText(pdev,
                   "\n{currentpagedevice /InputAttributes get\n1 index known {exch 1 add} {pop} "
                   "ifelse} forall\ndup 0 eq {pop} {array astore statusdict /inputTrayMask get "
                   "exec} ifelse\n\n");

@@ -1,6 +1,7 @@
 // EmitPageSetup: change detection against the last record sent, then the changes as PJL SET
 // lines, a setpagedevice dictionary, PCL page commands or the PCL XL media and BeginPage.
 #include "graphics/pages/page_setup.h"
+#include "graphics/core/job_output.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -21,8 +22,6 @@ namespace pallux::render {
 
 namespace {
 
-enum class Lang { PostScript, Pcl5, PclXl };
-
 constexpr int kPaperRangeSource = 500;
 constexpr std::int32_t kPsBinAuto = 255;
 constexpr int kTrayCommand = -10;  // the tray's command comes from the description file
@@ -30,23 +29,6 @@ constexpr std::size_t kXlMediaTypeMax = 30;
 // What a PCL reset takes back of the page setup.
 constexpr std::int32_t kSetupPclPageBits = kSetupPaper | kSetupSource | kSetupSourceByAttributes |
                                            kSetupMediaType | kSetupMediaColor | kSetupDuplex;
-
-Lang jobLanguage(WORD pdl) {
-  if (IsPostScriptJob(pdl)) return Lang::PostScript;
-  if (pdl & kPdlWordPclXl) return Lang::PclXl;
-  return Lang::Pcl5;
-}
-
-int writeBytes(PDEV* pdev, const void* data, std::size_t length) {
-  if (length == 0) return 1;
-  return OutWrite(*pdev, kOutBytes, static_cast<int>(length), data);
-}
-int writeText(PDEV* pdev, const char* text) {
-  return writeBytes(pdev, text, std::strlen(text));
-}
-int writeText(PDEV* pdev, const std::string& text) {
-  return writeBytes(pdev, text.data(), text.size());
-}
 
 // The driver's formatter into a string.
 std::string fmt(const char* format, ...) {
@@ -197,7 +179,7 @@ int emitPjlBlock(Setup& st) {
   const std::int32_t mask = st.mask;
   int ok = 1;
   auto put = [&](const std::string& text) {
-    if (ok > 0) ok = writeText(pdev, text);
+    if (ok > 0) ok = WriteText(pdev, text);
   };
   if (pdev->jobLine == 0) {
     put("\x1B%-12345X");
@@ -375,7 +357,7 @@ int emitPostScript(Setup& st, bool stackerBreak) {
 
   int ok = 1;
   auto put = [&](const std::string& s) {
-    if (ok > 0) ok = writeText(pdev, s);
+    if (ok > 0) ok = WriteText(pdev, s);
   };
   if (!text.empty()) {
     put(fmt("\n%d dict", count));
@@ -401,7 +383,7 @@ int emitTrayCommand(Setup& st, WORD language) {
   char command[4] = {};
   const int n = PhdGetPaperSourceCommand(st.pdev->printer, kPhdCommandPaperSource,
                                          st.look.tray->number, language, command, sizeof command);
-  return n > 0 ? writeBytes(st.pdev, command, static_cast<std::size_t>(n)) : 1;
+  return n > 0 ? WriteBytes(st.pdev, command, static_cast<std::size_t>(n)) : 1;
 }
 
 bool trayMapOmitted(const PDEV& pdev) {
@@ -419,7 +401,7 @@ int emitPcl5(Setup& st, bool force) {
   const std::int32_t mask = st.mask;
   int ok = 1;
   auto put = [&](const std::string& s) {
-    if (ok > 0) ok = writeText(pdev, s);
+    if (ok > 0) ok = WriteText(pdev, s);
   };
   if (force && !trayMapOmitted(*pdev)) put("\x1B|x200J");
   if (mask & kSetupPaper) {
@@ -468,7 +450,7 @@ int emitPclXl(Setup& st, bool force) {
   if (look.mediaTypeName != nullptr) std::strncpy(mediaType, look.mediaTypeName, kXlMediaTypeMax);
 
   if (force) {
-    if (ok > 0) ok = writeText(pdev, "@PJL ENTER LANGUAGE=PCLXL\n) HP-PCL XL;1;1;Comment\n");
+    if (ok > 0) ok = WriteText(pdev, "@PJL ENTER LANGUAGE=PCLXL\n) HP-PCL XL;1;1;Comment\n");
     const WORD quality = static_cast<WORD>(pdev->settings.pub.dmPrintQuality);
     if (ok > 0) ok = XlBeginSession(pdev, 0, quality, quality, 3);
     return ok;
@@ -520,7 +502,7 @@ int EmitPageSetup(PDEV* pdev, PageSetupRecord* record, int force) {
   if (priv.NupCount > 1 && pdev->nupPosition > 1) return 1;
 
   const WORD pdl = priv.PdlWord;
-  const Lang lang = jobLanguage(pdl);
+  const Lang lang = JobLanguage(pdl);
   const PageSetupRecord prev = pdev->lastPageSetup;
   const bool extraSheets = JobHasExtraSheets(pdev) != 0;
   std::int32_t mask = changedFields(*record, prev, lang, force != 0, extraSheets);
@@ -532,7 +514,7 @@ int EmitPageSetup(PDEV* pdev, PageSetupRecord* record, int force) {
   if (lang != Lang::PclXl) {
     if (force) mask = record->mask & ~kSetupFirstOnSheet;
     if (mask == 0) {
-      if (stackerBreak) writeText(pdev, "\nstbrk\n");
+      if (stackerBreak) WriteText(pdev, "\nstbrk\n");
       return 1;
     }
   }
