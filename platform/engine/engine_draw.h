@@ -1,0 +1,102 @@
+// What a device context hands the engine to draw: a path, clip, pen and brush already in
+// device space. The engine turns a call into the driver objects (PATHOBJ, CLIPOBJ, BRUSHOBJ,
+// XFORMOBJ, LINEATTRS) and calls the driver's entry point when its surface hooks the call,
+// else its own renderer; while the surface is banded it records the page's calls and replays
+// them for every band. Screen and memory device contexts hand the same records to their own
+// back end.
+#pragma once
+
+#include <QRegion>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/engine/ddi_draw.h"
+#include "platform/engine/winddi.h"
+
+namespace pallux::engine {
+
+// Point types of a device path (the values GetPath reports).
+constexpr BYTE kPtCloseFigure = 0x01;
+constexpr BYTE kPtLineTo = 0x02;
+constexpr BYTE kPtBezierTo = 0x04;
+constexpr BYTE kPtMoveTo = 0x06;
+
+// A path in device space: 28.4 fixed-point points, one type per point. Every figure starts with
+// kPtMoveTo; Bézier points come in threes; kPtCloseFigure is or-ed into a figure's last point.
+struct DevicePath {
+  std::vector<POINTFIX> points;
+  std::vector<BYTE> types;
+};
+
+// A pen in device units.
+struct DevicePen {
+  bool null = false;      // PS_NULL: nothing is stroked
+  bool geometric = false; // cosmetic pens are one pixel wide
+  float width = 1.0f;     // device pixels (geometric pens)
+  ULONG join = JOIN_ROUND;
+  ULONG endCap = ENDCAP_ROUND;
+  float miterLimit = 10.0f;
+  // Dash and gap lengths, in device pixels for geometric pens and in style units for cosmetic
+  // ones; empty for a solid line.
+  std::vector<float> style;
+  bool alternate = false;  // PS_ALTERNATE: every other pixel
+  COLORREF color = 0;
+};
+
+// A brush: solid, one of the six hatches, or a pattern bitmap.
+struct DeviceBrush {
+  enum class Kind { Null, Solid, Hatch, Pattern };
+  Kind kind = Kind::Solid;
+  COLORREF color = 0;   // solid colour, hatch lines, or a 1-bit pattern's 0 bits' text colour
+  ULONG hatch = 0;      // 0..5 (HS_HORIZONTAL ... HS_DIAGCROSS)
+  // Pattern: top-down rows of `bitsPerPixel` (1, 4, 8, 16, 24 or 32), each row padded to 32
+  // bits; palette entries (0x00BBGGRR) for 1, 4 and 8 bits. A 1-bit pattern without a palette
+  // takes the text colour for 0 and the background colour for 1, as GDI draws them.
+  LONG width = 0;
+  LONG height = 0;
+  ULONG bitsPerPixel = 1;
+  std::vector<BYTE> bits;
+  std::vector<COLORREF> palette;
+  // Background for hatches and 1-bit patterns; `opaque` is the background mode (OPAQUE).
+  COLORREF background = 0xFFFFFF;
+  bool opaque = true;
+};
+
+enum class DrawOp { Stroke, Fill, StrokeAndFill };
+
+// One drawing call. `clip` is the device-space clip region; nullopt means the whole surface.
+// `mix` is a binary raster operation R2_BLACK (1) .. R2_WHITE (16), applied to foreground and
+// background alike. `xform` is the world-to-device matrix (M11, M12, M21, M22) the pen width
+// was scaled by, handed to the driver as its XFORMOBJ.
+struct DrawCall {
+  DrawOp op = DrawOp::Stroke;
+  DevicePath path;
+  std::optional<QRegion> clip;
+  DevicePen pen;
+  DeviceBrush brush;
+  POINTL brushOrigin{0, 0};
+  ULONG mix = 13;  // R2_COPYPEN
+  bool winding = false;  // fill rule: alternate (false) or winding (true)
+  float xform[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// Draws on a surface of a device (the printer device context's surface): the driver's entry
+// point when the surface hooks the call and it succeeds, otherwise the engine's renderer on the
+// surface's bits (a device surface without bits draws nothing). While the surface is banded the
+// call is recorded for the page and replayed band by band. FALSE with the last error on failure.
+PALLUX_API BOOL drawOnSurface(SURFOBJ* surface, const DrawCall& call);
+
+// A rectangle filled with a brush and a pattern ROP3 (PatBlt), by EngPaint or the driver.
+PALLUX_API BOOL paintOnSurface(SURFOBJ* surface, const RECTL& rect,
+                               const std::optional<QRegion>& clip, const DeviceBrush& brush,
+                               POINTL brushOrigin, ULONG rop3);
+
+// Banding: the page's recorded calls are replayed on the band surface with the band's origin.
+// The printer device context calls these around its band loop.
+PALLUX_API void beginPageRecord(SURFOBJ* surface);
+PALLUX_API BOOL replayPageRecord(SURFOBJ* surface, POINTL bandOrigin);
+PALLUX_API void endPageRecord(SURFOBJ* surface);
+
+}  // namespace pallux::engine
