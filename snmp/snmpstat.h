@@ -181,7 +181,8 @@ struct HostInfo {
 using HostLookup = std::function<HostInfo()>;
 PALLUX_API void setHostLookup(HostLookup lookup);
 
-// Writes queued while VPWriteDeferred is set (the queue holds 40 and is never emptied).
+// Writes queued while VPWriteDeferred is set (the queue holds 40; logical-printer request 23
+// sends them and empties it).
 PALLUX_API std::size_t deferredWriteCount();
 
 }  // namespace pallux::snmp

@@ -75,20 +75,14 @@ DWORD readReply(const PxcMibReq& record, HSNMP_PDU pdu, smiOID* name, smiVALUE* 
   return result;
 }
 
-DWORD exchange(PxcMibReq& record, smiINT type, smiINT32 requestId, const smiOID& oid,
-               const smiVALUE* toSend, smiOID* name, smiVALUE* value) {
+// One PDU of the variables in vbl (the caller's, freed by the caller), sent and waited for.
+DWORD exchangeList(PxcMibReq& record, smiINT type, smiINT32 requestId, HSNMP_VBL vbl, smiOID* name,
+                   smiVALUE* value, bool* sent = nullptr) {
   const WinSnmpApi& api = winsnmp();
   auto pending = pendingOf(record);
   if (pending == nullptr) return PXC_REFUSED;
-  record.state = PXC_STATE_WAITING;
-  HSNMP_VBL vbl = api.CreateVbl(record.session, &oid, toSend);
-  if (vbl == 0) return lastError(record);
   HSNMP_PDU pdu = api.CreatePdu(record.session, type, requestId, 0, 0, vbl);
-  if (pdu == 0) {
-    DWORD error = lastError(record);
-    api.FreeVbl(vbl);
-    return error;
-  }
+  if (pdu == 0) return lastError(record);
   pending->reply = 0;
   pending->requestId = requestId;
   DWORD result;
@@ -96,6 +90,7 @@ DWORD exchange(PxcMibReq& record, smiINT type, smiINT32 requestId, const smiOID&
       SNMPAPI_SUCCESS) {
     result = lastError(record);
   } else {
+    if (sent != nullptr) *sent = true;
     waitForReply(record);
     if (record.state == PXC_STATE_ENDED)
       result = PXC_TIMEOUT;
@@ -105,6 +100,17 @@ DWORD exchange(PxcMibReq& record, smiINT type, smiINT32 requestId, const smiOID&
   if (pending->reply != 0) api.FreePdu(pending->reply);
   pending->reply = 0;
   api.FreePdu(pdu);
+  return result;
+}
+
+DWORD exchange(PxcMibReq& record, smiINT type, smiINT32 requestId, const smiOID& oid,
+               const smiVALUE* toSend, smiOID* name, smiVALUE* value) {
+  const WinSnmpApi& api = winsnmp();
+  if (pendingOf(record) == nullptr) return PXC_REFUSED;
+  record.state = PXC_STATE_WAITING;
+  HSNMP_VBL vbl = api.CreateVbl(record.session, &oid, toSend);
+  if (vbl == 0) return lastError(record);
+  DWORD result = exchangeList(record, type, requestId, vbl, name, value);
   api.FreeVbl(vbl);
   return result;
 }
@@ -145,8 +151,10 @@ DWORD runRequest(const char* printer, const char* logicalPrinter, PxcMibReq* rec
                    [&](PxcMibReq& r) -> DWORD { return body(r, oidText.c_str()); });
 }
 
+}  // namespace
+
 // A write: queued while VPWriteDeferred is set, else sent.
-DWORD write(PxcMibReq& record, const char* oidText, const smiVALUE& value) {
+DWORD writeValue(PxcMibReq& record, const char* oidText, const smiVALUE& value) {
   if (VPWriteDeferred != 0) {
     DeferredWrite w;
     w.oid.assign(oidText, strnlen(oidText, kOidTextRoom - 1));
@@ -165,8 +173,6 @@ DWORD write(PxcMibReq& record, const char* oidText, const smiVALUE& value) {
   if (result == PXC_SUCCESS) freeVariable(&name, &reply);
   return result;
 }
-
-}  // namespace
 
 std::uint32_t addPending(std::shared_ptr<PendingRequest> pending) {
   return pendingTable().add(std::move(pending));
@@ -285,8 +291,9 @@ void freeVariable(smiOID* name, smiVALUE* value) {
   }
 }
 
-DWORD getExchange(PxcMibReq& record, const char* oidText, smiOID* name, smiVALUE* value) {
-  return exchangeOnText(record, SNMP_PDU_GET, kGetRequestId, oidText, nullptr, name, value);
+DWORD getExchange(PxcMibReq& record, const char* oidText, smiOID* name, smiVALUE* value,
+                  smiINT32 requestId) {
+  return exchangeOnText(record, SNMP_PDU_GET, requestId, oidText, nullptr, name, value);
 }
 
 DWORD setExchange(PxcMibReq& record, const char* oidText, const smiVALUE& toSend, smiOID* name,
@@ -338,7 +345,7 @@ DWORD integerRequest(const char* printer, const char* logicalPrinter, PxcMibReq*
                         smiVALUE value{};
                         value.syntax = SNMP_SYNTAX_INT;
                         value.value.sNumber = loadNumber(number);
-                        return write(r, oidText, value);
+                        return writeValue(r, oidText, value);
                       }
                       storeNumber(number, -1);
                       smiOID name{};
@@ -362,7 +369,7 @@ DWORD textRequest(const char* printer, const char* logicalPrinter, PxcMibReq* re
                         value.syntax = SNMP_SYNTAX_OCTETS;
                         value.value.string.len = static_cast<smiUINT32>(room);
                         value.value.string.ptr = reinterpret_cast<smiLPBYTE>(buffer);
-                        return write(r, oidText, value);
+                        return writeValue(r, oidText, value);
                       }
                       smiOID name{};
                       smiVALUE value{};
@@ -383,6 +390,57 @@ bool queueDeferredWrite(DeferredWrite write) {
   if (gQueue.size() >= kDeferredWriteRoom) return false;
   gQueue.push_back(std::move(write));
   return true;
+}
+
+DWORD sendDeferredWrites(PxcMibReq& record) {
+  const WinSnmpApi& api = winsnmp();
+  std::vector<DeferredWrite> queued = deferredWrites();
+  if (queued.empty()) return PXC_SUCCESS;
+  if (pendingOf(record) == nullptr) return PXC_REFUSED;
+  record.state = PXC_STATE_WAITING;
+  HSNMP_VBL vbl = api.CreateVbl(record.session, nullptr, nullptr);
+  if (vbl == 0) return lastError(record);
+  DWORD result = PXC_SUCCESS;
+  for (DeferredWrite& w : queued) {
+    smiOID oid{};
+    if (api.StrToOid(w.oid.c_str(), &oid) == 0) {
+      result = lastError(record);
+      break;
+    }
+    smiVALUE value{};
+    value.syntax = w.syntax;
+    if (w.syntax == SNMP_SYNTAX_OCTETS) {
+      value.value.string.len = static_cast<smiUINT32>(w.text.size());
+      value.value.string.ptr = w.text.data();
+    } else {
+      value.value.sNumber = w.value;
+    }
+    const bool added = api.SetVb(vbl, 0, &oid, &value) != SNMPAPI_FAILURE;
+    api.FreeDescriptor(SNMP_SYNTAX_OID, reinterpret_cast<smiLPOPAQUE>(&oid));
+    if (!added) {
+      result = lastError(record);
+      break;
+    }
+  }
+  if (result == PXC_SUCCESS) {
+    smiOID name{};
+    smiVALUE value{};
+    bool sent = false;
+    result = exchangeList(record, SNMP_PDU_SET, kDeferredSetRequestId, vbl, &name, &value, &sent);
+    if (result == PXC_SUCCESS) freeVariable(&name, &value);
+    // Once on the wire the writes are the agent's: sending them again would repeat them.
+    if (sent) clearDeferredWrites(queued.size());
+    // Only a GetResponse whose first variable could be taken counts.
+    if (result != PXC_SUCCESS && result != PXC_TIMEOUT) result = PXC_REFUSED;
+  }
+  api.FreeVbl(vbl);
+  return result;
+}
+
+void clearDeferredWrites(std::size_t count) {
+  std::lock_guard lock(gQueueMutex);
+  gQueue.erase(gQueue.begin(),
+               gQueue.begin() + static_cast<std::ptrdiff_t>(std::min(count, gQueue.size())));
 }
 
 std::vector<DeferredWrite> deferredWrites() {

@@ -16,6 +16,7 @@ namespace pallux::snmp {
 // Request ids the exchanges send.
 constexpr smiINT32 kGetRequestId = 6;
 constexpr smiINT32 kSetRequestId = 8;
+constexpr smiINT32 kDeferredSetRequestId = 2;
 
 // The logical-printer name that means "no logical printer".
 constexpr const char* kNoLogicalPrinter = "xyzzyyzzyx";
@@ -59,7 +60,8 @@ DWORD textRequest(const char* printer, const char* logicalPrinter, PxcMibReq* re
 
 // The exchanges on the record's pending request. value (SET) is sent; name and value receive
 // variable 1 of the reply (the caller frees their descriptors after a result of 1).
-DWORD getExchange(PxcMibReq& record, const char* oidText, smiOID* name, smiVALUE* value);
+DWORD getExchange(PxcMibReq& record, const char* oidText, smiOID* name, smiVALUE* value,
+                  smiINT32 requestId = kGetRequestId);
 DWORD setExchange(PxcMibReq& record, const char* oidText, const smiVALUE& toSend, smiOID* name,
                   smiVALUE* value, smiINT32 requestId = kSetRequestId);
 // current is the OID to walk on from (in) and the OID returned (out, the caller frees it).
@@ -88,6 +90,15 @@ constexpr std::size_t kDeferredWriteRoom = 40;
 // Appends; false when the queue is full.
 bool queueDeferredWrite(DeferredWrite write);
 PALLUX_API std::vector<DeferredWrite> deferredWrites();
+// Drops the first count entries (those that were sent).
+void clearDeferredWrites(std::size_t count);
+// Sends every queued write in one SET PDU (request id 2) on the record's pending request; the
+// entries sent leave the queue. 1 when the reply is a GetResponse whose first variable could
+// be taken, 108 on time-out, else 0 or the library's error; 1 with nothing queued.
+DWORD sendDeferredWrites(PxcMibReq& record);
+
+// A write of the integer and text requests: queued while VPWriteDeferred is set, else a SET.
+DWORD writeValue(PxcMibReq& record, const char* oidText, const smiVALUE& value);
 
 // The module storage fixed-OID requests point Oid_Global_String at.
 void setGlobalOid(const char* oidText);

@@ -2,6 +2,9 @@
 // the record's window and pumps its messages), so these flags are not locked.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "platform/base/wintypes.h"
 #include "platform/ui/winuser.h"
 
@@ -14,7 +17,9 @@ struct ModuleState {
   WNDPROC editProc = nullptr;  // the EDIT procedure the own window replaced
   bool requestBusy = false;    // a numbered, trap or logical-printer request runs
   bool waitBusy = false;       // a reply wait runs
-  bool logicalPrinterCache = false;
+  // Printers (names in lower case) whose logical printers are looked up in VPT.INI: set by a
+  // walk that covered the whole table, cleared by a forced refresh, a write and PxcCloseSNMP.
+  std::set<std::string> logicalPrinterCache;
 };
 
 ModuleState& moduleState();

@@ -17,6 +17,7 @@
 #include "snmp/src/engine.h"
 #include "snmp/src/module_state.h"
 #include "snmp/src/protocol.h"
+#include "snmp/src/replies.h"
 
 namespace pallux::snmp {
 namespace {
@@ -38,43 +39,6 @@ constexpr smiINT32 kIpxRowRequestId = 77;
 constexpr std::size_t kAlertDescriptionRoom = sizeof(PxcTrapReport::alertDescription);
 constexpr std::size_t kAlertIndexOffset = offsetof(PxcTrapReport, alertIndex);
 constexpr std::size_t kAlertDescriptionOffset = offsetof(PxcTrapReport, alertDescription);
-
-// Holds the busy flag for one request; a request that finds it taken leaves it alone.
-class BusyGuard {
- public:
-  BusyGuard() : owned_(!moduleState().requestBusy) {
-    if (owned_) moduleState().requestBusy = true;
-  }
-  ~BusyGuard() {
-    if (owned_) moduleState().requestBusy = false;
-  }
-  BusyGuard(const BusyGuard&) = delete;
-  BusyGuard& operator=(const BusyGuard&) = delete;
-  bool owned() const { return owned_; }
-
- private:
-  bool owned_;
-};
-
-// A spooler printer, closed with the object.
-class OpenedPrinter {
- public:
-  OpenedPrinter(const char* name, bool fullAccess) {
-    if (name == nullptr || name[0] == '@') return;
-    std::string n = name;
-    PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterA(n.data(), &handle_, fullAccess ? &defaults : nullptr)) handle_ = nullptr;
-  }
-  ~OpenedPrinter() {
-    if (handle_ != nullptr) ClosePrinter(handle_);
-  }
-  OpenedPrinter(const OpenedPrinter&) = delete;
-  OpenedPrinter& operator=(const OpenedPrinter&) = delete;
-  HANDLE handle() const { return handle_; }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 // The process-wide pending request of registrations (shared with nobody while it runs).
 std::shared_ptr<PendingRequest>& protocolPending() {

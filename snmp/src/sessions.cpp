@@ -87,7 +87,7 @@ DWORD WINAPI PxcCloseSNMP(PxcMibReq* record) {
     s.ownWindow = false;
     record->window = 0;
   }
-  s.logicalPrinterCache = false;
+  s.logicalPrinterCache.clear();
   return result;
 }
 

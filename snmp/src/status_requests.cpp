@@ -15,6 +15,7 @@
 #include "snmp/src/binding.h"
 #include "snmp/src/engine.h"
 #include "snmp/src/module_state.h"
+#include "snmp/src/replies.h"
 #include "snmp/src/status_tables.h"
 
 namespace pallux::snmp {
@@ -22,91 +23,6 @@ namespace {
 
 constexpr UINT kHighestCode = 84;
 constexpr UINT kUnusedCode = 48;
-
-// Holds the busy flag for one request; a request that finds it taken leaves it alone.
-class BusyGuard {
- public:
-  BusyGuard() : owned_(!moduleState().requestBusy) {
-    if (owned_) moduleState().requestBusy = true;
-  }
-  ~BusyGuard() {
-    if (owned_) moduleState().requestBusy = false;
-  }
-  BusyGuard(const BusyGuard&) = delete;
-  BusyGuard& operator=(const BusyGuard&) = delete;
-  bool owned() const { return owned_; }
-
- private:
-  bool owned_;
-};
-
-// Little-endian fields of the caller's buffer, at any alignment.
-std::int32_t load32(const void* buffer, std::size_t at) {
-  std::int32_t v = 0;
-  std::memcpy(&v, static_cast<const char*>(buffer) + at, 4);
-  return v;
-}
-void store32(void* buffer, std::size_t at, std::int32_t v) {
-  std::memcpy(static_cast<char*>(buffer) + at, &v, 4);
-}
-std::int16_t load16(const void* buffer, std::size_t at) {
-  std::int16_t v = 0;
-  std::memcpy(&v, static_cast<const char*>(buffer) + at, 2);
-  return v;
-}
-void store16(void* buffer, std::size_t at, std::int32_t v) {
-  auto w = static_cast<std::int16_t>(v);
-  std::memcpy(static_cast<char*>(buffer) + at, &w, 2);
-}
-
-bool isIntegerSyntax(smiUINT32 syntax) {
-  return syntax == SNMP_SYNTAX_INT || syntax == SNMP_SYNTAX_TIMETICKS ||
-         syntax == SNMP_SYNTAX_UINT32;
-}
-
-// One variable of a reply, copied out of the library's descriptors.
-struct Reply {
-  DWORD result = PXC_REFUSED;
-  smiUINT32 syntax = SNMP_SYNTAX_NULL;
-  std::int32_t number = 0;
-  std::string octets;
-  std::vector<smiUINT32> oid;
-
-  bool ok() const { return result == PXC_SUCCESS; }
-  bool integer() const { return ok() && isIntegerSyntax(syntax); }
-  bool text() const { return ok() && syntax == SNMP_SYNTAX_OCTETS; }
-};
-
-void take(Reply& reply, smiOID* name, smiVALUE* value) {
-  reply.syntax = value->syntax;
-  if (isIntegerSyntax(value->syntax)) reply.number = value->value.sNumber;
-  if (value->syntax == SNMP_SYNTAX_OCTETS && value->value.string.ptr != nullptr)
-    reply.octets.assign(reinterpret_cast<const char*>(value->value.string.ptr),
-                        value->value.string.len);
-  if (name != nullptr && name->ptr != nullptr) reply.oid.assign(name->ptr, name->ptr + name->len);
-  freeVariable(name, value);
-}
-
-Reply get(PxcMibReq& record, const std::string& oid) {
-  Reply reply;
-  smiOID name{};
-  smiVALUE value{};
-  reply.result = getExchange(record, oid.c_str(), &name, &value);
-  if (reply.ok()) take(reply, &name, &value);
-  return reply;
-}
-
-Reply setInteger(PxcMibReq& record, const std::string& oid, std::int32_t number) {
-  Reply reply;
-  smiVALUE toSend{};
-  toSend.syntax = SNMP_SYNTAX_INT;
-  toSend.value.sNumber = number;
-  smiOID name{};
-  smiVALUE value{};
-  reply.result = setExchange(record, oid.c_str(), toSend, &name, &value);
-  if (reply.ok()) take(reply, &name, &value);
-  return reply;
-}
 
 // An integer read into a 32-bit slot (-1 unless the reply is a number), or a SET from it.
 DWORD integerAt(PxcMibReq& record, const std::string& oid, void* buffer, std::size_t at) {
@@ -350,29 +266,25 @@ void matchPaper(std::int32_t feed, std::int32_t crossFeed, std::int32_t* paper,
     if (*paper == e.paper) *feedFlag = crossFeed == e.crossFeed ? 0 : 1;
 }
 
-// Code 79: the inputs with their paper, media and level, then the finisher's sub-units.
-DWORD survey(PxcMibReq& record, const char* printer, void* buffer) {
-  char* out = static_cast<char*>(buffer);
-  store16(out, 0, 10);
-  std::memset(out + 16, 0, 96);
-  std::int32_t flags = load32(out, 2);
-  const std::vector<std::string> colours = mediaColours(printer);
+}  // namespace
+
+DWORD surveyInputs(PxcMibReq& record, const char* printer, char* out, bool details,
+                   InputSurvey& found) {
+  std::vector<std::string> colours;
+  if (details) colours = mediaColours(printer);
   auto input = [](const char* column, int i) {
     return std::string(kInputColumn) + column + ".1." + std::to_string(i);
   };
-  int entry = 0;
-  bool answered = false;
-  DWORD last = PXC_SUCCESS;
   for (int i = 1; i <= 8; ++i) {
     Reply status = get(record, input("11", i));
-    last = status.result;
+    found.last = status.result;
     if (!status.ok()) {
       if (status.result == PXC_ERROR_STATUS + 2) continue;
       return status.result;
     }
     if (status.syntax != SNMP_SYNTAX_INT) continue;
-    answered = true;
-    const std::size_t at = 16 + 12 * static_cast<std::size_t>(entry++);
+    found.answered = true;
+    const std::size_t at = 16 + 12 * static_cast<std::size_t>(found.entries++);
     store16(out, at, i);
     std::int32_t paper = kUnknownPaper, feedFlag = 0;
     Reply unit = get(record, input("3", i));
@@ -383,6 +295,9 @@ DWORD survey(PxcMibReq& record, const char* printer, void* buffer) {
                  &feedFlag);
     }
     store16(out, at + 2, paper);
+    store16(out, at + 10, feedFlag);
+    found.last = PXC_SUCCESS;
+    if (!details) continue;
     Reply type = get(record, input("21", i));
     std::int32_t typeCode = 0;
     if (type.text()) {
@@ -405,31 +320,30 @@ DWORD survey(PxcMibReq& record, const char* printer, void* buffer) {
     store16(out, at + 6, colourIndex);
     Reply level = get(record, input("10", i));
     store16(out, at + 8, level.integer() ? level.number : 0);
-    store16(out, at + 10, feedFlag);
-    last = PXC_SUCCESS;
   }
-  if (answered) flags += 0x20000;
-  store32(out, 2, flags);
+  return PXC_SUCCESS;
+}
 
+DWORD surveyFinisher(PxcMibReq& record, char* out, InputSurvey& found) {
   bool folder = false;
   for (int j = 3; j <= 8; ++j) {
     Reply present = get(record, std::string(kSubUnitStatus) + std::to_string(j));
-    last = present.result;
+    found.last = present.result;
     if (!present.ok()) {
       if (present.result == PXC_ERROR_STATUS + 2) continue;
       return present.result;
     }
     if (present.syntax != SNMP_SYNTAX_INT || present.number != 3) continue;
     Reply type = get(record, std::string(kSubUnitType) + std::to_string(j));
-    last = type.result;
+    found.last = type.result;
     if (!type.ok()) {
       if (type.result == PXC_ERROR_STATUS + 2) continue;
       return type.result;
     }
     if (!type.integer()) continue;
     // Inserters take the next free entry; one that finds none is still reported.
-    const bool room = entry < 8;
-    const std::size_t at = 16 + 12 * static_cast<std::size_t>(entry);
+    const bool room = found.entries < 8;
+    const std::size_t at = 16 + 12 * static_cast<std::size_t>(found.entries);
     if (j == 3 && type.number == 4) {
       folder = true;
     } else if (j == 4 && type.number == 18) {
@@ -438,13 +352,30 @@ DWORD survey(PxcMibReq& record, const char* printer, void* buffer) {
     } else if ((j == 7 || j == 8) && type.number == 18) {
       if (room) {
         store16(out, at, j == 7 ? 10 : 11);
-        ++entry;
+        ++found.entries;
       }
       OutputDebugStringA(j == 7 ? "----found inserter 10\n" : "----found inserter 11\n");
     }
   }
   store16(out, 180, folder ? 1 : 0);
-  return last == PXC_ERROR_STATUS + 2 ? PXC_SUCCESS : last;
+  return PXC_SUCCESS;
+}
+
+namespace {
+
+// Code 79: the inputs with their paper, media and level, then the finisher's sub-units.
+DWORD survey(PxcMibReq& record, const char* printer, void* buffer) {
+  char* out = static_cast<char*>(buffer);
+  store16(out, 0, 10);
+  std::memset(out + 16, 0, 96);
+  std::int32_t flags = load32(out, 2);
+  InputSurvey found;
+  if (DWORD failed = surveyInputs(record, printer, out, true, found); failed != PXC_SUCCESS)
+    return failed;
+  if (found.answered) flags += 0x20000;
+  store32(out, 2, flags);
+  if (DWORD failed = surveyFinisher(record, out, found); failed != PXC_SUCCESS) return failed;
+  return found.last == PXC_ERROR_STATUS + 2 ? PXC_SUCCESS : found.last;
 }
 
 // Where the alert table's row count ends: the next column, or the private object after it.

@@ -130,6 +130,24 @@ class DebugCapture {
   std::string text_;
 };
 
+// Little-endian fields of a request's buffer.
+inline std::int32_t at32(const std::vector<char>& b, std::size_t at) {
+  std::int32_t v = 0;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+inline std::int16_t at16(const std::vector<char>& b, std::size_t at) {
+  std::int16_t v = 0;
+  std::memcpy(&v, b.data() + at, 2);
+  return v;
+}
+inline void put32(std::vector<char>& b, std::size_t at, std::int32_t v) {
+  std::memcpy(b.data() + at, &v, 4);
+}
+inline void put16(std::vector<char>& b, std::size_t at, std::int16_t v) {
+  std::memcpy(b.data() + at, &v, 2);
+}
+
 // Adds a printer (driver "PX9000 PCL" on FILE:) and writes its "LogicalPrinter" values through
 // cfgstore's DBSetString, as the driver's installation would.
 void addLogicalPrinter(const std::string& name, PFN_DBSetString setString,

@@ -205,23 +205,6 @@ const char* const kBareFixture = R"(.1.3.6.1.2.1.43.11.1.1.5.1.1 integer 3
 .1.3.6.1.2.1.43.8.2.1.11.1.7 string not a number
 )";
 
-std::int32_t at32(const std::vector<char>& b, std::size_t at) {
-  std::int32_t v = 0;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-std::int16_t at16(const std::vector<char>& b, std::size_t at) {
-  std::int16_t v = 0;
-  std::memcpy(&v, b.data() + at, 2);
-  return v;
-}
-void put32(std::vector<char>& b, std::size_t at, std::int32_t v) {
-  std::memcpy(b.data() + at, &v, 4);
-}
-void put16(std::vector<char>& b, std::size_t at, std::int16_t v) {
-  std::memcpy(b.data() + at, &v, 2);
-}
-
 class StatusCodes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
