@@ -108,24 +108,7 @@ std::string userName() {
 }
 
 std::int64_t nowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-SYSTEMTIME toSystemTime(std::int64_t ms) {
-  std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  ::gmtime_r(&seconds, &tm);
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(tm.tm_year + 1900);
-  st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
-  st.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
-  st.wDay = static_cast<WORD>(tm.tm_mday);
-  st.wHour = static_cast<WORD>(tm.tm_hour);
-  st.wMinute = static_cast<WORD>(tm.tm_min);
-  st.wSecond = static_cast<WORD>(tm.tm_sec);
-  st.wMilliseconds = static_cast<WORD>(ms % 1000);
-  return st;
+  return pallux::base::wallClock().nowMsSinceEpoch();
 }
 
 // The first port of a printer's port list ("a, b" names two).
@@ -249,7 +232,7 @@ void fillJobInfo(Packer& p, std::size_t index, pallux::store::Statement& row, DW
   info.Position = position;
   info.TotalPages = static_cast<DWORD>(row.integer(6));
   info.PagesPrinted = (info.Status & JOB_STATUS_PRINTED) ? info.TotalPages : 0;
-  info.Submitted = toSystemTime(row.integer(7));
+  info.Submitted = pallux::base::systemTimeFromMs(row.integer(7));
   p.record(index, info);
 }
 

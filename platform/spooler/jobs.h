@@ -6,18 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/wallclock.h"
 #include "platform/base/wintypes.h"
-
-struct SYSTEMTIME {
-  WORD wYear;
-  WORD wMonth;
-  WORD wDayOfWeek;
-  WORD wDay;
-  WORD wHour;
-  WORD wMinute;
-  WORD wSecond;
-  WORD wMilliseconds;
-};
 
 struct DOC_INFO_1A {
   LPSTR pDocName;
