@@ -1,6 +1,7 @@
 #include "platform/store/registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ pallux::base::HandleTable<KeyObject>& keyTable() {
   static pallux::base::HandleTable<KeyObject> table(0x00000100u);
   return table;
 }
+
+std::atomic<bool> gClassesRootWritable{true};
 
 // A resolved key handle: the row it names and the rights it was opened with.
 struct OpenKey {
@@ -145,6 +148,7 @@ LSTATUS createKey(HKEY key, const char* subKey, REGSAM desired, PHKEY result, LP
   *result = nullptr;
   auto parent = lookupHandle(key);
   if (!parent) return ERROR_INVALID_HANDLE;
+  if (key == HKEY_CLASSES_ROOT && !gClassesRootWritable.load()) return ERROR_ACCESS_DENIED;
   std::vector<std::string> parts;
   if (LSTATUS rc = splitPath(subKey, parts); rc != ERROR_SUCCESS) return rc;
   REGSAM access = normalizeAccess(desired);
@@ -534,4 +538,8 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classSize, LP
   if (keyClass != nullptr && classSize != nullptr && *classSize > 0) keyClass[0] = 0;
   return queryInfo(key, true, classSize, subKeys, maxSubKeyLen, maxClassLen, values,
                    maxValueNameLen, maxValueLen, securityDescriptor, lastWriteTime);
+}
+
+void pallux::store::setClassesRootWritable(bool writable) {
+  gClassesRootWritable = writable;
 }

@@ -100,3 +100,12 @@ PALLUX_EXPORT LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD
                                               LPDWORD values, LPDWORD maxValueNameLen,
                                               LPDWORD maxValueLen, LPDWORD securityDescriptor,
                                               FILETIME* lastWriteTime);
+
+namespace pallux::store {
+
+// Whether this user may write the machine-wide classes (HKEY_CLASSES_ROOT): when not, creating
+// a key below it is refused with ERROR_ACCESS_DENIED, as for a user without administrator
+// rights. Process-wide; writable by default.
+PALLUX_API void setClassesRootWritable(bool writable);
+
+}  // namespace pallux::store

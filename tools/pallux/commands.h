@@ -10,5 +10,6 @@ const Command& printerCommands();  // pallux printer add|list|remove|rename
 const Command& portCommands();     // pallux port add|list
 const Command& dataCommands();     // pallux data get|set|list
 const Command& printCommand();     // pallux print
+const Command& folderCommands();   // pallux folder menu|invoke
 
 }  // namespace pallux::tool

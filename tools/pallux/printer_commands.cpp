@@ -13,6 +13,7 @@
 #include "tools/pallux/commands.h"
 #include "tools/pallux/errors.h"
 #include "tools/pallux/printer_handle.h"
+#include "tools/pallux/shell_extensions.h"
 #include "tools/pallux/text.h"
 
 namespace pallux::tool {
@@ -244,6 +245,11 @@ Outcome removePrinter(const Invocation& call) {
   PrinterHandle printer;
   if (Outcome bad = openPrinter(call.argument(0), PRINTER_ALL_ACCESS, printer); !bad.succeeded())
     return bad;
+  // The printers folder's copy hooks are asked first; they finish their part once the printer
+  // is gone (when the hooks are let go, at the end of this function).
+  PrinterCopyHooks hooks;
+  std::string name = toAnsi(call.argument(0)).value_or(std::string());
+  if (Outcome refused = hooks.ask(PO_DELETE, name, {}); !refused.succeeded()) return refused;
   if (!DeletePrinter(printer.get()))
     return Outcome::failure("cannot remove printer \"" + call.argument(0) +
                             "\": " + errorText(GetLastError()));
@@ -263,6 +269,10 @@ Outcome renamePrinter(const Invocation& call) {
   PrinterHandle printer;
   if (Outcome bad = openPrinter(oldShown, PRINTER_ALL_ACCESS, printer); !bad.succeeded())
     return bad;
+  PrinterCopyHooks hooks;
+  std::string oldName = toAnsi(oldShown).value_or(std::string());
+  if (Outcome refused = hooks.ask(PO_RENAME, newName, oldName); !refused.succeeded())
+    return refused;
 
   std::vector<BYTE> buffer;
   DWORD needed = 0;
