@@ -213,9 +213,14 @@ class CtxmenuPrinter : public Ctxmenu {
     addPrinter("Office");
     pallux::shell::setLauncher(&launcher_);
   }
-  void addPrinter(const std::string& name) {
-    std::string driver = "Menu Model", environment = "Linux",
-                path = (drivers_ / "rendcore.so").string(), data = (drivers_ / "Menu.phd").string();
+  // A printer with a driver of its own when a model text is given, else of the menu model.
+  void addPrinter(const std::string& name, const char* model = nullptr,
+                  const char* optionValue = nullptr) {
+    std::string driver = model != nullptr ? "Driver " + name : "Menu Model";
+    stdfs::path phd = drivers_ / (model != nullptr ? name + ".phd" : "Menu.phd");
+    if (model != nullptr) std::ofstream(phd) << model;
+    std::string environment = "Linux", path = (drivers_ / "rendcore.so").string(),
+                data = phd.string();
     DRIVER_INFO_2A d{3, driver.data(), environment.data(), path.data(), data.data(), path.data()};
     ASSERT_TRUE(AddPrinterDriverA(nullptr, 2, reinterpret_cast<BYTE*>(&d)));
     std::string printer = name, port = "FILE:", processor = "WinPrint", datatype = "RAW";
@@ -230,6 +235,10 @@ class CtxmenuPrinter : public Ctxmenu {
     HMODULE cfg = LoadLibraryA((drivers_ / "cfgstore.so").c_str());
     auto setDword = reinterpret_cast<PFN_DBSetDword>(GetProcAddress(cfg, "DBSetDword"));
     EXPECT_EQ(setDword(handle, DB_STORE_PRINTER, "$pDriver", "Driver", 1), 0u);
+    if (optionValue != nullptr) {
+      auto setString = reinterpret_cast<PFN_DBSetString>(GetProcAddress(cfg, "DBSetString"));
+      EXPECT_EQ(setString(handle, DB_STORE_PRINTER, "InstallableOptions", "1", optionValue), 0u);
+    }
     FreeLibrary(cfg);
     ClosePrinter(handle);
   }
@@ -305,6 +314,53 @@ TEST_F(CtxmenuPrinter, MenuCommandsAndTheirHelpTexts) {
   DestroyMenu(again);
   DestroyMenu(popup);
   menu->Release();
+}
+
+// The titles of a menu and its submenus, in order.
+std::vector<std::string> titles(HMENU menu) {
+  std::vector<std::string> out;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      for (const std::string& t : titles(sub)) out.push_back(t);
+      continue;
+    }
+    char text[100] = {};
+    if (GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION) > 0)
+      out.emplace_back(text);
+  }
+  return out;
+}
+
+TEST_F(CtxmenuPrinter, FaxItemsFollowTheInstalledFaxUnit) {
+  struct Case {
+    const char* name;
+    const char* model;
+    const char* printerOption;  // the printer's own "InstallableOptions" entry 1
+    bool fax;
+  };
+  const Case cases[] = {
+      {"Described", "[InstallableOptions]\n1=7,unit,1\n[Features]\nFax=2\n", nullptr, true},
+      {"Removed", "[InstallableOptions]\n1=7,unit,1\n[Features]\nFax=2\n", "7,unit,0", false},
+      {"Added", "[InstallableOptions]\n1=7,unit,0\n[Features]\nFax=2\n", "7,unit,1", true},
+      {"Always", "[Features]\nFax=1\n", nullptr, true},
+      {"NotAnOption", "[InstallableOptions]\nA=7,unit,1\n[Features]\nFax=2\n", nullptr, false},
+      {"Short", "[InstallableOptions]\n1=7,1\n[Features]\nFax=2\n", nullptr, false},
+      {"NoFax", "[InstallableOptions]\n1=7,unit,1\n", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string model = std::string("[General]\nModelName=") + c.name + "\n" + c.model;
+    addPrinter(c.name, model.c_str(), c.printerOption);
+    IContextMenu* menu = create<IContextMenu>(IID_IContextMenu);
+    HMENU popup = CreatePopupMenu();
+    build(menu, popup, {c.name});
+    const std::vector<std::string> expected =
+        c.fax ? std::vector<std::string>{"Annuaire", "Configurer la t\xE9l\xE9\x63opie"}
+              : std::vector<std::string>{};
+    EXPECT_EQ(titles(popup), expected);
+    DestroyMenu(popup);
+    menu->Release();
+  }
 }
 
 class CopyHookInProcess : public CtxmenuPrinter {
