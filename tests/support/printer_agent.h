@@ -22,9 +22,14 @@ namespace pallux::testing {
 
 inline constexpr const char* kAgentWriteCommunity = "plovtas";
 
-// The agent script, found next to this header's folder.
+// The agent script in the source tree (a path taken from __FILE__ may be relative to the
+// folder the compiler ran in, which is not the folder a test runs in).
 inline std::filesystem::path printerAgentScript() {
+#ifdef PALLUX_SOURCE_DIR
+  return std::filesystem::path(PALLUX_SOURCE_DIR) / "tests" / "e2e" / "snmp" / "agent.py";
+#else
   return std::filesystem::path(__FILE__).parent_path().parent_path() / "e2e" / "snmp" / "agent.py";
+#endif
 }
 
 class PrinterAgent {
