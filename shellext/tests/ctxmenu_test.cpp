@@ -363,6 +363,16 @@ TEST_F(CtxmenuPrinter, FaxItemsFollowTheInstalledFaxUnit) {
   }
 }
 
+TEST_F(CtxmenuPrinter, ItemsForAdministratorsAreHiddenFromUsers) {
+  ASSERT_EQ(pallux::spooler::setPrinterAccess("Office", PRINTER_ACCESS_USE), 0u);
+  IContextMenu* menu = create<IContextMenu>(IID_IContextMenu);
+  HMENU popup = CreatePopupMenu();
+  EXPECT_EQ(build(menu, popup, {"Office"}), 2);
+  EXPECT_EQ(titles(popup), (std::vector<std::string>{"Kindelo", "Imgrelay"}));
+  DestroyMenu(popup);
+  menu->Release();
+}
+
 class CopyHookInProcess : public CtxmenuPrinter {
  protected:
   void SetUp() override {
