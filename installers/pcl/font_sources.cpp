@@ -40,9 +40,11 @@ class GlueText {
   // last wanted one taking the rest. -1 when none.
   int find(const std::string& keyword, std::vector<std::string>& fields, int wanted, int mode) {
     while (cursor < lines_.size()) {
-      const std::string line = cut(lines_[cursor++]);
-      if (line.empty() || line[0] == ';') continue;
-      if (line.rfind(keyword, 0) == 0) {
+      const std::string& raw = lines_[cursor++];
+      if (raw.empty() || raw[0] == ';') continue;
+      if (raw.rfind(keyword, 0) == 0) {
+        // The keyword is matched whole; comments and closing braces end what follows it.
+        const std::string line = keyword + cut(raw.substr(keyword.size()));
         fields.assign(1, line);
         std::size_t pos = keyword.size();
         for (int f = 1; f <= wanted; ++f) {
@@ -57,9 +59,9 @@ class GlueText {
         }
         return static_cast<int>(fields.size()) - 1;
       }
-      if (mode >= 1 && line[0] == '[') return -1;
-      if (mode >= 2 && line[0] == '{') return -1;
-      if (mode >= 3 && line[0] == 'F') return -1;
+      if (mode >= 1 && raw[0] == '[') return -1;
+      if (mode >= 2 && raw[0] == '{') return -1;
+      if (mode >= 3 && raw[0] == 'F') return -1;
     }
     return -1;
   }
@@ -67,8 +69,9 @@ class GlueText {
  private:
   // A ";" after a blank, or a ";" or "}" inside a token, ends the line.
   static std::string cut(const std::string& line) {
-    for (std::size_t i = 1; i < line.size(); ++i) {
-      if (line[i] == ';' || (line[i] == '}' && line[i - 1] != ' ')) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const bool afterBlank = i == 0 || line[i - 1] == ' ';
+      if (line[i] == ';' || (line[i] == '}' && !afterBlank)) {
         std::string s = line.substr(0, i);
         while (!s.empty() && s.back() == ' ') s.pop_back();
         return s;
