@@ -274,6 +274,33 @@ DWORD WINAPI SizeofResource(HMODULE, HRSRC resource) {
   return static_cast<DWORD>(located.data->bytes.size());
 }
 
+LPCSTR pallux::loader::narrowResourceName(LPCWSTR name, std::string* storage) {
+  if (name == nullptr || IS_INTRESOURCE(name)) return reinterpret_cast<LPCSTR>(name);
+  for (; *name != 0; ++name) storage->push_back(*name < 0x80 ? static_cast<char>(*name) : '\x7F');
+  return storage->c_str();
+}
+
+HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
+  try {
+    std::string n;
+    std::string t;
+    return FindResourceA(module, pallux::loader::narrowResourceName(name, &n),
+                         pallux::loader::narrowResourceName(type, &t));
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+pallux::loader::ResourceBytes pallux::loader::findResourceBytes(HMODULE module, LPCSTR name,
+                                                                LPCSTR type) {
+  HRSRC found = FindResourceA(module, name, type);
+  if (found == nullptr) return {};
+  auto located = decodeResource(found);
+  if (!located.data) return {};
+  return {located.data->bytes.data(), located.data->bytes.size(), located.data->codePage};
+}
+
 BOOL WINAPI FreeResource(HGLOBAL) {
   // Resources live as long as their module, as on 32-bit Windows.
   return FALSE;

@@ -278,7 +278,10 @@ bool ThreadQueue::peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
       continue;
     }
     *out = *it;
-    if (remove) posted_.erase(it);
+    if (remove) {
+      noteKeyMessage(*out);
+      posted_.erase(it);
+    }
     return true;
   }
   if (quit_ && (filter == nullptr) && inRange(WM_QUIT, min, max)) {

@@ -106,5 +106,7 @@ std::shared_ptr<ThreadQueue> currentQueue();
 std::shared_ptr<ThreadQueue> queueOfThread(DWORD threadId);
 std::shared_ptr<Window> findWindow(HWND hwnd);
 WNDPROC windowProc(HWND hwnd);
+// Keeps the thread's key state (GetKeyState) as keyboard messages leave its queue.
+void noteKeyMessage(const MSG& msg);
 
 }  // namespace pallux::ui::detail

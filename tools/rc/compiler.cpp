@@ -1,7 +1,8 @@
 // The .rc grammar. Top level: STRINGTABLE, CODEPAGE n, LANGUAGE lang, sub and resource
 // statements "<name-or-id> <type> ...", where the type is a keyword with its own reader (the
-// table below: VERSIONINFO, RCDATA, BITMAP; dialog templates and menus join it later) or a
-// numbered / named custom type whose data comes from a file or an inline BEGIN ... END list.
+// table below: VERSIONINFO, RCDATA, BITMAP, DIALOG, DIALOGEX, MENU, MENUEX, ACCELERATORS, ICON,
+// CURSOR) or a numbered / named custom type whose data comes from a file or an inline
+// BEGIN ... END list.
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "tools/rc/lexer.h"
 #include "tools/rc/rc_compiler.h"
 #include "tools/rc/resource_set.h"
+#include "tools/rc/script.h"
 #include "tools/rc/text.h"
 
 namespace pallux::rc {
@@ -23,16 +25,6 @@ namespace f = pallux::loader::format;
 
 constexpr unsigned kDefaultCodePage = 1252;
 
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return text;
-}
-
-bool isKeyword(const Token& t, const char* word) {
-  return t.kind == TokenKind::kIdentifier && upper(t.text) == word;
-}
-
 struct StringDef {
   std::u32string text;
   unsigned codePage;
@@ -42,7 +34,7 @@ struct StringDef {
 class Compiler {
  public:
   Compiler(std::vector<stdfs::path> includeDirs, std::vector<stdfs::path>* deps)
-      : lex_(std::move(includeDirs), deps), deps_(deps) {
+      : lex_(std::move(includeDirs), deps), script_(lex_, deps) {
     // Constants of version resources and languages, as the usual headers give them.
     static const std::pair<const char*, std::int64_t> kPredefined[] = {
         {"VS_VERSION_INFO", 1},
@@ -76,7 +68,27 @@ class Compiler {
     types_["RCDATA"] = [this](const Key& name, const Token& at) {
       genericResource(Key::ofId(10), name, at);
     };
-    types_["BITMAP"] = [this](const Key& name, const Token& at) { bitmap(name, at); };
+    definePlatformConstants(lex_);
+    auto reader = [this](auto read) {
+      return [this, read](const Key& name, const Token& at) {
+        ReadContext ctx{script_, set_, codePage_, language_};
+        read(ctx, name, at.at);
+      };
+    };
+    types_["BITMAP"] = reader(readBitmap);
+    types_["DIALOG"] = reader(
+        [](ReadContext& c, const Key& n, const Location& at) { readDialog(c, n, at, false); });
+    types_["DIALOGEX"] = reader(
+        [](ReadContext& c, const Key& n, const Location& at) { readDialog(c, n, at, true); });
+    types_["MENU"] =
+        reader([](ReadContext& c, const Key& n, const Location& at) { readMenu(c, n, at, false); });
+    types_["MENUEX"] =
+        reader([](ReadContext& c, const Key& n, const Location& at) { readMenu(c, n, at, true); });
+    types_["ACCELERATORS"] = reader(readAccelerators);
+    types_["ICON"] = reader(
+        [](ReadContext& c, const Key& n, const Location& at) { readIconGroup(c, n, at, false); });
+    types_["CURSOR"] = reader(
+        [](ReadContext& c, const Key& n, const Location& at) { readIconGroup(c, n, at, true); });
   }
 
   std::vector<std::uint8_t> run(const stdfs::path& file) {
@@ -87,95 +99,6 @@ class Compiler {
   }
 
  private:
-  // --- helpers -------------------------------------------------------------------------------
-
-  Token expect(TokenKind kind, const char* what) {
-    Token t = lex_.next();
-    if (t.kind != kind)
-      throw CompileError(t.at, std::string("expected ") + what + ", found " + describe(t));
-    return t;
-  }
-
-  bool isBegin(const Token& t) { return t.isPunct("{") || isKeyword(t, "BEGIN"); }
-  bool isEnd(const Token& t) { return t.isPunct("}") || isKeyword(t, "END"); }
-
-  void expectBegin() {
-    Token t = lex_.next();
-    if (!isBegin(t)) throw CompileError(t.at, "expected BEGIN or '{', found " + describe(t));
-  }
-
-  void skipComma() {
-    if (lex_.peek().isPunct(",")) lex_.next();
-  }
-
-  // Memory options that older resource scripts carry; they mean nothing here.
-  void skipMemoryOptions() {
-    static const char* const kOptions[] = {"PRELOAD",     "LOADONCALL", "MOVEABLE",
-                                           "DISCARDABLE", "PURE",       "IMPURE",
-                                           "FIXED",       "SHARED",     "NONSHARED"};
-    while (true) {
-      Token t = lex_.peek();
-      bool option = false;
-      for (const char* o : kOptions) option = option || isKeyword(t, o);
-      if (!option) return;
-      lex_.next();
-    }
-  }
-
-  std::uint32_t number(const char* what, std::uint32_t max, bool* isLong = nullptr) {
-    Location at = lex_.peek().at;
-    std::int64_t value = readExpression(lex_, false, isLong);
-    if (value < 0 || value > max)
-      throw CompileError(at, std::string(what) + " " + std::to_string(value) + " is out of range");
-    return static_cast<std::uint32_t>(value);
-  }
-
-  // Adjacent strings form one text.
-  std::u32string strings(bool* wide = nullptr) {
-    Token first = expect(TokenKind::kString, "a string");
-    std::u32string text = first.string;
-    bool anyWide = first.wide;
-    while (lex_.peek().kind == TokenKind::kString) {
-      Token t = lex_.next();
-      text += t.string;
-      anyWide = anyWide || t.wide;
-    }
-    if (wide != nullptr) *wide = anyWide;
-    return text;
-  }
-
-  // A resource name or type: an id expression, or a name (identifier or string).
-  Key nameOrId(const char* what) {
-    Token t = lex_.peek();
-    if (t.kind == TokenKind::kIdentifier && !isKeyword(t, "NOT")) {
-      Token name = lex_.next();
-      return Key::ofName(upper(name.text));
-    }
-    if (t.kind == TokenKind::kString) {
-      Token name = lex_.next();
-      std::string ascii;
-      for (char32_t c : name.string) {
-        if (c < 0x20 || c >= 0x7F)
-          throw CompileError(name.at, std::string(what) + " names must be ASCII");
-        ascii.push_back(static_cast<char>(c));
-      }
-      if (ascii.empty()) throw CompileError(name.at, std::string("empty ") + what + " name");
-      if (ascii[0] == '#')
-        throw CompileError(name.at, std::string(what) + " names cannot start with '#'");
-      return Key::ofName(upper(ascii));
-    }
-    return Key::ofId(static_cast<std::uint16_t>(number(what, f::kMaxId)));
-  }
-
-  std::vector<std::uint8_t> readDataFile(const Token& fileToken) {
-    std::string name = toUtf8(fileToken.string);
-    stdfs::path path = lex_.findFile(name, fileToken.at);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CompileError(fileToken.at, "cannot read \"" + name + "\"");
-    if (deps_ != nullptr) deps_->push_back(path);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
-
   // --- statements ----------------------------------------------------------------------------
 
   void statement() {
@@ -193,22 +116,17 @@ class Compiler {
     if (isKeyword(t, "CODEPAGE")) {
       lex_.next();
       Location at = lex_.peek().at;
-      setCodePage(number("code page", 0xFFFF), at);
+      setCodePage(script_.number("code page", 0xFFFF), at);
       return;
     }
     if (isKeyword(t, "LANGUAGE")) {
       lex_.next();
-      std::uint32_t primary = number("language", 0x3FF);
-      if (!lex_.peek().isPunct(","))
-        throw CompileError(lex_.peek().at, "expected ',' after the language");
-      lex_.next();
-      std::uint32_t sub = number("sub-language", 0x3F);
-      language_ = static_cast<std::uint16_t>(primary | (sub << 10));
+      language_ = script_.language();
       return;
     }
     if (t.kind == TokenKind::kPunct && !t.isPunct("(") && !t.isPunct("-") && !t.isPunct("~"))
       throw CompileError(t.at, "unexpected " + describe(t) + " at the start of a statement");
-    Key name = nameOrId("resource");
+    Key name = script_.nameOrId("resource");
     Token type = lex_.peek();
     if (type.kind == TokenKind::kEnd)
       throw CompileError(type.at, "resource " + name.describe() + " has no type");
@@ -220,7 +138,7 @@ class Compiler {
         return;
       }
     }
-    Key typeKey = nameOrId("type");
+    Key typeKey = script_.nameOrId("type");
     genericResource(typeKey, name, type);
   }
 
@@ -231,22 +149,22 @@ class Compiler {
   }
 
   void stringTable() {
-    skipMemoryOptions();
-    expectBegin();
+    script_.skipMemoryOptions();
+    script_.expectBegin();
     while (true) {
       Token t = lex_.peek();
-      if (isEnd(t)) {
+      if (script_.isEnd(t)) {
         lex_.next();
         return;
       }
       if (t.kind == TokenKind::kEnd) throw CompileError(t.at, "STRINGTABLE without END");
       Location at = t.at;
-      std::uint32_t id = number("string id", f::kMaxId);
-      skipComma();
+      std::uint32_t id = script_.number("string id", f::kMaxId);
+      script_.skipComma();
       if (lex_.peek().kind != TokenKind::kString)
         throw CompileError(lex_.peek().at, "expected the text of string " + std::to_string(id) +
                                                ", found " + describe(lex_.peek()));
-      std::u32string text = strings();
+      std::u32string text = script_.strings();
       auto [it, inserted] = strings_.try_emplace(id, StringDef{text, codePage_, at});
       if (!inserted)
         throw CompileError(at, "string " + std::to_string(id) + " is already defined at " +
@@ -302,21 +220,21 @@ class Compiler {
 
   // <name> <type> [options] "file"  or  <name> <type> [options] BEGIN items END
   void genericResource(const Key& type, const Key& name, const Token& at) {
-    skipMemoryOptions();
+    script_.skipMemoryOptions();
     Token t = lex_.peek();
     if (t.kind == TokenKind::kString) {
       Token file = lex_.next();
-      set_.add(type, name, readDataFile(file), at.at, language_);
+      set_.add(type, name, script_.readDataFile(file), at.at, language_);
       return;
     }
-    if (!isBegin(t))
+    if (!script_.isBegin(t))
       throw CompileError(t.at, "expected a file name or BEGIN after the type of resource " +
                                    name.describe() + ", found " + describe(t));
     lex_.next();
     std::vector<std::uint8_t> data;
     while (true) {
       Token item = lex_.peek();
-      if (isEnd(item)) {
+      if (script_.isEnd(item)) {
         lex_.next();
         break;
       }
@@ -334,7 +252,7 @@ class Compiler {
         }
       } else {
         bool isLong = false;
-        std::uint32_t value = number("value", 0xFFFFFFFFu, &isLong);
+        std::uint32_t value = script_.number("value", 0xFFFFFFFFu, &isLong);
         if (isLong) {
           putU32(&data, value);
         } else {
@@ -344,20 +262,9 @@ class Compiler {
           putU16(&data, value);
         }
       }
-      skipComma();
+      script_.skipComma();
     }
     set_.add(type, name, std::move(data), at.at, language_);
-  }
-
-  // A bitmap is kept without its file header, as the resource form has it.
-  void bitmap(const Key& name, const Token& at) {
-    skipMemoryOptions();
-    Token file = expect(TokenKind::kString, "a bitmap file name");
-    auto data = readDataFile(file);
-    if (data.size() < 14 + 12 || data[0] != 'B' || data[1] != 'M')
-      throw CompileError(file.at, "\"" + toUtf8(file.string) + "\" is not a bitmap file");
-    data.erase(data.begin(), data.begin() + 14);
-    set_.add(Key::ofId(2), name, std::move(data), at.at, language_);
   }
 
   // --- version info --------------------------------------------------------------------------
@@ -397,13 +304,13 @@ class Compiler {
                                                          {"FILESUBTYPE", 10}};
     while (true) {
       Token t = lex_.peek();
-      if (isBegin(t)) break;
+      if (script_.isBegin(t)) break;
       if (isKeyword(t, "FILEVERSION") || isKeyword(t, "PRODUCTVERSION")) {
         int slot = isKeyword(t, "FILEVERSION") ? 2 : 4;
         lex_.next();
         std::uint32_t parts[4] = {0, 0, 0, 0};
         for (int i = 0; i < 4; ++i) {
-          parts[i] = number("version part", 0xFFFF);
+          parts[i] = script_.number("version part", 0xFFFF);
           if (!lex_.peek().isPunct(",")) break;
           lex_.next();
         }
@@ -415,7 +322,7 @@ class Compiler {
       for (const auto& [word, slot] : kFixed) {
         if (isKeyword(t, word)) {
           lex_.next();
-          fixed[slot] = number(word, 0xFFFFFFFFu);
+          fixed[slot] = script_.number(word, 0xFFFFFFFFu);
           known = true;
           break;
         }
@@ -440,16 +347,16 @@ class Compiler {
   void versionChildren(VersionNode* parent) {
     while (true) {
       Token t = lex_.next();
-      if (isEnd(t)) return;
+      if (script_.isEnd(t)) return;
       if (t.kind == TokenKind::kEnd) throw CompileError(t.at, "VERSIONINFO block without END");
       VersionNode node;
       if (isKeyword(t, "BLOCK")) {
-        node.key = toUtf16(expect(TokenKind::kString, "a block name").string);
+        node.key = toUtf16(script_.expect(TokenKind::kString, "a block name").string);
         node.text = true;
-        expectBegin();
+        script_.expectBegin();
         versionChildren(&node);
       } else if (isKeyword(t, "VALUE")) {
-        node.key = toUtf16(expect(TokenKind::kString, "a value name").string);
+        node.key = toUtf16(script_.expect(TokenKind::kString, "a value name").string);
         versionValue(&node, t.at);
       } else {
         throw CompileError(t.at,
@@ -466,12 +373,12 @@ class Compiler {
     while (lex_.peek().isPunct(",")) {
       lex_.next();
       if (lex_.peek().kind == TokenKind::kString) {
-        text += strings();
+        text += script_.strings();
         sawText = true;
       } else {
         bool isLong = false;
         Location numberAt = lex_.peek().at;
-        std::uint32_t value = number("value", 0xFFFFFFFFu, &isLong);
+        std::uint32_t value = script_.number("value", 0xFFFFFFFFu, &isLong);
         if (isLong) {
           putU32(&node->value, value);
         } else {
@@ -501,7 +408,7 @@ class Compiler {
   static constexpr std::uint32_t kVsSignature = 0xFEEF04BDu;
 
   Lexer lex_;
-  std::vector<stdfs::path>* deps_;
+  Script script_;
   ResourceSet set_;
   unsigned codePage_ = kDefaultCodePage;
   std::uint16_t language_ = 0;

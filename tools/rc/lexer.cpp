@@ -395,6 +395,10 @@ std::int64_t readExpression(TokenSource& tokens, bool undefinedIsZero, bool* isL
   return binary(tokens, 1, undefinedIsZero, isLong);
 }
 
+std::int64_t readStyleTerm(TokenSource& tokens) {
+  return binary(tokens, 4, false, nullptr);  // above '|' (level 3)
+}
+
 struct Lexer::Source {
   Cursor cursor;
   stdfs::path path;

@@ -98,5 +98,7 @@ class Lexer : public TokenSource {
 // Reads an integer expression: | ^ & == != < <= > >= << >> + - * / % unary - ~ ! NOT,
 // parentheses. undefinedIsZero: identifiers count as 0 (#if); else they are an error.
 std::int64_t readExpression(TokenSource& tokens, bool undefinedIsZero, bool* isLong = nullptr);
+// One term of a style expression: an expression of operators that bind tighter than '|'.
+std::int64_t readStyleTerm(TokenSource& tokens);
 
 }  // namespace pallux::rc

@@ -1,5 +1,6 @@
 #include "tools/rc/resource_set.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/loader/resource_format.h"
@@ -30,6 +31,14 @@ void ResourceSet::add(const Key& type, const Key& name, std::vector<std::uint8_t
     throw CompileError(at, "resource " + name.describe() + " of type " + type.describe() +
                                " is already defined at " + it->second.at.file + ":" +
                                std::to_string(it->second.at.line));
+}
+
+std::uint16_t ResourceSet::lastId(const Key& type) const {
+  std::uint16_t last = 0;
+  for (const auto& [key, entry] : entries_)
+    if (!(key.first < type) && !(type < key.first) && key.second.isId)
+      last = std::max(last, key.second.id);
+  return last;
 }
 
 std::vector<std::uint8_t> ResourceSet::blob() const {

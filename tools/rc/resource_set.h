@@ -32,6 +32,8 @@ class ResourceSet {
   void add(const Key& type, const Key& name, std::vector<std::uint8_t> data, const Location& at,
            std::uint16_t language = 0, std::uint16_t codePage = 0);
   std::vector<std::uint8_t> blob() const;
+  // The highest id of that type so far (0 when there is none).
+  std::uint16_t lastId(const Key& type) const;
 
  private:
   struct Entry {

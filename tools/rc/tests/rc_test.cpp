@@ -12,6 +12,7 @@
 #include "platform/loader/resource_format.h"
 #include "tests/support/temp_root.h"
 #include "tools/rc/rc_compiler.h"
+#include "tools/rc/tests/rc_fixture.h"
 
 namespace {
 
@@ -19,19 +20,8 @@ namespace stdfs = std::filesystem;
 using pallux::loader::ResourceDirectory;
 using pallux::loader::ResourceKey;
 
-class RcTest : public ::testing::Test {
+class RcTest : public pallux::rc::testing::RcFixture {
  protected:
-  stdfs::path write(const std::string& name, const std::string& text) {
-    stdfs::path path = root_.path() / name;
-    stdfs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-
-  pallux::rc::CompileResult compile(const std::string& text) {
-    return pallux::rc::compileFile(write("test.rc", text), {root_.path() / "inc"});
-  }
-
   // The strings of one block in the form its type holds (unit 2: UTF-16, 1: ANSI bytes).
   static std::string slot(const ResourceDirectory& dir, const ResourceKey& type, unsigned id,
                           unsigned unit) {
@@ -51,8 +41,6 @@ class RcTest : public ::testing::Test {
   static ResourceKey ansiType() {
     return ResourceKey{false, 0, pallux::loader::format::kAnsiStringType};
   }
-
-  pallux::testing::TempRoot root_;
 };
 
 TEST_F(RcTest, StringTablesInBothForms) {

@@ -7,3 +7,13 @@
 #define IDS_LAST (0xFFFF)
 #define IDR_METRICS 5
 #define RT_FONTMETRICS 8373
+#define IDD_FONTS 106
+#define IDR_TOOLS 200
+#define IDR_KEYS 201
+#define IDI_APP 128
+#define IDC_DRAG 129
+#define IDB_PALETTE 130
+#define IDB_PHOTO 131
+#define ID_TOOL_STATWATCH 40001
+#define ID_TOOL_README 40002
+#define ID_TOOL_GAMMA 40011

@@ -1,0 +1,225 @@
+// Message boxes on QMessageBox, beeps on the desktop's bell.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <mutex>
+#include <vector>
+
+#include "platform/base/codepage.h"
+#include "platform/base/lasterror.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/qt_app.h"
+
+namespace pallux::ui {
+namespace {
+
+std::mutex& seamMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+MessageBoxAnswerer& answerer() {
+  static MessageBoxAnswerer a;
+  return a;
+}
+BeepListener& beepListener() {
+  static BeepListener l;
+  return l;
+}
+
+struct ButtonSpec {
+  int id;
+  QMessageBox::StandardButton standard;
+};
+
+// The buttons of each set, left to right.
+std::vector<ButtonSpec> buttonsOf(UINT set) {
+  switch (set) {
+    case MB_OK:
+      return {{IDOK, QMessageBox::Ok}};
+    case MB_OKCANCEL:
+      return {{IDOK, QMessageBox::Ok}, {IDCANCEL, QMessageBox::Cancel}};
+    case MB_ABORTRETRYIGNORE:
+      return {{IDABORT, QMessageBox::Abort},
+              {IDRETRY, QMessageBox::Retry},
+              {IDIGNORE, QMessageBox::Ignore}};
+    case MB_YESNOCANCEL:
+      return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDCANCEL, QMessageBox::Cancel}};
+    case MB_YESNO:
+      return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}};
+    case MB_RETRYCANCEL:
+      return {{IDRETRY, QMessageBox::Retry}, {IDCANCEL, QMessageBox::Cancel}};
+    case MB_CANCELTRYCONTINUE:
+      return {{IDCANCEL, QMessageBox::Cancel},
+              {IDTRYAGAIN, QMessageBox::NoButton},
+              {IDCONTINUE, QMessageBox::NoButton}};
+    default:
+      return {};
+  }
+}
+
+// Keeps Escape and the close box from ending a box whose buttons have no Cancel (Qt would take
+// No or the only button for it).
+class NoEscape : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+      return true;
+    if (event->type() == QEvent::Close && watched == parent()) {
+      event->ignore();
+      return true;
+    }
+    return false;
+  }
+};
+
+QString qtText(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int showBox(const MessageBoxRequest& request) {
+  auto buttons = buttonsOf(request.type & MB_TYPEMASK);
+  if (!ensureQtApplication()) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
+  QMessageBox box;
+  box.setWindowTitle(qtText(request.caption));
+  box.setText(qtText(request.text));
+  switch (request.type & MB_ICONMASK) {
+    case MB_ICONHAND:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MB_ICONQUESTION:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MB_ICONEXCLAMATION:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MB_ICONASTERISK:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
+  }
+  std::vector<std::pair<QAbstractButton*, int>> made;
+  int escapeId = 0;
+  for (const auto& spec : buttons) {
+    QAbstractButton* button = nullptr;
+    if (spec.standard != QMessageBox::NoButton) {
+      button = box.addButton(spec.standard);
+    } else {
+      button = box.addButton(
+          spec.id == IDTRYAGAIN ? QStringLiteral("Réessayer") : QStringLiteral("Continuer"),
+          QMessageBox::AcceptRole);
+    }
+    made.emplace_back(button, spec.id);
+    if (spec.id == IDCANCEL) escapeId = IDCANCEL;
+  }
+  // A lone OK button also answers Escape; sets without Cancel cannot be escaped.
+  if (buttons.size() == 1) escapeId = IDOK;
+  for (const auto& [button, id] : made)
+    if (id == escapeId) box.setEscapeButton(button);
+  std::size_t defaultIndex = ((request.type & MB_DEFMASK) >> 8);
+  if (defaultIndex >= made.size()) defaultIndex = 0;
+  if (auto* push = qobject_cast<QPushButton*>(made[defaultIndex].first)) box.setDefaultButton(push);
+  Qt::WindowFlags flags = box.windowFlags();
+  if (request.type & (MB_SYSTEMMODAL | MB_TOPMOST)) flags |= Qt::WindowStaysOnTopHint;
+  box.setWindowFlags(flags);
+  if (escapeId == 0) {
+    auto* filter = new NoEscape(&box);
+    box.installEventFilter(filter);
+    for (const auto& entry : made) entry.first->installEventFilter(filter);
+  }
+  box.setWindowModality(Qt::ApplicationModal);
+  if (request.type & (MB_SETFOREGROUND | MB_SYSTEMMODAL)) {
+    box.show();
+    box.raise();
+    box.activateWindow();
+  }
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  for (const auto& [button, id] : made)
+    if (button == clicked) return id;
+  return escapeId != 0 ? escapeId : made.front().second;
+}
+
+int messageBox(MessageBoxRequest request) {
+  if (buttonsOf(request.type & MB_TYPEMASK).empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  MessageBoxAnswerer seam;
+  {
+    std::lock_guard lock(seamMutex());
+    seam = answerer();
+  }
+  if (seam) return seam(request);
+  return showBox(request);
+}
+
+}  // namespace
+
+void setMessageBoxAnswerer(MessageBoxAnswerer a) {
+  std::lock_guard lock(seamMutex());
+  answerer() = std::move(a);
+}
+
+void setBeepListener(BeepListener listener) {
+  std::lock_guard lock(seamMutex());
+  beepListener() = std::move(listener);
+}
+
+}  // namespace pallux::ui
+
+int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  try {
+    pallux::ui::MessageBoxRequest request;
+    request.owner = owner;
+    request.text = text != nullptr ? std::u16string(text) : std::u16string();
+    request.caption = caption != nullptr ? std::u16string(caption) : std::u16string(u"Erreur");
+    request.type = type;
+    return pallux::ui::messageBox(std::move(request));
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  try {
+    pallux::ui::MessageBoxRequest request;
+    request.owner = owner;
+    request.text = text != nullptr ? pallux::base::ansiToWide(text) : std::u16string();
+    request.caption =
+        caption != nullptr ? pallux::base::ansiToWide(caption) : std::u16string(u"Erreur");
+    request.type = type;
+    return pallux::ui::messageBox(std::move(request));
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+BOOL WINAPI MessageBeep(UINT type) {
+  pallux::ui::BeepListener listener;
+  {
+    std::lock_guard lock(pallux::ui::seamMutex());
+    listener = pallux::ui::beepListener();
+  }
+  if (listener) {
+    listener(type);
+    return TRUE;
+  }
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+    QApplication::beep();
+    return TRUE;
+  }
+  return FALSE;
+}
