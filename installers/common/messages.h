@@ -1,5 +1,5 @@
-// Messages of the installers: texts from the library's own French string table, shown in
-// message boxes through one seam, which tests script.
+// Messages of the installers: texts from the library's own French string table, shown in the
+// platform's message boxes (which tests answer through the platform's seam).
 #pragma once
 
 #include <string>
@@ -27,11 +27,7 @@ constexpr int kAnswerNo = 7;
 // empty when it has none.
 std::string LoadText(UINT id);
 
-// Shows a box and returns the answer. Until a hook is set the text goes to the standard error
-// stream and the answer is OK.
-using MessageBoxHook = int (*)(HWND owner, const std::string& text, const std::string& caption,
-                               UINT type);
-void SetMessageBoxHook(MessageBoxHook hook);
+// Shows a box and returns the answer.
 int ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT type);
 
 // The box a failed spooler call shows: the last error's text, the given caption, information

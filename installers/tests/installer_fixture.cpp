@@ -9,16 +9,20 @@
 #include "installers/common/messages.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
+#include "platform/base/codepage.h"
 #include "platform/fs/path.h"
 #include "platform/fs/root.h"
 #include "platform/spooler/winspool.h"
+#include "platform/ui/msgbox.h"
 #include "settings/cfgstore.h"
 
 namespace pallux::installers::testing {
 namespace {
 
-int recordMessage(HWND, const std::string& text, const std::string& caption, UINT type) {
-  shownMessages().push_back({text, caption, type});
+// The boxes' texts in the code page the installers write them in.
+int recordMessage(const pallux::ui::MessageBoxRequest& box) {
+  shownMessages().push_back(
+      {pallux::base::wideToAnsi(box.text), pallux::base::wideToAnsi(box.caption), box.type});
   return 1;
 }
 
@@ -75,7 +79,7 @@ std::string Host::windowsDataFile(DWORD folder, const std::string& name) const {
 
 void InstallerTest::SetUp() {
   shownMessages().clear();
-  SetMessageBoxHook(recordMessage);
+  pallux::ui::setMessageBoxAnswerer(recordMessage);
   host_ = std::make_unique<Host>(55);
   const std::string cfg = (pallux::testing::driverDir() / "cfgstore.so").string();
   ASSERT_TRUE(BindCfgStoreFrom(cfg.c_str()));
@@ -88,7 +92,7 @@ void InstallerTest::TearDown() {
   MacroDirectory::free();
   CurrentSession() = Session{};
   UnbindCfgStore();
-  SetMessageBoxHook(nullptr);
+  pallux::ui::setMessageBoxAnswerer(nullptr);
   host_.reset();
 }
 
