@@ -8,9 +8,11 @@
 #include "installers/common/binding.h"
 #include "installers/common/info_file.h"
 #include "installers/common/item_values.h"
+#include "installers/common/messages.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
 #include "installers/postscript/ps_fonts.h"
+#include "installers/tests/dialog_template.h"
 #include "installers/tests/installer_fixture.h"
 #include "platform/spooler/winspool.h"
 #include "settings/cfgstore.h"
@@ -216,6 +218,22 @@ TEST_F(PsFontTest, Type1ItemValues) {
   ASSERT_EQ(UpdateInfoPsFont(kPrinter, "", &moved, nullptr, 512), 1);
   EXPECT_EQ(hostDword(DB_STORE_HOST_FONTS, "PSFont_Number"), 0u);
   EXPECT_EQ(CurrentSession().changeFlags & 0x10, 0x10);
+}
+
+TEST(T1ResourcesTest, OwnTextsAndTemplates) {
+  EXPECT_EQ(LoadText(702), "Programme d'installation PS");
+  EXPECT_EQ(LoadText(38), "portrait,paysaye");
+  EXPECT_EQ(LoadText(41), "Dossier non trouv\xe9 : %s");
+  const Template list = readTemplate(106);
+  EXPECT_TRUE(list.caption == u"Polices PS");
+  EXPECT_TRUE(has(list, 1024, u"Installer polices"));
+  const Template install = readTemplate(112);
+  EXPECT_TRUE(install.caption == u"Installer des polices PS");
+  for (int absent : {1037, 1041, 1043, 1015}) EXPECT_EQ(install.controls.count(absent), 0u);
+  const Template missing = readTemplate(7);
+  EXPECT_TRUE(has(missing, -1,
+                  u"Cette police n'a pas de nom. Introduisez un \nnom de police (maximum 64 "
+                  u"caractères) et sélectionnez OK pour terminer l'installation.nstallation."));
 }
 
 }  // namespace
