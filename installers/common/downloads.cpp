@@ -269,9 +269,9 @@ int DeletePclFile(const char* name, int what, const char* printer, const FontRec
   }
   RawJob job;
   if (!job.start(printer, kAdminister, kDocument)) return 0;
-  if (job.write(kUel) && job.write(command)) job.write(kUel);
-  job.end();
-  return 1;
+  // A deletion that did not reach the spooler whole is reported as failed.
+  const bool written = job.write(kUel) && job.write(command) && job.write(kUel);
+  return job.end() && written ? 1 : 0;
 }
 
 namespace {

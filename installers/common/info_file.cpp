@@ -16,6 +16,7 @@
 #include "platform/fs/attributes.h"
 #include "platform/fs/file.h"
 #include "platform/fs/fileops.h"
+#include "platform/fs/path.h"
 #include "platform/fs/profile.h"
 
 namespace pallux::installers {
@@ -345,6 +346,82 @@ int CopyInfoFileMetrics(const char* infoFile) {
   return ok;
 }
 
+namespace {
+
+// The session's directories, read again after the lists changed.
+void reloadDirectories(const char* printer) {
+  if (FontDirectory::exists()) {
+    FontDirectory::create();
+    FontDirectory::load(printer);
+  }
+  if (MacroDirectory::exists()) {
+    MacroDirectory::create();
+    MacroDirectory::load(printer);
+  }
+}
+
+}  // namespace
+
+int ApplyInfoFileChoice(HWND owner, const char* printer, const char* path) {
+  Session& session = CurrentSession();
+  const std::string caption = LoadText(704);
+  if (path == nullptr || path[0] == '\0') {
+    ClearInfoFilePath(printer, "Global");
+    ClearDiskLists(printer, kWhatFonts);
+    ClearDiskLists(printer, kWhatMacros);
+    session.infoFile[0] = '\0';
+  } else {
+    const std::string chosen = std::string(path).substr(0, 255);
+    if (fileExists(chosen)) {
+      HANDLE h = CreateFileA(chosen.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        ShowMessage(owner, LoadText(724), caption, kBoxOk | kBoxWarning);
+        return 0;
+      }
+      CloseHandle(h);
+    } else {
+      if (!session.changeRights()) {
+        ShowMessage(owner, LoadText(707), caption, kBoxOk | kBoxWarning);
+        return 0;
+      }
+      if (ShowMessage(owner, Format(LoadText(708).c_str(), chosen.c_str()), caption,
+                      kBoxOkCancel | kBoxWarning) != kAnswerOk)
+        return 0;
+      HANDLE h = CreateFileA(chosen.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        ShowMessage(owner, Format(LoadText(709).c_str(), chosen.c_str()), caption,
+                    kBoxOk | kBoxWarning);
+        return 0;
+      }
+      CloseHandle(h);
+    }
+    char full[MAX_PATH] = {};
+    const DWORD n = GetFullPathNameA(chosen.c_str(), sizeof full, full, nullptr);
+    const std::string stored = n > 0 && n < sizeof full ? std::string(full) : chosen;
+    CopyInfoFileMetrics(stored.c_str());
+    ClearDiskLists(printer, kWhatFonts);
+    ClearDiskLists(printer, kWhatMacros);
+    SetInfoFilePath(printer, "Global", stored.c_str());
+    CopyField(session.infoFile, stored);
+  }
+  SyncFromInfoFile(printer);
+  reloadDirectories(printer);
+  return 1;
+}
+
+int UpdateFromInfoFile(HWND owner, const char* printer, int what) {
+  std::string file;
+  if (!sharedFile(printer, file)) return 0;
+  if (what == kWhatFonts) CopyInfoFileMetrics(file.c_str());
+  const int result = SyncFromInfoFile(printer);
+  reloadDirectories(printer);
+  ShowMessage(owner, LoadText(723), LoadText(722), kBoxOk | kBoxInformation);
+  return result;
+}
+
 int CheckCounters(HWND owner, int what, UINT refusalMessage) {
   Session& session = CurrentSession();
   if (!session.shared()) return 1;
@@ -366,13 +443,7 @@ int CheckCounters(HWND owner, int what, UINT refusalMessage) {
     ShowMessage(owner, LoadText(refusalMessage), caption, kBoxWarning);
     if (what == kWhatFonts) CopyInfoFileMetrics(file.c_str());
     SyncFromInfoFile(session.printer);
-    if (what == kWhatFonts && FontDirectory::exists()) {
-      FontDirectory::create();
-      FontDirectory::load(session.printer);
-    } else if (what == kWhatMacros && MacroDirectory::exists()) {
-      MacroDirectory::create();
-      MacroDirectory::load(session.printer);
-    }
+    reloadDirectories(session.printer);
     return 0;
   }
   const bool changes = refusalMessage == 689 || refusalMessage == 690 || refusalMessage == 693 ||

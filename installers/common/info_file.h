@@ -39,6 +39,15 @@ int SyncFromInfoFile(const char* printer);
 // printer-disk font folder (the Configure and Update actions do this before synchronising).
 int CopyInfoFileMetrics(const char* infoFile);
 
+// What OK of the Configure dialog does with the chosen file (null or empty: "Aucun"): 1 when
+// the dialog may end, 0 when it stays open (the reason was shown). The lists of printer-disk
+// items are cleared and filled again from the chosen file.
+int ApplyInfoFileChoice(HWND owner, const char* printer, const char* path);
+
+// The Update action of the fonts and macros dialogs: the metric files (fonts) copied from the
+// file's folder, then the synchronisation, and its box.
+int UpdateFromInfoFile(HWND owner, const char* printer, int what);
+
 // The test before downloading, changing or deleting a printer-disk item in shared mode: 1 go
 // on, 0 refused (with its message, after a synchronisation when the counters differ).
 int CheckCounters(HWND owner, int what, UINT refusalMessage);

@@ -191,6 +191,64 @@ TEST_F(InfoFileTest, HostItemsAndMarkersNeverTouchTheFile) {
   EXPECT_EQ(UpdateInfoFont(kPrinter, "", &font, nullptr, 77), 0);
 }
 
+TEST_F(InfoFileTest, ConfigureChoosesTheFile) {
+  // Another computer's entries in the file; this computer has an entry the file lost.
+  writeMetricFile(DB_FOLDER_FONTS_PCL_DISK, "OLD.PFM", "Old");
+  ASSERT_EQ(StoreFontInfo(kPrinter, "3009", "0,OLD.PFM,Old", 2, "OLD.PFM"), 1);
+  writeFile(share_ / "NEW.PFM", readFile(host_->dataFile(DB_FOLDER_FONTS_PCL_DISK, "OLD.PFM")));
+  writeFile(priNative_, "[Fonts]\nChangeCounter=5\n3000=0,NEW.PFM,New\n");
+  ASSERT_EQ(ApplyInfoFileChoice(nullptr, kPrinter, pri_.c_str()), 1);
+  EXPECT_EQ(printerText("PCLFontDisk_List"), "3000;");
+  EXPECT_EQ(printerDword("PCLFontDisk_ChangeCounter"), 5u);
+  EXPECT_TRUE(std::filesystem::exists(host_->dataFile(DB_FOLDER_FONTS_PCL_DISK, "NEW.PFM")));
+  EXPECT_EQ(hostText(DB_STORE_HOST_MACROS, "Global"), pri_);
+
+  // A file that does not exist yet: asked first; Cancel keeps the dialog and changes nothing.
+  const std::string fresh = pallux::fs::toWindows(share_ / "FRESH.PRI");
+  messageAnswers() = {2};
+  shownMessages().clear();
+  EXPECT_EQ(ApplyInfoFileChoice(nullptr, kPrinter, fresh.c_str()), 0);
+  ASSERT_EQ(shownMessages().size(), 1u);
+  EXPECT_EQ(shownMessages()[0].text, "\x91" + fresh +
+                                         "\x92 n'existe pas.\nVoulez-vous proc\xe9"
+                                         "der \xe0 sa cr\xe9"
+                                         "ation?");
+  EXPECT_EQ(shownMessages()[0].caption, "Fichier d'informations d'imprimante");
+  EXPECT_FALSE(std::filesystem::exists(share_ / "FRESH.PRI"));
+  EXPECT_EQ(hostText(DB_STORE_HOST_MACROS, "Global"), pri_);
+  ASSERT_EQ(ApplyInfoFileChoice(nullptr, kPrinter, fresh.c_str()), 1);
+  EXPECT_TRUE(std::filesystem::exists(share_ / "FRESH.PRI"));
+  EXPECT_EQ(hostText(DB_STORE_HOST_MACROS, "Global"), fresh);
+  EXPECT_EQ(printerText("PCLFontDisk_List"), "");
+
+  // Without change rights a new file cannot be made.
+  startSession(55, 0x40 | 0x10);
+  shownMessages().clear();
+  EXPECT_EQ(ApplyInfoFileChoice(nullptr, kPrinter, (pri_ + "X").c_str()), 0);
+  ASSERT_EQ(shownMessages().size(), 1u);
+  EXPECT_EQ(shownMessages()[0].text.rfind("S\xe9lectionnez un fichier", 0), 0u);
+
+  // "Aucun": no file, no printer-disk lists.
+  startSession(55, kShared);
+  ASSERT_EQ(ApplyInfoFileChoice(nullptr, kPrinter, nullptr), 1);
+  EXPECT_FALSE(hostValueExists(DB_STORE_HOST_MACROS, "Global"));
+  EXPECT_FALSE(printerValueExists("PCLFontDisk_List"));
+}
+
+TEST_F(InfoFileTest, UpdateActionSynchronisesAndSaysSo) {
+  writeMetricFile(DB_FOLDER_FONTS_PCL_DISK, "X.PFM", "X");
+  writeFile(share_ / "NEW.PFM", readFile(host_->dataFile(DB_FOLDER_FONTS_PCL_DISK, "X.PFM")));
+  writeFile(priNative_, "[Fonts]\nChangeCounter=2\n3001=0,NEW.PFM,New\n");
+  shownMessages().clear();
+  ASSERT_EQ(UpdateFromInfoFile(nullptr, kPrinter, 16), 1);
+  EXPECT_EQ(printerText("PCLFontDisk_List"), "3001;");
+  ASSERT_EQ(shownMessages().size(), 1u);
+  EXPECT_EQ(shownMessages()[0].text,
+            "Mise \xe0 jour termin\xe9"
+            "e");
+  EXPECT_EQ(shownMessages()[0].caption, "Mise \xe0 jour");
+}
+
 TEST_F(InfoFileTest, IniEnumeration) {
   writeFile(priNative_, "[Fonts]\nChangeCounter=3\n3000=0,A.PFM,One\nEmpty=\n[None]\n");
   HANDLE e = InitEnumIniEntries(pri_.c_str(), "Fonts");

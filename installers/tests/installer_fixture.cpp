@@ -23,10 +23,19 @@ namespace {
 int recordMessage(const pallux::ui::MessageBoxRequest& box) {
   shownMessages().push_back(
       {pallux::base::wideToAnsi(box.text), pallux::base::wideToAnsi(box.caption), box.type});
-  return 1;
+  std::vector<int>& answers = messageAnswers();
+  if (answers.empty()) return 1;
+  const int answer = answers.front();
+  answers.erase(answers.begin());
+  return answer;
 }
 
 }  // namespace
+
+std::vector<int>& messageAnswers() {
+  static std::vector<int> answers;
+  return answers;
+}
 
 std::vector<ShownMessage>& shownMessages() {
   static std::vector<ShownMessage> messages;
@@ -79,6 +88,7 @@ std::string Host::windowsDataFile(DWORD folder, const std::string& name) const {
 
 void InstallerTest::SetUp() {
   shownMessages().clear();
+  messageAnswers().clear();
   pallux::ui::setMessageBoxAnswerer(recordMessage);
   host_ = std::make_unique<Host>(55);
   const std::string cfg = (pallux::testing::driverDir() / "cfgstore.so").string();

@@ -77,6 +77,8 @@ class InstallerTest : public ::testing::Test {
 
 // The message boxes shown since the test began.
 std::vector<ShownMessage>& shownMessages();
+// The answers the next boxes get, in order; OK once they run out.
+std::vector<int>& messageAnswers();
 
 FontRecord makeFontRecord(int id, int type, const std::string& metric, const std::string& file,
                           int flags = 0);
