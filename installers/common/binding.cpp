@@ -59,6 +59,16 @@ void UnbindCfgStore() {
   gApi = {};
 }
 
+BOOL InstallerDllMain(HMODULE module, DWORD reason) {
+  try {
+    if (reason == DLL_PROCESS_ATTACH) return BindCfgStore(module) ? TRUE : FALSE;
+    if (reason == DLL_PROCESS_DETACH) UnbindCfgStore();
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
 const CfgApi& Cfg() {
   return gApi;
 }

@@ -28,6 +28,10 @@ bool BindCfgStore(HMODULE self);
 bool BindCfgStoreFrom(const char* path);
 void UnbindCfgStore();
 
+// What an installer library's attach function does: binds cfgstore at load (refusing the load
+// without it) and frees it at unload.
+BOOL InstallerDllMain(HMODULE module, DWORD reason);
+
 // The bound entry points; every member is set while bound, all null otherwise.
 const CfgApi& Cfg();
 bool CfgBound();

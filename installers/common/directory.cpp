@@ -9,6 +9,7 @@
 #include "installers/common/messages.h"
 #include "installers/common/printer_handle.h"
 #include "installers/common/text.h"
+#include "platform/fs/fileops.h"
 
 namespace pallux::installers {
 namespace {
@@ -110,6 +111,50 @@ int putInto(std::vector<Record>& records, const Record& record) {
   return 1;
 }
 
+// Directory operations on any record kind: 512 marks every record with the given record's
+// delete key deleted; 1024 changes the record with the given id (what: 1 id, 2 the kind's second
+// field, 3 flags, 8 id and flags, 16 the whole given record).
+template <typename Record, typename SameKey, typename TakeSecond>
+int updateIn(std::vector<Record>& records, const Record& record, const Record& newRecord,
+             int operation, int what, SameKey sameKey, TakeSecond takeSecond) {
+  if (operation == kOpDelete) {
+    int marked = 0;
+    for (Record& r : records) {
+      if (r.type != 0 && r.type == record.type && sameKey(r, record)) {
+        r.type = kTypeDeleted;
+        marked = 1;
+      }
+    }
+    return marked;
+  }
+  if (operation != kOpChange) return 0;
+  for (Record& r : records) {
+    if (r.type == 0 || r.id != record.id) continue;
+    switch (what) {
+      case 1:
+        r.id = newRecord.id;
+        break;
+      case 2:
+        takeSecond(r, newRecord);
+        break;
+      case 3:
+        r.flags = newRecord.flags;
+        break;
+      case 8:
+        r.id = newRecord.id;
+        r.flags = newRecord.flags;
+        break;
+      case 16:
+        r = record;
+        break;
+      default:
+        break;
+    }
+    return 1;
+  }
+  return 0;
+}
+
 template <typename Record>
 constexpr bool kPs = std::is_same_v<Record, PsFontRecord>;
 
@@ -202,43 +247,10 @@ template <typename Record>
 int FontDirectoryApi<Record>::update(const Record& record, const Record& newRecord, int operation,
                                      int what) {
   if (!exists()) return 0;
-  auto& records = *fontDir<Record>();
-  if (operation == kOpDelete) {
-    int marked = 0;
-    for (Record& r : records) {
-      if (r.type != 0 && r.type == record.type && sameText(r.metricFile, record.metricFile)) {
-        r.type = kTypeDeleted;
-        marked = 1;
-      }
-    }
-    return marked;
-  }
-  if (operation != kOpChange) return 0;
-  for (Record& r : records) {
-    if (r.type == 0 || r.id != record.id) continue;
-    switch (what) {
-      case 1:
-        r.id = newRecord.id;
-        break;
-      case 2:
-        CopyField(r.face, FieldText(newRecord.face));
-        break;
-      case 3:
-        r.flags = newRecord.flags;
-        break;
-      case 8:
-        r.id = newRecord.id;
-        r.flags = newRecord.flags;
-        break;
-      case 16:
-        r = record;
-        break;
-      default:
-        return 1;
-    }
-    return 1;
-  }
-  return 0;
+  return updateIn(
+      *fontDir<Record>(), record, newRecord, operation, what,
+      [](const Record& a, const Record& b) { return sameText(a.metricFile, b.metricFile); },
+      [](Record& r, const Record& n) { CopyField(r.face, FieldText(n.face)); });
 }
 
 template <typename Record>
@@ -265,8 +277,49 @@ std::vector<Record> FontDirectoryApi<Record>::records() {
   return out;
 }
 
+template <typename Record>
+int installFontRecord(const char* printer, const char* secondName, Record* record,
+                      ItemUpdate<Record> update, const FontValueNames& names) {
+  using Directory = FontDirectoryApi<Record>;
+  if (record == nullptr) return 0;
+  if (!Directory::exists()) {
+    Directory::create();
+    Directory::load(printer);
+  }
+  const int id = Directory::newId(record->type);
+  int result = 0;
+  if (id >= 0) {
+    record->id = id;
+    const std::string metric(FieldText(record->metricFile));
+    std::string target(FolderOf(FieldText(record->file)));
+    if (target.empty())
+      target = DataFolder(record->type == kTypeHost ? names.hostFolder : names.diskFolder) + "\\";
+    bool copied = true;
+    if (!FolderOf(metric).empty() && FolderOf(metric) != target)
+      copied =
+          CopyFileA(metric.c_str(), (target + std::string(FileNameOf(metric))).c_str(), FALSE) != 0;
+    CopyField(record->metricFile, FileNameOf(metric));
+    if (copied) {
+      Directory::put(*record);
+      result = update(printer, secondName, record, nullptr, 256);
+    }
+  }
+  Directory::free();
+  return result;
+}
+
 template struct FontDirectoryApi<FontRecord>;
 template struct FontDirectoryApi<PsFontRecord>;
+
+int InstallFontRecord(const char* printer, const char* secondName, FontRecord* record,
+                      ItemUpdate<FontRecord> update) {
+  return installFontRecord(printer, secondName, record, update, kPclFontNames);
+}
+
+int InstallFontRecord(const char* printer, const char* secondName, PsFontRecord* record,
+                      ItemUpdate<PsFontRecord> update) {
+  return installFontRecord(printer, secondName, record, update, kPsFontNames);
+}
 
 bool MacroDirectory::exists() {
   return macroDir() != nullptr;
@@ -341,43 +394,10 @@ int MacroDirectory::find(MacroRecord* query, int mode) {
 int MacroDirectory::update(const MacroRecord& record, const MacroRecord& newRecord, int operation,
                            int what) {
   if (!exists()) return 0;
-  auto& records = *macroDir();
-  if (operation == kOpDelete) {
-    int marked = 0;
-    for (MacroRecord& r : records) {
-      if (r.type != 0 && r.type == record.type && sameText(r.file, record.file)) {
-        r.type = kTypeDeleted;
-        marked = 1;
-      }
-    }
-    return marked;
-  }
-  if (operation != kOpChange) return 0;
-  for (MacroRecord& r : records) {
-    if (r.type == 0 || r.id != record.id) continue;
-    switch (what) {
-      case 1:
-        r.id = newRecord.id;
-        break;
-      case 2:
-        CopyField(r.file, FieldText(newRecord.file));
-        break;
-      case 3:
-        r.flags = newRecord.flags;
-        break;
-      case 8:
-        r.id = newRecord.id;
-        r.flags = newRecord.flags;
-        break;
-      case 16:
-        r = record;
-        break;
-      default:
-        return 1;
-    }
-    return 1;
-  }
-  return 0;
+  return updateIn(
+      *macroDir(), record, newRecord, operation, what,
+      [](const MacroRecord& a, const MacroRecord& b) { return sameText(a.file, b.file); },
+      [](MacroRecord& r, const MacroRecord& n) { CopyField(r.file, FieldText(n.file)); });
 }
 
 int MacroDirectory::newId(int type) {

@@ -63,6 +63,18 @@ struct MacroDirectory {
   static std::vector<MacroRecord> records();
 };
 
+// InstallFont: a prepared record gets the next id of its type, its metric file goes beside the
+// font file (or into the type's metric folder when the file field names no folder), and it is
+// put into the directory and stored with the library's item update (operation 256). The
+// directory is loaded first when there is none and freed afterwards. 1 when stored.
+template <typename Record>
+using ItemUpdate = int (*)(const char* printer, const char* secondName, const Record* item,
+                           const Record* newRecord, int operation);
+int InstallFontRecord(const char* printer, const char* secondName, FontRecord* record,
+                      ItemUpdate<FontRecord> update);
+int InstallFontRecord(const char* printer, const char* secondName, PsFontRecord* record,
+                      ItemUpdate<PsFontRecord> update);
+
 // List and status texts of a record (formats 1 to 6), and the record read back from a list
 // text (formats 4 and 5).
 std::string MakeFontDescription(const FontRecord& record, int format);

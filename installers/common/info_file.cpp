@@ -7,7 +7,7 @@
 
 #include "installers/common/binding.h"
 #include "installers/common/directory.h"
-#include "installers/common/folders.h"
+#include "installers/common/files.h"
 #include "installers/common/item_values.h"
 #include "installers/common/messages.h"
 #include "installers/common/session.h"

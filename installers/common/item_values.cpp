@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "installers/common/binding.h"
+#include "installers/common/files.h"
 #include "installers/common/printer_handle.h"
 #include "installers/common/text.h"
 #include "platform/fs/file.h"
@@ -164,21 +165,6 @@ ItemNames fontNames(const FontValueNames& names, bool host) {
 ItemNames macroNames(bool host) {
   if (host) return {"Macro_", "Macro_List", "Macro_Number"};
   return {"MacroDisk_", "MacroDisk_List", "Macro_Number"};
-}
-
-bool readWholeFile(const std::string& path, std::vector<BYTE>& out) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const DWORD size = GetFileSize(file, nullptr);
-  bool ok = size != INVALID_FILE_SIZE && size <= kMetricFileLimit;
-  if (ok) {
-    out.resize(size);
-    DWORD read = 0;
-    ok = size == 0 || (ReadFile(file, out.data(), size, &read, nullptr) && read == size);
-  }
-  CloseHandle(file);
-  return ok;
 }
 
 // Adds one value with its id to the list and the count. The list is checked first, so that a
@@ -352,7 +338,7 @@ int StoreFontInfo(const char* printer, const char* idText, const char* valueText
   const std::string path =
       JoinPath(DataFolder(host ? names.hostFolder : names.diskFolder), metricFile);
   std::vector<BYTE> record;
-  if (path.empty() || !readWholeFile(path, record)) return 0;
+  if (path.empty() || !ReadWholeFile(path.c_str(), record, kMetricFileLimit)) return 0;
   ValueStore values;
   if (!values.open(printer, host, DB_STORE_HOST_FONTS)) return 0;
   std::vector<BYTE> value(text.begin(), text.end());

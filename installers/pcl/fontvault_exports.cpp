@@ -132,11 +132,5 @@ PALLUX_EXPORT_TABLE(PALLUX_EXPORT_ENTRY("_GetInfoFile@16", GetInfoFileExport),
 
 extern "C" __attribute__((visibility("default"))) BOOL PalluxDllMain(HMODULE module, DWORD reason,
                                                                      void*) {
-  try {
-    if (reason == DLL_PROCESS_ATTACH) return BindCfgStore(module) ? TRUE : FALSE;
-    if (reason == DLL_PROCESS_DETACH) UnbindCfgStore();
-    return TRUE;
-  } catch (...) {
-    return FALSE;
-  }
+  return InstallerDllMain(module, reason);
 }

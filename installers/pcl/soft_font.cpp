@@ -373,33 +373,6 @@ bool SoftFontToDiskFont(const std::vector<std::uint8_t>& font, FontRecord& recor
   return true;
 }
 
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out, std::size_t limit) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const DWORD size = GetFileSize(file, nullptr);
-  bool ok = size != INVALID_FILE_SIZE && size <= limit;
-  if (ok) {
-    out.resize(size);
-    DWORD read = 0;
-    ok = size == 0 || (ReadFile(file, out.data(), size, &read, nullptr) && read == size);
-  }
-  CloseHandle(file);
-  return ok;
-}
-
-bool WriteWholeFile(const char* path, const std::vector<std::uint8_t>& data) {
-  HANDLE file =
-      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = data.empty() || (WriteFile(file, data.data(), static_cast<DWORD>(data.size()),
-                                             &written, nullptr) &&
-                                   written == data.size());
-  CloseHandle(file);
-  return ok;
-}
-
 int PclFontToMetricFile(FontRecord* record, const char* metricPath, int mode) {
   if (record == nullptr || metricPath == nullptr) return 0;
   std::vector<std::uint8_t> font;

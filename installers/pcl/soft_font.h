@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "installers/common/files.h"
 #include "installers/common/records.h"
 
 namespace pallux::installers {
@@ -33,10 +34,5 @@ int PclStrokeWeightToWeight(int strokeWeight);
 int PclTypefaceToFamily(int typeface, std::string* name);
 int SymbolSetClass(int symbolSet);
 void SymbolSetName(int symbolSetClass, FontRecord* record);
-
-// Reads a whole file (at most limit bytes); false when it cannot be read.
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out,
-                   std::size_t limit = 64 * 1024 * 1024);
-bool WriteWholeFile(const char* path, const std::vector<std::uint8_t>& data);
 
 }  // namespace pallux::installers

@@ -61,32 +61,7 @@ int UpdateInfoPsFont(const char* printer, const char* secondName, const PsFontRe
 }
 
 int InstallPsFont(const char* printer, const char* secondName, PsFontRecord* record) {
-  if (record == nullptr) return 0;
-  if (!PsFontDirectory::exists()) {
-    PsFontDirectory::create();
-    PsFontDirectory::load(printer);
-  }
-  const int id = PsFontDirectory::newId(record->type);
-  int result = 0;
-  if (id >= 0) {
-    record->id = id;
-    const std::string metric(FieldText(record->metricFile));
-    std::string target(FolderOf(FieldText(record->file)));
-    if (target.empty())
-      target =
-          DataFolder(record->type == kTypeHost ? kPsFontNames.hostFolder : kPsFontNames.diskFolder);
-    bool copied = true;
-    if (!FolderOf(metric).empty() && FolderOf(metric) != FolderOf(JoinPathPs(target, "x")))
-      copied =
-          CopyFileA(metric.c_str(), JoinPathPs(target, FileNameOf(metric)).c_str(), FALSE) != 0;
-    CopyField(record->metricFile, FileNameOf(metric));
-    if (copied) {
-      PsFontDirectory::put(*record);
-      result = UpdateInfoPsFont(printer, secondName, record, nullptr, kUpdateAdd);
-    }
-  }
-  PsFontDirectory::free();
-  return result;
+  return InstallFontRecord(printer, secondName, record, UpdateInfoPsFont);
 }
 
 bool IsSafePsFontName(const char* name) {

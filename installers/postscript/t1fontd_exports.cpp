@@ -43,11 +43,5 @@ PALLUX_EXPORT_TABLE(PALLUX_EXPORT_ENTRY("_UpdateInfoFont@20", UpdateInfoFontExpo
 
 extern "C" __attribute__((visibility("default"))) BOOL PalluxDllMain(HMODULE module, DWORD reason,
                                                                      void*) {
-  try {
-    if (reason == DLL_PROCESS_ATTACH) return BindCfgStore(module) ? TRUE : FALSE;
-    if (reason == DLL_PROCESS_DETACH) UnbindCfgStore();
-    return TRUE;
-  } catch (...) {
-    return FALSE;
-  }
+  return InstallerDllMain(module, reason);
 }

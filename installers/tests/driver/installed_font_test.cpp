@@ -6,7 +6,7 @@
 #include "graphics/font/font_list.h"
 #include "graphics/font/tests/font_fixture.h"
 #include "installers/common/binding.h"
-#include "installers/common/folders.h"
+#include "installers/common/files.h"
 #include "installers/common/info_file.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
