@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "installers/common/binding.h"
@@ -111,6 +112,23 @@ TEST(PfbTest, MalformedFilesAreRefused) {
   EXPECT_FALSE(PfbToPfa(unterminated, text));
   EXPECT_FALSE(PfbToPfa(cut, text));
   EXPECT_FALSE(PfbToPfa({}, text));
+
+  // Cuts and changed bytes of a valid PFB: a clean answer, never a read past the file.
+  Bytes good;
+  segment(good, 1, "%!PS-AdobeFont-1.0: X\n");
+  segment(good, 2, std::string(300, '\x5A'));
+  segment(good, 1, "cleartomark\n");
+  good.push_back(0x80);
+  good.push_back(3);
+  for (std::size_t n = 0; n < good.size(); ++n)
+    EXPECT_FALSE(PfbToPfa(Bytes(good.begin(), good.begin() + static_cast<long>(n)), text)) << n;
+  std::mt19937 random(3);
+  for (int round = 0; round < 3000; ++round) {
+    Bytes changed = good;
+    for (int k = 0; k < 3; ++k)
+      changed[random() % changed.size()] = static_cast<std::uint8_t>(random());
+    PfbToPfa(changed, text);
+  }
 }
 
 TEST(PfbTest, PostScriptNames) {

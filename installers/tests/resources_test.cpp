@@ -38,6 +38,20 @@ TEST(ResourcesTest, StringsAsTheRoutinesUseThem) {
   EXPECT_EQ(LoadText(41), "");  // t1fontd's only
 }
 
+TEST(ResourcesTest, CharacterTablesAndManifest) {
+  struct Case {
+    const char* name;
+    DWORD size;
+  } cases[] = {{"XTBL_DESKJET8", 512}, {"XTBL_ECMA94", 256}, {"XTBL_GENERIC7", 256},
+               {"XTBL_GENERIC8", 256}, {"XTBL_ROMAN8", 256}, {"XTBL_USASCII", 256}};
+  for (const Case& c : cases) {
+    HRSRC found = FindResourceA(nullptr, c.name, MAKEINTRESOURCEA(257));
+    ASSERT_NE(found, nullptr) << c.name;
+    EXPECT_EQ(SizeofResource(nullptr, found), c.size) << c.name;
+  }
+  EXPECT_NE(FindResourceA(nullptr, MAKEINTRESOURCEA(1), RT_MANIFEST), nullptr);
+}
+
 TEST(ResourcesTest, DialogTemplatesCarryTheControlsTheRoutinesUse) {
   struct Case {
     int id;
