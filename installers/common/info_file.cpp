@@ -294,6 +294,8 @@ int SyncFromInfoFile(const char* printer) {
   if (!session.changeRights()) return 0;
 
   // The lists are replaced, so that items deleted on another computer go here too.
+  const std::string diskFolder = DataFolder(DB_FOLDER_FONTS_PCL_DISK);
+  EnsureFolder(diskFolder);
   ClearDiskLists(printer, kWhatFonts);
   for (const std::string& key : sectionKeys(file, kFonts)) {
     std::string value = readIni(file, kFonts, key.c_str());
@@ -306,6 +308,11 @@ int SyncFromInfoFile(const char* printer) {
     const std::string rest = cut == std::string::npos ? std::string() : value.substr(cut + 1);
     const std::string metric = rest.substr(0, rest.find_first_of(", "));
     if (!IsBareFileName(metric) || !isPlainCommandText(FieldText(record.file))) continue;
+    // A metric file this computer has not copied yet comes from beside the shared file, so that
+    // an entry is never dropped for want of it.
+    const std::string local = JoinPath(diskFolder, metric);
+    if (GetFileAttributesA(local.c_str()) == INVALID_FILE_ATTRIBUTES)
+      CopyFileA((std::string(FolderOf(file)) + metric).c_str(), local.c_str(), TRUE);
     StoreFontInfo(printer, std::to_string(record.id).c_str(), value.c_str(), kTypeDisk,
                   metric.c_str());
   }

@@ -249,6 +249,15 @@ TEST_F(InfoFileTest, UpdateActionSynchronisesAndSaysSo) {
   EXPECT_EQ(shownMessages()[0].caption, "Mise \xe0 jour");
 }
 
+TEST_F(InfoFileTest, SynchronisationFetchesMissingMetricFiles) {
+  writeMetricFile(DB_FOLDER_FONTS_PCL_DISK, "TMP.PFM", "Shared");
+  std::filesystem::rename(host_->dataFile(DB_FOLDER_FONTS_PCL_DISK, "TMP.PFM"), share_ / "S.PFM");
+  writeFile(priNative_, "[Fonts]\nChangeCounter=1\n3000=0,S.PFM,Shared\n");
+  ASSERT_EQ(SyncFromInfoFile(kPrinter), 1);
+  EXPECT_EQ(printerText("PCLFontDisk_List"), "3000;");
+  EXPECT_TRUE(std::filesystem::exists(host_->dataFile(DB_FOLDER_FONTS_PCL_DISK, "S.PFM")));
+}
+
 TEST_F(InfoFileTest, IniEnumeration) {
   writeFile(priNative_, "[Fonts]\nChangeCounter=3\n3000=0,A.PFM,One\nEmpty=\n[None]\n");
   HANDLE e = InitEnumIniEntries(pri_.c_str(), "Fonts");
