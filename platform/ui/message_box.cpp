@@ -1,6 +1,7 @@
 // Message boxes on QMessageBox, beeps on the desktop's bell.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <mutex>
@@ -58,6 +59,25 @@ std::vector<ButtonSpec> buttonsOf(UINT set) {
   }
 }
 
+// Keeps Escape and the close box from ending a box whose buttons have no Cancel (Qt would take
+// No or the only button for it).
+class NoEscape : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+      return true;
+    if (event->type() == QEvent::Close && watched == parent()) {
+      event->ignore();
+      return true;
+    }
+    return false;
+  }
+};
+
 QString qtText(const std::u16string& text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -111,8 +131,12 @@ int showBox(const MessageBoxRequest& request) {
   if (auto* push = qobject_cast<QPushButton*>(made[defaultIndex].first)) box.setDefaultButton(push);
   Qt::WindowFlags flags = box.windowFlags();
   if (request.type & (MB_SYSTEMMODAL | MB_TOPMOST)) flags |= Qt::WindowStaysOnTopHint;
-  if (escapeId == 0) flags &= ~Qt::WindowCloseButtonHint;
   box.setWindowFlags(flags);
+  if (escapeId == 0) {
+    auto* filter = new NoEscape(&box);
+    box.installEventFilter(filter);
+    for (const auto& entry : made) entry.first->installEventFilter(filter);
+  }
   box.setWindowModality(Qt::ApplicationModal);
   if (request.type & (MB_SETFOREGROUND | MB_SYSTEMMODAL)) {
     box.show();

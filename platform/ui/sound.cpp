@@ -149,6 +149,15 @@ bool realPlay(const SoundRequest& request) {
               "\" is not played");
     return false;
   }
+  // aplay plays on the machine's own sound cards: without any, say so plainly.
+  std::error_code ec;
+  if (std::filesystem::path(program).filename() == "aplay" &&
+      std::filesystem::directory_iterator("/dev/snd", ec) ==
+          std::filesystem::directory_iterator()) {
+    debugLine("sndPlaySound: no sound device (/dev/snd is empty); \"" + request.file +
+              "\" is not played");
+    return false;
+  }
   if (!request.async) return runOnce(program, request.file, nullptr);
   auto playback = std::make_shared<Playback>();
   Playback* raw = playback.get();

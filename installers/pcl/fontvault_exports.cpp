@@ -1,0 +1,136 @@
+// fontvault.so: its load (binding cfgstore from its own folder) and the exports of the parts
+// below the dialogs, under their decorated names.
+#include <cstring>
+
+#include "installers/common/binding.h"
+#include "installers/common/directory.h"
+#include "installers/common/downloads.h"
+#include "installers/common/info_file.h"
+#include "installers/common/item_values.h"
+#include "installers/common/session.h"
+#include "installers/common/text.h"
+#include "installers/pcl/fontvault_install.h"
+#include "platform/loader/module.h"
+
+namespace pallux::installers {
+namespace {
+
+using R = FontRecord;
+
+int WINAPI GetInfoFileExport(LPCSTR printer, LPSTR out, int room, int which) {
+  return GetInfoFile(printer, out, room, which);
+}
+int WINAPI UpdateInfoFontExport(LPCSTR printer, LPCSTR second, R* item, R* next, int operation) {
+  return UpdateInfoFont(printer, second, item, next, operation);
+}
+int WINAPI UpdateInfoMacroExport(LPCSTR printer, LPCSTR second, MacroRecord* item,
+                                 MacroRecord* next, int operation) {
+  return UpdateInfoMacro(printer, second, item, next, operation);
+}
+HANDLE WINAPI InitEnumIniEntriesExport(LPCSTR file, LPCSTR section) {
+  return InitEnumIniEntries(file, section);
+}
+int WINAPI EnumIniEntriesExport(HANDLE h, LPSTR key, int keyRoom, LPSTR value, int valueRoom) {
+  return EnumIniEntries(h, key, keyRoom, value, valueRoom);
+}
+void WINAPI EndEnumIniEntriesExport(HANDLE h) {
+  EndEnumIniEntries(h);
+}
+int WINAPI parseFontIniEntryExport(LPCSTR key, LPSTR value, R* out) {
+  return ParseFontIniEntry(key, value, out);
+}
+int WINAPI parseMacroIniEntryExport(LPCSTR key, LPSTR value, MacroRecord* out) {
+  return ParseMacroIniEntry(key, value, out);
+}
+int WINAPI parseCartIniEntryExport(LPCSTR key, LPCSTR value, R* out) {
+  return ParseCartIniEntry(key, value, out);
+}
+LPSTR WINAPI makeKeyExport(LPSTR out, int id, int what) {
+  MakeMarkerName(out, id, what);
+  return out;
+}
+HANDLE WINAPI InitMacroDirExport() {
+  MacroDirectory::create();
+  return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(1));
+}
+int WINAPI BuildMacroDirExport(LPCSTR printer, LPCSTR) {
+  return MacroDirectory::load(printer);
+}
+void WINAPI FreeMacroDirExport() {
+  MacroDirectory::free();
+}
+int WINAPI getMacroFromDirExport(MacroRecord* query, int mode) {
+  return MacroDirectory::find(query, mode);
+}
+LPSTR WINAPI makeMacroDescrExport(LPSTR out, MacroRecord* record, int format) {
+  if (out == nullptr || record == nullptr) return out;
+  const std::string text = MakeMacroDescription(*record, format);
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+int WINAPI parseMacroDescrExport(LPCSTR text, MacroRecord* out, int format) {
+  return ParseMacroDescription(text, out, format);
+}
+int WINAPI getNewFontIDExport(int type) {
+  return FontDirectory::newId(type);
+}
+int WINAPI InstallFontExport(LPCSTR printer, LPCSTR second, R* record) {
+  return InstallPclFont(printer, second, record);
+}
+int WINAPI deletePCLFileExport(LPCSTR name, int what, LPCSTR printer, R* font, MacroRecord* macro) {
+  return DeletePclFile(name, what, printer, font, macro);
+}
+int WINAPI renamePCLFileExport(LPCSTR oldName, LPCSTR newName, int what, LPCSTR printer) {
+  return RenamePclFile(oldName, newName, what, printer);
+}
+int WINAPI EnableStartupExport(LPCSTR printer, int on) {
+  return EnableStartup(printer, on);
+}
+int WINAPI ExecuteStartupExport(LPCSTR printer) {
+  return ExecuteStartup(printer);
+}
+HANDLE WINAPI StartPrintJobExport(LPCSTR printer, int a, int b) {
+  return StartPrintJob(printer, a, b);
+}
+int WINAPI SendStringExport(HANDLE job, const void* bytes, int count) {
+  return SendString(job, bytes, count);
+}
+int WINAPI EndPrintJobExport(HANDLE job, int count) {
+  return EndPrintJob(job, count);
+}
+
+}  // namespace
+}  // namespace pallux::installers
+
+using namespace pallux::installers;
+
+PALLUX_EXPORT_TABLE(PALLUX_EXPORT_ENTRY("_GetInfoFile@16", GetInfoFileExport),
+                    PALLUX_EXPORT_ENTRY("_UpdateInfoFont@20", UpdateInfoFontExport),
+                    PALLUX_EXPORT_ENTRY("_UpdateInfoMacro@20", UpdateInfoMacroExport),
+                    PALLUX_EXPORT_ENTRY("_InitEnumIniEntries@8", InitEnumIniEntriesExport),
+                    PALLUX_EXPORT_ENTRY("_EnumIniEntries@20", EnumIniEntriesExport),
+                    PALLUX_EXPORT_ENTRY("_EndEnumIniEntries@4", EndEnumIniEntriesExport),
+                    PALLUX_EXPORT_ENTRY("_parseFontIniEntry@12", parseFontIniEntryExport),
+                    PALLUX_EXPORT_ENTRY("_parseMacroIniEntry@12", parseMacroIniEntryExport),
+                    PALLUX_EXPORT_ENTRY("_parseCartIniEntry@12", parseCartIniEntryExport),
+                    PALLUX_EXPORT_ENTRY("_makeKey@12", makeKeyExport),
+                    PALLUX_EXPORT_ENTRY("_InitMacroDir@0", InitMacroDirExport),
+                    PALLUX_EXPORT_ENTRY("_BuildMacroDir@8", BuildMacroDirExport),
+                    PALLUX_EXPORT_ENTRY("_FreeMacroDir@0", FreeMacroDirExport),
+                    PALLUX_EXPORT_ENTRY("_getMacroFromDir@8", getMacroFromDirExport),
+                    PALLUX_EXPORT_ENTRY("_makeMacroDescr@12", makeMacroDescrExport),
+                    PALLUX_EXPORT_ENTRY("_parseMacroDescr@12", parseMacroDescrExport),
+                    PALLUX_EXPORT_ENTRY("_getNewFontID@4", getNewFontIDExport),
+                    PALLUX_EXPORT_ENTRY("_InstallFont@12", InstallFontExport),
+                    PALLUX_EXPORT_ENTRY("_deletePCLFile@20", deletePCLFileExport),
+                    PALLUX_EXPORT_ENTRY("_renamePCLFile@16", renamePCLFileExport),
+                    PALLUX_EXPORT_ENTRY("_EnableStartup@8", EnableStartupExport),
+                    PALLUX_EXPORT_ENTRY("_ExecuteStartup@4", ExecuteStartupExport),
+                    PALLUX_EXPORT_ENTRY("_StartPrintJob@12", StartPrintJobExport),
+                    PALLUX_EXPORT_ENTRY("_SendString@12", SendStringExport),
+                    PALLUX_EXPORT_ENTRY("_EndPrintJob@8", EndPrintJobExport));
+
+extern "C" __attribute__((visibility("default"))) BOOL PalluxDllMain(HMODULE module, DWORD reason,
+                                                                     void*) {
+  return InstallerDllMain(module, reason);
+}
