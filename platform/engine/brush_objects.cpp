@@ -139,9 +139,9 @@ SurfaceColors surfaceColors(const SURFOBJ* surface) {
       c.colors = driver->paletteColors;
       return c;
     }
-    // A device surface of an RGB device takes colours as they are.
-    if (surface->pvScan0 == nullptr) return c;
   }
+  // A surface the device draws itself takes colours as they are.
+  if (surface->pvScan0 == nullptr) return c;
   const ULONG bpp = BitsPerPixelOfFormat(surface->iBitmapFormat);
   if (bpp <= 8) {
     c.mode = PAL_INDEXED;
@@ -197,6 +197,11 @@ void deleteBrush(BRUSHOBJ* brush) {
   auto* object = static_cast<EngineBrush*>(brush);
   EngFreeMem(object->realized);
   delete object;
+}
+
+const void* brushAllocation(BRUSHOBJ* brush) {
+  EngineBrush* object = engineBrush(brush);
+  return object != nullptr ? object->realized : nullptr;
 }
 
 const DeviceBrush* brushSource(BRUSHOBJ* brush) {
