@@ -85,7 +85,7 @@ BOOL fakePaint(SURFOBJ*, CLIPOBJ* clip, BRUSHOBJ*, POINTL*, MIX mix) {
   return fake->acceptPaint;
 }
 
-BOOL fakeRealize(BRUSHOBJ* brush, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* xlate,
+BOOL fakeRealize(BRUSHOBJ* brush, SURFOBJ*, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate,
                  ULONG hatch) {
   ++fake->realizeCalls;
   std::string text = "realize hatch=" + std::to_string(hatch);
@@ -93,6 +93,8 @@ BOOL fakeRealize(BRUSHOBJ* brush, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ
     text += " " + std::to_string(pattern->sizlBitmap.cx) + "x" +
             std::to_string(pattern->sizlBitmap.cy) +
             " bmf=" + std::to_string(pattern->iBitmapFormat);
+  if (mask != nullptr)
+    text += " mask=" + std::to_string(static_cast<const BYTE*>(mask->pvScan0)[0]);
   if (const ULONG* v = XLATEOBJ_piVector(xlate))
     for (ULONG i = 0; i < xlate->cEntries; ++i) text += " " + std::to_string(v[i]);
   fake->log += text + "\n";
@@ -286,7 +288,7 @@ TEST_F(DrawRoute, BrushesAreRealizedOnceWithTheirPatternColoursAndHatch) {
   ASSERT_TRUE(drawOnSurface(so_, pattern));
   EXPECT_EQ(driver_.realizeCalls, 2);
   EXPECT_EQ(driver_.log,
-            "realize hatch=3 8x8 bmf=1 255 65280\n"
+            "realize hatch=3 8x8 bmf=1 mask=1 255 65280\n"
             "fill 0@0,0,100,100 lines/4 mix=3341 opt=1 color=4294967295 realized\n"
             "realize hatch=6 3x2 bmf=2 0 255 16777215\n"
             "fill 0@0,0,100,100 lines/4 mix=3341 opt=1 color=4294967295 realized\n");
