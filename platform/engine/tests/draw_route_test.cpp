@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/lasterror.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/engine_objects.h"
 #include "platform/engine/tests/engine_test_support.h"
@@ -245,12 +246,29 @@ TEST_F(DrawRoute, AStrokeTheDriverRefusesBecomesTheFilledAreaOfThePen) {
   call.pen.endCap = ENDCAP_BUTT;
   call.pen.color = 0x00FF00;
   ASSERT_TRUE(drawOnSurface(so_, call));
-  // Refused whole, refused again on the one piece, then filled as the pen's rectangle with the
-  // winding rule in the pen's colour.
+  // Refused, then filled as the pen's rectangle with the winding rule in the pen's colour.
   EXPECT_EQ(driver_.log,
             "stroke 0@0,0,100,100 lines/2 width=4.000000 color=65280\n"
-            "stroke 0@0,0,100,100 lines/2 width=4.000000 color=65280\n"
             "fill 0@0,0,100,100 lines/4 mix=3341 opt=2 color=65280\n");
+  // With a complex clip: the stroke again on each rectangle, widened where still refused.
+  driver_.log.clear();
+  call.clip = QRegion(QRect(0, 0, 20, 20)) + QRegion(QRect(30, 30, 10, 10));
+  ASSERT_TRUE(drawOnSurface(so_, call));
+  EXPECT_EQ(driver_.log,
+            "stroke 3@0,0,40,40 lines/2 width=4.000000 color=65280\n"
+            "stroke 1@0,0,20,20 lines/2 width=4.000000 color=65280\n"
+            "fill 1@0,0,20,20 lines/4 mix=3341 opt=2 color=65280\n"
+            "stroke 1@30,30,40,40 lines/2 width=4.000000 color=65280\n"
+            "fill 1@30,30,40,40 lines/4 mix=3341 opt=2 color=65280\n");
+}
+
+TEST_F(DrawRoute, AFillDeclinedOnASimpleClipWithoutBitsFails) {
+  make(kPathHooks);
+  driver_.acceptFill = false;
+  SetLastError(0);
+  EXPECT_FALSE(drawOnSurface(so_, fill(box(0, 0, 5, 5))));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_EQ(driver_.log, "fill 0@0,0,100,100 lines/4 mix=3341 opt=1 color=3368601\n");
 }
 
 TEST_F(DrawRoute, UnhookedCallsOnASurfaceWithoutBitsDrawNothing) {
