@@ -125,6 +125,14 @@ struct Objects {
   LineAttrs line;
 };
 
+// The mix of a pattern ROP3 (R2 code): its result where the source is 0, bit
+// (pattern << 1 | destination); 0 for a ROP that reads a source.
+ULONG patternMix(ULONG rop3) {
+  const ULONG r = rop3 & 0xFF;
+  if ((r & 0x33) != ((r >> 2) & 0x33)) return 0;
+  return ((r & 0x03) | ((r >> 2) & 0x0C)) + 1;
+}
+
 class Dispatcher {
  public:
   explicit Dispatcher(SURFOBJ* so)
@@ -166,14 +174,12 @@ class Dispatcher {
   }
 
   BOOL paint(const PaintCall& call) {
-    // The pattern ROP3 as a mix: its result where the source is 0, bit (pattern << 1 | dest).
-    const ULONG r = call.rop3 & 0xFF;
-    if ((r & 0x33) != ((r >> 2) & 0x33)) {
+    const ULONG code = patternMix(call.rop3);
+    if (code == 0) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    const ULONG table = (r & 0x03) | ((r >> 2) & 0x0C);
-    const ULONG code = table + 1;
+    const ULONG r = call.rop3 & 0xFF;
     QRegion region(QRect(call.rect.left, call.rect.top, call.rect.right - call.rect.left,
                          call.rect.bottom - call.rect.top));
     if (call.clip) region &= *call.clip;
@@ -318,6 +324,11 @@ BOOL drawOnSurface(SURFOBJ* surface, const DrawCall& call) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // A recorded call is checked now: its page must not fail band after band.
+  if (surfaceState(surface->hsurf).banding) {
+    Owned<PATHOBJ> check(createPath(call.path));
+    if (!check) return FALSE;
+  }
   if (recorded(surface, call)) return TRUE;
   return Dispatcher(surface).draw(call);
 }
@@ -325,6 +336,10 @@ BOOL drawOnSurface(SURFOBJ* surface, const DrawCall& call) {
 BOOL paintOnSurface(SURFOBJ* surface, const RECTL& rect, const std::optional<QRegion>& clip,
                     const DeviceBrush& brush, POINTL brushOrigin, ULONG rop3) {
   if (surface == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (patternMix(rop3) == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
