@@ -95,23 +95,13 @@ QPainterPath qtPath(const DevicePath& path) {
 }
 
 // The area a pen covers along the path, as a path to fill.
-DevicePath widened(const DevicePath& path, const DevicePen& pen) {
-  QPainterPathStroker stroker;
-  stroker.setWidth(pen.geometric ? std::max(1.0f, pen.width) : 1.0);
-  stroker.setCapStyle(pen.endCap == ENDCAP_SQUARE ? Qt::SquareCap
-                      : pen.endCap == ENDCAP_BUTT ? Qt::FlatCap
-                                                  : Qt::RoundCap);
-  stroker.setJoinStyle(pen.join == JOIN_BEVEL   ? Qt::BevelJoin
-                       : pen.join == JOIN_MITER ? Qt::MiterJoin
-                                                : Qt::RoundJoin);
-  stroker.setMiterLimit(pen.miterLimit);
-  if (!pen.style.empty()) {
-    const double unit = pen.geometric ? std::max(1.0f, pen.width) : 1.0;
-    QList<qreal> dashes;
-    for (float v : pen.style) dashes.push_back(std::max(0.01, v / unit));
-    if (dashes.size() % 2 != 0) dashes.append(QList<qreal>(dashes));
-    stroker.setDashPattern(dashes);
-  }
+DevicePath widened(SURFOBJ* so, const DevicePath& path, const DevicePen& pen) {
+  const float identity[4] = {1, 0, 0, 1};
+  LineAttrs line;
+  fillLineAttrs(pen, identity, line);
+  const QPen qpen = painterPen(so, nullptr, line.la);
+  QPainterPathStroker stroker(qpen);
+  if (qpen.widthF() < 1) stroker.setWidth(1);
   return figuresOf(stroker.createStroke(qtPath(path)).simplified());
 }
 
@@ -297,7 +287,7 @@ class Dispatcher {
       }
       if (op == DrawOp::Fill) continue;
       if (complex && driverStroke(o, o.path.get(), piece, origin, mix)) continue;
-      if (!wide) wide.reset(createPath(widened(call.path, call.pen)));
+      if (!wide) wide.reset(createPath(widened(so_, call.path, call.pen)));
       ok = wide &&
            driverFill(wide.get(), piece, o.strokeBrush.get(), origin, mix, FP_WINDINGMODE) && ok;
     }
