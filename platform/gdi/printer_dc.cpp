@@ -12,6 +12,7 @@
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/strings.h"
+#include "platform/engine/engine_draw.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/loader/module.h"
@@ -209,6 +210,10 @@ bool enablePdev(PrinterDc& dc, std::vector<BYTE>& devmode, Pdev& pdev) {
     return false;
   }
   pallux::engine::setDevicePdev(pdev.hdev, pdev.pdev);
+  std::vector<DRVFN> table;
+  for (const auto& [index, pfn] : dc.driver->entries) table.push_back({index, pfn});
+  pallux::engine::setDeviceDriver(pdev.hdev, table.data(), static_cast<ULONG>(table.size()),
+                                  pdev.devinfo, pdev.gdi);
   dc.driver->entry<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(pdev.pdev, pdev.hdev);
   return true;
 }
@@ -273,6 +278,7 @@ void abortDoc(PrinterDc& dc) {
   if (auto endDoc = dc.driver->entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc))
     endDoc(dc.current.so, ED_ABORTDOC);
   AbortPrinter(dc.printer);
+  pallux::engine::endPageRecord(dc.current.so);
   dc.docStarted = false;
   dc.pageOpen = false;
   dc.jobId = 0;
@@ -302,12 +308,14 @@ bool endPage(PrinterDc& dc) {
         ok = false;
         break;
       }
-      ok = next(dc.current.so, &origin);
+      // The page's drawing, recorded since StartPage, is drawn again in every band.
+      ok = pallux::engine::replayPageRecord(dc.current.so, origin) && next(dc.current.so, &origin);
     }
   } else {
     auto send = driver.entry<PFN_DrvSendPage>(INDEX_DrvSendPage);
     ok = send == nullptr || send(dc.current.so);
   }
+  pallux::engine::endPageRecord(dc.current.so);
   dc.pageOpen = false;
   if (!ok) return false;
   return EndPagePrinter(dc.printer) != FALSE;
@@ -438,6 +446,7 @@ int WINAPI StartPage(HDC handle) {
       return SP_ERROR;
     }
   }
+  pallux::engine::beginPageRecord(dc->current.so);
   dc->pageOpen = true;
   return 1;
 }
