@@ -487,6 +487,9 @@ HANDLE loadImageAny(HINSTANCE instance, const Char* name, UINT type, int cx, int
   });
 }
 
+// Windows draw icons and bitmaps through this table's pictures.
+[[maybe_unused]] const bool kResolverSet = (setImageResolver(&pictureOf), true);
+
 }  // namespace
 
 bool iconPicture(HICON icon, IconPicture* picture) {

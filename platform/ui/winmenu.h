@@ -13,20 +13,6 @@ using HACCEL = HACCEL__*;
 struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
 
-// Messages of menus and accelerators.
-constexpr UINT WM_COMMAND = 0x0111;
-constexpr UINT WM_SYSCOMMAND = 0x0112;
-constexpr UINT WM_INITMENU = 0x0116;
-constexpr UINT WM_INITMENUPOPUP = 0x0117;
-constexpr UINT WM_SYSCHAR = 0x0106;
-
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-
 // Menu flags (InsertMenu, AppendMenu, ModifyMenu, GetMenuState, ...).
 constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT MF_BYPOSITION = 0x0400;

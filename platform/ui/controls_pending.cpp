@@ -1,0 +1,26 @@
+#include "platform/ui/ui_internal.h"
+
+namespace pallux::ui::detail {
+#define PENDING(proc, maker)                                  \
+  LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) { \
+    return DefWindowProcA(h, m, w, l);                        \
+  }                                                           \
+  QWidget* maker(HWND, DWORD, QWidget*) {                     \
+    return nullptr;                                           \
+  }
+PENDING(buttonProc, makeButtonWidget)
+PENDING(staticProc, makeStaticWidget)
+PENDING(editProc, makeEditWidget)
+PENDING(listBoxProc, makeListBoxWidget)
+PENDING(comboBoxProc, makeComboBoxWidget)
+PENDING(scrollBarProc, makeScrollBarWidget)
+PENDING(trackBarProc, makeTrackBarWidget)
+PENDING(upDownProc, makeUpDownWidget)
+PENDING(listViewProc, makeListViewWidget)
+LRESULT CALLBACK dialogClassProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  return DefWindowProcA(h, m, w, l);
+}
+bool dialogNavigation(HWND, const MSG&) {
+  return false;
+}
+}  // namespace pallux::ui::detail
