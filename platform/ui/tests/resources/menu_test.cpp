@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
@@ -345,6 +346,73 @@ TEST_F(TrackTest, RefusesBadHandles) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_MENU_HANDLE);
   EXPECT_FALSE(TrackPopupMenu(menu_, 0, 0, 0, 0, nullptr, nullptr));
   EXPECT_EQ(GetLastError(), 1400u);
+}
+
+// A window's menu bar and system menu, used as a user would.
+TEST_F(TrackTest, MenuBarAndSystemMenu) {
+  HMODULE fr = pallux::testing::loadTestModule("loadertest_fr.so");
+  ASSERT_NE(fr, nullptr);
+  HMENU bar = LoadMenuA(fr, MAKEINTRESOURCE(IDR_TOOLS));
+  ASSERT_TRUE(SetMenu(owner_, bar));
+  EXPECT_EQ(GetMenu(owner_), bar);
+  QMenuBar* qtBar = pallux::ui::menuBarOf(owner_);
+  ASSERT_NE(qtBar, nullptr);
+  ASSERT_EQ(qtBar->actions().size(), 1);
+  EXPECT_EQ(qtBar->actions()[0]->text(), "Outils");
+
+  // The program changes its menu and redraws the bar.
+  ModifyMenuA(bar, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(GetSubMenu(bar, 0)),
+              "&Outils");
+  ASSERT_TRUE(DrawMenuBar(owner_));
+  EXPECT_EQ(qtBar->actions()[0]->text(), "&Outils");
+
+  // Opening the menu asks the owner to prepare it; choosing an item posts its command.
+  log_.clear();
+  QMenu* tools = qtBar->actions()[0]->menu();
+  ASSERT_NE(tools, nullptr);
+  tools->popup(QPoint(0, 20));
+  ASSERT_FALSE(log_.empty());
+  EXPECT_EQ(log_.front().message, WM_INITMENUPOPUP);
+  EXPECT_EQ(log_.front().wParam, reinterpret_cast<WPARAM>(GetSubMenu(bar, 0)));
+  EXPECT_EQ(log_.front().lParam, 0);
+  ASSERT_EQ(tools->actions().size(), 4);
+  EXPECT_FALSE(tools->actions()[2]->isEnabled()) << "grayed in the resource";
+  tools->setActiveAction(tools->actions()[0]);
+  pallux::testing::pressKey(tools, Qt::Key_Return);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, owner_, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>(ID_TOOL_STATWATCH));
+
+  // divmaker's way: an item of its own at the end of the system menu, reached by Alt+Space.
+  HMENU system = GetSystemMenu(owner_, FALSE);
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ(GetSystemMenu(owner_, FALSE), system);
+  EXPECT_EQ(GetMenuItemCount(system), 7);
+  AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(system, MF_STRING, 16, u"キンデロ(&A)");
+  log_.clear();
+  choose({"キンデロ(&A)"});
+  QWidget* widget = pallux::ui::widgetOf(owner_);
+  ASSERT_NE(widget, nullptr);
+  pallux::testing::pressKey(widget, Qt::Key_Space, Qt::AltModifier);
+  std::vector<std::pair<UINT, WPARAM>> got;
+  for (const auto& m : log_)
+    if (m.message == WM_SYSCOMMAND || m.message == WM_INITMENUPOPUP)
+      got.emplace_back(m.message, m.message == WM_SYSCOMMAND ? m.wParam : m.lParam);
+  EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{{WM_INITMENUPOPUP, 1 << 16},
+                                                       {WM_SYSCOMMAND, 16}}));
+
+  // Menus are the window's: they go with it.
+  HWND child = CreateWindowExA(0, "PalluxRecordingWindow", "", WS_CHILD, 0, 0, 5, 5, owner_,
+                               nullptr, nullptr, nullptr);
+  EXPECT_FALSE(SetMenu(child, bar));
+  EXPECT_EQ(GetLastError(), ERROR_CHILD_WINDOW_MENU);
+  DestroyWindow(owner_);
+  owner_ = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the widget goes
+  EXPECT_FALSE(IsMenu(bar));
+  EXPECT_FALSE(IsMenu(system));
+  FreeLibrary(fr);
 }
 
 class AcceleratorTest : public ::testing::Test {
