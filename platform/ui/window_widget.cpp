@@ -248,6 +248,7 @@ class Bridge final : public QObject {
     MSG m{hwnd, press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP),
           vk,   lp,
           0,    {0, 0}};
+    noteKeyMessage(m);  // GetKeyState follows the keys that come from Qt too
     HWND dialog = dialogOf(hwnd);
     if (press && dialog != nullptr && dialogNavigation(dialog, m)) return false;
     bool passed = vk == 0 || deliver(hwnd, m.message, vk, lp);

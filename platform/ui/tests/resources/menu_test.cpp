@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -480,6 +481,18 @@ TEST_F(AcceleratorTest, KeysBecomeCommands) {
   EXPECT_GE(GetKeyState(0x11), 0) << "Ctrl is up again";
   EXPECT_TRUE(DestroyAcceleratorTable(table));
   EXPECT_FALSE(DestroyAcceleratorTable(table));
+}
+
+// Keys typed into a window's widget count for GetKeyState as well.
+TEST_F(AcceleratorTest, KeyStateFollowsTypedKeys) {
+  QWidget* widget = pallux::ui::widgetOf(window_);
+  ASSERT_NE(widget, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+  QApplication::sendEvent(widget, &press);
+  EXPECT_LT(GetKeyState(0x11), 0);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+  EXPECT_GE(GetKeyState(0x11), 0);
 }
 
 TEST_F(AcceleratorTest, TablesMadeAndCopied) {
