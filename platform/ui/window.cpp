@@ -220,15 +220,17 @@ HWND createWindow(CreateArgs a) {
                    static_cast<LPCSTR>(a.classArg),
                    a.exStyle};
   auto lp = reinterpret_cast<LPARAM>(&cs);
-  if (SendMessageA(hwnd, WM_NCCREATE, 0, lp) == 0 || !IsWindow(hwnd) ||
-      SendMessageA(hwnd, WM_CREATE, 0, lp) == -1) {
+  if (send(hwnd, WM_NCCREATE, 0, lp) == 0 || !IsWindow(hwnd) ||
+      send(hwnd, WM_CREATE, 0, lp) == -1) {
     DestroyWindow(hwnd);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
   if (!IsWindow(hwnd)) return nullptr;
-  sendSize(hwnd, *window, SIZE_RESTORED);
-  sendMove(hwnd, *window);
+  if (window->widget) {
+    sendSize(hwnd, *window, SIZE_RESTORED);
+    sendMove(hwnd, *window);
+  }
   if (a.style & WS_VISIBLE) {
     if (a.style & WS_CHILD) {
       SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
