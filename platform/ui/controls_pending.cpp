@@ -8,8 +8,6 @@ namespace pallux::ui::detail {
   QWidget* maker(HWND, DWORD, QWidget*) {                     \
     return nullptr;                                           \
   }
-PENDING(listBoxProc, makeListBoxWidget)
-PENDING(comboBoxProc, makeComboBoxWidget)
 PENDING(scrollBarProc, makeScrollBarWidget)
 PENDING(trackBarProc, makeTrackBarWidget)
 PENDING(upDownProc, makeUpDownWidget)

@@ -48,7 +48,7 @@ std::map<std::string, WindowClass, CaseLess>& classes() {
                                   nextAtom++});
     };
     add("BUTTON", buttonProc, makeButtonWidget, 0, CS_DBLCLKS);
-    add("STATIC", staticProc, makeStaticWidget);
+    add("STATIC", staticProc, makeStaticWidget, 0, CS_DBLCLKS);
     add("EDIT", editProc, makeEditWidget, 0, CS_DBLCLKS);
     add("LISTBOX", listBoxProc, makeListBoxWidget, 0, CS_DBLCLKS);
     add("COMBOBOX", comboBoxProc, makeComboBoxWidget, 0, CS_DBLCLKS);
