@@ -8,19 +8,8 @@ namespace pallux::ui::detail {
   QWidget* maker(HWND, DWORD, QWidget*) {                     \
     return nullptr;                                           \
   }
-PENDING(buttonProc, makeButtonWidget)
-PENDING(staticProc, makeStaticWidget)
-PENDING(editProc, makeEditWidget)
-PENDING(listBoxProc, makeListBoxWidget)
-PENDING(comboBoxProc, makeComboBoxWidget)
 PENDING(scrollBarProc, makeScrollBarWidget)
 PENDING(trackBarProc, makeTrackBarWidget)
 PENDING(upDownProc, makeUpDownWidget)
 PENDING(listViewProc, makeListViewWidget)
-LRESULT CALLBACK dialogClassProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  return DefWindowProcA(h, m, w, l);
-}
-bool dialogNavigation(HWND, const MSG&) {
-  return false;
-}
 }  // namespace pallux::ui::detail

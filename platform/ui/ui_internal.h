@@ -129,6 +129,7 @@ struct Window {
   RECT rect{};    // the placement of a window without a widget
   int lastWidth = -1, lastHeight = -1, lastX = INT32_MIN, lastY = INT32_MIN;
   int showState = 0;  // SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED or 0
+  UINT ctlColor = 0;  // the WM_CTLCOLOR* message a control asks its parent before painting
 };
 
 // The calling thread's queue, made on first use.

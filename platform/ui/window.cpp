@@ -48,7 +48,7 @@ std::map<std::string, WindowClass, CaseLess>& classes() {
                                   nextAtom++});
     };
     add("BUTTON", buttonProc, makeButtonWidget, 0, CS_DBLCLKS);
-    add("STATIC", staticProc, makeStaticWidget);
+    add("STATIC", staticProc, makeStaticWidget, 0, CS_DBLCLKS);
     add("EDIT", editProc, makeEditWidget, 0, CS_DBLCLKS);
     add("LISTBOX", listBoxProc, makeListBoxWidget, 0, CS_DBLCLKS);
     add("COMBOBOX", comboBoxProc, makeComboBoxWidget, 0, CS_DBLCLKS);
@@ -220,8 +220,8 @@ HWND createWindow(CreateArgs a) {
                    static_cast<LPCSTR>(a.classArg),
                    a.exStyle};
   auto lp = reinterpret_cast<LPARAM>(&cs);
-  if (SendMessageA(hwnd, WM_NCCREATE, 0, lp) == 0 || !IsWindow(hwnd) ||
-      SendMessageA(hwnd, WM_CREATE, 0, lp) == -1) {
+  if (send(hwnd, WM_NCCREATE, 0, lp) == 0 || !IsWindow(hwnd) ||
+      send(hwnd, WM_CREATE, 0, lp) == -1) {
     DestroyWindow(hwnd);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;

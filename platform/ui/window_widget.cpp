@@ -159,6 +159,27 @@ void sendMove(HWND hwnd, Window& window) {
 
 namespace {
 
+// Qt offers an input event its receiver ignored to each parent widget in turn.
+bool firstSight(const QInputEvent* e) {
+  struct Seen {
+    const QInputEvent* event;
+    QEvent::Type type;
+    quint64 timestamp;
+    int detail;
+    Qt::KeyboardModifiers modifiers;
+    bool operator==(const Seen&) const = default;
+  };
+  thread_local Seen last{nullptr, QEvent::None, 0, 0, {}};
+  int detail = 0;
+  if (auto* k = dynamic_cast<const QKeyEvent*>(e)) detail = k->key();
+  if (auto* m = dynamic_cast<const QMouseEvent*>(e))
+    detail = static_cast<int>(m->button()) ^ (static_cast<int>(m->buttons()) << 8);
+  Seen now{e, e->type(), e->timestamp(), detail, e->modifiers()};
+  if (last == now) return false;
+  last = now;
+  return true;
+}
+
 class Bridge final : public QObject {
  public:
   Bridge(QWidget* widget, bool painted) : QObject(widget), widget_(widget), painted_(painted) {}
@@ -168,6 +189,20 @@ class Bridge final : public QObject {
     if (hwnd == nullptr) return false;
     auto window = findWindow(hwnd);
     if (!window) return false;
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        // Input a child window let through and Qt then offered to its parent widget was the
+        // child's message already: a window gets the input meant for it, not its children's.
+        if (!firstSight(static_cast<QInputEvent*>(e))) return false;
+        break;
+      default:
+        break;
+    }
     switch (e->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -187,7 +222,10 @@ class Bridge final : public QObject {
     if (watched != widget_) return false;
     switch (e->type()) {
       case QEvent::Paint:
-        if (!painted_) return false;
+        if (!painted_) {
+          if (window->ctlColor != 0) applyControlColor(hwnd, window->ctlColor, widget_);
+          return false;
+        }
         paintCycle(hwnd, widget_, static_cast<QPaintEvent*>(e)->rect());
         return true;
       case QEvent::Resize:

@@ -25,7 +25,8 @@ using COLORREF = DWORD;
 
 using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void(CALLBACK*)(HWND, UINT, UINT_PTR, DWORD);
-using DLGPROC = LONG_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+using INT_PTR = std::intptr_t;
+using DLGPROC = INT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 
 struct POINT {
   LONG x;
@@ -970,6 +971,63 @@ PALLUX_EXPORT BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
 PALLUX_EXPORT UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
 PALLUX_EXPORT BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check);
 
+// Dialog boxes from templates. A template is the DIALOG or the DIALOGEX form as resources
+// hold it; the dialog units of its positions are scaled by the average character size of the
+// dialog's font.
+#pragma pack(push, 2)
+struct DLGTEMPLATE {
+  DWORD style;
+  DWORD dwExtendedStyle;
+  WORD cdit;
+  short x;
+  short y;
+  short cx;
+  short cy;
+};
+struct DLGITEMTEMPLATE {
+  DWORD style;
+  DWORD dwExtendedStyle;
+  short x;
+  short y;
+  short cx;
+  short cy;
+  WORD id;
+};
+#pragma pack(pop)
+static_assert(sizeof(DLGTEMPLATE) == 18);
+static_assert(sizeof(DLGITEMTEMPLATE) == 18);
+using LPCDLGTEMPLATEA = const DLGTEMPLATE*;
+using LPCDLGTEMPLATEW = const DLGTEMPLATE*;
+
+PALLUX_EXPORT INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner,
+                                             DLGPROC proc, LPARAM param);
+PALLUX_EXPORT INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner,
+                                             DLGPROC proc, LPARAM param);
+PALLUX_EXPORT INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl,
+                                                     HWND owner, DLGPROC proc, LPARAM param);
+PALLUX_EXPORT INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl,
+                                                     HWND owner, DLGPROC proc, LPARAM param);
+PALLUX_EXPORT HWND WINAPI CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent,
+                                             DLGPROC proc, LPARAM param);
+PALLUX_EXPORT HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent,
+                                             DLGPROC proc, LPARAM param);
+PALLUX_EXPORT HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl,
+                                                     HWND parent, DLGPROC proc, LPARAM param);
+PALLUX_EXPORT HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl,
+                                                     HWND parent, DLGPROC proc, LPARAM param);
+PALLUX_EXPORT BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
+PALLUX_EXPORT LRESULT WINAPI DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+PALLUX_EXPORT LRESULT WINAPI DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+// Keyboard navigation (Tab, arrows in groups, Enter, Escape, mnemonics) for a message of one of
+// the dialog's windows; other messages of its windows are dispatched. Keys typed into a dialog's
+// controls go through the same navigation without the program's loop calling this.
+PALLUX_EXPORT BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg);
+PALLUX_EXPORT BOOL WINAPI IsDialogMessageW(HWND dialog, LPMSG msg);
+PALLUX_EXPORT HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+PALLUX_EXPORT HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
+PALLUX_EXPORT BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect);
+PALLUX_EXPORT LONG WINAPI GetDialogBaseUnits();
+
 // Messages.
 PALLUX_EXPORT BOOL WINAPI PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 PALLUX_EXPORT BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -1049,5 +1107,10 @@ namespace pallux::ui {
 using ImageResolver = bool (*)(HANDLE image, UINT type, QImage* picture);
 PALLUX_API void setImageResolver(ImageResolver resolver);
 PALLUX_API bool imageOf(HANDLE image, UINT type, QImage* picture);
+
+// The seam to the resource layer for dialog templates: an icon or bitmap static whose title is
+// a resource ordinal shows the image this loader gives (type IMAGE_ICON or IMAGE_BITMAP).
+using ResourceImageLoader = HANDLE (*)(HINSTANCE instance, WORD id, UINT type);
+PALLUX_API void setResourceImageLoader(ResourceImageLoader loader);
 
 }  // namespace pallux::ui
