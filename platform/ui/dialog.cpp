@@ -17,6 +17,7 @@
 #include "platform/loader/resource.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/ui_internal.h"
+#include "platform/ui/winmenu.h"
 
 namespace pallux::ui::detail {
 namespace {
@@ -213,6 +214,12 @@ HWND createDialog(HINSTANCE instance, std::span<const BYTE> bytes, HWND parent, 
   state->font = fontHandle(font);
   state->ownFont = true;
   if (QWidget* widget = widgetOf(dialog)) widget->setFont(font);
+  if (t.menu.present && !(style & WS_CHILD)) {
+    // The template's menu, from the dialog's module, becomes its menu bar.
+    HMENU menu = t.menu.isOrdinal ? LoadMenuW(instance, MAKEINTRESOURCEW(t.menu.ordinal))
+                                  : LoadMenuW(instance, t.menu.name.c_str());
+    if (menu != nullptr) SetMenu(dialog, menu);
+  }
   SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
   TextForm form(wide);
   if (t.hasFont) SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), 0);

@@ -8,11 +8,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <cstdlib>
 
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/loader/tests/modules/loadertest_ids.h"
 #include "platform/ui/tests/resources/qt_support.h"
+#include "platform/ui/winimage.h"
 #include "platform/ui/winmenu.h"
 
 namespace {
@@ -413,6 +415,35 @@ TEST_F(TrackTest, MenuBarAndSystemMenu) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the widget goes
   EXPECT_FALSE(IsMenu(bar));
   EXPECT_FALSE(IsMenu(system));
+  FreeLibrary(fr);
+}
+
+// A dialog template compiled with a menu and an icon static: the dialog gets both from the
+// module the template comes from.
+TEST_F(MenuTest, DialogTemplateMenuAndIcon) {
+  HMODULE fr = pallux::testing::loadTestModule("loadertest_fr.so");
+  ASSERT_NE(fr, nullptr);
+  HWND dialog = CreateDialogParamA(
+      fr, MAKEINTRESOURCE(IDD_TOOLS), nullptr,
+      [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  ASSERT_NE(dialog, nullptr);
+  HMENU menu = GetMenu(dialog);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menuStringW(menu, 0, MF_BYPOSITION), u"Outils");
+  QMenuBar* bar = pallux::ui::menuBarOf(dialog);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->actions().size(), 1);
+  HANDLE icon = reinterpret_cast<HANDLE>(
+      SendMessageA(GetDlgItem(dialog, IDC_TOOLS_ICON), STM_GETIMAGE, IMAGE_ICON, 0));
+  QImage picture;
+  ASSERT_TRUE(pallux::ui::pictureOf(icon, IMAGE_ICON, &picture));
+  EXPECT_EQ(picture.size(), QSize(32, 32));
+  ShowWindow(dialog, SW_SHOW);
+  QApplication::processEvents();
+  if (const char* shots = std::getenv("PALLUX_SCREENSHOTS"))
+    pallux::ui::widgetOf(dialog)->grab().save(QString(shots) + "/dialog_menu_icon.png");
+  DestroyWindow(dialog);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   FreeLibrary(fr);
 }
 
