@@ -128,6 +128,9 @@ QWidget* makeComboBoxWidget(HWND hwnd, DWORD style, QWidget* parent) {
   combo->setEditable(kind == CBS_SIMPLE || kind == CBS_DROPDOWN);
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setDuplicatesEnabled(true);
+  // The height a template gives a drop-down combo box includes its list: the box itself keeps
+  // the height of one line.
+  if (kind != CBS_SIMPLE) combo->setFixedHeight(combo->sizeHint().height());
   return combo;
 }
 

@@ -130,6 +130,10 @@ struct Window {
   int lastWidth = -1, lastHeight = -1, lastX = INT32_MIN, lastY = INT32_MIN;
   int showState = 0;  // SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED or 0
   UINT ctlColor = 0;  // the WM_CTLCOLOR* message a control asks its parent before painting
+  // The window's own scroll bars (SB_HORZ, SB_VERT).
+  SCROLLINFO scroll[2] = {{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0},
+                          {sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0}};
+  QPointer<QWidget> scrollBars[2];
 };
 
 // The calling thread's queue, made on first use.
@@ -180,6 +184,10 @@ LRESULT notifyParent(HWND control, NMHDR* header, UINT code);
 // Widgets: made for windows of the thread that runs the Qt application.
 bool widgetsAvailable();
 void attachWidget(HWND hwnd, QWidget* widget, bool painted);
+// The window's own scroll bars, made for a painted widget with WS_HSCROLL / WS_VSCROLL and laid
+// along its edges (the client area is what they leave).
+void makeWindowScrollBars(HWND hwnd, QWidget* widget, DWORD style);
+void layoutWindowScrollBars(Window& window);
 // WM_SIZE and WM_MOVE with the window's present size and place.
 void sendSize(HWND hwnd, Window& window, WPARAM kind);
 void sendMove(HWND hwnd, Window& window);

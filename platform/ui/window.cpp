@@ -156,6 +156,7 @@ void makeWidgetFor(HWND hwnd, Window& window, const WindowClass& cls, CreateArgs
   if (child) widget->hide();
   window.widget = widget;
   attachWidget(hwnd, widget, painted);
+  if (painted && (a.style & (WS_HSCROLL | WS_VSCROLL))) makeWindowScrollBars(hwnd, widget, a.style);
   if (a.style & WS_DISABLED) widget->setEnabled(false);
 }
 

@@ -131,6 +131,12 @@ QPoint clientOrigin(const Window& window) {
   return QPoint(window.rect.left, window.rect.top);
 }
 
+QSize clientSize(HWND hwnd) {
+  RECT rc{};
+  GetClientRect(hwnd, &rc);
+  return QSize(rc.right, rc.bottom);
+}
+
 // Top-level stacking is the window system's; the offscreen one has none.
 void raiseWidget(QWidget* widget) {
   if (!widget->isWindow() || QGuiApplication::platformName() != QLatin1String("offscreen"))
@@ -229,7 +235,8 @@ class Bridge final : public QObject {
         paintCycle(hwnd, widget_, static_cast<QPaintEvent*>(e)->rect());
         return true;
       case QEvent::Resize:
-        if (widget_->width() != window->lastWidth || widget_->height() != window->lastHeight)
+        layoutWindowScrollBars(*window);
+        if (clientSize(hwnd) != QSize(window->lastWidth, window->lastHeight))
           sendSize(hwnd, *window,
                    window->showState == SW_SHOWMAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED);
         return false;
@@ -548,9 +555,12 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
     SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  if (QWidget* w = window->widget.data())
-    *rect = RECT{0, 0, w->width(), w->height()};
-  else
+  if (QWidget* w = window->widget.data()) {
+    // The window's own scroll bars take their side of it.
+    int side = GetSystemMetrics(SM_CXVSCROLL);
+    *rect = RECT{0, 0, w->width() - (window->scrollBars[SB_VERT] ? side : 0),
+                 w->height() - (window->scrollBars[SB_HORZ] ? side : 0)};
+  } else
     *rect =
         RECT{0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
   return TRUE;

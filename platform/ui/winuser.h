@@ -971,6 +971,19 @@ PALLUX_EXPORT BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
 PALLUX_EXPORT UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
 PALLUX_EXPORT BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check);
 
+// Scroll bars: SB_CTL for a scroll-bar control, SB_HORZ / SB_VERT for a window's own bars
+// (WS_HSCROLL / WS_VSCROLL). A bar moves only when the program sets its position, except while
+// its thumb is dragged.
+PALLUX_EXPORT int WINAPI SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
+PALLUX_EXPORT BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
+PALLUX_EXPORT int WINAPI SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+PALLUX_EXPORT int WINAPI GetScrollPos(HWND hwnd, int bar);
+PALLUX_EXPORT BOOL WINAPI SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw);
+PALLUX_EXPORT BOOL WINAPI GetScrollRange(HWND hwnd, int bar, int* min, int* max);
+// Moves the window's child windows by (dx, dy) and repaints it.
+PALLUX_EXPORT BOOL WINAPI ScrollWindow(HWND hwnd, int dx, int dy, const RECT* rect,
+                                       const RECT* clip);
+
 // Dialog boxes from templates. A template is the DIALOG or the DIALOGEX form as resources
 // hold it; the dialog units of its positions are scaled by the average character size of the
 // dialog's font.
