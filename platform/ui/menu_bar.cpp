@@ -32,13 +32,19 @@ std::map<HWND, WindowMenus>& windowMenus() {
   return menus;
 }
 
-// Alt+Space opens the system menu of the window whose widget it watches.
-class SystemMenuKey : public QObject {
+// Alt+Space opens the system menu of the window whose widget it watches; the bar keeps the
+// window's width.
+class WindowWatcher : public QObject {
  public:
-  SystemMenuKey(HWND hwnd, QObject* parent) : QObject(parent), hwnd_(hwnd) {}
+  WindowWatcher(HWND hwnd, QObject* parent) : QObject(parent), hwnd_(hwnd) {}
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      if (QMenuBar* bar = menuBarOf(hwnd_))
+        bar->setGeometry(0, 0, static_cast<QWidget*>(watched)->width(), bar->height());
+      return false;
+    }
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Space || (key->modifiers() & Qt::AltModifier) == 0) return false;
@@ -53,7 +59,7 @@ class SystemMenuKey : public QObject {
 void watch(HWND hwnd, QWidget* widget, WindowMenus* state) {
   if (state->watched || widget == nullptr) return;
   state->watched = true;
-  widget->installEventFilter(new SystemMenuKey(hwnd, widget));
+  widget->installEventFilter(new WindowWatcher(hwnd, widget));
   QObject::connect(widget, &QObject::destroyed, [hwnd] {
     WindowMenus gone;
     {

@@ -362,6 +362,9 @@ TEST_F(TrackTest, MenuBarAndSystemMenu) {
   ASSERT_NE(qtBar, nullptr);
   ASSERT_EQ(qtBar->actions().size(), 1);
   EXPECT_EQ(qtBar->actions()[0]->text(), "Outils");
+  ShowWindow(owner_, SW_SHOW);
+  MoveWindow(owner_, 0, 0, 321, 100, TRUE);
+  EXPECT_EQ(qtBar->width(), pallux::ui::widgetOf(owner_)->width()) << "the bar follows the width";
 
   // The program changes its menu and redraws the bar.
   ModifyMenuA(bar, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(GetSubMenu(bar, 0)),
