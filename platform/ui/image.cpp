@@ -487,6 +487,18 @@ HANDLE loadImageAny(HINSTANCE instance, const Char* name, UINT type, int cx, int
   });
 }
 
+// The picture of an icon or bitmap static of a dialog template: the icon as LoadIcon gives it, a
+// new bitmap.
+HANDLE templateImage(HINSTANCE instance, WORD id, UINT type) {
+  return LoadImageA(instance, MAKEINTRESOURCEA(id), type, 0, 0,
+                    type == IMAGE_BITMAP ? 0 : LR_DEFAULTSIZE | LR_SHARED);
+}
+
+// Windows draw icons and bitmaps through this table's pictures, and dialog templates load theirs
+// here.
+[[maybe_unused]] const bool kSeamsSet =
+    (setImageResolver(&pictureOf), setResourceImageLoader(&templateImage), true);
+
 }  // namespace
 
 bool iconPicture(HICON icon, IconPicture* picture) {

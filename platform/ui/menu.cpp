@@ -10,6 +10,7 @@
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
 #include "platform/loader/resource.h"
+#include "platform/ui/menu_qt.h"
 #include "platform/ui/qt_app.h"
 #include "platform/ui/winmenu.h"
 
@@ -391,19 +392,20 @@ class TemplateReader {
 struct Tracking {
   HWND owner;
   bool notify;
+  bool systemMenu;
 };
 
 void fill(QMenu* qmenu, HMENU menu, const Tracking& tracking);
 
 // Each menu asks its owner to prepare it and is then built from the menu as it is now.
-void prepare(QMenu* qmenu, HMENU menu, int index, bool top, const Tracking& tracking) {
-  QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [qmenu, menu, index, top, tracking] {
+void prepare(QMenu* qmenu, HMENU menu, int index, const Tracking& tracking) {
+  QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [qmenu, menu, index, tracking] {
     if (tracking.notify)
       SendMessageA(tracking.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
-                   static_cast<LPARAM>(static_cast<WORD>(index)));
+                   static_cast<LPARAM>(static_cast<WORD>(index)) |
+                       (tracking.systemMenu ? LPARAM{1} << 16 : 0));
     qmenu->clear();
     fill(qmenu, menu, tracking);
-    (void)top;
   });
 }
 
@@ -428,7 +430,8 @@ void fill(QMenu* qmenu, HMENU menu, const Tracking& tracking) {
     if (item.subMenu != nullptr) {
       QMenu* sub = qmenu->addMenu(qtText(item.text));
       sub->setEnabled((item.state & (MF_GRAYED | MF_DISABLED)) == 0);
-      prepare(sub, item.subMenu, static_cast<int>(i), false, tracking);
+      prepare(sub, item.subMenu, static_cast<int>(i),
+              Tracking{tracking.owner, tracking.notify, false});
       continue;
     }
     QAction* action = qmenu->addAction(qtText(item.text));
@@ -459,17 +462,32 @@ BOOL track(HMENU menu, UINT flags, int x, int y, HWND owner) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
-  Tracking tracking{owner, (flags & TPM_NONOTIFY) == 0};
-  QMenu qmenu;
-  prepare(&qmenu, menu, 0, true, tracking);
-  QAction* chosen = qmenu.exec(QPoint(x, y));
-  UINT id = chosen != nullptr ? chosen->data().toUInt() : 0;
+  UINT id = detail::trackQtMenu(menu, owner, QPoint(x, y), (flags & TPM_NONOTIFY) == 0, false);
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(id);
   if (id != 0) PostMessageA(owner, WM_COMMAND, id, 0);
   return TRUE;
 }
 
 }  // namespace
+
+namespace detail {
+
+void attachQtMenu(QMenu* qmenu, HMENU menu, int index, HWND owner, bool systemMenu) {
+  prepare(qmenu, menu, index, Tracking{owner, true, systemMenu});
+}
+
+UINT trackQtMenu(HMENU menu, HWND owner, QPoint at, bool notify, bool systemMenu) {
+  QMenu qmenu(widgetOf(owner));
+  prepare(&qmenu, menu, 0, Tracking{owner, notify, systemMenu});
+  QAction* chosen = qmenu.exec(at);
+  return chosen != nullptr ? chosen->data().toUInt() : 0;
+}
+
+void fillQtMenu(QMenu* qmenu, HMENU menu, HWND owner) {
+  fill(qmenu, menu, Tracking{owner, true, false});
+}
+
+}  // namespace detail
 
 std::size_t menuCount() {
   return menus().size();

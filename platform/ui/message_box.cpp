@@ -88,7 +88,8 @@ int showBox(const MessageBoxRequest& request) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return 0;
   }
-  QMessageBox box;
+  // Owned by the owner's window (centred on it) when it has one.
+  QMessageBox box(request.owner != nullptr ? widgetOf(request.owner) : nullptr);
   box.setWindowTitle(qtText(request.caption));
   box.setText(qtText(request.text));
   switch (request.type & MB_ICONMASK) {

@@ -43,13 +43,6 @@ constexpr UINT MB_TOPMOST = 0x40000;
 constexpr UINT MB_RIGHT = 0x80000;
 constexpr UINT MB_RTLREADING = 0x100000;
 
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
 constexpr int IDTRYAGAIN = 10;
 constexpr int IDCONTINUE = 11;
 

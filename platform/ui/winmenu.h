@@ -4,6 +4,8 @@
 // with the ANSI code page. Thread-safe.
 #pragma once
 
+class QMenuBar;
+
 #include "platform/base/wintypes.h"
 #include "platform/loader/resource.h"
 #include "platform/ui/winuser.h"
@@ -12,20 +14,6 @@ struct HACCEL__;
 using HACCEL = HACCEL__*;
 struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
-
-// Messages of menus and accelerators.
-constexpr UINT WM_COMMAND = 0x0111;
-constexpr UINT WM_SYSCOMMAND = 0x0112;
-constexpr UINT WM_INITMENU = 0x0116;
-constexpr UINT WM_INITMENUPOPUP = 0x0117;
-constexpr UINT WM_SYSCHAR = 0x0106;
-
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
 
 // Menu flags (InsertMenu, AppendMenu, ModifyMenu, GetMenuState, ...).
 constexpr UINT MF_BYCOMMAND = 0x0000;
@@ -209,6 +197,20 @@ PALLUX_EXPORT BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, i
 PALLUX_EXPORT BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner,
                                            const TPMPARAMS* params);
 
+// Menu bars of top-level windows. The bar is a Qt menu bar along the top of the window; its
+// pop-up menus ask the window to prepare them (WM_INITMENUPOPUP) and post WM_COMMAND. The window
+// owns its menu: it is destroyed with the window.
+PALLUX_EXPORT BOOL WINAPI SetMenu(HWND hwnd, HMENU menu);
+PALLUX_EXPORT HMENU WINAPI GetMenu(HWND hwnd);
+// Shows the bar again after its menu changed.
+PALLUX_EXPORT BOOL WINAPI DrawMenuBar(HWND hwnd);
+// The window's own copy of the system menu (Restore, Move, Size, Minimize, Maximize, Close),
+// made on first use; revert TRUE drops the copy and returns null. Alt+Space opens it on a window
+// with a widget; a chosen item is sent as WM_SYSCOMMAND.
+PALLUX_EXPORT HMENU WINAPI GetSystemMenu(HWND hwnd, BOOL revert);
+
+constexpr DWORD ERROR_CHILD_WINDOW_MENU = 1436;
+
 // Accelerator tables.
 PALLUX_EXPORT HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
 PALLUX_EXPORT HACCEL WINAPI LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name);
@@ -233,5 +235,10 @@ namespace pallux::ui {
 // Menus and accelerator tables alive in the process (tests check that nothing leaked).
 PALLUX_API std::size_t menuCount();
 PALLUX_API std::size_t acceleratorTableCount();
+// Opens the window's system menu at its top-left corner as Alt+Space does; the chosen item is
+// sent as WM_SYSCOMMAND. False when the window has none to show.
+PALLUX_API bool openSystemMenu(HWND hwnd);
+// The Qt menu bar of a window (null when it has none), for tests and the window layer.
+PALLUX_API QMenuBar* menuBarOf(HWND hwnd);
 
 }  // namespace pallux::ui

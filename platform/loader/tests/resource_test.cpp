@@ -128,6 +128,35 @@ TEST_F(ResourceTest, FindsRawAndCustomResources) {
   }
 }
 
+// The W form finds the same resources of every type: ids, "#n" and names (ASCII only).
+TEST_F(ResourceTest, FindResourceWFindsEveryType) {
+  struct Case {
+    const char* what;
+    LPCWSTR name;
+    LPCWSTR type;
+    std::uint32_t firstWord;  // the layout's first 32 bits
+  };
+  const Case cases[] = {
+      {"dialog template: its style", MAKEINTRESOURCEW(IDD_FONTS), MAKEINTRESOURCEW(5), 0x80C800C0u},
+      {"menu template: version and header size", MAKEINTRESOURCEW(IDR_TOOLS), u"#4", 0},
+      {"accelerators: flags and key of the first", MAKEINTRESOURCEW(IDR_KEYS), MAKEINTRESOURCEW(9),
+       0x00530009u},
+      {"icon group by name", u"Logo", MAKEINTRESOURCEW(14), 0x00010000u},
+      {"bitmap: its header size", MAKEINTRESOURCEW(IDB_PALETTE), MAKEINTRESOURCEW(2), 40},
+  };
+  for (const auto& c : cases) {
+    HRSRC found = FindResourceW(fr_, c.name, c.type);
+    ASSERT_NE(found, nullptr) << c.what;
+    ASSERT_GE(SizeofResource(fr_, found), 4u) << c.what;
+    std::uint32_t first = 0;
+    std::memcpy(&first, LockResource(LoadResource(fr_, found)), 4);
+    EXPECT_EQ(first, c.firstWord) << c.what;
+  }
+  SetLastError(0);
+  EXPECT_EQ(FindResourceW(fr_, u"LOGÖ", MAKEINTRESOURCEW(14)), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+}
+
 TEST_F(ResourceTest, FindResourceErrors) {
   struct Case {
     HMODULE module;

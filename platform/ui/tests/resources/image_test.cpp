@@ -215,6 +215,24 @@ TEST_F(ImageTest, FailuresSetTheLastError) {
   }
 }
 
+// Icon and cursor files cut anywhere are refused cleanly, never read past their end.
+TEST_F(ImageTest, TruncatedIconFilesAreRefused) {
+  pallux::testing::TempRoot root;
+  for (const char* name : {"loadertest.ico", "loadertest.cur"}) {
+    std::ifstream in(fixture(name), std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), {});
+    UINT type = std::string(name).ends_with(".cur") ? IMAGE_CURSOR : IMAGE_ICON;
+    std::filesystem::path cut = root.path() / name;
+    for (std::size_t n = 0; n < whole.size(); n += (n < 64 ? 1 : 53)) {
+      std::ofstream(cut, std::ios::binary | std::ios::trunc) << whole.substr(0, n);
+      SetLastError(0);
+      HANDLE h = LoadImageA(nullptr, cut.c_str(), type, 0, 0, LR_LOADFROMFILE);
+      EXPECT_EQ(h, nullptr) << name << " cut at " << n;
+      EXPECT_EQ(GetLastError(), ERROR_BAD_FORMAT) << name << " cut at " << n;
+    }
+  }
+}
+
 // Truncated and damaged device-independent bitmaps are refused, never read past their end.
 TEST(DibTest, DamagedBitmapsAreRefused) {
   std::ifstream in(

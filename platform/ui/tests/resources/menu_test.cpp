@@ -5,12 +5,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
+#include <cstdlib>
 
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/loader/tests/modules/loadertest_ids.h"
 #include "platform/ui/tests/resources/qt_support.h"
+#include "platform/ui/winimage.h"
 #include "platform/ui/winmenu.h"
 
 namespace {
@@ -347,6 +351,105 @@ TEST_F(TrackTest, RefusesBadHandles) {
   EXPECT_EQ(GetLastError(), 1400u);
 }
 
+// A window's menu bar and system menu, used as a user would.
+TEST_F(TrackTest, MenuBarAndSystemMenu) {
+  HMODULE fr = pallux::testing::loadTestModule("loadertest_fr.so");
+  ASSERT_NE(fr, nullptr);
+  HMENU bar = LoadMenuA(fr, MAKEINTRESOURCE(IDR_TOOLS));
+  ASSERT_TRUE(SetMenu(owner_, bar));
+  EXPECT_EQ(GetMenu(owner_), bar);
+  QMenuBar* qtBar = pallux::ui::menuBarOf(owner_);
+  ASSERT_NE(qtBar, nullptr);
+  ASSERT_EQ(qtBar->actions().size(), 1);
+  EXPECT_EQ(qtBar->actions()[0]->text(), "Outils");
+  ShowWindow(owner_, SW_SHOW);
+  MoveWindow(owner_, 0, 0, 321, 100, TRUE);
+  EXPECT_EQ(qtBar->width(), pallux::ui::widgetOf(owner_)->width()) << "the bar follows the width";
+
+  // The program changes its menu and redraws the bar.
+  ModifyMenuA(bar, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(GetSubMenu(bar, 0)),
+              "&Outils");
+  ASSERT_TRUE(DrawMenuBar(owner_));
+  EXPECT_EQ(qtBar->actions()[0]->text(), "&Outils");
+
+  // Opening the menu asks the owner to prepare it; choosing an item posts its command.
+  log_.clear();
+  QMenu* tools = qtBar->actions()[0]->menu();
+  ASSERT_NE(tools, nullptr);
+  tools->popup(QPoint(0, 20));
+  ASSERT_FALSE(log_.empty());
+  EXPECT_EQ(log_.front().message, WM_INITMENUPOPUP);
+  EXPECT_EQ(log_.front().wParam, reinterpret_cast<WPARAM>(GetSubMenu(bar, 0)));
+  EXPECT_EQ(log_.front().lParam, 0);
+  ASSERT_EQ(tools->actions().size(), 4);
+  EXPECT_FALSE(tools->actions()[2]->isEnabled()) << "grayed in the resource";
+  tools->setActiveAction(tools->actions()[0]);
+  pallux::testing::pressKey(tools, Qt::Key_Return);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, owner_, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>(ID_TOOL_STATWATCH));
+
+  // divmaker's way: an item of its own at the end of the system menu, reached by Alt+Space.
+  HMENU system = GetSystemMenu(owner_, FALSE);
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ(GetSystemMenu(owner_, FALSE), system);
+  EXPECT_EQ(GetMenuItemCount(system), 7);
+  AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(system, MF_STRING, 16, u"キンデロ(&A)");
+  log_.clear();
+  choose({"キンデロ(&A)"});
+  QWidget* widget = pallux::ui::widgetOf(owner_);
+  ASSERT_NE(widget, nullptr);
+  pallux::testing::pressKey(widget, Qt::Key_Space, Qt::AltModifier);
+  std::vector<std::pair<UINT, WPARAM>> got;
+  for (const auto& m : log_)
+    if (m.message == WM_SYSCOMMAND || m.message == WM_INITMENUPOPUP)
+      got.emplace_back(m.message, m.message == WM_SYSCOMMAND ? m.wParam : m.lParam);
+  EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{{WM_INITMENUPOPUP, 1 << 16},
+                                                       {WM_SYSCOMMAND, 16}}));
+
+  // Menus are the window's: they go with it.
+  HWND child = CreateWindowExA(0, "PalluxRecordingWindow", "", WS_CHILD, 0, 0, 5, 5, owner_,
+                               nullptr, nullptr, nullptr);
+  EXPECT_FALSE(SetMenu(child, bar));
+  EXPECT_EQ(GetLastError(), ERROR_CHILD_WINDOW_MENU);
+  DestroyWindow(owner_);
+  owner_ = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the widget goes
+  EXPECT_FALSE(IsMenu(bar));
+  EXPECT_FALSE(IsMenu(system));
+  FreeLibrary(fr);
+}
+
+// A dialog template compiled with a menu and an icon static: the dialog gets both from the
+// module the template comes from.
+TEST_F(MenuTest, DialogTemplateMenuAndIcon) {
+  HMODULE fr = pallux::testing::loadTestModule("loadertest_fr.so");
+  ASSERT_NE(fr, nullptr);
+  HWND dialog = CreateDialogParamA(
+      fr, MAKEINTRESOURCE(IDD_TOOLS), nullptr,
+      [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  ASSERT_NE(dialog, nullptr);
+  HMENU menu = GetMenu(dialog);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menuStringW(menu, 0, MF_BYPOSITION), u"Outils");
+  QMenuBar* bar = pallux::ui::menuBarOf(dialog);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->actions().size(), 1);
+  HANDLE icon = reinterpret_cast<HANDLE>(
+      SendMessageA(GetDlgItem(dialog, IDC_TOOLS_ICON), STM_GETIMAGE, IMAGE_ICON, 0));
+  QImage picture;
+  ASSERT_TRUE(pallux::ui::pictureOf(icon, IMAGE_ICON, &picture));
+  EXPECT_EQ(picture.size(), QSize(32, 32));
+  ShowWindow(dialog, SW_SHOW);
+  QApplication::processEvents();
+  if (const char* shots = std::getenv("PALLUX_SCREENSHOTS"))
+    pallux::ui::widgetOf(dialog)->grab().save(QString(shots) + "/dialog_menu_icon.png");
+  DestroyWindow(dialog);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  FreeLibrary(fr);
+}
+
 class AcceleratorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -412,6 +515,18 @@ TEST_F(AcceleratorTest, KeysBecomeCommands) {
   EXPECT_GE(GetKeyState(0x11), 0) << "Ctrl is up again";
   EXPECT_TRUE(DestroyAcceleratorTable(table));
   EXPECT_FALSE(DestroyAcceleratorTable(table));
+}
+
+// Keys typed into a window's widget count for GetKeyState as well.
+TEST_F(AcceleratorTest, KeyStateFollowsTypedKeys) {
+  QWidget* widget = pallux::ui::widgetOf(window_);
+  ASSERT_NE(widget, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+  QApplication::sendEvent(widget, &press);
+  EXPECT_LT(GetKeyState(0x11), 0);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+  EXPECT_GE(GetKeyState(0x11), 0);
 }
 
 TEST_F(AcceleratorTest, TablesMadeAndCopied) {

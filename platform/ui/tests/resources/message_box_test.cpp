@@ -162,6 +162,23 @@ TEST_F(MessageBoxTest, RealBoxesClosedByTheKeyboard) {
   }
 }
 
+TEST_F(MessageBoxTest, ABoxBelongsToItsOwnersWindow) {
+  std::vector<pallux::testing::RecordedMessage> log;
+  HWND owner = pallux::testing::makeRecordingWindow(&log);
+  QWidget* parent = nullptr;
+  pallux::testing::whenShown([] { return QApplication::activeModalWidget(); },
+                             [&](QWidget* box) {
+                               parent = box->parentWidget();
+                               pallux::testing::pressKey(box, Qt::Key_Escape);
+                             });
+  EXPECT_EQ(MessageBoxA(owner, "Une imprimante porte d\xE9j\xE0 le nom sp\xE9\x63ifi\xE9.", nullptr,
+                        MB_OK | MB_ICONEXCLAMATION),
+            IDOK);
+  EXPECT_EQ(parent, pallux::ui::widgetOf(owner));
+  DestroyWindow(owner);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(MessageBoxTest, BeepsGoToTheListener) {
   std::vector<UINT> beeps;
   pallux::ui::setBeepListener([&](UINT type) { beeps.push_back(type); });

@@ -45,10 +45,10 @@ void whenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act
   timer->start();
 }
 
-void pressKey(QWidget* widget, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
   QApplication::sendEvent(widget, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
   QApplication::sendEvent(widget, &release);
 }
 
@@ -71,3 +71,9 @@ HMODULE loadTestModule(const char* file) {
 }
 
 }  // namespace pallux::testing
+
+// Fontconfig keeps caches for the life of the process that Qt's font database never frees; the
+// leak checker of sanitizer builds is told so (no other build calls this).
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}

@@ -14,7 +14,7 @@ namespace pallux::testing {
 void whenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act);
 
 // Presses and releases a key on the widget.
-void pressKey(QWidget* widget, int key);
+void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // A hidden window that records the messages it receives.
 struct RecordedMessage {
