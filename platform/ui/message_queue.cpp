@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/base/clock.h"
+#include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/ui/remote_windows.h"
 #include "platform/ui/ui_internal.h"
@@ -259,8 +260,8 @@ void ThreadQueue::runSentMessages() {
       sent_.pop_front();
     }
     WNDPROC proc = windowProc(sent->hwnd);
-    LRESULT result =
-        proc != nullptr ? proc(sent->hwnd, sent->message, sent->wParam, sent->lParam) : 0;
+    TextForm form(sent->wide);
+    LRESULT result = callProc(proc, sent->hwnd, sent->message, sent->wParam, sent->lParam);
     sent->result.set_value(result);
   }
 }
@@ -346,9 +347,51 @@ void ThreadQueue::wait() {
   }
 }
 
+LRESULT callProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (proc == nullptr) return 0;
+  auto window = findWindow(hwnd);
+  bool wide = wideCall();
+  // The system classes read text in either form; another procedure gets its window's form.
+  if (!window || isSystemProc(proc) || window->unicode == wide)
+    return proc(hwnd, msg, wParam, lParam);
+  TextForm theirs(window->unicode);
+  if (msg == WM_SETTEXT && lParam != 0) {
+    std::u16string text;
+    {
+      TextForm ours(wide);
+      text = textParam(lParam);
+    }
+    if (window->unicode) return proc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(text.c_str()));
+    std::string ansi = pallux::base::wideToAnsi(text);
+    return proc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(ansi.c_str()));
+  }
+  if (msg == WM_GETTEXT && lParam != 0 && wParam != 0) {
+    // Read in their form with room for every character, then copy out in ours.
+    std::size_t room = static_cast<std::size_t>(wParam) * 2 + 1;
+    std::u16string text;
+    if (window->unicode) {
+      std::u16string buffer(room, u'\0');
+      LRESULT n = proc(hwnd, msg, room, reinterpret_cast<LPARAM>(buffer.data()));
+      text = buffer.substr(0, static_cast<std::size_t>(std::max<LRESULT>(n, 0)));
+    } else {
+      std::string buffer(room, '\0');
+      LRESULT n = proc(hwnd, msg, room, reinterpret_cast<LPARAM>(buffer.data()));
+      text = pallux::base::ansiToWide(
+          buffer.substr(0, static_cast<std::size_t>(std::max<LRESULT>(n, 0))));
+    }
+    TextForm ours(wide);
+    return copyTextOut(text, lParam, static_cast<std::size_t>(wParam));
+  }
+  return proc(hwnd, msg, wParam, lParam);
+}
+
 }  // namespace pallux::ui::detail
 
 using namespace pallux::ui::detail;
+
+namespace {
+LRESULT dispatchMessage(const MSG* msg);
+}
 
 DWORD WINAPI GetCurrentThreadId() {
   thread_local DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
@@ -379,18 +422,46 @@ BOOL WINAPI PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM l
   return TRUE;
 }
 
-LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool wide) {
+  TextForm form(wide);
   auto window = findWindow(hwnd);
   if (!window) return sendToOtherProcess(hwnd, msg, wParam, lParam);
-  if (window->queue->threadId() == GetCurrentThreadId()) {
-    WNDPROC proc = windowProc(hwnd);
-    return proc != nullptr ? proc(hwnd, msg, wParam, lParam) : 0;
-  }
+  if (window->queue->threadId() == GetCurrentThreadId())
+    return callProc(windowProc(hwnd), hwnd, msg, wParam, lParam);
   // Another thread's window: its thread runs the procedure when it next reads its queue.
-  auto sent = std::make_shared<SentMessage>(SentMessage{hwnd, msg, wParam, lParam, {}});
+  auto sent = std::make_shared<SentMessage>(SentMessage{hwnd, msg, wParam, lParam, wide, {}});
   auto future = sent->result.get_future();
   window->queue->send(std::move(sent));
   return future.get();
+}
+
+}  // namespace
+
+LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return sendMessage(hwnd, msg, wParam, lParam, false);
+}
+
+LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return sendMessage(hwnd, msg, wParam, lParam, true);
+}
+
+BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return PostMessageA(hwnd, msg, wParam, lParam);
+}
+
+BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  return GetMessageA(msg, hwnd, filterMin, filterMax);
+}
+
+BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+  return PeekMessageA(msg, hwnd, filterMin, filterMax, removeMsg);
+}
+
+LRESULT WINAPI DispatchMessageW(const MSG* msg) {
+  TextForm form(true);
+  return dispatchMessage(msg);
 }
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
@@ -433,11 +504,17 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
-  // No keyboard input reaches hidden windows, so there are no character messages to make.
+  // Keys reach windows from Qt's key events, which carry their characters already.
   return FALSE;
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+  TextForm form(false);
+  return dispatchMessage(msg);
+}
+
+namespace {
+LRESULT dispatchMessage(const MSG* msg) {
   if (msg == nullptr) return 0;
   if (msg->message == WM_TIMER && msg->lParam != 0) {
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
@@ -450,8 +527,9 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return callProc(proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
+}  // namespace
 
 void WINAPI PostQuitMessage(int exitCode) {
   currentQueue()->postQuit(exitCode);

@@ -236,10 +236,10 @@ std::uint32_t findLocal(const std::optional<std::string>& cls,
                         const std::optional<std::string>& title) {
   for (const auto& w : windowSnapshot()) {
     std::lock_guard lock(w->mutex);
-    if (w->parent != nullptr || w->destroying) continue;
-    if (cls && !base::equalsNoCase(base::utf8ToUtf16(*cls), base::ansiToWide(w->className)))
-      continue;
-    if (title && base::utf16ToUtf8(base::ansiToWide(w->text)) != *title) continue;
+    // Top-level windows only (owned ones too: their parent is their owner).
+    if ((w->style & WS_CHILD) != 0 || w->destroying) continue;
+    if (cls && !base::equalsNoCase(*cls, w->className)) continue;
+    if (title && base::utf16ToUtf8(w->text) != *title) continue;
     return w->handle;
   }
   return 0;

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+#include <QWidget>
+
 #include "platform/base/handle_table.h"
 #include "platform/ui/winuser.h"
 
@@ -23,6 +26,7 @@ struct SentMessage {
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
+  bool wide;
   std::promise<LRESULT> result;
 };
 
@@ -83,15 +87,28 @@ class ThreadQueue {
   bool pumpPosted_ = false;
 };
 
+using pallux::ui::handleValue;
+using pallux::ui::toHwnd;
+using pallux::ui::widgetOf;
+using pallux::ui::windowOfWidget;
+
+// What a window class keeps besides its procedure; each class of control has one.
+struct ControlState {
+  virtual ~ControlState() = default;
+};
+
+// Makes the widget of a system class's window (null: a plain painted widget).
+using WidgetMaker = QWidget* (*)(HWND hwnd, DWORD style, QWidget* parent);
+
 struct Window {
   std::uint32_t handle = 0;
   std::string className;
   HINSTANCE instance = nullptr;
-  HWND parent = nullptr;
+  HWND parent = nullptr;  // the parent of a child window, the owner of a top-level one
   std::shared_ptr<ThreadQueue> queue;
   std::mutex mutex;  // guards the fields below
   WNDPROC proc = nullptr;
-  std::string text;
+  std::u16string text;
   DWORD style = 0;
   DWORD exStyle = 0;
   LONG_PTR userData = 0;
@@ -99,6 +116,24 @@ struct Window {
   std::vector<LONG_PTR> extra;
   std::vector<std::uint32_t> children;
   bool destroying = false;
+  bool muted = false;  // the control's notifications are held back (programmatic changes)
+  bool unicode = false;
+  UINT classStyle = 0;
+  HBRUSH background = nullptr;
+  HFONT font = nullptr;
+  HICON icons[2] = {nullptr, nullptr};
+  // Owner thread only.
+  QPointer<QWidget> widget;
+  std::shared_ptr<ControlState> control;
+  QRect invalid;  // what waits to be painted
+  RECT rect{};    // the placement of a window without a widget
+  int lastWidth = -1, lastHeight = -1, lastX = INT32_MIN, lastY = INT32_MIN;
+  int showState = 0;  // SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED or 0
+  UINT ctlColor = 0;  // the WM_CTLCOLOR* message a control asks its parent before painting
+  // The window's own scroll bars (SB_HORZ, SB_VERT).
+  SCROLLINFO scroll[2] = {{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0},
+                          {sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0}};
+  QPointer<QWidget> scrollBars[2];
 };
 
 // The calling thread's queue, made on first use.
@@ -106,5 +141,128 @@ std::shared_ptr<ThreadQueue> currentQueue();
 std::shared_ptr<ThreadQueue> queueOfThread(DWORD threadId);
 std::shared_ptr<Window> findWindow(HWND hwnd);
 WNDPROC windowProc(HWND hwnd);
+// Child windows in creation order (which is the z-order and the tab order of dialogs).
+std::vector<HWND> childrenOf(HWND hwnd);
+// The top-level window of a window (itself when it has no parent).
+HWND topLevelOf(HWND hwnd);
+
+// Whether the messages being handled on this thread carry text in UTF-16 (a W call) or in the
+// ANSI code page (an A call).
+bool wideCall();
+class TextForm {
+ public:
+  explicit TextForm(bool wide);
+  ~TextForm();
+  TextForm(const TextForm&) = delete;
+  TextForm& operator=(const TextForm&) = delete;
+
+ private:
+  bool saved_;
+};
+// A text parameter of the current form (null gives an empty text).
+std::u16string textParam(LPARAM text);
+// Copies text into a buffer of room characters of the current form, cut and terminated;
+// returns the characters copied without the terminator.
+LRESULT copyTextOut(const std::u16string& text, LPARAM buffer, std::size_t room);
+// Length of a text in characters of the current form.
+LRESULT textLength(const std::u16string& text);
+QString toQString(const std::u16string& text);
+std::u16string fromQString(const QString& text);
+
+// Runs a window procedure with the text of WM_SETTEXT / WM_GETTEXT in the form it expects.
+LRESULT callProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+bool isSystemProc(WNDPROC proc);
+// Sends a message with the form of the current call.
+LRESULT send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// WM_COMMAND to the parent of a control, with its id and a notification code.
+void notifyParent(HWND control, WORD code);
+// WM_NOTIFY to the parent of a control; the header's fields are filled in.
+LRESULT notifyParent(HWND control, NMHDR* header, UINT code);
+
+// Widgets: made for windows of the thread that runs the Qt application.
+bool widgetsAvailable();
+void attachWidget(HWND hwnd, QWidget* widget, bool painted);
+// The window's own scroll bars, made for a painted widget with WS_HSCROLL / WS_VSCROLL and laid
+// along its edges (the client area is what they leave).
+void makeWindowScrollBars(HWND hwnd, QWidget* widget, DWORD style);
+void layoutWindowScrollBars(Window& window);
+// WM_SIZE and WM_MOVE with the window's present size and place.
+void sendSize(HWND hwnd, Window& window, WPARAM kind);
+void sendMove(HWND hwnd, Window& window);
+// Sub-widgets (a scroll area's viewport, a combo box's edit) whose input is the window's.
+void watchInput(HWND hwnd, QWidget* sub);
+// Called by the class procedures (through DefWindowProc) for input messages: the Qt event that
+// made the message, if any, goes on to the widget's own handling.
+void letQtHandle(HWND hwnd, UINT msg);
+// While a MuteNotifications lives, the control's widget signals make no notifications.
+bool notificationsMuted(HWND hwnd);
+class MuteNotifications {
+ public:
+  explicit MuteNotifications(HWND hwnd);
+  ~MuteNotifications();
+  MuteNotifications(const MuteNotifications&) = delete;
+  MuteNotifications& operator=(const MuteNotifications&) = delete;
+
+ private:
+  std::shared_ptr<Window> window_;
+  bool saved_;
+};
+
+template <class T>
+T* controlState(HWND hwnd) {
+  auto window = findWindow(hwnd);
+  return window ? dynamic_cast<T*>(window->control.get()) : nullptr;
+}
+template <class W>
+W* widgetAs(HWND hwnd) {
+  auto window = findWindow(hwnd);
+  return window ? qobject_cast<W*>(window->widget.data()) : nullptr;
+}
+
+// Painting: a paint event of a painted widget makes WM_ERASEBKGND and WM_PAINT, and BeginPaint
+// inside it paints on the widget.
+void paintCycle(HWND hwnd, QWidget* widget, const QRect& area);
+HDC makeDc(QPainter* painter, QWidget* widget);
+void releaseDc(HDC dc);
+QColor brushColor(HBRUSH brush, QColor fallback);
+QColor sysColor(int index);
+// Sends an owner-draw request to the control's parent and paints through its device context.
+void sendDrawItem(HWND control, QPainter* painter, DRAWITEMSTRUCT item);
+// Sends WM_MEASUREITEM to the parent; returns the height asked for.
+UINT sendMeasureItem(HWND control, UINT type, UINT itemId, ULONG_PTR itemData, UINT height);
+// The brush a parent gives for a control's WM_CTLCOLOR* message, applied to its palette.
+void applyControlColor(HWND control, UINT ctlColorMsg, QWidget* widget);
+
+// The font of a window as a Qt font.
+QFont fontOf(HFONT font);
+HFONT fontHandle(const QFont& font);
+
+// The dialog manager: key navigation for a key event of a control inside a dialog.
+bool dialogNavigation(HWND dialog, const MSG& msg);
+HWND dialogOf(HWND hwnd);
+// Strips the mnemonic markers of a control text ("&&" stays one "&").
+QString withoutMnemonic(const QString& text);
+QChar mnemonicOf(const QString& text);
+
+// The system classes, each in its own file.
+LRESULT CALLBACK buttonProc(HWND, UINT, WPARAM, LPARAM);
+QWidget* makeButtonWidget(HWND, DWORD, QWidget*);
+LRESULT CALLBACK staticProc(HWND, UINT, WPARAM, LPARAM);
+QWidget* makeStaticWidget(HWND, DWORD, QWidget*);
+LRESULT CALLBACK editProc(HWND, UINT, WPARAM, LPARAM);
+QWidget* makeEditWidget(HWND, DWORD, QWidget*);
+LRESULT CALLBACK listBoxProc(HWND, UINT, WPARAM, LPARAM);
+QWidget* makeListBoxWidget(HWND, DWORD, QWidget*);
+LRESULT CALLBACK comboBoxProc(HWND, UINT, WPARAM, LPARAM);
+QWidget* makeComboBoxWidget(HWND, DWORD, QWidget*);
+LRESULT CALLBACK scrollBarProc(HWND, UINT, WPARAM, LPARAM);
+QWidget* makeScrollBarWidget(HWND, DWORD, QWidget*);
+LRESULT CALLBACK dialogClassProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK trackBarProc(HWND, UINT, WPARAM, LPARAM);
+QWidget* makeTrackBarWidget(HWND, DWORD, QWidget*);
+LRESULT CALLBACK upDownProc(HWND, UINT, WPARAM, LPARAM);
+QWidget* makeUpDownWidget(HWND, DWORD, QWidget*);
+LRESULT CALLBACK listViewProc(HWND, UINT, WPARAM, LPARAM);
+QWidget* makeListViewWidget(HWND, DWORD, QWidget*);
 
 }  // namespace pallux::ui::detail

@@ -1,0 +1,55 @@
+#include "platform/ui/list_items.h"
+
+#include <QPainter>
+#include <QStyleOptionViewItem>
+
+namespace pallux::ui::detail {
+
+int findItem(int count, const std::function<QString(int)>& textAt, int start, const QString& text,
+             bool exact) {
+  if (count <= 0) return -1;
+  int first = start < 0 || start >= count ? 0 : start + 1;
+  for (int n = 0; n < count; ++n) {
+    int i = (first + n) % count;
+    QString item = textAt(i);
+    bool hit = exact ? item.compare(text, Qt::CaseInsensitive) == 0
+                     : item.startsWith(text, Qt::CaseInsensitive);
+    if (hit) return i;
+  }
+  return -1;
+}
+
+int sortedPosition(int count, const std::function<QString(int)>& textAt, const QString& text) {
+  int i = 0;
+  while (i < count && textAt(i).compare(text, Qt::CaseInsensitive) <= 0) ++i;
+  return i;
+}
+
+void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+  UINT state = 0;
+  if (option.state & QStyle::State_Selected) state |= ODS_SELECTED;
+  if (option.state & QStyle::State_HasFocus) state |= ODS_FOCUS;
+  if (!(option.state & QStyle::State_Enabled)) state |= ODS_DISABLED;
+  QRect r = option.rect;
+  DRAWITEMSTRUCT item{type_,
+                      0,
+                      static_cast<UINT>(index.row()),
+                      ODA_DRAWENTIRE,
+                      state,
+                      nullptr,
+                      nullptr,
+                      RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()},
+                      static_cast<ULONG_PTR>(index.data(kItemDataRole).toLongLong())};
+  painter->save();
+  sendDrawItem(control_, painter, item);
+  painter->restore();
+}
+
+QSize OwnerDrawDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+  QVariant h = index.data(kItemHeightRole);
+  return QSize(width > 0 ? width : option.rect.width(), h.isValid() ? h.toInt() : fixedHeight);
+}
+
+}  // namespace pallux::ui::detail

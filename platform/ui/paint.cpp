@@ -1,0 +1,391 @@
+// The paint cycle (invalidation, WM_ERASEBKGND and WM_PAINT, BeginPaint/EndPaint), the seam to
+// the GDI layer's screen device contexts, owner-draw requests, system colours and metrics, and
+// the seam to the resource layer's pictures.
+#include <QApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+
+#include "platform/base/lasterror.h"
+#include "platform/ui/ui_internal.h"
+
+namespace pallux::ui::detail {
+namespace {
+
+struct PaintScope {
+  HWND hwnd;
+  QWidget* widget;
+  QRect area;
+  std::unique_ptr<QPainter> painter;
+  bool began = false;
+};
+thread_local std::vector<PaintScope*> paints;
+
+// Placeholder device contexts: a painter (or none) on a widget.
+struct ScreenDc {
+  QPainter* painter;
+  QWidget* widget;
+};
+base::HandleTable<ScreenDc>& screenDcs() {
+  static base::HandleTable<ScreenDc> table(0x00DC0001);
+  return table;
+}
+
+// Fonts the window layer makes itself (dialog fonts).
+base::HandleTable<QFont>& fonts() {
+  static base::HandleTable<QFont> table(0x00F00001);
+  return table;
+}
+
+std::atomic<const ScreenGdi*> gdi{nullptr};
+std::atomic<ImageResolver> images{nullptr};
+
+constexpr std::uint32_t kSysBrushBase = 0x00B80000;
+
+// The classic scheme the suite's dialogs were drawn for.
+constexpr COLORREF kSysColors[] = {
+    RGB(192, 192, 192),  // scroll bar
+    RGB(0, 128, 128),    // desktop
+    RGB(0, 0, 128),      // active caption
+    RGB(128, 128, 128),  // inactive caption
+    RGB(192, 192, 192),  // menu
+    RGB(255, 255, 255),  // window
+    RGB(0, 0, 0),        // window frame
+    RGB(0, 0, 0),        // menu text
+    RGB(0, 0, 0),        // window text
+    RGB(255, 255, 255),  // caption text
+    RGB(192, 192, 192),  // active border
+    RGB(192, 192, 192),  // inactive border
+    RGB(128, 128, 128),  // application workspace
+    RGB(0, 0, 128),      // highlight
+    RGB(255, 255, 255),  // highlight text
+    RGB(192, 192, 192),  // button face
+    RGB(128, 128, 128),  // button shadow
+    RGB(128, 128, 128),  // gray text
+    RGB(0, 0, 0),        // button text
+    RGB(192, 192, 192),  // inactive caption text
+    RGB(255, 255, 255),  // button highlight
+    RGB(0, 0, 0),        // 3-D dark shadow
+    RGB(223, 223, 223),  // 3-D light
+    RGB(0, 0, 0),        // tooltip text
+    RGB(255, 255, 225),  // tooltip background
+};
+constexpr int kSysColorCount = static_cast<int>(sizeof(kSysColors) / sizeof(kSysColors[0]));
+
+QColor fromColorRef(COLORREF c) {
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+}  // namespace
+
+HDC makeDc(QPainter* painter, QWidget* widget) {
+  if (const ScreenGdi* g = gdi.load(); g != nullptr && g->make != nullptr)
+    return g->make(painter, widget);
+  auto value = screenDcs().add(std::make_shared<ScreenDc>(ScreenDc{painter, widget}));
+  return reinterpret_cast<HDC>(static_cast<std::uintptr_t>(value));
+}
+
+void releaseDc(HDC dc) {
+  if (dc == nullptr) return;
+  if (const ScreenGdi* g = gdi.load(); g != nullptr && g->release != nullptr) {
+    g->release(dc);
+    return;
+  }
+  screenDcs().remove(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(dc)));
+}
+
+QColor sysColor(int index) {
+  return fromColorRef(GetSysColor(index));
+}
+
+QColor brushColor(HBRUSH brush, QColor fallback) {
+  auto v = reinterpret_cast<std::uintptr_t>(brush);
+  if (v >= 1 && v <= static_cast<std::uintptr_t>(kSysColorCount))  // COLOR_* + 1
+    return sysColor(static_cast<int>(v - 1));
+  if (v >= kSysBrushBase && v < kSysBrushBase + kSysColorCount)
+    return sysColor(static_cast<int>(v - kSysBrushBase));
+  COLORREF c = 0;
+  if (const ScreenGdi* g = gdi.load();
+      g != nullptr && g->brushColor != nullptr && g->brushColor(brush, &c))
+    return fromColorRef(c);
+  return fallback;
+}
+
+QFont fontOf(HFONT font) {
+  if (auto own = fonts().get(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(font))))
+    return *own;
+  QFont out;
+  if (const ScreenGdi* g = gdi.load(); g != nullptr && g->font != nullptr && g->font(font, &out))
+    return out;
+  return QApplication::font();
+}
+
+HFONT fontHandle(const QFont& font) {
+  auto value = fonts().add(std::make_shared<QFont>(font));
+  return reinterpret_cast<HFONT>(static_cast<std::uintptr_t>(value));
+}
+
+void paintCycle(HWND hwnd, QWidget* widget, const QRect& area) {
+  auto window = findWindow(hwnd);
+  if (window) window->invalid = QRect();
+  PaintScope scope{hwnd, widget, area, nullptr};
+  paints.push_back(&scope);
+  SendMessageA(hwnd, WM_PAINT, 0, 0);
+  paints.pop_back();
+}
+
+void sendDrawItem(HWND control, QPainter* painter, DRAWITEMSTRUCT item) {
+  HWND parent = GetParent(control);
+  if (parent == nullptr) return;
+  item.CtlID = static_cast<UINT>(GetDlgCtrlID(control));
+  item.hwndItem = control;
+  item.hDC = makeDc(painter, widgetOf(control));
+  SendMessageA(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+  releaseDc(item.hDC);
+}
+
+UINT sendMeasureItem(HWND control, UINT type, UINT itemId, ULONG_PTR itemData, UINT height) {
+  HWND parent = GetParent(control);
+  MEASUREITEMSTRUCT m{type, static_cast<UINT>(GetDlgCtrlID(control)), itemId, 0, height, itemData};
+  if (parent != nullptr)
+    SendMessageA(parent, WM_MEASUREITEM, m.CtlID, reinterpret_cast<LPARAM>(&m));
+  return m.itemHeight;
+}
+
+void applyControlColor(HWND control, UINT ctlColorMsg, QWidget* widget) {
+  HWND parent = GetParent(control);
+  if (parent == nullptr || widget == nullptr) return;
+  HDC dc = makeDc(nullptr, widget);
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
+      parent, ctlColorMsg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+  releaseDc(dc);
+  if (brush == nullptr) return;
+  QColor color = brushColor(brush, QColor());
+  if (!color.isValid()) return;
+  QPalette::ColorRole role = ctlColorMsg == WM_CTLCOLOREDIT || ctlColorMsg == WM_CTLCOLORLISTBOX
+                                 ? QPalette::Base
+                                 : QPalette::Window;
+  if (widget->palette().color(role) == color) return;
+  QPalette palette = widget->palette();
+  palette.setColor(role, color);
+  if (role == QPalette::Window) palette.setColor(QPalette::Button, color);
+  widget->setPalette(palette);
+}
+
+}  // namespace pallux::ui::detail
+
+using namespace pallux::ui::detail;
+
+namespace pallux::ui {
+
+void setScreenGdi(const ScreenGdi* g) {
+  gdi.store(g);
+}
+
+QPainter* painterOfDc(HDC dc) {
+  if (const ScreenGdi* g = gdi.load(); g != nullptr && g->painter != nullptr) return g->painter(dc);
+  auto own = screenDcs().get(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(dc)));
+  return own ? own->painter : nullptr;
+}
+
+void setImageResolver(ImageResolver resolver) {
+  images.store(resolver);
+}
+
+bool imageOf(HANDLE image, UINT type, QImage* picture) {
+  ImageResolver r = images.load();
+  return image != nullptr && r != nullptr && r(image, type, picture);
+}
+
+}  // namespace pallux::ui
+
+BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  auto window = findWindow(hwnd);
+  if (!window) {
+    if (hwnd == nullptr) return TRUE;  // the whole screen: every window repaints on its own
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  QWidget* w = window->widget.data();
+  if (w == nullptr) return TRUE;
+  QRect r = rect != nullptr
+                ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1))
+                : w->rect();
+  window->invalid = window->invalid.united(r.intersected(w->rect()));
+  w->update(r);
+  return TRUE;
+}
+
+BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
+  auto window = findWindow(hwnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  window->invalid = QRect();
+  return TRUE;
+}
+
+BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, void* region, UINT flags) {
+  if (hwnd == nullptr) hwnd = GetDesktopWindow();
+  auto window = findWindow(hwnd);
+  if (!window) return hwnd == GetDesktopWindow();
+  if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
+  if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(hwnd);
+  return TRUE;
+}
+
+BOOL WINAPI UpdateWindow(HWND hwnd) {
+  auto window = findWindow(hwnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  QWidget* w = window->widget.data();
+  // Painting happens now when something is invalid and the window can be seen.
+  if (w != nullptr && !window->invalid.isEmpty() && w->isVisible()) w->repaint(window->invalid);
+  return TRUE;
+}
+
+BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
+  auto window = findWindow(hwnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  QRect r = window->invalid;
+  if (rect != nullptr)
+    *rect = r.isEmpty() ? RECT{0, 0, 0, 0}
+                        : RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return r.isEmpty() ? FALSE : TRUE;
+}
+
+HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
+  auto window = findWindow(hwnd);
+  if (!window || paint == nullptr) {
+    SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  *paint = PAINTSTRUCT{};
+  PaintScope* scope = nullptr;
+  for (auto it = paints.rbegin(); it != paints.rend(); ++it)
+    if ((*it)->hwnd == hwnd && !(*it)->began) {
+      scope = *it;
+      break;
+    }
+  if (scope == nullptr) {
+    // WM_PAINT sent by hand: nothing is invalid, so there is nothing to paint.
+    paint->hdc = makeDc(nullptr, window->widget.data());
+    window->invalid = QRect();
+    return paint->hdc;
+  }
+  scope->began = true;
+  scope->painter = std::make_unique<QPainter>(scope->widget);
+  scope->painter->setClipRect(scope->area);
+  paint->hdc = makeDc(scope->painter.get(), scope->widget);
+  paint->rcPaint =
+      RECT{scope->area.left(), scope->area.top(), scope->area.left() + scope->area.width(),
+           scope->area.top() + scope->area.height()};
+  paint->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0
+                      ? TRUE
+                      : FALSE;
+  return paint->hdc;
+}
+
+BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+  if (paint == nullptr) return FALSE;
+  releaseDc(paint->hdc);
+  for (auto it = paints.rbegin(); it != paints.rend(); ++it)
+    if ((*it)->hwnd == hwnd && (*it)->began && (*it)->painter) {
+      (*it)->painter->end();
+      (*it)->painter.reset();
+      break;
+    }
+  return TRUE;
+}
+
+HDC WINAPI GetDC(HWND hwnd) {
+  if (hwnd != nullptr && !IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return makeDc(nullptr, widgetOf(hwnd));
+}
+
+int WINAPI ReleaseDC(HWND hwnd, HDC dc) {
+  if (dc == nullptr) return 0;
+  releaseDc(dc);
+  return 1;
+}
+
+DWORD WINAPI GetSysColor(int index) {
+  if (index < 0 || index >= kSysColorCount) return 0;
+  return kSysColors[index];
+}
+
+HBRUSH WINAPI GetSysColorBrush(int index) {
+  if (index < 0 || index >= kSysColorCount) return nullptr;
+  return reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(kSysBrushBase + index));
+}
+
+int WINAPI GetSystemMetrics(int index) {
+  QSize screen(1024, 768);
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (QScreen* s = app->primaryScreen()) screen = s->geometry().size();
+  switch (index) {
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
+      return screen.width();
+    case SM_CYSCREEN:
+      return screen.height();
+    case SM_CYFULLSCREEN:
+      return screen.height() - 18;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+      return 16;
+    case SM_CYCAPTION:
+    case SM_CYMENU:
+    case SM_CXSIZE:
+    case SM_CYSIZE:
+      return 18;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+      return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+      return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+      return 4;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+      return 2;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+      return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+      return 16;
+    case SM_CXMIN:
+      return 112;
+    case SM_CYMIN:
+      return 27;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+      return 4;
+    case SM_CMOUSEBUTTONS:
+      return 3;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,60 @@
+// Shared pieces of the widget tests: the Qt application (offscreen), a message log that window
+// procedures write to, and the comparison of a recorded sequence with an expected table.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "platform/base/lasterror.h"
+#include "platform/ui/commctrl.h"
+#include "platform/ui/winuser.h"
+
+namespace pallux::ui::testing {
+
+struct Message {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+// One expected row: the message and, where it matters, its wParam (kAny: not compared).
+struct Expected {
+  UINT msg;
+  WPARAM wParam = kAny;
+  static constexpr WPARAM kAny = ~WPARAM{0};
+};
+
+// The messages seen by recording procedures (and subclassed controls), in order.
+std::vector<Message>& messageLog();
+// Clears the log; from now on only these messages are recorded (empty: all).
+void recordOnly(std::vector<UINT> messages);
+std::string messageName(UINT msg);
+
+// Compares the log (only messages for hwnd when given) with the table; on mismatch the first
+// differing row is reported with both sequences.
+::testing::AssertionResult sequenceIs(const std::vector<Expected>& expected, HWND only = nullptr);
+
+// A window procedure that records and then does the default handling.
+LRESULT CALLBACK recordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Subclasses a window so that what it receives is recorded before its own procedure runs.
+void recordWindow(HWND hwnd);
+
+// Runs Qt's pending events, deferred deletes included.
+void settle();
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::size_t windowsBefore_ = 0;
+  int topLevelsBefore_ = 0;
+};
+
+int visibleTopLevels();
+
+}  // namespace pallux::ui::testing
