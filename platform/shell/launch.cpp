@@ -79,6 +79,14 @@ bool isExecutable(const sfs::path& p) {
   return isRegular(p) && ::access(p.c_str(), X_OK) == 0;
 }
 
+// A program as Windows tells one: by its name (our programs have no extension, or the caller
+// named an ".exe"), and it must be executable. A document that happens to carry the execute
+// right is opened, never run.
+bool isProgram(const sfs::path& p) {
+  std::string ext = p.extension().string();
+  return (ext.empty() || base::equalsNoCase(ext, ".exe")) && isExecutable(p);
+}
+
 bool pathExists(const sfs::path& p) {
   std::error_code ec;
   return sfs::exists(p, ec);
@@ -238,7 +246,7 @@ int shellExecute(const std::string* verb, const std::string& file, const std::st
   sfs::path target = resolve(file, folders);
   if (target.empty()) return SE_ERR_FNF;
   int rc;
-  if (isExecutable(target)) {
+  if (isProgram(target)) {
     std::vector<std::string> args = base::splitCommandLine(utf8(parameters), false);
     rc = launchProgram(target, std::move(args), workingFolder);
   } else {
@@ -319,7 +327,7 @@ UINT WINAPI WinExec(LPCSTR commandLine, UINT) {
     sfs::path target = resolve(program, folders);
     if (target.empty()) {
       rc = ERROR_FILE_NOT_FOUND;
-    } else if (!isExecutable(target)) {
+    } else if (!isProgram(target)) {
       rc = ERROR_BAD_FORMAT;
     } else {
       int spawn = launchProgram(target, {parts.begin() + 1, parts.end()}, {});

@@ -12,6 +12,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
+#include "platform/ui/remote_windows.h"
 #include "platform/ui/ui_internal.h"
 
 namespace pallux::ui::detail {
@@ -429,10 +430,7 @@ namespace {
 LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool wide) {
   TextForm form(wide);
   auto window = findWindow(hwnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  if (!window) return sendToOtherProcess(hwnd, msg, wParam, lParam);
   if (window->queue->threadId() == GetCurrentThreadId())
     return callProc(windowProc(hwnd), hwnd, msg, wParam, lParam);
   // Another thread's window: its thread runs the procedure when it next reads its queue.

@@ -13,6 +13,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/strings.h"
+#include "platform/ui/remote_windows.h"
 #include "platform/ui/ui_internal.h"
 
 namespace pallux::ui::detail {
@@ -75,8 +76,9 @@ std::string classKey(LPCSTR name) {
 }
 
 base::HandleTable<Window>& windows() {
-  // Window handles start high enough that they never look like small integers or ids.
-  static base::HandleTable<Window> table(0x00010010);
+  // Window handles start high enough that they never look like small integers or ids, and
+  // carry the process's slot so they stay unique across processes.
+  static base::HandleTable<Window> table(firstWindowHandle());
   return table;
 }
 
@@ -240,6 +242,7 @@ HWND createWindow(CreateArgs a) {
       ShowWindow(hwnd, (a.style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW);
     }
   }
+  publishWindows();
   return hwnd;
 }
 
@@ -383,6 +386,12 @@ LRESULT defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+std::vector<std::shared_ptr<Window>> windowSnapshot() {
+  std::vector<std::shared_ptr<Window>> out;
+  for (auto& [handle, window] : windows().snapshot()) out.push_back(window);
+  return out;
+}
 
 bool isSystemProc(WNDPROC proc) {
   static const WNDPROC system[] = {buttonProc,   staticProc,    editProc,        listBoxProc,

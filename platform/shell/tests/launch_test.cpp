@@ -34,6 +34,8 @@ class Launching : public ::testing::Test {
     std::ofstream(program_) << "#!/bin/sh\n";
     sfs::permissions(program_, sfs::perms::owner_all);
     std::ofstream(folder_ / "Readme.txt") << "read me\n";
+    // A document with the execute right is still a document.
+    sfs::permissions(folder_ / "Readme.txt", sfs::perms::owner_all);
     std::ofstream(folder_ / "pxdsw.chm") << "help\n";
     std::ofstream(folder_ / "pcl.hlp") << "help\n";
   }
