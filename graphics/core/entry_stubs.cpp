@@ -27,11 +27,6 @@ BOOL DrvTextOut(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, B
   return decline(PdevOfSurface(surface), FALSE);
 }
 
-BOOL DrvStrokePath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*,
-                   MIX) {
-  return decline(PdevOfSurface(surface), FALSE);
-}
-
 BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
                BRUSHOBJ*, POINTL*, ROP4) {
   return decline(PdevOfSurface(target), FALSE);
@@ -52,19 +47,6 @@ PVOID DrvQueryFontTree(DHPDEV pdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
 
 LONG DrvQueryFontData(DHPDEV pdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
   return decline(pdev, FD_ERROR);
-}
-
-BOOL DrvFillPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-  return decline(PdevOfSurface(surface), FALSE);
-}
-
-BOOL DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
-                          BRUSHOBJ*, POINTL*, MIX, FLONG) {
-  return decline(PdevOfSurface(surface), FALSE);
-}
-
-BOOL DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-  return decline(PdevOfSurface(target), FALSE);
 }
 
 ULONG DrvGetGlyphMode(DHPDEV pdev, FONTOBJ*) {

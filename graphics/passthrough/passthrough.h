@@ -50,7 +50,8 @@ constexpr DWORD kClipPathEvenOdd = 0x08;
 constexpr DWORD kClipPathNew = 0x10;
 
 // Ends a clip path built with the path escapes (flags: 0x02 close, 0x04 winding clip, 0x08
-// even-odd clip, 0x10 new path); 1, or 0 for the PCL5 family.
+// even-odd clip, 0x10 new path), stroking it too with a pen (LINEATTRS) in the brush colour;
+// 1, or 0 for the PCL5 family.
 int EmitClipPathEnd(PDEV* pdev, const void* pen, DWORD brushColor, DWORD flags);
 
 }  // namespace pallux::render

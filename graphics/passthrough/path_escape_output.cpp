@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "graphics/draw/draw.h"
 #include "graphics/output/writer.h"
 #include "graphics/passthrough/passthrough.h"
 #include "graphics/pclxl/pclxl.h"
@@ -22,7 +23,7 @@ int PassthroughWrite(PDEV* pdev, const void* data, DWORD length) {
   return 1;
 }
 
-int EmitClipPathEnd(PDEV* pdev, const void* pen, [[maybe_unused]] DWORD brushColor, DWORD flags) {
+int EmitClipPathEnd(PDEV* pdev, const void* pen, DWORD brushColor, DWORD flags) {
   if (pdev == nullptr) return 0;
   const WORD pdl = pdev->settings.priv.PdlWord;
   if (IsPcl5Family(pdl)) return 0;
@@ -34,9 +35,12 @@ int EmitClipPathEnd(PDEV* pdev, const void* pen, [[maybe_unused]] DWORD brushCol
       text += " clip";
     else if ((flags & kClipPathEvenOdd) != 0)
       text += " eoclip";
-    // A pen strokes the path too. The pen's own set-up (width, colour) is left to the pen
-    // emitter; none of the escapes passes one.
-    if (pen != nullptr) text += " S";
+    // A pen strokes the path too, with its width, dashes and the brush's colour.
+    if (pen != nullptr) {
+      OutWrite(*pdev, kOutText, 0, text.c_str());
+      EmitPen(pdev, static_cast<const LINEATTRS*>(pen), 1, brushColor);
+      text = " S";
+    }
     text += (flags & kClipPathNew) != 0 ? " np\n" : "\n";
     OutWrite(*pdev, kOutText, 0, text.c_str());
     return 1;
@@ -50,7 +54,10 @@ int EmitClipPathEnd(PDEV* pdev, const void* pen, [[maybe_unused]] DWORD brushCol
     XlSetClipMode(pdev, 1);
     XlSetClipIntersect(pdev, 0);
   }
-  if (pen != nullptr) XlPaintPath(pdev);
+  if (pen != nullptr) {
+    EmitPen(pdev, static_cast<const LINEATTRS*>(pen), 1, brushColor);
+    XlPaintPath(pdev);
+  }
   if ((flags & kClipPathNew) != 0) XlNewPath(pdev);
   return 1;
 }

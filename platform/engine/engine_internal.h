@@ -2,6 +2,8 @@
 // services: engine devices (HDEV) tied to the driver's PDEV, and a surface's state.
 #pragma once
 
+#include <vector>
+
 #include "platform/engine/winddi.h"
 
 namespace pallux::engine {
@@ -10,6 +12,13 @@ namespace pallux::engine {
 PALLUX_API HDEV createDevice();
 PALLUX_API void setDevicePdev(HDEV hdev, DHPDEV pdev);
 PALLUX_API void deleteDevice(HDEV hdev);
+// The driver behind a device: its entry points (for the drawing calls its surfaces hook), its
+// graphics capabilities and palette (DEVINFO) and its style steps (GDIINFO). Set once the PDEV
+// is enabled.
+PALLUX_API void setDeviceDriver(HDEV hdev, const DRVFN* functions, ULONG count,
+                                const DEVINFO& devinfo, const GDIINFO& gdi);
+// The mode and colours of an engine palette; false for an unknown handle.
+PALLUX_API bool paletteContents(HPALETTE palette, ULONG& mode, std::vector<ULONG>& colors);
 
 struct SurfaceState {
   bool valid = false;

@@ -57,6 +57,16 @@ BOOL WINAPI EngDeletePalette(HPALETTE handle) {
 
 namespace pallux::engine {
 
+bool paletteContents(HPALETTE handle, ULONG& mode, std::vector<ULONG>& colors) {
+  auto value = reinterpret_cast<std::uintptr_t>(handle);
+  if (value == 0 || value > 0xFFFFFFFFu) return false;
+  auto palette = palettes().get(static_cast<std::uint32_t>(value));
+  if (!palette) return false;
+  mode = palette->mode;
+  colors = palette->colors;
+  return true;
+}
+
 std::size_t livePalettes() {
   return palettes().size();
 }

@@ -12,6 +12,7 @@
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
 #include "platform/engine/engine_internal.h"
+#include "platform/engine/engine_objects.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ struct Surface {
 
 struct Device {
   DHPDEV pdev = nullptr;
+  std::shared_ptr<const pallux::engine::DeviceDriver> driver;
 };
 
 // Handle ranges of their own, so a handle of the wrong kind does not resolve.
@@ -243,6 +245,38 @@ HDEV createDevice() {
 
 void setDevicePdev(HDEV hdev, DHPDEV pdev) {
   if (auto device = findDevice(hdev)) device->pdev = pdev;
+}
+
+void setDeviceDriver(HDEV hdev, const DRVFN* functions, ULONG count, const DEVINFO& devinfo,
+                     const GDIINFO& gdi) {
+  auto device = findDevice(hdev);
+  if (!device) return;
+  auto driver = std::make_shared<DeviceDriver>();
+  if (functions != nullptr) driver->functions.assign(functions, functions + count);
+  driver->graphicsCaps = devinfo.flGraphicsCaps;
+  ULONG mode = PAL_RGB;
+  std::vector<ULONG> colors;
+  if (paletteContents(devinfo.hpalDefault, mode, colors) && mode == PAL_INDEXED) {
+    driver->paletteMode = mode;
+    driver->paletteColors = std::move(colors);
+  }
+  if (gdi.xStyleStep > 0 && gdi.denStyleStep > 0) {
+    driver->styleStep = gdi.xStyleStep;
+    driver->styleDenominator = gdi.denStyleStep;
+  }
+  device->driver = std::move(driver);
+}
+
+std::shared_ptr<const DeviceDriver> surfaceDriver(const SURFOBJ* so) {
+  if (so == nullptr) return nullptr;
+  auto device = findDevice(so->hdev);
+  return device ? device->driver : nullptr;
+}
+
+PFN driverFunction(const DeviceDriver& driver, ULONG index) {
+  for (const DRVFN& f : driver.functions)
+    if (f.iFunc == index) return f.pfn;
+  return nullptr;
 }
 
 void deleteDevice(HDEV hdev) {

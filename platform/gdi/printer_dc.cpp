@@ -235,6 +235,10 @@ bool enablePdev(PrinterDc& dc, std::vector<BYTE>& devmode, Pdev& pdev) {
     return false;
   }
   pallux::engine::setDevicePdev(pdev.hdev, pdev.pdev);
+  std::vector<DRVFN> table;
+  for (const auto& [index, pfn] : dc.driver->entries) table.push_back({index, pfn});
+  pallux::engine::setDeviceDriver(pdev.hdev, table.data(), static_cast<ULONG>(table.size()),
+                                  pdev.devinfo, pdev.gdi);
   dc.driver->entry<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(pdev.pdev, pdev.hdev);
   return true;
 }
@@ -299,8 +303,7 @@ void abortDoc(PrinterDc& dc) {
   if (auto endDoc = dc.driver->entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc))
     endDoc(dc.current.so, ED_ABORTDOC);
   AbortPrinter(dc.printer);
-  if (dc.pageOpen && pallux::engine::surfaceState(dc.current.surface).banding)
-    pallux::engine::endPageRecord(dc.current.so);
+  pallux::engine::endPageRecord(dc.current.so);
   dc.docStarted = false;
   dc.pageOpen = false;
   dc.jobId = 0;
@@ -331,13 +334,14 @@ bool endPage(PrinterDc& dc) {
         ok = false;
         break;
       }
+      // The page's drawing, recorded since StartPage, is drawn again in every band.
       ok = pallux::engine::replayPageRecord(dc.current.so, origin) && next(dc.current.so, &origin);
     }
-    pallux::engine::endPageRecord(dc.current.so);
   } else {
     auto send = driver.entry<PFN_DrvSendPage>(INDEX_DrvSendPage);
     ok = send == nullptr || send(dc.current.so);
   }
+  pallux::engine::endPageRecord(dc.current.so);
   dc.pageOpen = false;
   if (!ok) return false;
   return EndPagePrinter(dc.printer) != FALSE;
@@ -470,9 +474,7 @@ int WINAPI StartPage(HDC handle) {
       return SP_ERROR;
     }
   }
-  // A banded page keeps its drawing calls for the band loop at its end.
-  if (pallux::engine::surfaceState(dc->current.surface).banding)
-    pallux::engine::beginPageRecord(dc->current.so);
+  pallux::engine::beginPageRecord(dc->current.so);
   dc->pageOpen = true;
   return 1;
 }

@@ -17,6 +17,7 @@
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
 #include "graphics/passthrough/passthrough.h"
+#include "platform/engine/ddi_draw.h"
 #include "platform/fs/path.h"
 #include "tests/support/ghostscript.h"
 
@@ -431,7 +432,7 @@ TEST_F(PassthroughTest, PassthroughWriteNeedsDataAndLength) {
 // Clip-path ends.
 
 TEST_F(PassthroughTest, ClipPathEndBytesPerLanguage) {
-  static const int kPen = 0;
+  static const LINEATTRS kPen{};
   struct Case {
     WORD pdl;
     DWORD flags;
@@ -445,10 +446,12 @@ TEST_F(PassthroughTest, ClipPathEndBytesPerLanguage) {
       {kPs, 0x06, false, 1, " cp clip\n"},
       {kPs, 0x0C, false, 1, " clip\n"},
       {kPs, 0x00, false, 1, "\n"},
-      {kPs, 0x16, true, 1, " cp clip S np\n"},
+      // A pen is set up (dashes, width, caps, joins) before it strokes.
+      {kPs, 0x16, true, 1, " cp clip [] 0 sd 1 lw 1 lc 1 lj\n S np\n"},
       {kXl, 0x14, false, 1, std::string("\xC0\x00\xF8\x54\x7F\xC0\x00\xF8\x53\x67\x85", 11)},
       {kXl, 0x18, false, 1, std::string("\xC0\x01\xF8\x54\x7F\xC0\x00\xF8\x53\x67\x85", 11)},
-      {kXl, 0x02, true, 1, std::string("\x84\x86", 2)},
+      {kXl, 0x02, true, 1,
+       std::string("\x84\xC0\x00\xF8Np\xC0\x00\xF8Kz\xC0\x01\xF8Gq\xC0\x01\xF8Hr\x86", 22)},
       {kXl, 0x00, false, 1, ""},
       {kPcl, 0x14, false, 0, ""},
   };

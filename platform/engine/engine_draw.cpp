@@ -1,0 +1,373 @@
+// Drawing calls of a device context on a device's surface: the driver's entry point when the
+// surface hooks it, the engine's renderer on the surface's bits when it does not or the driver
+// declines, and the calls the engine breaks a declined call into on a surface without bits.
+// While the surface is banded, the page's calls are recorded and replayed for every band.
+#include "platform/engine/engine_draw.h"
+
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPolygonF>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <variant>
+
+#include "platform/base/lasterror.h"
+#include "platform/engine/engine_internal.h"
+#include "platform/engine/engine_objects.h"
+
+namespace pallux::engine {
+namespace {
+
+struct PaintCall {
+  RECTL rect{};
+  std::optional<QRegion> clip;
+  DeviceBrush brush;
+  POINTL brushOrigin{0, 0};
+  ULONG rop3 = 0;
+};
+
+using Record = std::variant<DrawCall, PaintCall>;
+
+std::mutex& recordMutex() {
+  static std::mutex m;
+  return m;
+}
+// The open page records, by surface.
+std::map<HSURF, std::vector<Record>>& records() {
+  static std::map<HSURF, std::vector<Record>> map;
+  return map;
+}
+
+// Records the call when the surface is banded and its page is being recorded.
+template <typename Call>
+bool recorded(SURFOBJ* so, const Call& call) {
+  if (!surfaceState(so->hsurf).banding) return false;
+  std::lock_guard lock(recordMutex());
+  auto it = records().find(so->hsurf);
+  if (it == records().end()) return false;
+  it->second.emplace_back(call);
+  return true;
+}
+
+template <typename F>
+F entry(const DeviceDriver* driver, FLONG hooks, FLONG hook, ULONG index) {
+  if (driver == nullptr || (hooks & hook) == 0) return nullptr;
+  return reinterpret_cast<F>(driverFunction(*driver, index));
+}
+
+// Closed figures of the outline of a shape (a widened stroke), in 28.4.
+DevicePath figuresOf(const QPainterPath& shape) {
+  DevicePath out;
+  for (const QPolygonF& polygon : shape.toSubpathPolygons()) {
+    qsizetype n = polygon.size();
+    if (n > 1 && polygon.isClosed()) --n;
+    if (n < 2) continue;
+    for (qsizetype i = 0; i < n; ++i) {
+      out.points.push_back({static_cast<FIX>(std::lround(polygon[i].x() * 16)),
+                            static_cast<FIX>(std::lround(polygon[i].y() * 16))});
+      out.types.push_back(i == 0 ? kPtMoveTo : kPtLineTo);
+    }
+    out.types.back() |= kPtCloseFigure;
+  }
+  return out;
+}
+
+QPainterPath qtPath(const DevicePath& path) {
+  QPainterPath out;
+  auto pt = [&](std::size_t i) {
+    return QPointF(path.points[i].x / 16.0, path.points[i].y / 16.0);
+  };
+  for (std::size_t i = 0; i < path.types.size(); ++i) {
+    const BYTE kind = static_cast<BYTE>(path.types[i] & ~kPtCloseFigure);
+    if (kind == kPtMoveTo) {
+      out.moveTo(pt(i));
+    } else if (kind == kPtBezierTo && i + 2 < path.types.size()) {
+      out.cubicTo(pt(i), pt(i + 1), pt(i + 2));
+      i += 2;
+    } else {
+      out.lineTo(pt(i));
+    }
+    if ((path.types[i] & kPtCloseFigure) != 0) out.closeSubpath();
+  }
+  return out;
+}
+
+// The area a pen covers along the path, as a path to fill.
+DevicePath widened(const DevicePath& path, const DevicePen& pen) {
+  QPainterPathStroker stroker;
+  stroker.setWidth(pen.geometric ? std::max(1.0f, pen.width) : 1.0);
+  stroker.setCapStyle(pen.endCap == ENDCAP_SQUARE ? Qt::SquareCap
+                      : pen.endCap == ENDCAP_BUTT ? Qt::FlatCap
+                                                  : Qt::RoundCap);
+  stroker.setJoinStyle(pen.join == JOIN_BEVEL   ? Qt::BevelJoin
+                       : pen.join == JOIN_MITER ? Qt::MiterJoin
+                                                : Qt::RoundJoin);
+  stroker.setMiterLimit(pen.miterLimit);
+  if (!pen.style.empty()) {
+    const double unit = pen.geometric ? std::max(1.0f, pen.width) : 1.0;
+    QList<qreal> dashes;
+    for (float v : pen.style) dashes.push_back(std::max(0.01, v / unit));
+    if (dashes.size() % 2 != 0) dashes.append(QList<qreal>(dashes));
+    stroker.setDashPattern(dashes);
+  }
+  return figuresOf(stroker.createStroke(qtPath(path)).simplified());
+}
+
+// One call's objects.
+struct Objects {
+  Owned<PATHOBJ> path;
+  Owned<CLIPOBJ> clip;
+  Owned<XFORMOBJ> xform;
+  Owned<BRUSHOBJ> strokeBrush;
+  Owned<BRUSHOBJ> fillBrush;
+  LineAttrs line;
+};
+
+class Dispatcher {
+ public:
+  explicit Dispatcher(SURFOBJ* so)
+      : so_(so), driver_(surfaceDriver(so)), hooks_(surfaceState(so->hsurf).hooks) {}
+
+  BOOL draw(const DrawCall& call) {
+    DrawOp op = call.op;
+    const bool stroke = !call.pen.null;
+    const bool fill = call.brush.kind != DeviceBrush::Kind::Null;
+    if (op == DrawOp::StrokeAndFill) {
+      if (!stroke && !fill) return TRUE;
+      if (!stroke) op = DrawOp::Fill;
+      if (!fill) op = DrawOp::Stroke;
+    }
+    if ((op == DrawOp::Stroke && !stroke) || (op == DrawOp::Fill && !fill)) return TRUE;
+
+    const bool beziers = driver_ != nullptr && (driver_->graphicsCaps & GCAPS_BEZIERS) != 0;
+    Objects o;
+    o.path.reset(createPath(call.path, !beziers && driver_ != nullptr));
+    if (!o.path) return FALSE;
+    o.clip.reset(createClip(call.clip, so_->sizlBitmap));
+    if (!o.clip) return FALSE;
+    if (clipRegion(o.clip.get()).isEmpty()) return TRUE;
+    o.xform.reset(createXform(call.xform));
+    fillLineAttrs(call.pen, call.xform, o.line);
+    if (op != DrawOp::Fill) o.strokeBrush.reset(createSolidBrush(call.pen.color, so_));
+    if (op != DrawOp::Stroke) o.fillBrush.reset(createBrush(call.brush, so_));
+    if (!o.xform || (op != DrawOp::Fill && !o.strokeBrush) ||
+        (op != DrawOp::Stroke && !o.fillBrush))
+      return FALSE;
+    POINTL origin = call.brushOrigin;
+    const MIX mix = (call.mix & 0xFF) | ((call.mix & 0xFF) << 8);
+    const FLONG options = call.winding ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+
+    if (driverDraws(op, o, o.clip.get(), &origin, mix, options)) return TRUE;
+    if (so_->pvScan0 != nullptr) return engineDraws(op, o, &origin, mix, options);
+    if (driver_ == nullptr || hooks_ == 0) return TRUE;
+    return brokenDown(op, call, o, &origin, mix, options);
+  }
+
+  BOOL paint(const PaintCall& call) {
+    // The pattern ROP3 as a mix: its result where the source is 0, bit (pattern << 1 | dest).
+    const ULONG r = call.rop3 & 0xFF;
+    if ((r & 0x33) != ((r >> 2) & 0x33)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    const ULONG table = (r & 0x03) | ((r >> 2) & 0x0C);
+    const ULONG code = table + 1;
+    QRegion region(QRect(call.rect.left, call.rect.top, call.rect.right - call.rect.left,
+                         call.rect.bottom - call.rect.top));
+    if (call.clip) region &= *call.clip;
+    Owned<CLIPOBJ> clip(createClip(region, so_->sizlBitmap));
+    if (!clip) return FALSE;
+    if (clipRegion(clip.get()).isEmpty()) return TRUE;
+    Owned<BRUSHOBJ> brush(createBrush(call.brush, so_));
+    if (!brush) return FALSE;
+    POINTL origin = call.brushOrigin;
+    const MIX mix = code | (code << 8);
+    if (auto fn = entry<PFN_DrvPaint>(driver_.get(), hooks_, HOOK_PAINT, INDEX_DrvPaint))
+      if (fn(so_, clip.get(), brush.get(), &origin, mix)) return TRUE;
+    if (auto fn = entry<PFN_DrvBitBlt>(driver_.get(), hooks_, HOOK_BITBLT, INDEX_DrvBitBlt)) {
+      RECTL rect = call.rect;
+      if (fn(so_, nullptr, nullptr, clip.get(), nullptr, &rect, nullptr, nullptr, brush.get(),
+             &origin, r | (r << 8)))
+        return TRUE;
+    }
+    if (so_->pvScan0 != nullptr) return EngPaint(so_, clip.get(), brush.get(), &origin, mix);
+    // A surface without bits: the rectangle as a filled path.
+    DrawCall fill;
+    fill.op = DrawOp::Fill;
+    const RECTL& q = call.rect;
+    fill.path.points = {{q.left * 16, q.top * 16},
+                        {q.right * 16, q.top * 16},
+                        {q.right * 16, q.bottom * 16},
+                        {q.left * 16, q.bottom * 16}};
+    fill.path.types = {kPtMoveTo, kPtLineTo, kPtLineTo,
+                       static_cast<BYTE>(kPtLineTo | kPtCloseFigure)};
+    fill.clip = region;
+    fill.brush = call.brush;
+    fill.brushOrigin = call.brushOrigin;
+    fill.mix = code;
+    return draw(fill);
+  }
+
+ private:
+  bool driverStroke(Objects& o, PATHOBJ* path, CLIPOBJ* clip, POINTL* origin, MIX mix) {
+    auto fn = entry<PFN_DrvStrokePath>(driver_.get(), hooks_, HOOK_STROKEPATH, INDEX_DrvStrokePath);
+    return fn != nullptr && fn(so_, path, clip, o.xform.get(), o.strokeBrush.get(), origin,
+                               &o.line.la, mix) != FALSE;
+  }
+  bool driverFill(PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, MIX mix,
+                  FLONG options) {
+    auto fn = entry<PFN_DrvFillPath>(driver_.get(), hooks_, HOOK_FILLPATH, INDEX_DrvFillPath);
+    return fn != nullptr && fn(so_, path, clip, brush, origin, mix, options) != FALSE;
+  }
+
+  bool driverDraws(DrawOp op, Objects& o, CLIPOBJ* clip, POINTL* origin, MIX mix, FLONG options) {
+    switch (op) {
+      case DrawOp::Stroke:
+        return driverStroke(o, o.path.get(), clip, origin, mix);
+      case DrawOp::Fill:
+        return driverFill(o.path.get(), clip, o.fillBrush.get(), origin, mix, options);
+      case DrawOp::StrokeAndFill: {
+        auto fn = entry<PFN_DrvStrokeAndFillPath>(driver_.get(), hooks_, HOOK_STROKEANDFILLPATH,
+                                                  INDEX_DrvStrokeAndFillPath);
+        return fn != nullptr && fn(so_, o.path.get(), clip, o.xform.get(), o.strokeBrush.get(),
+                                   &o.line.la, o.fillBrush.get(), origin, mix, options) != FALSE;
+      }
+    }
+    return false;
+  }
+
+  BOOL engineDraws(DrawOp op, Objects& o, POINTL* origin, MIX mix, FLONG options) {
+    switch (op) {
+      case DrawOp::Stroke:
+        return EngStrokePath(so_, o.path.get(), o.clip.get(), o.xform.get(), o.strokeBrush.get(),
+                             origin, &o.line.la, mix);
+      case DrawOp::Fill:
+        return EngFillPath(so_, o.path.get(), o.clip.get(), o.fillBrush.get(), origin, mix,
+                           options);
+      case DrawOp::StrokeAndFill:
+        return EngStrokeAndFillPath(so_, o.path.get(), o.clip.get(), o.xform.get(),
+                                    o.strokeBrush.get(), &o.line.la, o.fillBrush.get(), origin, mix,
+                                    options);
+    }
+    return FALSE;
+  }
+
+  // The driver declined and there are no bits to render on: the call again, one clip rectangle
+  // at a time, and a stroke it still refuses as the filled area of the pen.
+  BOOL brokenDown(DrawOp op, const DrawCall& call, Objects& o, POINTL* origin, MIX mix,
+                  FLONG options) {
+    std::vector<RECTL> rects;
+    CLIPOBJ* clip = o.clip.get();
+    if (clip->iDComplexity == DC_COMPLEX) {
+      CLIPOBJ_cEnumStart(clip, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+      struct {
+        ULONG c;
+        RECTL arcl[16];
+      } batch;
+      BOOL more;
+      do {
+        more = CLIPOBJ_bEnum(clip, sizeof batch, reinterpret_cast<ULONG*>(&batch));
+        rects.insert(rects.end(), batch.arcl, batch.arcl + batch.c);
+      } while (more);
+    } else {
+      rects.push_back(clip->rclBounds);
+    }
+    Owned<PATHOBJ> wide;
+    bool ok = true;
+    for (const RECTL& r : rects) {
+      Owned<CLIPOBJ> piece(createClip(
+          QRegion(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)), so_->sizlBitmap));
+      if (!piece) return FALSE;
+      if (op != DrawOp::Stroke)
+        ok = driverFill(o.path.get(), piece.get(), o.fillBrush.get(), origin, mix, options) && ok;
+      if (op == DrawOp::Fill) continue;
+      if (driverStroke(o, o.path.get(), piece.get(), origin, mix)) continue;
+      if (!wide) wide.reset(createPath(widened(call.path, call.pen)));
+      ok = wide &&
+           driverFill(wide.get(), piece.get(), o.strokeBrush.get(), origin, mix, FP_WINDINGMODE) &&
+           ok;
+    }
+    if (!ok) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return FALSE;
+    }
+    return TRUE;
+  }
+
+  SURFOBJ* so_;
+  std::shared_ptr<const DeviceDriver> driver_;
+  FLONG hooks_;
+};
+
+POINTL moved(POINTL p, POINTL by) {
+  return {p.x - by.x, p.y - by.y};
+}
+
+}  // namespace
+
+BOOL drawOnSurface(SURFOBJ* surface, const DrawCall& call) {
+  if (surface == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (recorded(surface, call)) return TRUE;
+  return Dispatcher(surface).draw(call);
+}
+
+BOOL paintOnSurface(SURFOBJ* surface, const RECTL& rect, const std::optional<QRegion>& clip,
+                    const DeviceBrush& brush, POINTL brushOrigin, ULONG rop3) {
+  if (surface == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  PaintCall call{rect, clip, brush, brushOrigin, rop3};
+  if (recorded(surface, call)) return TRUE;
+  return Dispatcher(surface).paint(call);
+}
+
+void beginPageRecord(SURFOBJ* surface) {
+  if (surface == nullptr) return;
+  std::lock_guard lock(recordMutex());
+  records()[surface->hsurf].clear();
+}
+
+void endPageRecord(SURFOBJ* surface) {
+  if (surface == nullptr) return;
+  std::lock_guard lock(recordMutex());
+  records().erase(surface->hsurf);
+}
+
+BOOL replayPageRecord(SURFOBJ* surface, POINTL bandOrigin) {
+  if (surface == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<Record> page;
+  {
+    std::lock_guard lock(recordMutex());
+    auto it = records().find(surface->hsurf);
+    if (it != records().end()) page = it->second;
+  }
+  Dispatcher dispatcher(surface);
+  BOOL ok = TRUE;
+  for (Record& record : page) {
+    if (auto* call = std::get_if<DrawCall>(&record)) {
+      call->path = offsetPath(call->path, -bandOrigin.x, -bandOrigin.y);
+      if (call->clip) call->clip->translate(-bandOrigin.x, -bandOrigin.y);
+      call->brushOrigin = moved(call->brushOrigin, bandOrigin);
+      if (!dispatcher.draw(*call)) ok = FALSE;
+    } else {
+      auto& paint = std::get<PaintCall>(record);
+      paint.rect = {paint.rect.left - bandOrigin.x, paint.rect.top - bandOrigin.y,
+                    paint.rect.right - bandOrigin.x, paint.rect.bottom - bandOrigin.y};
+      if (paint.clip) paint.clip->translate(-bandOrigin.x, -bandOrigin.y);
+      paint.brushOrigin = moved(paint.brushOrigin, bandOrigin);
+      if (!dispatcher.paint(paint)) ok = FALSE;
+    }
+  }
+  return ok;
+}
+
+}  // namespace pallux::engine

@@ -1,0 +1,499 @@
+// The engine's renderers: paths stroked and filled on a surface with bits, with the brush, the
+// clip and a binary raster operation. Qt's raster painter (antialiasing off) finds the pixels a
+// shape covers, in strips of rows; each covered pixel is then combined with the surface's own
+// pixel through the mix, so every format (1 to 32 bits a pixel) takes the same operations.
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/base/lasterror.h"
+#include "platform/engine/engine_internal.h"
+#include "platform/engine/engine_objects.h"
+
+namespace pallux::engine {
+namespace {
+
+constexpr int kStripRows = 256;
+constexpr ULONG kR2Nop = 11;
+
+// Bayer order of an 8 x 8 cell, for grays on a surface of two colours.
+constexpr BYTE kBayer8[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
+};
+
+// ---- Surface pixels ----
+
+class Pixels {
+ public:
+  explicit Pixels(SURFOBJ* so)
+      : scan0_(static_cast<BYTE*>(so->pvScan0)),
+        delta_(so->lDelta),
+        bpp_(BitsPerPixelOfFormat(so->iBitmapFormat)),
+        width_(so->sizlBitmap.cx),
+        height_(so->sizlBitmap.cy) {}
+
+  bool usable() const { return scan0_ != nullptr && bpp_ != 0; }
+  ULONG bpp() const { return bpp_; }
+  ULONG mask() const { return bpp_ >= 32 ? 0xFFFFFFFFu : (1u << bpp_) - 1; }
+  QRect bounds() const { return QRect(0, 0, width_, height_); }
+
+  BYTE* row(int y) const { return scan0_ + static_cast<std::ptrdiff_t>(y) * delta_; }
+
+  ULONG get(const BYTE* r, int x) const {
+    switch (bpp_) {
+      case 1:
+        return (r[x >> 3] >> (7 - (x & 7))) & 1u;
+      case 4:
+        return (x & 1) != 0 ? r[x >> 1] & 0x0Fu : r[x >> 1] >> 4;
+      case 8:
+        return r[x];
+      case 16:
+        return r[2 * x] | (ULONG{r[2 * x + 1]} << 8);
+      case 24:
+        return r[3 * x] | (ULONG{r[3 * x + 1]} << 8) | (ULONG{r[3 * x + 2]} << 16);
+      default: {
+        ULONG v;
+        std::memcpy(&v, r + 4 * x, 4);
+        return v;
+      }
+    }
+  }
+
+  void set(BYTE* r, int x, ULONG v) const {
+    switch (bpp_) {
+      case 1: {
+        const BYTE bit = static_cast<BYTE>(0x80u >> (x & 7));
+        r[x >> 3] = static_cast<BYTE>((v & 1u) != 0 ? r[x >> 3] | bit : r[x >> 3] & ~bit);
+        break;
+      }
+      case 4:
+        r[x >> 1] = (x & 1) != 0 ? static_cast<BYTE>((r[x >> 1] & 0xF0) | (v & 0x0F))
+                                 : static_cast<BYTE>((r[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
+        break;
+      case 8:
+        r[x] = static_cast<BYTE>(v);
+        break;
+      case 16:
+        r[2 * x] = static_cast<BYTE>(v);
+        r[2 * x + 1] = static_cast<BYTE>(v >> 8);
+        break;
+      case 24:
+        r[3 * x] = static_cast<BYTE>(v);
+        r[3 * x + 1] = static_cast<BYTE>(v >> 8);
+        r[3 * x + 2] = static_cast<BYTE>(v >> 16);
+        break;
+      default:
+        std::memcpy(r + 4 * x, &v, 4);
+        break;
+    }
+  }
+
+ private:
+  BYTE* scan0_;
+  LONG delta_;
+  ULONG bpp_;
+  LONG width_;
+  LONG height_;
+};
+
+// A binary raster operation (R2_BLACK 1 .. R2_WHITE 16) on a pen and a destination value: the
+// code less one is the truth table, bit (pen << 1 | destination).
+ULONG rop2(ULONG code, ULONG p, ULONG d) {
+  const ULONG t = (code - 1) & 0x0F;
+  ULONG r = 0;
+  if (t & 8) r |= p & d;
+  if (t & 4) r |= p & ~d;
+  if (t & 2) r |= ~p & d;
+  if (t & 1) r |= ~p & ~d;
+  return r;
+}
+
+// ---- What a brush puts in each pixel ----
+
+enum : BYTE { kForeground = 0, kBackground = 1, kTransparent = 2 };
+
+struct Paint {
+  LONG width = 1;
+  LONG height = 1;
+  std::vector<ULONG> values;  // surface pixel values, row after row
+  std::vector<BYTE> roles;    // kForeground, kBackground or kTransparent
+  POINTL origin{0, 0};
+
+  void at(LONG x, LONG y, ULONG& value, BYTE& role) const {
+    LONG px = (x - origin.x) % width;
+    LONG py = (y - origin.y) % height;
+    if (px < 0) px += width;
+    if (py < 0) py += height;
+    const std::size_t i = static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(px);
+    value = values[i];
+    role = roles[i];
+  }
+};
+
+class ColorMapper {
+ public:
+  explicit ColorMapper(const SURFOBJ* so) : colors_(surfaceColors(so)) {
+    const XlatePalette rgb{PAL_RGB, nullptr, 0};
+    to_ = createXlate(rgb, colors_.palette());
+    back_ = createXlate(colors_.palette(), rgb);
+  }
+  ~ColorMapper() {
+    deleteXlate(to_);
+    deleteXlate(back_);
+  }
+  ColorMapper(const ColorMapper&) = delete;
+  ColorMapper& operator=(const ColorMapper&) = delete;
+
+  ULONG pixel(COLORREF rgb) const { return XLATEOBJ_iXlate(to_, rgb & 0xFFFFFF); }
+  bool exact(COLORREF rgb) const { return XLATEOBJ_iXlate(back_, pixel(rgb)) == (rgb & 0xFFFFFF); }
+  // Two colours only (black and white): grays are dithered.
+  bool twoColors() const { return colors_.mode == PAL_INDEXED && colors_.colors.size() == 2; }
+
+ private:
+  SurfaceColors colors_;
+  XLATEOBJ* to_ = nullptr;
+  XLATEOBJ* back_ = nullptr;
+};
+
+BYTE grayOf(COLORREF c) {
+  return static_cast<BYTE>((30 * (c & 0xFF) + 59 * ((c >> 8) & 0xFF) + 11 * ((c >> 16) & 0xFF)) /
+                           100);
+}
+
+Paint solidPaint(const ColorMapper& map, COLORREF color) {
+  Paint p;
+  if (!map.twoColors() || map.exact(color)) {
+    p.values = {map.pixel(color)};
+    p.roles = {kForeground};
+    return p;
+  }
+  // An ordered dither of the gray: a cell dot is white where the gray passes its threshold.
+  const ULONG black = map.pixel(0x000000);
+  const ULONG white = map.pixel(0xFFFFFF);
+  const int level = grayOf(color);
+  p.width = p.height = 8;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      p.values.push_back(level * 64 / 255 > kBayer8[y][x] ? white : black);
+      p.roles.push_back(kForeground);
+    }
+  return p;
+}
+
+// The colour of a pattern's pixel: through its palette (bounded by it), 16 bits as 5-6-5,
+// 24 and 32 bits as blue, green, red bytes.
+COLORREF patternColor(const DeviceBrush& b, const BYTE* row, LONG x) {
+  auto entry = [&b](ULONG index) -> COLORREF {
+    return index < b.palette.size() ? b.palette[index] & 0xFFFFFF : 0;
+  };
+  switch (b.bitsPerPixel) {
+    case 1: {
+      const ULONG bit = (row[x >> 3] >> (7 - (x & 7))) & 1u;
+      if (b.palette.size() >= 2) return entry(bit);
+      return bit != 0 ? b.background & 0xFFFFFF : b.color & 0xFFFFFF;
+    }
+    case 4:
+      return entry((x & 1) != 0 ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4);
+    case 8:
+      return entry(row[x]);
+    case 16: {
+      const ULONG v = row[2 * x] | (ULONG{row[2 * x + 1]} << 8);
+      const ULONG r = ((v >> 11) & 0x1F) * 255 / 31;
+      const ULONG g = ((v >> 5) & 0x3F) * 255 / 63;
+      const ULONG bl = (v & 0x1F) * 255 / 31;
+      return r | (g << 8) | (bl << 16);
+    }
+    default: {
+      const std::size_t at = static_cast<std::size_t>(x) * (b.bitsPerPixel / 8);
+      return row[at + 2] | (ULONG{row[at + 1]} << 8) | (ULONG{row[at]} << 16);
+    }
+  }
+}
+
+bool brushPaint(const ColorMapper& map, BRUSHOBJ* brush, POINTL* origin, Paint& out) {
+  const DeviceBrush* b = brushSource(brush);
+  if (b == nullptr) {
+    // A brush made elsewhere: its solid colour is already a pixel value of the surface.
+    if (brush == nullptr || brush->iSolidColor == kBrushNotSolid) return false;
+    out.values = {brush->iSolidColor};
+    out.roles = {kForeground};
+    return true;
+  }
+  switch (b->kind) {
+    case DeviceBrush::Kind::Null:
+      return false;
+    case DeviceBrush::Kind::Solid:
+      out = solidPaint(map, b->color);
+      break;
+    case DeviceBrush::Kind::Hatch: {
+      const BYTE* cell = hatchCell(b->hatch);
+      const ULONG fg = map.pixel(b->color);
+      const ULONG bg = map.pixel(b->background);
+      out.width = out.height = 8;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+          const bool line = ((cell[y] >> (7 - x)) & 1) != 0;
+          out.values.push_back(line ? fg : bg);
+          out.roles.push_back(line ? kForeground : b->opaque ? kBackground : kTransparent);
+        }
+      break;
+    }
+    case DeviceBrush::Kind::Pattern: {
+      const ULONG bpp = b->bitsPerPixel;
+      const bool known = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+      if (b->width <= 0 || b->height <= 0 || !known) return false;
+      const std::size_t stride = (static_cast<std::size_t>(b->width) * bpp + 31) / 32 * 4;
+      if (b->bits.size() < stride * static_cast<std::size_t>(b->height)) return false;
+      out.width = b->width;
+      out.height = b->height;
+      for (LONG y = 0; y < b->height; ++y) {
+        const BYTE* row = b->bits.data() + stride * static_cast<std::size_t>(y);
+        for (LONG x = 0; x < b->width; ++x) {
+          out.values.push_back(map.pixel(patternColor(*b, row, x)));
+          out.roles.push_back(kForeground);
+        }
+      }
+      break;
+    }
+  }
+  if (origin != nullptr) out.origin = *origin;
+  return true;
+}
+
+// ---- Covering pixels ----
+
+struct Mix {
+  ULONG foreground;
+  ULONG background;
+};
+
+Mix mixOf(MIX mix) {
+  const ULONG fg = mix & 0xFF;
+  const ULONG bg = (mix >> 8) & 0xFF;
+  return {fg >= 1 && fg <= 16 ? fg : 13,
+          bg >= 1 && bg <= 16 ? bg : (fg >= 1 && fg <= 16 ? fg : 13)};
+}
+
+void plot(const Pixels& px, BYTE* row, int x, int y, const Paint& paint, Mix mix) {
+  ULONG value;
+  BYTE role;
+  paint.at(x, y, value, role);
+  if (role == kTransparent) return;
+  const ULONG code = role == kForeground ? mix.foreground : mix.background;
+  if (code == kR2Nop) return;
+  px.set(row, x, rop2(code, value, px.get(row, x)) & px.mask());
+}
+
+// Every pixel of the region.
+void paintRegion(const Pixels& px, const QRegion& region, const Paint& paint, Mix mix) {
+  for (const QRect& r : region& px.bounds()) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      BYTE* row = px.row(y);
+      for (int x = r.left(); x <= r.right(); ++x) plot(px, row, x, y, paint, mix);
+    }
+  }
+}
+
+// Every pixel the drawing covers within the clip, strip by strip.
+template <typename Draw>
+void paintShape(const Pixels& px, const QRegion& clip, const QRectF& shapeBounds,
+                const Paint& paint, Mix mix, Draw draw) {
+  const QRect area =
+      clip.boundingRect() & px.bounds() & shapeBounds.toAlignedRect().adjusted(-2, -2, 2, 2);
+  if (area.isEmpty()) return;
+  QImage mask(area.width(), std::min(kStripRows, area.height()),
+              QImage::Format_ARGB32_Premultiplied);
+  if (mask.isNull()) return;
+  for (int top = area.top(); top <= area.bottom(); top += kStripRows) {
+    const int rows = std::min(kStripRows, area.bottom() + 1 - top);
+    mask.fill(0);
+    {
+      QPainter p(&mask);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.translate(-area.left(), -top);
+      p.setClipRegion(clip);
+      draw(p);
+    }
+    for (int r = 0; r < rows; ++r) {
+      const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(r));
+      BYTE* row = px.row(top + r);
+      for (int c = 0; c < area.width(); ++c)
+        if (qAlpha(m[c]) != 0) plot(px, row, area.left() + c, top + r, paint, mix);
+    }
+  }
+}
+
+QPainterPath painterPath(PATHOBJ* path) {
+  QPainterPath out;
+  if (path == nullptr) return out;
+  auto pt = [](const POINTFIX& p) { return QPointF(p.x / 16.0, p.y / 16.0); };
+  PATHOBJ_vEnumStart(path);
+  PATHDATA data;
+  BOOL more;
+  do {
+    more = PATHOBJ_bEnum(path, &data);
+    ULONG i = 0;
+    if ((data.flags & PD_BEGINSUBPATH) != 0 && data.count > 0) out.moveTo(pt(data.pptfx[i++]));
+    if ((data.flags & PD_BEZIERS) != 0) {
+      for (; i + 2 < data.count; i += 3)
+        out.cubicTo(pt(data.pptfx[i]), pt(data.pptfx[i + 1]), pt(data.pptfx[i + 2]));
+    } else {
+      for (; i < data.count; ++i) out.lineTo(pt(data.pptfx[i]));
+    }
+    if ((data.flags & PD_CLOSEFIGURE) != 0) out.closeSubpath();
+  } while (more);
+  return out;
+}
+
+// The pen of the line attributes in device pixels.
+QPen painterPen(SURFOBJ* so, XFORMOBJ* xform, const LINEATTRS& line) {
+  QPen pen(Qt::white);
+  if ((line.fl & LA_GEOMETRIC) != 0) {
+    XFORML m{1, 0, 0, 1, 0, 0};
+    if (xform != nullptr) XFORMOBJ_iGetXform(xform, &m);
+    const float elements[4] = {m.eM11, m.eM12, m.eM21, m.eM22};
+    const double scale = penScale(elements);
+    const double width = std::max(1.0, std::abs(line.elWidth.e * scale));
+    pen.setWidthF(width);
+    pen.setCapStyle(line.iEndCap == ENDCAP_SQUARE ? Qt::SquareCap
+                    : line.iEndCap == ENDCAP_BUTT ? Qt::FlatCap
+                                                  : Qt::RoundCap);
+    pen.setJoinStyle(line.iJoin == JOIN_BEVEL   ? Qt::BevelJoin
+                     : line.iJoin == JOIN_MITER ? Qt::MiterJoin
+                                                : Qt::RoundJoin);
+    pen.setMiterLimit(line.eMiterLimit > 0 ? line.eMiterLimit : 10.0);
+    if ((line.fl & LA_STYLED) != 0 && line.cstyle > 0 && line.pstyle != nullptr) {
+      QList<qreal> dashes;
+      for (ULONG i = 0; i < line.cstyle; ++i)
+        dashes.push_back(std::max(0.01, std::abs(line.pstyle[i].e * scale) / width));
+      if (dashes.size() % 2 != 0) dashes.append(QList<qreal>(dashes));
+      pen.setDashPattern(dashes);
+      if ((line.fl & LA_STARTGAP) != 0) pen.setDashOffset(dashes.front());
+    }
+    return pen;
+  }
+  // Cosmetic: one pixel; styles in style units.
+  pen.setWidth(0);
+  pen.setCapStyle(Qt::FlatCap);
+  if ((line.fl & LA_ALTERNATE) != 0) {
+    pen.setDashPattern({1, 1});
+  } else if ((line.fl & LA_STYLED) != 0 && line.cstyle > 0 && line.pstyle != nullptr) {
+    double perUnit = 1.0;
+    if (auto driver = surfaceDriver(so))
+      perUnit = static_cast<double>(driver->styleDenominator) / driver->styleStep;
+    QList<qreal> dashes;
+    for (ULONG i = 0; i < line.cstyle; ++i)
+      dashes.push_back(std::max(1.0, std::abs(line.pstyle[i].l) * perUnit));
+    if (dashes.size() % 2 != 0) dashes.append(QList<qreal>(dashes));
+    pen.setDashPattern(dashes);
+    if ((line.fl & LA_STARTGAP) != 0) pen.setDashOffset(dashes.front());
+  }
+  return pen;
+}
+
+void fill(const Pixels& px, const ColorMapper& map, const QPainterPath& shape, CLIPOBJ* clip,
+          BRUSHOBJ* brush, POINTL* origin, MIX mix) {
+  Paint paint;
+  if (!brushPaint(map, brush, origin, paint)) return;
+  paintShape(px, clipRegion(clip), shape.boundingRect(), paint, mixOf(mix), [&](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(shape);
+  });
+}
+
+void stroke(SURFOBJ* so, const Pixels& px, const ColorMapper& map, const QPainterPath& shape,
+            CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush, POINTL* origin, const LINEATTRS& line,
+            MIX mix) {
+  Paint paint;
+  if (!brushPaint(map, brush, origin, paint)) return;
+  const QPen pen = painterPen(so, xform, line);
+  const qreal grow = pen.widthF() + pen.miterLimit() * pen.widthF();
+  paintShape(px, clipRegion(clip), shape.boundingRect().adjusted(-grow, -grow, grow, grow), paint,
+             mixOf(mix), [&](QPainter& p) {
+               p.setPen(pen);
+               p.setBrush(Qt::NoBrush);
+               p.drawPath(shape);
+             });
+}
+
+}  // namespace
+}  // namespace pallux::engine
+
+using pallux::engine::ColorMapper;
+using pallux::engine::Pixels;
+
+namespace pallux::engine {
+namespace {
+
+// Fills with the fill brush (when given), then strokes with the line attributes (when given).
+BOOL renderPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* strokeBrush,
+                LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* origin, MIX mix, FLONG options) {
+  if (so == nullptr || path == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Pixels px(so);
+  if (!px.usable()) return TRUE;  // a surface the driver draws itself has nothing here
+  ColorMapper map(so);
+  QPainterPath shape = painterPath(path);
+  shape.setFillRule((options & FP_WINDINGMODE) != 0 ? Qt::WindingFill : Qt::OddEvenFill);
+  if (fillBrush != nullptr) fill(px, map, shape, clip, fillBrush, origin, mix);
+  if (line != nullptr) stroke(so, px, map, shape, clip, xform, strokeBrush, origin, *line, mix);
+  ++so->iUniq;
+  return TRUE;
+}
+
+}  // namespace
+}  // namespace pallux::engine
+
+BOOL WINAPI EngStrokePath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
+                          BRUSHOBJ* brush, POINTL* origin, LINEATTRS* line, MIX mix) {
+  if (line == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return pallux::engine::renderPath(so, path, clip, xform, brush, line, nullptr, origin, mix, 0);
+}
+
+BOOL WINAPI EngFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin,
+                        MIX mix, FLONG options) {
+  if (brush == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return pallux::engine::renderPath(so, path, clip, nullptr, nullptr, nullptr, brush, origin, mix,
+                                    options);
+}
+
+BOOL WINAPI EngStrokeAndFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
+                                 BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush,
+                                 POINTL* origin, MIX mix, FLONG options) {
+  return pallux::engine::renderPath(so, path, clip, xform, strokeBrush, line, fillBrush, origin,
+                                    mix, options);
+}
+
+BOOL WINAPI EngPaint(SURFOBJ* so, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, MIX mix) {
+  if (so == nullptr || clip == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Pixels px(so);
+  if (!px.usable()) return TRUE;
+  ColorMapper map(so);
+  pallux::engine::Paint paint;
+  if (!pallux::engine::brushPaint(map, brush, origin, paint)) return TRUE;
+  pallux::engine::paintRegion(px, pallux::engine::clipRegion(clip), paint,
+                              pallux::engine::mixOf(mix));
+  ++so->iUniq;
+  return TRUE;
+}
