@@ -549,12 +549,26 @@ int WINAPI Escape(HDC handle, int escape, int cbIn, LPCSTR in, LPVOID out) {
 }
 
 int WINAPI GetDeviceCaps(HDC handle, int index) {
-  auto [locked, dc] = lockPrinterDc(handle);
-  if (!dc) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
+  auto locked = pallux::gdi::lockDc(handle);
+  if (!locked) return 0;
+  auto* printerDc = dynamic_cast<PrinterDc*>(locked.dc.get());
+  if (printerDc == nullptr) {
+    // Other device contexts answer what their back end knows of the device.
+    const pallux::gdi::DeviceInfo info = locked->backend.deviceInfo();
+    switch (index) {
+      case HORZRES:
+        return info.width;
+      case VERTRES:
+        return info.height;
+      case LOGPIXELSX:
+        return info.dpiX;
+      case LOGPIXELSY:
+        return info.dpiY;
+      default:
+        return 0;
+    }
   }
-  const GDIINFO& g = dc->current.gdi;
+  const GDIINFO& g = printerDc->current.gdi;
   switch (index) {
     case DRIVERVERSION:
       return static_cast<int>(g.ulVersion);
