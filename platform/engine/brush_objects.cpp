@@ -124,6 +124,17 @@ HSURF patternSurface(const DeviceBrush& brush) {
   return handle;
 }
 
+HSURF hatchMask(ULONG hatch) {
+  auto handle =
+      reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{8, 8}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
+  if (handle == nullptr) return nullptr;
+  SURFOBJ* so = EngLockSurface(handle);
+  for (LONG y = 0; y < 8; ++y)
+    static_cast<BYTE*>(so->pvScan0)[y * so->lDelta] = hatchCell(hatch)[y];
+  EngUnlockSurface(so);
+  return handle;
+}
+
 }  // namespace
 
 const BYTE* hatchCell(ULONG hatch) {
@@ -139,9 +150,9 @@ SurfaceColors surfaceColors(const SURFOBJ* surface) {
       c.colors = driver->paletteColors;
       return c;
     }
-    // A device surface of an RGB device takes colours as they are.
-    if (surface->pvScan0 == nullptr) return c;
   }
+  // A surface the device draws itself takes colours as they are.
+  if (surface->pvScan0 == nullptr) return c;
   const ULONG bpp = BitsPerPixelOfFormat(surface->iBitmapFormat);
   if (bpp <= 8) {
     c.mode = PAL_INDEXED;
@@ -199,6 +210,11 @@ void deleteBrush(BRUSHOBJ* brush) {
   delete object;
 }
 
+const void* brushAllocation(BRUSHOBJ* brush) {
+  EngineBrush* object = engineBrush(brush);
+  return object != nullptr ? object->realized : nullptr;
+}
+
 const DeviceBrush* brushSource(BRUSHOBJ* brush) {
   EngineBrush* object = engineBrush(brush);
   return object != nullptr ? &object->source : nullptr;
@@ -249,11 +265,19 @@ PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush) {
   }
   const pallux::engine::SurfaceColors to = pallux::engine::surfaceColors(object->target);
   XLATEOBJ* xlate = pallux::engine::createXlate(from.palette(), to.palette());
+  // A hatch's mask marks its lines (1) from its background (0), which a transparent
+  // background leaves alone.
+  HSURF mask = hatch ? pallux::engine::hatchMask(source.hatch) : nullptr;
   SURFOBJ* so = EngLockSurface(pattern);
-  const BOOL ok = realize(brush, object->target, so, nullptr, xlate,
+  SURFOBJ* maskSo = mask != nullptr ? EngLockSurface(mask) : nullptr;
+  const BOOL ok = realize(brush, object->target, so, maskSo, xlate,
                           hatch ? source.hatch : pallux::engine::kHatchPattern);
   EngUnlockSurface(so);
   EngDeleteSurface(pattern);
+  if (mask != nullptr) {
+    EngUnlockSurface(maskSo);
+    EngDeleteSurface(mask);
+  }
   pallux::engine::deleteXlate(xlate);
   if (ok && object->realized != nullptr) brush->pvRbrush = object->realized;
   return brush->pvRbrush;

@@ -254,13 +254,14 @@ class Dispatcher {
     return FALSE;
   }
 
-  // The driver declined and there are no bits to render on: the call again, one clip rectangle
-  // at a time, and a stroke it still refuses as the filled area of the pen.
+  // The driver declined and there are no bits to render on: with a complex clip the call again
+  // one clip rectangle at a time, and a stroke it still refuses as the filled area of the pen.
   BOOL brokenDown(DrawOp op, const DrawCall& call, Objects& o, POINTL* origin, MIX mix,
                   FLONG options) {
-    std::vector<RECTL> rects;
+    std::vector<Owned<CLIPOBJ>> pieces;
     CLIPOBJ* clip = o.clip.get();
-    if (clip->iDComplexity == DC_COMPLEX) {
+    const bool complex = clip->iDComplexity == DC_COMPLEX;
+    if (complex) {
       CLIPOBJ_cEnumStart(clip, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
       struct {
         ULONG c;
@@ -269,25 +270,30 @@ class Dispatcher {
       BOOL more;
       do {
         more = CLIPOBJ_bEnum(clip, sizeof batch, reinterpret_cast<ULONG*>(&batch));
-        rects.insert(rects.end(), batch.arcl, batch.arcl + batch.c);
+        for (ULONG i = 0; i < batch.c; ++i) {
+          const RECTL& r = batch.arcl[i];
+          pieces.emplace_back(createClip(
+              QRegion(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)), so_->sizlBitmap));
+          if (!pieces.back()) return FALSE;
+        }
       } while (more);
-    } else {
-      rects.push_back(clip->rclBounds);
     }
+    std::vector<CLIPOBJ*> clips;
+    for (const auto& piece : pieces) clips.push_back(piece.get());
+    if (!complex) clips.push_back(clip);
     Owned<PATHOBJ> wide;
     bool ok = true;
-    for (const RECTL& r : rects) {
-      Owned<CLIPOBJ> piece(createClip(
-          QRegion(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)), so_->sizlBitmap));
-      if (!piece) return FALSE;
-      if (op != DrawOp::Stroke)
-        ok = driverFill(o.path.get(), piece.get(), o.fillBrush.get(), origin, mix, options) && ok;
+    for (CLIPOBJ* piece : clips) {
+      if (op != DrawOp::Stroke) {
+        // A fill the driver declined on a simple clip is not tried again.
+        ok = complex && driverFill(o.path.get(), piece, o.fillBrush.get(), origin, mix, options) &&
+             ok;
+      }
       if (op == DrawOp::Fill) continue;
-      if (driverStroke(o, o.path.get(), piece.get(), origin, mix)) continue;
+      if (complex && driverStroke(o, o.path.get(), piece, origin, mix)) continue;
       if (!wide) wide.reset(createPath(widened(call.path, call.pen)));
       ok = wide &&
-           driverFill(wide.get(), piece.get(), o.strokeBrush.get(), origin, mix, FP_WINDINGMODE) &&
-           ok;
+           driverFill(wide.get(), piece, o.strokeBrush.get(), origin, mix, FP_WINDINGMODE) && ok;
     }
     if (!ok) {
       SetLastError(ERROR_NOT_SUPPORTED);

@@ -88,6 +88,9 @@ PALLUX_API BRUSHOBJ* createBrush(const DeviceBrush& brush, SURFOBJ* target);
 PALLUX_API void deleteBrush(BRUSHOBJ* brush);
 // A solid-colour brush object (pens stroke with their colour).
 PALLUX_API BRUSHOBJ* createSolidBrush(COLORREF color, SURFOBJ* target);
+// The driver's last allocation for a brush object made here (BRUSHOBJ_pvAllocRbrush), null when
+// none; for checking what a driver realized.
+PALLUX_API const void* brushAllocation(BRUSHOBJ* brush);
 // The device brush of a brush object made here, null for any other.
 PALLUX_API const DeviceBrush* brushSource(BRUSHOBJ* brush);
 

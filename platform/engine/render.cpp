@@ -283,24 +283,50 @@ Mix mixOf(MIX mix) {
           bg >= 1 && bg <= 16 ? bg : (fg >= 1 && fg <= 16 ? fg : 13)};
 }
 
-void plot(const Pixels& px, BYTE* row, int x, int y, const Paint& paint, Mix mix) {
-  ULONG value;
-  BYTE role;
-  paint.at(x, y, value, role);
-  if (role == kTransparent) return;
-  const ULONG code = role == kForeground ? mix.foreground : mix.background;
-  if (code == kR2Nop) return;
-  px.set(row, x, rop2(code, value, px.get(row, x)) & px.mask());
+LONG wrap(LONG value, LONG period) {
+  const LONG r = value % period;
+  return r < 0 ? r + period : r;
+}
+
+// The pixels x0 to x1 (excluded) of one row.
+void plotSpan(const Pixels& px, BYTE* row, int x0, int x1, int y, const Paint& paint, Mix mix) {
+  const bool solid = paint.width == 1 && paint.height == 1;
+  if (solid && paint.roles[0] == kForeground && px.bpp() == 1 &&
+      (mix.foreground == 13 || mix.foreground == 1 || mix.foreground == 16)) {
+    // One colour copied onto a one-bit row: whole bytes at a time.
+    const ULONG bit = mix.foreground == 13 ? paint.values[0] & 1u : mix.foreground == 16 ? 1u : 0u;
+    for (int x = x0; x < x1;) {
+      if ((x & 7) == 0 && x + 8 <= x1) {
+        row[x >> 3] = bit != 0 ? 0xFF : 0x00;
+        x += 8;
+      } else {
+        px.set(row, x, bit);
+        ++x;
+      }
+    }
+    return;
+  }
+  const std::size_t base = static_cast<std::size_t>(wrap(y - paint.origin.y, paint.height)) *
+                           static_cast<std::size_t>(paint.width);
+  LONG column = wrap(x0 - paint.origin.x, paint.width);
+  const ULONG mask = px.mask();
+  for (int x = x0; x < x1; ++x) {
+    const std::size_t i = base + static_cast<std::size_t>(column);
+    if (++column == paint.width) column = 0;
+    const BYTE role = paint.roles[i];
+    if (role == kTransparent) continue;
+    const ULONG code = role == kForeground ? mix.foreground : mix.background;
+    if (code == kR2Nop) continue;
+    const ULONG value = code == 13 ? paint.values[i] : rop2(code, paint.values[i], px.get(row, x));
+    px.set(row, x, value & mask);
+  }
 }
 
 // Every pixel of the region.
 void paintRegion(const Pixels& px, const QRegion& region, const Paint& paint, Mix mix) {
-  for (const QRect& r : region& px.bounds()) {
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-      BYTE* row = px.row(y);
-      for (int x = r.left(); x <= r.right(); ++x) plot(px, row, x, y, paint, mix);
-    }
-  }
+  for (const QRect& r : region& px.bounds())
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      plotSpan(px, px.row(y), r.left(), r.right() + 1, y, paint, mix);
 }
 
 // Every pixel the drawing covers within the clip, strip by strip.
@@ -310,8 +336,7 @@ void paintShape(const Pixels& px, const QRegion& clip, const QRectF& shapeBounds
   const QRect area =
       clip.boundingRect() & px.bounds() & shapeBounds.toAlignedRect().adjusted(-2, -2, 2, 2);
   if (area.isEmpty()) return;
-  QImage mask(area.width(), std::min(kStripRows, area.height()),
-              QImage::Format_ARGB32_Premultiplied);
+  QImage mask(area.width(), std::min(kStripRows, area.height()), QImage::Format_Alpha8);
   if (mask.isNull()) return;
   for (int top = area.top(); top <= area.bottom(); top += kStripRows) {
     const int rows = std::min(kStripRows, area.bottom() + 1 - top);
@@ -324,10 +349,18 @@ void paintShape(const Pixels& px, const QRegion& clip, const QRectF& shapeBounds
       draw(p);
     }
     for (int r = 0; r < rows; ++r) {
-      const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(r));
+      const uchar* m = mask.constScanLine(r);
       BYTE* row = px.row(top + r);
-      for (int c = 0; c < area.width(); ++c)
-        if (qAlpha(m[c]) != 0) plot(px, row, area.left() + c, top + r, paint, mix);
+      for (int c = 0; c < area.width();) {
+        if (m[c] == 0) {
+          ++c;
+          continue;
+        }
+        int end = c + 1;
+        while (end < area.width() && m[end] != 0) ++end;
+        plotSpan(px, row, area.left() + c, area.left() + end, top + r, paint, mix);
+        c = end;
+      }
     }
   }
 }
