@@ -9,8 +9,6 @@
 // far and "hwm_reset" is 0. Runs in a fresh root of its own.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "graphics/core/model_desc.h"
 #include "tests/support/driver_printers.h"
 #include "tests/support/temp_root.h"
@@ -47,41 +46,18 @@ const pallux::testing::DriverPrinter kPrinters[] = {
     {"Bench PS", "PX-7600PS", 0},
 };
 
-// A value of /proc/self/status in kB, -1 when missing.
-long statusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-  return -1;
-}
-
-// Sets the high-water mark of the resident memory back to the current resident size.
-bool resetPeak() {
-  FILE* f = std::fopen("/proc/self/clear_refs", "w");
-  if (f == nullptr) return false;
-  const bool ok = std::fputs("5", f) >= 0;
-  return std::fclose(f) == 0 && ok;
-}
-
-long maxRssKb() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using pallux::bench::maxRssKb;
+using pallux::bench::resetPeak;
+using pallux::bench::statusKb;
 
 struct Fixture {
   pallux::testing::TempRoot root;
   std::filesystem::path output;
 
   Fixture() {
-    const std::string folder = pallux::testing::driverFolder(PALLUX_BENCH_DRIVER_DIR);
     output = root.path() / "FILE.prn";
-    std::string failure = pallux::testing::setUpDriver(folder, output);
-    for (const auto& p : kPrinters)
-      if (failure.empty())
-        failure = pallux::testing::addDriverPrinter(p, folder, PALLUX_BENCH_MODELS_DIR);
+    const std::string failure = pallux::testing::setUpPrinters(kPrinters, PALLUX_BENCH_DRIVER_DIR,
+                                                               PALLUX_BENCH_MODELS_DIR, output);
     if (!failure.empty()) fail(failure);
     // The driver module, model descriptions and spooler database are loaded once here, so the
     // runs measure the jobs alone.

@@ -224,13 +224,10 @@ const pallux::testing::DriverPrinter kPrinters[] = {
 class TestPageE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = pallux::testing::driverFolder(PALLUX_E2E_DRIVER_DIR);
     output_ = root_.path() / "FILE.prn";
-    std::string failure = pallux::testing::setUpDriver(folder, output_);
-    for (const auto& p : kPrinters)
-      if (failure.empty())
-        failure = pallux::testing::addDriverPrinter(p, folder, PALLUX_E2E_MODELS_DIR);
-    ASSERT_EQ(failure, "");
+    ASSERT_EQ(pallux::testing::setUpPrinters(kPrinters, PALLUX_E2E_DRIVER_DIR,
+                                             PALLUX_E2E_MODELS_DIR, output_),
+              "");
   }
 
   // The test page printed on the printer; the job's bytes.

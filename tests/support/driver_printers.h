@@ -71,6 +71,18 @@ inline std::string addDriverPrinter(const DriverPrinter& p, const std::string& f
   return failure;
 }
 
+// The driver set up and the printers added, in the driver folder ($PALLUX_DRIVER_DIR, else
+// `fallbackFolder`) with the models of `modelsDir`; an empty text on success.
+template <std::size_t N>
+std::string setUpPrinters(const DriverPrinter (&printers)[N], const char* fallbackFolder,
+                          const std::string& modelsDir, const std::filesystem::path& output) {
+  const std::string folder = driverFolder(fallbackFolder);
+  std::string failure = setUpDriver(folder, output);
+  for (const DriverPrinter& p : printers)
+    if (failure.empty()) failure = addDriverPrinter(p, folder, modelsDir);
+  return failure;
+}
+
 // The printer's default device settings as the driver makes them; null when unreadable.
 inline std::unique_ptr<render::DevmodeFull> printerSettings(const std::string& name) {
   HANDLE printer = nullptr;
