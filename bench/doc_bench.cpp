@@ -8,7 +8,7 @@
 // pies), the same pages for both. Reported per language: pages per second of our job, of
 // Ghostscript's, and their ratio (the goal is 2 or more); and the resident memory before and at
 // the peak of our run, for 100 and 300 pages: the peak must not grow with the page count.
-// Ghostscript's time is its whole run, start-up included, once per page count.
+// Ghostscript's time is its whole run, start-up included, the best of three per page count.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -248,11 +248,17 @@ struct Fixture {
         "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=" + std::string(l.gsDevice) + " -r" +
         std::to_string(dpi) + " -sOutputFile='" + (root.path() / "gs.out").string() + "' '" +
         input.string() + "' >/dev/null 2>&1";
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system(command.c_str());
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double rate = status == 0 && seconds > 0 ? pages / seconds : 0;
+    // The best of three runs, as the benchmark's own repetitions even out a busy machine.
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      const int status = std::system(command.c_str());
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (status != 0 || seconds <= 0) return 0;
+      best = std::max(best, pages / seconds);
+    }
+    const double rate = best;
     gsPagesPerSecond[key] = rate;
     return rate;
   }
@@ -307,6 +313,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("Doc/") + l.label).c_str(), PrintDocument, &l)
         ->Arg(100)
         ->Arg(300)
+        ->MinTime(1.0)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   benchmark::Initialize(&argc, argv);
