@@ -501,6 +501,23 @@ int PatternUpscale1bpp(PDEV* pdev, const RealizedBrush* brush, RealizedBrush* ou
   return 1;
 }
 
+void DitherGrayRows(PDEV* pdev, BYTE* grays, LONG width, LONG height, LONG grayStride, BYTE* out) {
+  // Dithered straight from the gray levels, a set bit is a light dot: the result reads like a
+  // black-on-white brush (0 bits black, 1 bits white).
+  GrayBlock block;
+  block.width = width;
+  block.height = height;
+  block.stride = grayStride;
+  block.bits = grays;
+  block.bitsPerPixel = 8;
+  DitherTo1bpp(pdev, block);
+  const LONG rowBytes = (width + 7) / 8;
+  for (LONG y = 0; y < height; ++y)
+    std::memcpy(out + static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes),
+                grays + static_cast<std::size_t>(y) * static_cast<std::size_t>(grayStride),
+                static_cast<std::size_t>(rowBytes));
+}
+
 int PatternDither8bpp(PDEV* pdev, const RealizedBrush* brush, RealizedBrush* out) {
   if (pdev == nullptr || brush == nullptr || out == nullptr) return 0;
   const LONG width = brush->width;
@@ -522,21 +539,10 @@ int PatternDither8bpp(PDEV* pdev, const RealizedBrush* brush, RealizedBrush* out
       const bool one = (in[y * inStride + x / 8] & (0x80 >> (x % 8))) != 0;
       grays[static_cast<std::size_t>(y * grayStride + x)] = one ? gray1 : gray0;
     }
-  // Dithered straight from the gray levels, a set bit is a light dot: the result reads like a
-  // black-on-white brush (0 bits black, 1 bits white).
-  GrayBlock block;
-  block.width = width;
-  block.height = height;
-  block.stride = grayStride;
-  block.bits = grays.data();
-  block.bitsPerPixel = 8;
-  DitherTo1bpp(pdev, block);
   *out = *brush;
   BYTE* bits = RealizedBrushBits(out);
   std::memset(bits, 0, RealizedBrushBitsSize(width, height));
-  for (LONG y = 0; y < height; ++y)
-    std::memcpy(bits + y * inStride, grays.data() + y * grayStride,
-                static_cast<std::size_t>(inStride));
+  DitherGrayRows(pdev, grays.data(), width, height, grayStride, bits);
   return 1;
 }
 

@@ -73,6 +73,10 @@ int PatternUpscale1bpp(PDEV* pdev, const RealizedBrush* brush, RealizedBrush* ou
 // memory.
 int PatternDither8bpp(PDEV* pdev, const RealizedBrush* brush, RealizedBrush* out);
 
+// Gray rows (8 bits a pixel, `grayStride` bytes apart, 255 white) dithered in place and copied
+// into `out` as one-bit rows of (width + 7) / 8 bytes, 1 bits the light dots.
+void DitherGrayRows(PDEV* pdev, BYTE* grays, LONG width, LONG height, LONG grayStride, BYTE* out);
+
 // ---- Pens, rectangles and paths ----
 
 // Path chunk flags.

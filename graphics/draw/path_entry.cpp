@@ -386,16 +386,7 @@ BOOL DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ
                        static_cast<BYTE>(c >> 16));
     }
   }
-  GrayBlock block;
-  block.width = width;
-  block.height = height;
-  block.stride = grayStride;
-  block.bits = gray.get();
-  block.bitsPerPixel = 8;
-  DitherTo1bpp(pdev, block);
-  for (LONG y = 0; y < height; ++y)
-    std::memcpy(out + y * rowBytes, gray.get() + static_cast<std::size_t>(y) * grayStride,
-                static_cast<std::size_t>(rowBytes));
+  DitherGrayRows(pdev, gray.get(), width, height, grayStride, out);
   realized->firstColor = draw::kBlack;
   realized->secondColor = draw::kWhite;
   return TRUE;

@@ -95,23 +95,13 @@ QPainterPath qtPath(const DevicePath& path) {
 }
 
 // The area a pen covers along the path, as a path to fill.
-DevicePath widened(const DevicePath& path, const DevicePen& pen) {
-  QPainterPathStroker stroker;
-  stroker.setWidth(pen.geometric ? std::max(1.0f, pen.width) : 1.0);
-  stroker.setCapStyle(pen.endCap == ENDCAP_SQUARE ? Qt::SquareCap
-                      : pen.endCap == ENDCAP_BUTT ? Qt::FlatCap
-                                                  : Qt::RoundCap);
-  stroker.setJoinStyle(pen.join == JOIN_BEVEL   ? Qt::BevelJoin
-                       : pen.join == JOIN_MITER ? Qt::MiterJoin
-                                                : Qt::RoundJoin);
-  stroker.setMiterLimit(pen.miterLimit);
-  if (!pen.style.empty()) {
-    const double unit = pen.geometric ? std::max(1.0f, pen.width) : 1.0;
-    QList<qreal> dashes;
-    for (float v : pen.style) dashes.push_back(std::max(0.01, v / unit));
-    if (dashes.size() % 2 != 0) dashes.append(QList<qreal>(dashes));
-    stroker.setDashPattern(dashes);
-  }
+DevicePath widened(SURFOBJ* so, const DevicePath& path, const DevicePen& pen) {
+  const float identity[4] = {1, 0, 0, 1};
+  LineAttrs line;
+  fillLineAttrs(pen, identity, line);
+  const QPen qpen = painterPen(so, nullptr, line.la);
+  QPainterPathStroker stroker(qpen);
+  if (qpen.widthF() < 1) stroker.setWidth(1);
   return figuresOf(stroker.createStroke(qtPath(path)).simplified());
 }
 
@@ -124,6 +114,14 @@ struct Objects {
   Owned<BRUSHOBJ> fillBrush;
   LineAttrs line;
 };
+
+// The mix of a pattern ROP3 (R2 code): its result where the source is 0, bit
+// (pattern << 1 | destination); 0 for a ROP that reads a source.
+ULONG patternMix(ULONG rop3) {
+  const ULONG r = rop3 & 0xFF;
+  if ((r & 0x33) != ((r >> 2) & 0x33)) return 0;
+  return ((r & 0x03) | ((r >> 2) & 0x0C)) + 1;
+}
 
 class Dispatcher {
  public:
@@ -166,14 +164,12 @@ class Dispatcher {
   }
 
   BOOL paint(const PaintCall& call) {
-    // The pattern ROP3 as a mix: its result where the source is 0, bit (pattern << 1 | dest).
-    const ULONG r = call.rop3 & 0xFF;
-    if ((r & 0x33) != ((r >> 2) & 0x33)) {
+    const ULONG code = patternMix(call.rop3);
+    if (code == 0) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    const ULONG table = (r & 0x03) | ((r >> 2) & 0x0C);
-    const ULONG code = table + 1;
+    const ULONG r = call.rop3 & 0xFF;
     QRegion region(QRect(call.rect.left, call.rect.top, call.rect.right - call.rect.left,
                          call.rect.bottom - call.rect.top));
     if (call.clip) region &= *call.clip;
@@ -291,7 +287,7 @@ class Dispatcher {
       }
       if (op == DrawOp::Fill) continue;
       if (complex && driverStroke(o, o.path.get(), piece, origin, mix)) continue;
-      if (!wide) wide.reset(createPath(widened(call.path, call.pen)));
+      if (!wide) wide.reset(createPath(widened(so_, call.path, call.pen)));
       ok = wide &&
            driverFill(wide.get(), piece, o.strokeBrush.get(), origin, mix, FP_WINDINGMODE) && ok;
     }
@@ -318,6 +314,11 @@ BOOL drawOnSurface(SURFOBJ* surface, const DrawCall& call) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // A recorded call is checked now: its page must not fail band after band.
+  if (surfaceState(surface->hsurf).banding) {
+    Owned<PATHOBJ> check(createPath(call.path));
+    if (!check) return FALSE;
+  }
   if (recorded(surface, call)) return TRUE;
   return Dispatcher(surface).draw(call);
 }
@@ -325,6 +326,10 @@ BOOL drawOnSurface(SURFOBJ* surface, const DrawCall& call) {
 BOOL paintOnSurface(SURFOBJ* surface, const RECTL& rect, const std::optional<QRegion>& clip,
                     const DeviceBrush& brush, POINTL brushOrigin, ULONG rop3) {
   if (surface == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (patternMix(rop3) == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

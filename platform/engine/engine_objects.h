@@ -3,6 +3,7 @@
 // call router build them here; tests use them to check the enumeration contracts.
 #pragma once
 
+#include <QPen>
 #include <QRegion>
 
 #include <memory>
@@ -78,6 +79,10 @@ struct LineAttrs {
 PALLUX_API void fillLineAttrs(const DevicePen& pen, const float xform[4], LineAttrs& out);
 // |M11|, or |M21| when M11 is 0; 1 when both are 0.
 PALLUX_API float penScale(const float xform[4]);
+
+// The Qt pen of line attributes in device pixels (geometric widths and dashes times the
+// transform's scale; cosmetic pens one pixel wide, their dashes in the device's style units).
+PALLUX_API QPen painterPen(SURFOBJ* surface, XFORMOBJ* xform, const LINEATTRS& line);
 
 // ---- Brushes ----
 

@@ -144,6 +144,21 @@ DevicePath flattened(const DevicePath& path) {
   return out;
 }
 
+// A figure of one move and nothing after it draws nothing; dropped, so that the last record a
+// driver gets is never a lone point (drivers paint the path on its last record).
+DevicePath withoutLonePoints(DevicePath path) {
+  DevicePath out;
+  const std::size_t n = path.types.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool lone = kindOf(path.types[i]) == kPtMoveTo &&
+                      (i + 1 == n || kindOf(path.types[i + 1]) == kPtMoveTo);
+    if (lone) continue;
+    out.points.push_back(path.points[i]);
+    out.types.push_back(path.types[i]);
+  }
+  return out;
+}
+
 RECTL toRectl(const QRect& r) {
   return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
@@ -160,7 +175,7 @@ PATHOBJ* createPath(const DevicePath& path, bool flatten) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  object->data = flatten ? flattened(path) : path;
+  object->data = withoutLonePoints(flatten ? flattened(path) : path);
   object->fl = 0;
   object->cCurves = 0;
   bool integers = true;

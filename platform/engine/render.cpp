@@ -387,6 +387,34 @@ QPainterPath painterPath(PATHOBJ* path) {
   return out;
 }
 
+void fill(const Pixels& px, const ColorMapper& map, const QPainterPath& shape, CLIPOBJ* clip,
+          BRUSHOBJ* brush, POINTL* origin, MIX mix) {
+  Paint paint;
+  if (!brushPaint(map, brush, origin, paint)) return;
+  paintShape(px, clipRegion(clip), shape.boundingRect(), paint, mixOf(mix), [&](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(shape);
+  });
+}
+
+void stroke(SURFOBJ* so, const Pixels& px, const ColorMapper& map, const QPainterPath& shape,
+            CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush, POINTL* origin, const LINEATTRS& line,
+            MIX mix) {
+  Paint paint;
+  if (!brushPaint(map, brush, origin, paint)) return;
+  const QPen pen = painterPen(so, xform, line);
+  const qreal grow = pen.widthF() + pen.miterLimit() * pen.widthF();
+  paintShape(px, clipRegion(clip), shape.boundingRect().adjusted(-grow, -grow, grow, grow), paint,
+             mixOf(mix), [&](QPainter& p) {
+               p.setPen(pen);
+               p.setBrush(Qt::NoBrush);
+               p.drawPath(shape);
+             });
+}
+
+}  // namespace
+
 // The pen of the line attributes in device pixels.
 QPen painterPen(SURFOBJ* so, XFORMOBJ* xform, const LINEATTRS& line) {
   QPen pen(Qt::white);
@@ -433,33 +461,6 @@ QPen painterPen(SURFOBJ* so, XFORMOBJ* xform, const LINEATTRS& line) {
   return pen;
 }
 
-void fill(const Pixels& px, const ColorMapper& map, const QPainterPath& shape, CLIPOBJ* clip,
-          BRUSHOBJ* brush, POINTL* origin, MIX mix) {
-  Paint paint;
-  if (!brushPaint(map, brush, origin, paint)) return;
-  paintShape(px, clipRegion(clip), shape.boundingRect(), paint, mixOf(mix), [&](QPainter& p) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawPath(shape);
-  });
-}
-
-void stroke(SURFOBJ* so, const Pixels& px, const ColorMapper& map, const QPainterPath& shape,
-            CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush, POINTL* origin, const LINEATTRS& line,
-            MIX mix) {
-  Paint paint;
-  if (!brushPaint(map, brush, origin, paint)) return;
-  const QPen pen = painterPen(so, xform, line);
-  const qreal grow = pen.widthF() + pen.miterLimit() * pen.widthF();
-  paintShape(px, clipRegion(clip), shape.boundingRect().adjusted(-grow, -grow, grow, grow), paint,
-             mixOf(mix), [&](QPainter& p) {
-               p.setPen(pen);
-               p.setBrush(Qt::NoBrush);
-               p.drawPath(shape);
-             });
-}
-
-}  // namespace
 }  // namespace pallux::engine
 
 using pallux::engine::ColorMapper;

@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "graphics/core/entry_points.h"
 #include "graphics/draw/tests/draw_fixture.h"
+#include "platform/engine/engine_objects.h"
 #include "tests/support/ghostscript.h"
 
 namespace pallux::render {
@@ -95,6 +97,84 @@ TEST_F(PsJobTest, DrawingsRenderInGhostscript) {
 #ifdef PALLUX_GS
   std::string log;
   EXPECT_EQ(pallux::testing::GsPageCount(PALLUX_GS, job, &log), 1) << log;
+#endif
+}
+
+// The same through the path entry points with the engine's objects: long paths cut into chunks,
+// curves, closed figures, both fill rules, scaled pens and rectangle clips.
+TEST_F(PsJobTest, EntryPointDrawingsRenderInGhostscript) {
+  namespace eng = pallux::engine;
+  openContext("PX-7600PS", kPdlWordPs);
+  ASSERT_NE(pdev_, nullptr);
+  SURFOBJ surface{};
+  surface.dhpdev = reinterpret_cast<DHPDEV>(pdev_);
+  surface.sizlBitmap = {4800, 6400};
+  char16_t name[] = u"Entry points";
+  ASSERT_TRUE(DrvStartDoc(&surface, name, 1));
+  ASSERT_TRUE(DrvStartPage(&surface));
+  ASSERT_GE(PageEnsureStarted(pdev_, 0), 1);
+
+  // A 200-point zigzag, a star filled both ways, and a circle of four curves.
+  eng::DevicePath zigzag;
+  for (int i = 0; i < 200; ++i) {
+    zigzag.points.push_back(Fix(200 + i * 20, 400 + (i % 2) * 150));
+    zigzag.types.push_back(i == 0 ? eng::kPtMoveTo : eng::kPtLineTo);
+  }
+  eng::DevicePath star;
+  const LONG sx[5] = {1000, 1300, 700, 1300, 700};
+  const LONG sy[5] = {800, 1700, 1100, 1100, 1700};
+  for (int i = 0; i < 5; ++i) {
+    star.points.push_back(Fix(sx[i], sy[i]));
+    star.types.push_back(i == 0 ? eng::kPtMoveTo : eng::kPtLineTo);
+  }
+  star.types.back() |= eng::kPtCloseFigure;
+  eng::DevicePath circle;
+  const LONG c = 2500, r = 400, k = 221;  // k = r x 0.5523
+  const LONG pts[13][2] = {
+      {c + r, 1300},     {c + r, 1300 + k}, {c + k, 1300 + r}, {c, 1300 + r},     {c - k, 1300 + r},
+      {c - r, 1300 + k}, {c - r, 1300},     {c - r, 1300 - k}, {c - k, 1300 - r}, {c, 1300 - r},
+      {c + k, 1300 - r}, {c + r, 1300 - k}, {c + r, 1300}};
+  for (int i = 0; i < 13; ++i) {
+    circle.points.push_back(Fix(pts[i][0], pts[i][1]));
+    circle.types.push_back(i == 0 ? eng::kPtMoveTo : eng::kPtBezierTo);
+  }
+  circle.types.back() |= eng::kPtCloseFigure;
+
+  const float identity[4] = {1, 0, 0, 1};
+  const float doubled[4] = {2, 0, 0, 2};
+  eng::Owned<XFORMOBJ> one(eng::createXform(identity));
+  eng::Owned<XFORMOBJ> two(eng::createXform(doubled));
+  eng::Owned<CLIPOBJ> whole(eng::createClip(std::nullopt, surface.sizlBitmap));
+  eng::Owned<CLIPOBJ> box(eng::createClip(QRegion(QRect(600, 700, 900, 700)), surface.sizlBitmap));
+  TestBrush black = TestBrush::Solid(0x000000);
+  TestBrush gray = TestBrush::Solid(0x909090);
+  TestBrush hatch = TestBrush::Hatch(4);
+  TestPen thick = TestPen::Geometric(5.0f);  // 10 dots once scaled
+  TestPen dashed = TestPen::Cosmetic(1, {6, 2});
+  LINEATTRS thickLine = *thick.get();
+  LINEATTRS dashedLine = *dashed.get();
+
+  eng::Owned<PATHOBJ> p(eng::createPath(zigzag));
+  EXPECT_TRUE(DrvStrokePath(&surface, p.get(), whole.get(), two.get(), black.get(), nullptr,
+                            &thickLine, 0x0D0D));
+  p.reset(eng::createPath(star));
+  EXPECT_TRUE(
+      DrvFillPath(&surface, p.get(), box.get(), gray.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE));
+  EXPECT_TRUE(DrvStrokeAndFillPath(&surface, p.get(), whole.get(), one.get(), black.get(),
+                                   &dashedLine, hatch.get(), nullptr, 0x0D0D, FP_WINDINGMODE));
+  p.reset(eng::createPath(circle));
+  EXPECT_TRUE(DrvStrokeAndFillPath(&surface, p.get(), whole.get(), two.get(), black.get(),
+                                   &thickLine, gray.get(), nullptr, 0x0D0D, FP_WINDINGMODE));
+
+  ASSERT_TRUE(DrvSendPage(&surface));
+  EXPECT_EQ(JobEnd(pdev_), 1);
+  const std::string job = jobBytes();
+  EXPECT_NE(job.find(" C"), std::string::npos);
+  EXPECT_NE(job.find(" ef"), std::string::npos);
+#ifdef PALLUX_GS
+  std::string log;
+  EXPECT_EQ(pallux::testing::GsPageCount(PALLUX_GS, job, &log), 1) << log;
+  if (const char* keep = std::getenv("PALLUX_KEEP_JOB")) std::ofstream(keep) << job;
 #endif
 }
 

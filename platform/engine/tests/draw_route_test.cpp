@@ -381,6 +381,12 @@ TEST(DrawBands, ReplayedBandsGiveTheWholePage) {
     ASSERT_TRUE(replayPageRecord(band.so, POINTL{0, top}));
     bands += band.rows();
   }
+  // Calls that cannot be drawn are refused when recorded, not band after band.
+  DrawCall bad = calls[0];
+  bad.path.types[0] = kPtLineTo;
+  EXPECT_FALSE(drawOnSurface(band.so, bad));
+  EXPECT_FALSE(paintOnSurface(band.so, RECTL{0, 0, 5, 5}, std::nullopt, white, {0, 0}, 0xCC));
+  EXPECT_TRUE(replayPageRecord(band.so, POINTL{0, 0}));
   endPageRecord(band.so);
   EXPECT_EQ(bands, page.rows());
   EXPECT_GT(page.count(1), 200);  // something was drawn

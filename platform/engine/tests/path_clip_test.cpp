@@ -139,6 +139,20 @@ TEST(EnginePath, EachFigureBeginsAndEndsAndOnlyClosedOnesClose) {
   EXPECT_EQ(bounds.yBottom, 9 * 16);
 }
 
+TEST(EnginePath, FiguresOfALonePointAreDropped) {
+  // A path ending on a move (as after MoveToEx) still ends on a record that ends its figure.
+  Owned<PATHOBJ> path(
+      createPath(makePath("MMLLM", {fx(0, 0), fx(1, 1), fx(5, 1), fx(5, 5), fx(9, 9)})));
+  ASSERT_TRUE(path);
+  std::vector<BOOL> more;
+  const auto records = enumerate(path.get(), &more);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].flags, kBegin | PD_ENDSUBPATH);
+  EXPECT_EQ(records[0].points.size(), 3u);
+  EXPECT_EQ(records[0].points[0].x, 16);
+  EXPECT_EQ(more, std::vector<BOOL>{FALSE});
+}
+
 TEST(EnginePath, FlatteningKeepsTheEndsAndTheCloseMark) {
   const DevicePath curve = makePath("MCZ", {fx(0, 0), fx(0, 40), fx(40, 40), fx(40, 0)});
   Owned<PATHOBJ> path(createPath(curve, true));
