@@ -84,6 +84,18 @@ TEST(Shapes, EllipsesAndArcsStayBeziersAndFollowTheArcDirection) {
   }
   EXPECT_EQ(SetArcDirection(dc, 3), 0);
 
+  // The direction is the page's: with y running up (MM_LOENGLISH) a counterclockwise arc from
+  // the right-hand point still passes over the top.
+  dc->draws.clear();
+  SetArcDirection(dc, AD_COUNTERCLOCKWISE);
+  SetMapMode(dc, MM_LOENGLISH);
+  ASSERT_TRUE(Arc(dc, 0, 0, 200, -100, 300, -50, 100, 40));
+  const DrawCall& flipped = dc->draws.at(0);
+  ASSERT_EQ(flipped.path.points.size(), 4u);
+  EXPECT_EQ(dots(flipped)[3].x, 600);
+  EXPECT_EQ(dots(flipped)[3].y, 0);
+  SetMapMode(dc, MM_TEXT);
+
   // A pie comes back through the centre and closes; a chord just closes.
   dc->draws.clear();
   SetArcDirection(dc, AD_COUNTERCLOCKWISE);
