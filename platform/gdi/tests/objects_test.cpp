@@ -235,7 +235,7 @@ std::vector<BYTE> packedDib(LONG width, LONG height, WORD bits, DWORD compressio
   if (compression == BI_BITFIELDS) h.biClrUsed = 0;
   std::vector<BYTE> out(sizeof h + 4 * table.size() + N);
   std::memcpy(out.data(), &h, sizeof h);
-  std::memcpy(out.data() + sizeof h, table.data(), 4 * table.size());
+  if (!table.empty()) std::memcpy(out.data() + sizeof h, table.data(), 4 * table.size());
   std::memcpy(out.data() + sizeof h + 4 * table.size(), rows, N);
   return out;
 }
