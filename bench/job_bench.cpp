@@ -9,8 +9,6 @@
 // far and "hwm_reset" is 0. Runs in a fresh root of its own.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,13 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/core/cfgstore_api.h"
-#include "graphics/core/devmode.h"
+#include "bench/bench_memory.h"
 #include "graphics/core/model_desc.h"
-#include "platform/base/codepage.h"
-#include "platform/base/lasterror.h"
-#include "platform/gdi/wingdi.h"
-#include "platform/spooler/winspool.h"
+#include "tests/support/driver_printers.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -46,54 +40,25 @@ const JobKind kKinds[] = {
     {"PostScript-driver-order", "Bench PS", true},
 };
 
-struct PrinterSpec {
-  const char* name;
-  const char* model;
-  DWORD pdl;  // "LogicalPrinter"/"PDL", 0 to leave the model's own choice
-};
-
-const PrinterSpec kPrinters[] = {
+const pallux::testing::DriverPrinter kPrinters[] = {
     {"Bench PCL5", "PX-5200", 0x0C},
     {"Bench PCLXL", "PX-5200", 0x4000},
     {"Bench PS", "PX-7600PS", 0},
 };
 
-// A value of /proc/self/status in kB, -1 when missing.
-long statusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-  return -1;
-}
-
-// Sets the high-water mark of the resident memory back to the current resident size.
-bool resetPeak() {
-  FILE* f = std::fopen("/proc/self/clear_refs", "w");
-  if (f == nullptr) return false;
-  const bool ok = std::fputs("5", f) >= 0;
-  return std::fclose(f) == 0 && ok;
-}
-
-long maxRssKb() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using pallux::bench::maxRssKb;
+using pallux::bench::resetPeak;
+using pallux::bench::statusKb;
 
 struct Fixture {
   pallux::testing::TempRoot root;
   std::filesystem::path output;
-  std::string driverFolder;
 
   Fixture() {
-    const char* dir = std::getenv("PALLUX_DRIVER_DIR");
-    driverFolder = dir != nullptr ? dir : PALLUX_BENCH_DRIVER_DIR;
-    if (!CfgStoreBind(driverFolder)) fail("cfgstore.so did not bind from " + driverFolder);
     output = root.path() / "FILE.prn";
-    pallux::spooler::addPort("FILE:", "Local Port", output.string());
-    for (const PrinterSpec& p : kPrinters) addPrinter(p);
+    const std::string failure = pallux::testing::setUpPrinters(kPrinters, PALLUX_BENCH_DRIVER_DIR,
+                                                               PALLUX_BENCH_MODELS_DIR, output);
+    if (!failure.empty()) fail(failure);
     // The driver module, model descriptions and spooler database are loaded once here, so the
     // runs measure the jobs alone.
     for (const JobKind& kind : kKinds)
@@ -106,71 +71,12 @@ struct Fixture {
     std::exit(1);
   }
 
-  void addPrinter(const PrinterSpec& p) {
-    std::string driver = std::string("Pallux ") + p.model, environment = "Linux";
-    std::string driverPath = driverFolder + "/rendcore.so";
-    std::string data = std::string(PALLUX_BENCH_MODELS_DIR) + "/" + p.model + ".phd";
-    DRIVER_INFO_2A info{3,           driver.data(),    environment.data(), driverPath.data(),
-                        data.data(), driverPath.data()};
-    if (!AddPrinterDriverA(nullptr, 2, reinterpret_cast<BYTE*>(&info)))
-      fail("cannot add the driver of " + std::string(p.model));
-    std::string name = p.name, port = "FILE:", processor = "WinPrint", datatype = "RAW";
-    PRINTER_INFO_2A printerInfo{};
-    printerInfo.pPrinterName = name.data();
-    printerInfo.pPortName = port.data();
-    printerInfo.pDriverName = driver.data();
-    printerInfo.pPrintProcessor = processor.data();
-    printerInfo.pDatatype = datatype.data();
-    printerInfo.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-    HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&printerInfo));
-    if (printer == nullptr) fail("cannot add printer " + name);
-    if (p.pdl != 0) {
-      std::string key = "LogicalPrinter_PDL";
-      DWORD pdl = p.pdl;
-      if (SetPrinterDataA(printer, key.data(), REG_DWORD, reinterpret_cast<BYTE*>(&pdl), 4) != 0)
-        fail("cannot set the language of " + name);
-    }
-    ClosePrinter(printer);
-  }
-
-  // The job's device settings: the printer's defaults, changed for the kind of job.
-  std::unique_ptr<DevmodeFull> settings(const JobKind& kind) {
-    std::string name = kind.printer;
-    HANDLE printer = nullptr;
-    if (!OpenPrinterA(name.data(), &printer, nullptr)) return nullptr;
-    auto model = ModelDescGet(printer, name.c_str(), false);
-    auto s = std::make_unique<DevmodeFull>();
-    const std::u16string wide = pallux::base::ansiToWide(name);
-    DevmodeContext ctx{printer, model, nullptr};
-    const bool ok = model && DevmodeGetPrinterDefault(ctx, wide.c_str(), s.get());
-    ClosePrinter(printer);
-    if (!ok) return nullptr;
-    if (kind.driverOrder) s->priv.PageOrder = 1;
-    return s;
-  }
-
   // Prints a document of `pages` blank pages; an empty text on success, else what failed.
   std::string print(const JobKind& kind, int pages) {
-    auto s = settings(kind);
+    auto s = pallux::testing::printerSettings(kind.printer);
     if (!s) return "no device settings";
-    const std::u16string wide = pallux::base::ansiToWide(kind.printer);
-    HDC dc = CreateDCW(u"WINSPOOL", wide.c_str(), nullptr, &s->pub);
-    if (dc == nullptr) return "CreateDCW failed, error " + std::to_string(GetLastError());
-    const std::u16string docName = u"job bench";
-    DOCINFOW doc{static_cast<int>(sizeof(DOCINFOW)), docName.c_str(), nullptr, nullptr, 0};
-    std::string failure;
-    if (StartDocW(dc, &doc) <= 0) {
-      failure = "StartDocW failed, error " + std::to_string(GetLastError());
-    } else {
-      for (int page = 1; page <= pages && failure.empty(); ++page)
-        if (StartPage(dc) <= 0 || EndPage(dc) <= 0)
-          failure =
-              "page " + std::to_string(page) + " failed, error " + std::to_string(GetLastError());
-      if (EndDoc(dc) <= 0 && failure.empty())
-        failure = "EndDoc failed, error " + std::to_string(GetLastError());
-    }
-    DeleteDC(dc);
-    return failure;
+    if (kind.driverOrder) s->priv.PageOrder = 1;
+    return pallux::testing::printDocument(kind.printer, *s, pages);
   }
 };
 

@@ -436,7 +436,8 @@ int EmitBrushPattern(PDEV* pdev, BRUSHOBJ* brush, int remember, WORD mode, int i
   }
   if (brush->iSolidColor != kBrushNotSolid)
     return EmitBrushColor(pdev, brush->iSolidColor & 0xFFFFFF, remember, mode, isPen);
-  auto* realized = static_cast<RealizedBrush*>(brush->pvRbrush);
+  // Realized on first use, as the engine does it for the driver.
+  auto* realized = static_cast<RealizedBrush*>(BRUSHOBJ_pvGetRbrush(brush));
   if (realized == nullptr) return 0;
   switch (realized->kind) {
     case kBrushSolid:

@@ -37,7 +37,8 @@ BrushLook lookAt(const BRUSHOBJ* brush) {
     look.color = brush->iSolidColor & 0xFFFFFF;
     return look;
   }
-  const auto* realized = static_cast<const RealizedBrush*>(brush->pvRbrush);
+  const auto* realized =
+      static_cast<const RealizedBrush*>(BRUSHOBJ_pvGetRbrush(const_cast<BRUSHOBJ*>(brush)));
   if (realized == nullptr) return look;
   if (realized->kind == kBrushSolid) {
     look.solid = true;

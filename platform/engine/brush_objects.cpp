@@ -93,8 +93,9 @@ SurfaceColors patternColors(const DeviceBrush& brush) {
   return c;
 }
 
-// The pattern surface handed to DrvRealizeBrush: a hatch's cell (0 bits the lines, so that
-// the translation's first colour is the hatch colour) or the pattern's own rows.
+// The pattern surface handed to DrvRealizeBrush: a hatch's cell (1 bits the lines: the
+// translation's first colour is the background, its second the hatch colour, as drivers take
+// them) or the pattern's own rows.
 HSURF patternSurface(const DeviceBrush& brush) {
   const bool hatch = brush.kind == DeviceBrush::Kind::Hatch;
   const LONG width = hatch ? 8 : brush.width;
@@ -113,7 +114,7 @@ HSURF patternSurface(const DeviceBrush& brush) {
   for (LONG y = 0; y < height; ++y) {
     BYTE* row = rows + stride * static_cast<std::size_t>(y);
     if (hatch) {
-      row[0] = static_cast<BYTE>(~hatchCell(brush.hatch)[y]);
+      row[0] = hatchCell(brush.hatch)[y];
     } else {
       const std::size_t offset = stride * static_cast<std::size_t>(y);
       if (offset < brush.bits.size())
@@ -259,7 +260,7 @@ PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush) {
   pallux::engine::SurfaceColors from;
   if (hatch) {
     from.mode = PAL_INDEXED;
-    from.colors = {source.color & 0xFFFFFF, source.background & 0xFFFFFF};
+    from.colors = {source.background & 0xFFFFFF, source.color & 0xFFFFFF};
   } else {
     from = pallux::engine::patternColors(source);
   }

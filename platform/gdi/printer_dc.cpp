@@ -1,6 +1,7 @@
 // Printer device contexts: CreateDC opens the printer, loads its driver module and drives it
 // through the driver interface the way the graphics engine does; the document and page calls
-// become the driver's entry points and a raw spooler job.
+// become the driver's entry points and a raw spooler job. Drawing calls reach the engine with
+// the driver's surface, which hands them to the driver or renders them itself.
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "platform/base/strings.h"
 #include "platform/engine/engine_draw.h"
 #include "platform/engine/engine_internal.h"
+#include "platform/gdi/dc.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/loader/module.h"
 #include "platform/spooler/spooler_internal.h"
@@ -125,38 +127,61 @@ struct Pdev {
   DEVINFO devinfo{};
 };
 
-struct PrinterDc {
-  std::mutex mutex;
+// A printer device context: the shared drawing state, with the engine and the driver's surface
+// as its back end.
+struct PrinterDc final : pallux::gdi::DeviceContext, pallux::gdi::DcBackend {
+  PrinterDc() : DeviceContext(static_cast<DcBackend&>(*this)) {}
+
   HANDLE printer = nullptr;
   std::shared_ptr<DriverModule> driver;
   std::u16string deviceName;
   Pdev current;
   bool docStarted = false;
   bool pageOpen = false;
-  bool deleted = false;  // set by DeleteDC, for calls that found the context just before
   DWORD jobId = 0;
+
+  void close() override;
+
+  pallux::gdi::DeviceInfo deviceInfo() const override {
+    const GDIINFO& g = current.gdi;
+    pallux::gdi::DeviceInfo info;
+    info.width = std::max<LONG>(static_cast<LONG>(g.ulHorzRes), 1);
+    info.height = std::max<LONG>(static_cast<LONG>(g.ulVertRes), 1);
+    info.dpiX = std::max<LONG>(static_cast<LONG>(g.ulLogPixelsX), 1);
+    info.dpiY = std::max<LONG>(static_cast<LONG>(g.ulLogPixelsY), 1);
+    return info;
+  }
+
+  // Drawing lands on a page: outside one there is nowhere for it to go.
+  BOOL draw(const pallux::engine::DrawCall& call) override {
+    if (!pageOpen) return notOnPage();
+    return pallux::engine::drawOnSurface(current.so, call);
+  }
+
+  BOOL paint(const RECTL& rect, const std::optional<QRegion>& clip,
+             const pallux::engine::DeviceBrush& brush, POINTL origin, ULONG rop3) override {
+    if (!pageOpen) return notOnPage();
+    return pallux::engine::paintOnSurface(current.so, rect, clip, brush, origin, rop3);
+  }
+
+  static BOOL notOnPage() {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
 };
 
-pallux::base::HandleTable<PrinterDc>& dcs() {
-  static pallux::base::HandleTable<PrinterDc> table(0x53000000u);
-  return table;
-}
-
-struct LockedDc {
-  std::shared_ptr<PrinterDc> dc;
-  std::unique_lock<std::mutex> lock;
+// The printer device context of a handle, locked for one call (calls on one context run one at
+// a time, as the driver expects). Null when the handle names none, or a context of another kind.
+struct LockedPrinterDc {
+  pallux::gdi::LockedDc locked;
+  PrinterDc* dc = nullptr;
 };
 
-// The device context of a handle, locked for one call (calls on one context run one at a time,
-// as the driver expects). Null when the handle names none.
-LockedDc lockDc(HDC handle) {
-  auto value = reinterpret_cast<std::uintptr_t>(handle);
-  if (value == 0 || value > 0xFFFFFFFFu) return {};
-  auto dc = dcs().get(static_cast<std::uint32_t>(value));
-  if (!dc) return {};
-  std::unique_lock lock(dc->mutex);
-  if (dc->deleted) return {};
-  return {std::move(dc), std::move(lock)};
+LockedPrinterDc lockPrinterDc(HDC handle) {
+  LockedPrinterDc out{pallux::gdi::lockDc(handle), nullptr};
+  if (out.locked) out.dc = dynamic_cast<PrinterDc*>(out.locked.dc.get());
+  if (out.dc == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+  return out;
 }
 
 // The caller's device settings as a record the driver may read in full (public part padded
@@ -266,7 +291,7 @@ HDC createDc(const char16_t* driverName, const char16_t* device, const DEVMODEW*
     SetLastError(code);
     return fail();
   }
-  return reinterpret_cast<HDC>(static_cast<std::uintptr_t>(dcs().add(dc)));
+  return pallux::gdi::addDc(dc);
 }
 
 std::u16string wide(LPCSTR text) {
@@ -289,8 +314,9 @@ int spError(DWORD code) {
   return SP_ERROR;
 }
 
-// The banding loop of a page: the engine renders each band the driver asks for until it says
-// there are no more (x of -1). A driver that never says so is stopped.
+// The banding loop of a page: the engine replays the page's drawing calls into each band the
+// driver asks for until it says there are no more (x of -1). A driver that never says so is
+// stopped.
 constexpr int kMaxBands = 65536;
 
 bool endPage(PrinterDc& dc) {
@@ -344,25 +370,27 @@ HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void* initData)
                   devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
 }
 
+void PrinterDc::close() {
+  if (docStarted) abortDoc(*this);
+  disablePdev(*driver, current);
+  ClosePrinter(printer);
+  releaseDriver(driver);
+}
+
 BOOL WINAPI DeleteDC(HDC handle) {
-  auto value = reinterpret_cast<std::uintptr_t>(handle);
-  auto dc =
-      value == 0 || value > 0xFFFFFFFFu ? nullptr : dcs().remove(static_cast<std::uint32_t>(value));
+  auto dc = pallux::gdi::removeDc(handle);
   if (!dc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
   std::lock_guard lock(dc->mutex);
   dc->deleted = true;
-  if (dc->docStarted) abortDoc(*dc);
-  disablePdev(*dc->driver, dc->current);
-  ClosePrinter(dc->printer);
-  releaseDriver(dc->driver);
+  dc->close();
   return TRUE;
 }
 
 HDC WINAPI ResetDCW(HDC handle, const DEVMODEW* initData) {
-  auto [dc, lock] = lockDc(handle);
+  auto [locked, dc] = lockPrinterDc(handle);
   if (!dc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -396,7 +424,7 @@ HDC WINAPI ResetDCW(HDC handle, const DEVMODEW* initData) {
 }
 
 int WINAPI StartDocW(HDC handle, const DOCINFOW* docInfo) {
-  auto [dc, lock] = lockDc(handle);
+  auto [locked, dc] = lockPrinterDc(handle);
   if (!dc) return spError(ERROR_INVALID_HANDLE);
   if (docInfo == nullptr) return spError(ERROR_INVALID_PARAMETER);
   if (dc->docStarted) return spError(ERROR_INVALID_PARAMETER);
@@ -435,7 +463,7 @@ int WINAPI StartDocA(HDC handle, const DOCINFOA* docInfo) {
 }
 
 int WINAPI StartPage(HDC handle) {
-  auto [dc, lock] = lockDc(handle);
+  auto [locked, dc] = lockPrinterDc(handle);
   if (!dc) return spError(ERROR_INVALID_HANDLE);
   if (!dc->docStarted || dc->pageOpen) return spError(ERROR_INVALID_PARAMETER);
   if (!StartPagePrinter(dc->printer)) return SP_ERROR;
@@ -452,7 +480,7 @@ int WINAPI StartPage(HDC handle) {
 }
 
 int WINAPI EndPage(HDC handle) {
-  auto [dc, lock] = lockDc(handle);
+  auto [locked, dc] = lockPrinterDc(handle);
   if (!dc) return spError(ERROR_INVALID_HANDLE);
   if (!dc->docStarted || !dc->pageOpen) return spError(ERROR_INVALID_PARAMETER);
   SetLastError(ERROR_SUCCESS);
@@ -464,7 +492,7 @@ int WINAPI EndPage(HDC handle) {
 }
 
 int WINAPI EndDoc(HDC handle) {
-  auto [dc, lock] = lockDc(handle);
+  auto [locked, dc] = lockPrinterDc(handle);
   if (!dc) return spError(ERROR_INVALID_HANDLE);
   if (!dc->docStarted) return spError(ERROR_INVALID_PARAMETER);
   SetLastError(ERROR_SUCCESS);
@@ -491,7 +519,7 @@ int WINAPI EndDoc(HDC handle) {
 }
 
 int WINAPI AbortDoc(HDC handle) {
-  auto [dc, lock] = lockDc(handle);
+  auto [locked, dc] = lockPrinterDc(handle);
   if (!dc) return spError(ERROR_INVALID_HANDLE);
   if (!dc->docStarted) return spError(ERROR_INVALID_PARAMETER);
   abortDoc(*dc);
@@ -499,7 +527,7 @@ int WINAPI AbortDoc(HDC handle) {
 }
 
 int WINAPI ExtEscape(HDC handle, int escape, int cbIn, LPCSTR in, int cbOut, LPSTR out) {
-  auto [dc, lock] = lockDc(handle);
+  auto [locked, dc] = lockPrinterDc(handle);
   if (!dc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return -1;
@@ -521,12 +549,26 @@ int WINAPI Escape(HDC handle, int escape, int cbIn, LPCSTR in, LPVOID out) {
 }
 
 int WINAPI GetDeviceCaps(HDC handle, int index) {
-  auto [dc, lock] = lockDc(handle);
-  if (!dc) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
+  auto locked = pallux::gdi::lockDc(handle);
+  if (!locked) return 0;
+  auto* printerDc = dynamic_cast<PrinterDc*>(locked.dc.get());
+  if (printerDc == nullptr) {
+    // Other device contexts answer what their back end knows of the device.
+    const pallux::gdi::DeviceInfo info = locked->backend.deviceInfo();
+    switch (index) {
+      case HORZRES:
+        return info.width;
+      case VERTRES:
+        return info.height;
+      case LOGPIXELSX:
+        return info.dpiX;
+      case LOGPIXELSY:
+        return info.dpiY;
+      default:
+        return 0;
+    }
   }
-  const GDIINFO& g = dc->current.gdi;
+  const GDIINFO& g = printerDc->current.gdi;
   switch (index) {
     case DRIVERVERSION:
       return static_cast<int>(g.ulVersion);

@@ -7,6 +7,7 @@
 
 #include "platform/base/devmode.h"
 #include "platform/base/wintypes.h"
+#include "platform/ui/winuser.h"
 
 struct HDC__;
 using HDC = HDC__*;
@@ -147,3 +148,370 @@ PALLUX_EXPORT int WINAPI Escape(HDC dc, int escape, int cbIn, LPCSTR in, LPVOID 
 PALLUX_EXPORT int WINAPI ExtEscape(HDC dc, int escape, int cbIn, LPCSTR in, int cbOut, LPSTR out);
 
 PALLUX_EXPORT int WINAPI GetDeviceCaps(HDC dc, int index);
+
+// ---------------------------------------------------------------------------------------------
+// Drawing: GDI objects (pens, brushes, regions, bitmaps), the device context's drawing state,
+// lines, curves and shapes, paths, clipping, mapping modes and world transforms. Coordinates are
+// logical units unless a call says device units; results follow Win32 (FALSE, null, ERROR or
+// CLR_INVALID with the last error).
+
+// Any GDI object; the handles of each kind convert to it.
+using HGDIOBJ = void*;
+struct HPEN__;
+using HPEN = HPEN__*;
+struct HRGN__;
+using HRGN = HRGN__*;
+using FLOAT = float;
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+static_assert(sizeof(RECT) == 16);
+
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+static_assert(sizeof(SIZE) == 8);
+
+// World transform: x' = x * eM11 + y * eM21 + eDx, y' = x * eM12 + y * eM22 + eDy.
+struct XFORM {
+  FLOAT eM11;
+  FLOAT eM12;
+  FLOAT eM21;
+  FLOAT eM22;
+  FLOAT eDx;
+  FLOAT eDy;
+};
+static_assert(sizeof(XFORM) == 24);
+
+struct LOGPEN {
+  UINT lopnStyle;
+  POINT lopnWidth;  // x is the width, y unused
+  COLORREF lopnColor;
+};
+static_assert(sizeof(LOGPEN) == 16);
+
+struct LOGBRUSH {
+  UINT lbStyle;
+  COLORREF lbColor;
+  ULONG_PTR lbHatch;  // hatch style, pattern bitmap handle or packed DIB
+};
+
+// A pen made by ExtCreatePen; elpStyleEntry holds elpNumEntries user-style lengths.
+struct EXTLOGPEN {
+  DWORD elpPenStyle;
+  DWORD elpWidth;
+  UINT elpBrushStyle;
+  COLORREF elpColor;
+  ULONG_PTR elpHatch;
+  DWORD elpNumEntries;
+  DWORD elpStyleEntry[1];
+};
+
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+};
+
+// Device-independent bitmap header: 40 bytes, followed by the colour table and the rows
+// (bottom-up for a positive height, each row padded to 32 bits).
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+static_assert(sizeof(RGBQUAD) == 4);
+
+constexpr DWORD BI_RGB = 0;
+constexpr DWORD BI_BITFIELDS = 3;
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr UINT DIB_PAL_COLORS = 1;
+
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+  return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
+         (static_cast<COLORREF>(b) << 16);
+}
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+inline HGDIOBJ const HGDI_ERROR = reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(-1));
+
+// Object types (GetObjectType).
+constexpr DWORD OBJ_PEN = 1;
+constexpr DWORD OBJ_BRUSH = 2;
+constexpr DWORD OBJ_DC = 3;
+constexpr DWORD OBJ_BITMAP = 7;
+constexpr DWORD OBJ_REGION = 8;
+constexpr DWORD OBJ_EXTPEN = 11;
+
+// Stock objects (GetStockObject).
+constexpr int WHITE_BRUSH = 0;
+constexpr int LTGRAY_BRUSH = 1;
+constexpr int GRAY_BRUSH = 2;
+constexpr int DKGRAY_BRUSH = 3;
+constexpr int BLACK_BRUSH = 4;
+constexpr int NULL_BRUSH = 5;
+constexpr int HOLLOW_BRUSH = NULL_BRUSH;
+constexpr int WHITE_PEN = 6;
+constexpr int BLACK_PEN = 7;
+constexpr int NULL_PEN = 8;
+constexpr int DC_BRUSH = 18;
+constexpr int DC_PEN = 19;
+
+// Pen styles: the style, end cap, join and type fields of a pen's style word.
+constexpr UINT PS_SOLID = 0;
+constexpr UINT PS_DASH = 1;
+constexpr UINT PS_DOT = 2;
+constexpr UINT PS_DASHDOT = 3;
+constexpr UINT PS_DASHDOTDOT = 4;
+constexpr UINT PS_NULL = 5;
+constexpr UINT PS_INSIDEFRAME = 6;
+constexpr UINT PS_USERSTYLE = 7;
+constexpr UINT PS_ALTERNATE = 8;
+constexpr UINT PS_STYLE_MASK = 0x0000000F;
+constexpr UINT PS_ENDCAP_ROUND = 0x00000000;
+constexpr UINT PS_ENDCAP_SQUARE = 0x00000100;
+constexpr UINT PS_ENDCAP_FLAT = 0x00000200;
+constexpr UINT PS_ENDCAP_MASK = 0x00000F00;
+constexpr UINT PS_JOIN_ROUND = 0x00000000;
+constexpr UINT PS_JOIN_BEVEL = 0x00001000;
+constexpr UINT PS_JOIN_MITER = 0x00002000;
+constexpr UINT PS_JOIN_MASK = 0x0000F000;
+constexpr UINT PS_COSMETIC = 0x00000000;
+constexpr UINT PS_GEOMETRIC = 0x00010000;
+constexpr UINT PS_TYPE_MASK = 0x000F0000;
+
+// Brush styles and hatches.
+constexpr UINT BS_SOLID = 0;
+constexpr UINT BS_NULL = 1;
+constexpr UINT BS_HOLLOW = BS_NULL;
+constexpr UINT BS_HATCHED = 2;
+constexpr UINT BS_PATTERN = 3;
+constexpr UINT BS_DIBPATTERN = 5;
+constexpr UINT BS_DIBPATTERNPT = 6;
+constexpr int HS_HORIZONTAL = 0;
+constexpr int HS_VERTICAL = 1;
+constexpr int HS_FDIAGONAL = 2;
+constexpr int HS_BDIAGONAL = 3;
+constexpr int HS_CROSS = 4;
+constexpr int HS_DIAGCROSS = 5;
+
+// Binary raster operations (SetROP2).
+constexpr int R2_BLACK = 1;
+constexpr int R2_NOTMERGEPEN = 2;
+constexpr int R2_MASKNOTPEN = 3;
+constexpr int R2_NOTCOPYPEN = 4;
+constexpr int R2_MASKPENNOT = 5;
+constexpr int R2_NOT = 6;
+constexpr int R2_XORPEN = 7;
+constexpr int R2_NOTMASKPEN = 8;
+constexpr int R2_MASKPEN = 9;
+constexpr int R2_NOTXORPEN = 10;
+constexpr int R2_NOP = 11;
+constexpr int R2_MERGENOTPEN = 12;
+constexpr int R2_COPYPEN = 13;
+constexpr int R2_MERGEPENNOT = 14;
+constexpr int R2_MERGEPEN = 15;
+constexpr int R2_WHITE = 16;
+
+// Pattern raster operations (PatBlt).
+constexpr DWORD PATCOPY = 0x00F00021;
+constexpr DWORD PATINVERT = 0x005A0049;
+constexpr DWORD DSTINVERT = 0x00550009;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
+
+constexpr int ALTERNATE = 1;
+constexpr int WINDING = 2;
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+constexpr int AD_COUNTERCLOCKWISE = 1;
+constexpr int AD_CLOCKWISE = 2;
+
+// Mapping modes, graphics modes and world-transform changes.
+constexpr int MM_TEXT = 1;
+constexpr int MM_LOMETRIC = 2;
+constexpr int MM_HIMETRIC = 3;
+constexpr int MM_LOENGLISH = 4;
+constexpr int MM_HIENGLISH = 5;
+constexpr int MM_TWIPS = 6;
+constexpr int MM_ISOTROPIC = 7;
+constexpr int MM_ANISOTROPIC = 8;
+constexpr int GM_COMPATIBLE = 1;
+constexpr int GM_ADVANCED = 2;
+constexpr DWORD MWT_IDENTITY = 1;
+constexpr DWORD MWT_LEFTMULTIPLY = 2;
+constexpr DWORD MWT_RIGHTMULTIPLY = 3;
+
+// Region results and combine modes.
+constexpr int ERROR = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int COMPLEXREGION = 3;
+constexpr int RGN_AND = 1;
+constexpr int RGN_OR = 2;
+constexpr int RGN_XOR = 3;
+constexpr int RGN_DIFF = 4;
+constexpr int RGN_COPY = 5;
+
+// Path point types (GetPath).
+constexpr BYTE PT_CLOSEFIGURE = 0x01;
+constexpr BYTE PT_LINETO = 0x02;
+constexpr BYTE PT_BEZIERTO = 0x04;
+constexpr BYTE PT_MOVETO = 0x06;
+
+// Objects.
+PALLUX_EXPORT HPEN WINAPI CreatePen(int style, int width, COLORREF color);
+PALLUX_EXPORT HPEN WINAPI CreatePenIndirect(const LOGPEN* pen);
+PALLUX_EXPORT HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush,
+                                       DWORD styleCount, const DWORD* styles);
+PALLUX_EXPORT HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+PALLUX_EXPORT HBRUSH WINAPI CreateHatchBrush(int hatch, COLORREF color);
+PALLUX_EXPORT HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap);
+PALLUX_EXPORT HBRUSH WINAPI CreateDIBPatternBrushPt(const void* packedDib, UINT usage);
+PALLUX_EXPORT HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush);
+// A bitmap in memory: rows of `bitsPerPixel` padded to 16 bits, top row first.
+PALLUX_EXPORT HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
+                                          const void* bits);
+PALLUX_EXPORT HGDIOBJ WINAPI GetStockObject(int index);
+PALLUX_EXPORT BOOL WINAPI DeleteObject(HGDIOBJ object);
+PALLUX_EXPORT int WINAPI GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
+PALLUX_EXPORT int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
+PALLUX_EXPORT DWORD WINAPI GetObjectType(HGDIOBJ object);
+PALLUX_EXPORT HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
+PALLUX_EXPORT HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type);
+
+// Drawing state.
+PALLUX_EXPORT int WINAPI SaveDC(HDC dc);
+PALLUX_EXPORT BOOL WINAPI RestoreDC(HDC dc, int saved);
+PALLUX_EXPORT int WINAPI SetROP2(HDC dc, int rop2);
+PALLUX_EXPORT int WINAPI GetROP2(HDC dc);
+PALLUX_EXPORT int WINAPI SetPolyFillMode(HDC dc, int mode);
+PALLUX_EXPORT int WINAPI GetPolyFillMode(HDC dc);
+PALLUX_EXPORT int WINAPI SetBkMode(HDC dc, int mode);
+PALLUX_EXPORT int WINAPI GetBkMode(HDC dc);
+PALLUX_EXPORT COLORREF WINAPI SetBkColor(HDC dc, COLORREF color);
+PALLUX_EXPORT COLORREF WINAPI GetBkColor(HDC dc);
+PALLUX_EXPORT COLORREF WINAPI SetTextColor(HDC dc, COLORREF color);
+PALLUX_EXPORT COLORREF WINAPI GetTextColor(HDC dc);
+PALLUX_EXPORT BOOL WINAPI SetBrushOrgEx(HDC dc, int x, int y, POINT* old);
+PALLUX_EXPORT BOOL WINAPI GetBrushOrgEx(HDC dc, POINT* origin);
+PALLUX_EXPORT int WINAPI SetArcDirection(HDC dc, int direction);
+PALLUX_EXPORT int WINAPI GetArcDirection(HDC dc);
+
+// Lines, curves and shapes.
+PALLUX_EXPORT BOOL WINAPI MoveToEx(HDC dc, int x, int y, POINT* old);
+PALLUX_EXPORT BOOL WINAPI GetCurrentPositionEx(HDC dc, POINT* position);
+PALLUX_EXPORT BOOL WINAPI LineTo(HDC dc, int x, int y);
+PALLUX_EXPORT BOOL WINAPI Polyline(HDC dc, const POINT* points, int count);
+PALLUX_EXPORT BOOL WINAPI PolylineTo(HDC dc, const POINT* points, DWORD count);
+PALLUX_EXPORT BOOL WINAPI PolyPolyline(HDC dc, const POINT* points, const DWORD* counts,
+                                       DWORD polylines);
+PALLUX_EXPORT BOOL WINAPI PolyBezier(HDC dc, const POINT* points, DWORD count);
+PALLUX_EXPORT BOOL WINAPI PolyBezierTo(HDC dc, const POINT* points, DWORD count);
+PALLUX_EXPORT BOOL WINAPI Polygon(HDC dc, const POINT* points, int count);
+PALLUX_EXPORT BOOL WINAPI PolyPolygon(HDC dc, const POINT* points, const INT* counts, int polygons);
+PALLUX_EXPORT BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
+PALLUX_EXPORT BOOL WINAPI RoundRect(HDC dc, int left, int top, int right, int bottom, int width,
+                                    int height);
+PALLUX_EXPORT BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom);
+PALLUX_EXPORT BOOL WINAPI Arc(HDC dc, int left, int top, int right, int bottom, int xStart,
+                              int yStart, int xEnd, int yEnd);
+PALLUX_EXPORT BOOL WINAPI ArcTo(HDC dc, int left, int top, int right, int bottom, int xStart,
+                                int yStart, int xEnd, int yEnd);
+PALLUX_EXPORT BOOL WINAPI Pie(HDC dc, int left, int top, int right, int bottom, int xStart,
+                              int yStart, int xEnd, int yEnd);
+PALLUX_EXPORT BOOL WINAPI Chord(HDC dc, int left, int top, int right, int bottom, int xStart,
+                                int yStart, int xEnd, int yEnd);
+PALLUX_EXPORT int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+PALLUX_EXPORT int WINAPI FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+PALLUX_EXPORT BOOL WINAPI FillRgn(HDC dc, HRGN region, HBRUSH brush);
+PALLUX_EXPORT BOOL WINAPI FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height);
+PALLUX_EXPORT BOOL WINAPI PaintRgn(HDC dc, HRGN region);
+PALLUX_EXPORT BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+
+// Paths.
+PALLUX_EXPORT BOOL WINAPI BeginPath(HDC dc);
+PALLUX_EXPORT BOOL WINAPI EndPath(HDC dc);
+PALLUX_EXPORT BOOL WINAPI AbortPath(HDC dc);
+PALLUX_EXPORT BOOL WINAPI CloseFigure(HDC dc);
+PALLUX_EXPORT BOOL WINAPI StrokePath(HDC dc);
+PALLUX_EXPORT BOOL WINAPI FillPath(HDC dc);
+PALLUX_EXPORT BOOL WINAPI StrokeAndFillPath(HDC dc);
+PALLUX_EXPORT BOOL WINAPI SelectClipPath(HDC dc, int mode);
+PALLUX_EXPORT BOOL WINAPI FlattenPath(HDC dc);
+PALLUX_EXPORT BOOL WINAPI WidenPath(HDC dc);
+// The points (logical units) and types of the closed path; the count, or -1.
+PALLUX_EXPORT int WINAPI GetPath(HDC dc, POINT* points, BYTE* types, int size);
+PALLUX_EXPORT HRGN WINAPI PathToRegion(HDC dc);
+
+// Regions (device units when selected as a clip, logical units when filled).
+PALLUX_EXPORT HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
+PALLUX_EXPORT HRGN WINAPI CreateRectRgnIndirect(const RECT* rect);
+PALLUX_EXPORT HRGN WINAPI CreateEllipticRgn(int left, int top, int right, int bottom);
+PALLUX_EXPORT HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int width,
+                                             int height);
+PALLUX_EXPORT HRGN WINAPI CreatePolygonRgn(const POINT* points, int count, int mode);
+PALLUX_EXPORT HRGN WINAPI CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons,
+                                               int mode);
+PALLUX_EXPORT int WINAPI CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
+PALLUX_EXPORT int WINAPI OffsetRgn(HRGN region, int x, int y);
+PALLUX_EXPORT BOOL WINAPI PtInRegion(HRGN region, int x, int y);
+PALLUX_EXPORT int WINAPI GetRgnBox(HRGN region, RECT* box);
+PALLUX_EXPORT BOOL WINAPI EqualRgn(HRGN region1, HRGN region2);
+PALLUX_EXPORT int WINAPI SelectClipRgn(HDC dc, HRGN region);
+PALLUX_EXPORT int WINAPI ExtSelectClipRgn(HDC dc, HRGN region, int mode);
+PALLUX_EXPORT int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+PALLUX_EXPORT int WINAPI ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+PALLUX_EXPORT int WINAPI OffsetClipRgn(HDC dc, int x, int y);
+PALLUX_EXPORT int WINAPI GetClipBox(HDC dc, RECT* box);
+// 1 with the clip region copied into `region`, 0 without a clip region, -1 on error.
+PALLUX_EXPORT int WINAPI GetClipRgn(HDC dc, HRGN region);
+
+// Mapping modes and world transforms.
+PALLUX_EXPORT int WINAPI SetMapMode(HDC dc, int mode);
+PALLUX_EXPORT int WINAPI GetMapMode(HDC dc);
+PALLUX_EXPORT BOOL WINAPI SetWindowOrgEx(HDC dc, int x, int y, POINT* old);
+PALLUX_EXPORT BOOL WINAPI GetWindowOrgEx(HDC dc, POINT* origin);
+PALLUX_EXPORT BOOL WINAPI SetWindowExtEx(HDC dc, int x, int y, SIZE* old);
+PALLUX_EXPORT BOOL WINAPI GetWindowExtEx(HDC dc, SIZE* extent);
+PALLUX_EXPORT BOOL WINAPI SetViewportOrgEx(HDC dc, int x, int y, POINT* old);
+PALLUX_EXPORT BOOL WINAPI GetViewportOrgEx(HDC dc, POINT* origin);
+PALLUX_EXPORT BOOL WINAPI SetViewportExtEx(HDC dc, int x, int y, SIZE* old);
+PALLUX_EXPORT BOOL WINAPI GetViewportExtEx(HDC dc, SIZE* extent);
+PALLUX_EXPORT BOOL WINAPI OffsetWindowOrgEx(HDC dc, int x, int y, POINT* old);
+PALLUX_EXPORT BOOL WINAPI OffsetViewportOrgEx(HDC dc, int x, int y, POINT* old);
+PALLUX_EXPORT BOOL WINAPI ScaleWindowExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom,
+                                           SIZE* old);
+PALLUX_EXPORT BOOL WINAPI ScaleViewportExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom,
+                                             SIZE* old);
+PALLUX_EXPORT int WINAPI SetGraphicsMode(HDC dc, int mode);
+PALLUX_EXPORT int WINAPI GetGraphicsMode(HDC dc);
+PALLUX_EXPORT BOOL WINAPI SetWorldTransform(HDC dc, const XFORM* xform);
+PALLUX_EXPORT BOOL WINAPI ModifyWorldTransform(HDC dc, const XFORM* xform, DWORD mode);
+PALLUX_EXPORT BOOL WINAPI GetWorldTransform(HDC dc, XFORM* xform);
+PALLUX_EXPORT BOOL WINAPI LPtoDP(HDC dc, POINT* points, int count);
+PALLUX_EXPORT BOOL WINAPI DPtoLP(HDC dc, POINT* points, int count);

@@ -1,5 +1,6 @@
-// pallux print: prints a document of blank pages through a printer device context, with the
-// job's device settings taken from the printer's defaults and changed by the options.
+// pallux print: prints a document through a printer device context, of blank pages or of the
+// built-in test page, with the job's device settings taken from the printer's defaults and
+// changed by the options.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "platform/spooler/winspool.h"
 #include "tools/pallux/commands.h"
 #include "tools/pallux/printer_handle.h"
+#include "tools/pallux/test_page.h"
 
 namespace pallux::tool {
 
@@ -232,8 +234,10 @@ bool printBanner(HDC dc) {
 }
 
 Outcome printDocument(const Invocation& call) {
-  int pages = 0;
+  const bool testPage = call.option("test-page").has_value();
+  int pages = testPage ? 1 : 0;
   if (Outcome bad = readNumber(call, "pages", 1, kMaxPages, pages); !bad.succeeded()) return bad;
+  if (pages == 0) return Outcome::usage("print needs --pages N or --test-page");
 
   PrinterHandle printer;
   const std::string shown = *call.option("printer");
@@ -287,7 +291,8 @@ Outcome printDocument(const Invocation& call) {
                                      std::to_string(tabKeys[nextTab]) + " failed");
         ++nextTab;
       }
-      if (outcome.succeeded() && (StartPage(dc) <= 0 || EndPage(dc) <= 0))
+      if (outcome.succeeded() &&
+          (StartPage(dc) <= 0 || (testPage && !DrawTestPage(dc)) || EndPage(dc) <= 0))
         outcome = Outcome::failure("page " + std::to_string(page) + " failed (error " +
                                    std::to_string(GetLastError()) + ")");
     }
@@ -301,7 +306,8 @@ Outcome printDocument(const Invocation& call) {
 
 constexpr Option kPrintOptions[] = {
     {"printer", "NAME", "the printer to print on", true},
-    {"pages", "N", "the number of (blank) pages of the document", true},
+    {"pages", "N", "the number of pages of the document (blank unless --test-page)"},
+    {"test-page", "", "print the built-in test page (on every page; one page by default)"},
     {"language", "LANG", "ps, pcl or pclxl (default: the printer's)"},
     {"copies", "N", "copies of the document (1 to 999)"},
     {"nup", "N", "pages per side: 1, 2, 4, 6, 8, 9, 12 or 16 (PostScript and PCL XL)"},
@@ -322,7 +328,7 @@ constexpr Option kPrintOptions[] = {
 const Command& printCommand() {
   static const Command command{
       .name = "print",
-      .summary = "Print a document of blank pages on a printer.",
+      .summary = "Print a document of blank pages, or the test page, on a printer.",
       .options = kPrintOptions,
       .run = printDocument,
       .details =

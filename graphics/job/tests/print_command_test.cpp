@@ -185,6 +185,19 @@ TEST_F(PrintCommandTest, PclAndPclXlJobsReachThePort) {
   EXPECT_NE(xl.find("@PJL EOJ"), std::string::npos);
 }
 
+TEST_F(PrintCommandTest, TestPagePrintsOnEveryPageInEachLanguage) {
+  const std::string ps = print("--printer PS --test-page --pages 2");
+  EXPECT_EQ(pageComments(ps), (std::vector<int>{1, 2}));
+  EXPECT_GT(count(ps, " C"), 20u);  // the page's curves
+  std::string log;
+  EXPECT_EQ(pallux::testing::GsPageCount("gs", root_.path(), ps, &log), 2) << log;
+  const std::string pcl = print("--printer Office --test-page");
+  EXPECT_EQ(count(pcl, "\x0C"), 1u);
+  EXPECT_NE(pcl.find("\x1b%0B"), std::string::npos);  // vectors in HP-GL/2
+  const std::string xl = print("--printer Office --test-page --language pclxl");
+  EXPECT_NE(xl.find(") HP-PCL XL;"), std::string::npos);
+}
+
 TEST_F(PrintCommandTest, WrongOptionsAreRefusedWithAClearMessage) {
   struct Case {
     const char* args;
@@ -205,6 +218,7 @@ TEST_F(PrintCommandTest, WrongOptionsAreRefusedWithAClearMessage) {
       {"--printer PS --pages 2 --tab-sheet 3", 2, "--tab-sheet takes page numbers from 0 to 2"},
       {"--printer PS --pages 2 --tab-sheet 1,,2", 2, "--tab-sheet takes page numbers"},
       {"--printer PS --pages 2 --tab-sheet 0,1", 2, "both before and after page 1"},
+      {"--printer PS", 2, "print needs --pages N or --test-page"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = pallux(std::string("print ") + c.args);

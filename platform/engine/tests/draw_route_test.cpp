@@ -306,7 +306,7 @@ TEST_F(DrawRoute, BrushesAreRealizedOnceWithTheirPatternColoursAndHatch) {
   ASSERT_TRUE(drawOnSurface(so_, pattern));
   EXPECT_EQ(driver_.realizeCalls, 2);
   EXPECT_EQ(driver_.log,
-            "realize hatch=3 8x8 bmf=1 mask=1 255 65280\n"
+            "realize hatch=3 8x8 bmf=1 mask=1 65280 255\n"
             "fill 0@0,0,100,100 lines/4 mix=3341 opt=1 color=4294967295 realized\n"
             "realize hatch=6 3x2 bmf=2 0 255 16777215\n"
             "fill 0@0,0,100,100 lines/4 mix=3341 opt=1 color=4294967295 realized\n");

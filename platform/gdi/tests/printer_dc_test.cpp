@@ -399,3 +399,76 @@ TEST_F(PrinterDcTest, TwoDeviceContextsShareOneEnabledDriver) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drawing calls the driver was handed, in order.
+std::vector<std::string> drawingCalls(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  for (const auto& call : calls)
+    if (call.find("Path") != std::string::npos) out.push_back(call);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PrinterDcTest, DrawingReachesTheDriverInDeviceUnitsOnlyOnAPage) {
+  HDC dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW info = doc(u"Drawing");
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  // Before the page there is nowhere to draw; the state calls work all the same.
+  SetLastError(0);
+  EXPECT_FALSE(Rectangle(dc, 0, 0, 10, 10));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(SetMapMode(dc, MM_LOENGLISH), MM_TEXT);
+  EXPECT_EQ(SetMapMode(dc, MM_TEXT), MM_LOENGLISH);
+
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_TRUE(MoveToEx(dc, 10, 20, nullptr));
+  ASSERT_TRUE(LineTo(dc, 110, 20));
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  SetPolyFillMode(dc, WINDING);
+  ASSERT_TRUE(Rectangle(dc, 10, 30, 51, 61));
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SetROP2(dc, R2_NOTCOPYPEN);
+  ASSERT_TRUE(Ellipse(dc, 0, 100, 41, 141));
+  IntersectClipRect(dc, 0, 0, 50, 50);
+  ASSERT_TRUE(LineTo(dc, 0, 0));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+
+  const auto calls = drawingCalls(driver_.calls());
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0], "StrokePath M L 10,20 110,20 clip=0 mix=3341");
+  // The compatible mode leaves out the right and bottom edges; the figure runs counterclockwise
+  // from the top right corner.
+  EXPECT_EQ(calls[1], "FillPath M L 50,30 10,30 10,60 50,60 Z clip=0 mix=3341 winding");
+  // A driver without Bézier support gets the ellipse flattened by the engine.
+  EXPECT_EQ(calls[2].rfind("StrokeAndFillPath M L 40,120 39,115 ", 0), 0u) << calls[2];
+  EXPECT_NE(calls[2].find(" 40,120 Z clip=0 mix=1028"), std::string::npos) << calls[2];
+  EXPECT_EQ(calls[3], "StrokePath M L 110,20 0,0 clip=1 mix=1028");
+}
+
+TEST_F(PrinterDcTest, ABandedPageReplaysItsDrawingInEveryBand) {
+  driver_.set("banding");
+  HDC dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW info = doc(u"Bands");
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_TRUE(MoveToEx(dc, 10, 20, nullptr));
+  ASSERT_TRUE(LineTo(dc, 110, 20));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  const auto calls = driver_.calls();
+  // Nothing is drawn while the page is recorded; each of the two bands gets the line.
+  std::vector<std::string> order;
+  for (const auto& call : calls)
+    if (call == "StartBanding" || call == "NextBand" || call.rfind("StrokePath", 0) == 0)
+      order.push_back(call.substr(0, call.find(' ')));
+  EXPECT_EQ(order, (std::vector<std::string>{"StartBanding", "StrokePath", "NextBand", "StrokePath",
+                                             "NextBand"}));
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/strings.h"
+#include "platform/engine/ddi_draw.h"
 #include "platform/engine/winddi.h"
 
 namespace {
@@ -226,6 +227,49 @@ ULONG WINAPI TestEscape(SURFOBJ* so, ULONG escape, ULONG cjIn, PVOID in, ULONG c
   return n + 1;
 }
 
+// The drawing calls: the kind, the points and curves of the path in whole dots, the clip's
+// complexity and the mix. Drawn on a page or a band, never outside one.
+std::string describe(PATHOBJ* path) {
+  std::string text;
+  PATHOBJ_vEnumStart(path);
+  PATHDATA data{};
+  BOOL more = TRUE;
+  while (more) {
+    more = PATHOBJ_bEnum(path, &data);
+    text += (data.flags & PD_BEGINSUBPATH) ? " M" : "";
+    text += (data.flags & PD_BEZIERS) ? " C" : " L";
+    for (ULONG i = 0; i < data.count; ++i)
+      text +=
+          " " + std::to_string(data.pptfx[i].x / 16) + "," + std::to_string(data.pptfx[i].y / 16);
+    text += (data.flags & PD_CLOSEFIGURE) ? " Z" : "";
+  }
+  return text;
+}
+
+std::string clipText(CLIPOBJ* clip) {
+  return clip == nullptr ? " clip=none" : " clip=" + std::to_string(clip->iDComplexity);
+}
+
+BOOL WINAPI TestStrokePath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*, BRUSHOBJ*, POINTL*,
+                           LINEATTRS* line, MIX mix) {
+  record("StrokePath" + describe(path) + clipText(clip) + " mix=" + std::to_string(mix) +
+         ((line->fl & LA_GEOMETRIC) ? " geometric" : ""));
+  return pdevOf(so) != nullptr;
+}
+
+BOOL WINAPI TestFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ*, POINTL*, MIX mix,
+                         FLONG options) {
+  record("FillPath" + describe(path) + clipText(clip) + " mix=" + std::to_string(mix) +
+         ((options & FP_WINDINGMODE) ? " winding" : ""));
+  return pdevOf(so) != nullptr;
+}
+
+BOOL WINAPI TestStrokeAndFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*, BRUSHOBJ*,
+                                  LINEATTRS*, BRUSHOBJ*, POINTL*, MIX mix, FLONG) {
+  record("StrokeAndFillPath" + describe(path) + clipText(clip) + " mix=" + std::to_string(mix));
+  return pdevOf(so) != nullptr;
+}
+
 template <typename F>
 DRVFN entry(ULONG index, F function) {
   return DRVFN{index, reinterpret_cast<PFN>(function)};
@@ -244,7 +288,10 @@ DRVFN table[] = {
     entry(INDEX_DrvStartBanding, &TestStartBanding),
     entry(INDEX_DrvNextBand, &TestNextBand),
     entry(INDEX_DrvEndDoc, &TestEndDoc),
-    entry(INDEX_DrvEscape, &TestEscape),
+    entry(INDEX_DrvStrokePath, &TestStrokePath),
+    entry(INDEX_DrvFillPath, &TestFillPath),
+    entry(INDEX_DrvStrokeAndFillPath, &TestStrokeAndFillPath),
+    entry(INDEX_DrvEscape, &TestEscape),  // last: "noEscape" leaves it out
 };
 
 }  // namespace

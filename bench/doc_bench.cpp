@@ -1,0 +1,349 @@
+// A reference document printed through the device context's drawing calls (platform/gdi ->
+// engine -> rendcore.so -> spooler -> FILE: port) in each language, beside Ghostscript rendering
+// the same content, written as PostScript, to the matching output device: pxlmono for PCL XL,
+// ljet4 for PCL5 and ps2write for PostScript, at the printer's resolution.
+//
+// Each page holds 50 random line segments (widths 0 to 8 hundredths of an inch, gray levels)
+// and 20 filled and outlined shapes (rectangles, rounded rectangles, ellipses, pentagons and
+// pies), the same pages for both. Reported per language: pages per second of our job, of
+// Ghostscript's, and their ratio (the goal is 2 or more); and the resident memory before and at
+// the peak of our run, for 100 and 300 pages: the peak must not grow with the page count.
+// Ghostscript's time is its whole run, start-up included, the best of three per page count.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_memory.h"
+#include "graphics/core/model_desc.h"
+#include "tests/support/driver_printers.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+// The page, in hundredths of an inch.
+constexpr int kPageWidth = 800;
+constexpr int kPageHeight = 1050;
+
+enum class ShapeKind { Rectangle, RoundRect, Ellipse, Pentagon, Pie };
+
+struct Line {
+  POINT from, to;
+  int width;
+  BYTE gray;
+};
+
+struct Shape {
+  ShapeKind kind;
+  RECT box;
+  BYTE fill;
+};
+
+struct Page {
+  std::vector<Line> lines;
+  std::vector<Shape> shapes;
+};
+
+// Page `n` of the reference document: the same for every language and for Ghostscript.
+Page referencePage(int n) {
+  std::mt19937 random(static_cast<unsigned>(1000 + n));
+  auto between = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  Page page;
+  for (int i = 0; i < 50; ++i)
+    page.lines.push_back({{between(0, kPageWidth), between(0, kPageHeight)},
+                          {between(0, kPageWidth), between(0, kPageHeight)},
+                          between(0, 8),
+                          static_cast<BYTE>(between(0, 200))});
+  for (int i = 0; i < 20; ++i) {
+    const int x = between(0, kPageWidth - 150), y = between(0, kPageHeight - 150);
+    page.shapes.push_back({static_cast<ShapeKind>(between(0, 4)),
+                           {x, y, x + between(20, 150), y + between(20, 150)},
+                           static_cast<BYTE>(between(0, 255))});
+  }
+  return page;
+}
+
+POINT pentagonPoint(const RECT& b, int i) {
+  const double a = -1.5707963 + i * 2 * 3.14159265 / 5;
+  return POINT{static_cast<LONG>((b.left + b.right) / 2 + (b.right - b.left) / 2 * std::cos(a)),
+               static_cast<LONG>((b.top + b.bottom) / 2 + (b.bottom - b.top) / 2 * std::sin(a))};
+}
+
+// Draws a page through the device context, in hundredths of an inch.
+bool drawPage(HDC dc, const Page& page) {
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 100, 100, nullptr);
+  SetViewportExtEx(dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), nullptr);
+  bool ok = true;
+  for (const Line& l : page.lines) {
+    HPEN pen = CreatePen(PS_SOLID, l.width, RGB(l.gray, l.gray, l.gray));
+    HGDIOBJ old = SelectObject(dc, pen);
+    ok = ok && MoveToEx(dc, l.from.x, l.from.y, nullptr) && LineTo(dc, l.to.x, l.to.y);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
+  for (const Shape& s : page.shapes) {
+    HBRUSH brush = CreateSolidBrush(RGB(s.fill, s.fill, s.fill));
+    HGDIOBJ old = SelectObject(dc, brush);
+    const RECT& b = s.box;
+    switch (s.kind) {
+      case ShapeKind::Rectangle:
+        ok = ok && Rectangle(dc, b.left, b.top, b.right, b.bottom);
+        break;
+      case ShapeKind::RoundRect:
+        ok = ok && RoundRect(dc, b.left, b.top, b.right, b.bottom, 30, 30);
+        break;
+      case ShapeKind::Ellipse:
+        ok = ok && Ellipse(dc, b.left, b.top, b.right, b.bottom);
+        break;
+      case ShapeKind::Pentagon: {
+        POINT points[5];
+        for (int i = 0; i < 5; ++i) points[i] = pentagonPoint(b, i);
+        ok = ok && Polygon(dc, points, 5);
+        break;
+      }
+      case ShapeKind::Pie:
+        ok = ok && Pie(dc, b.left, b.top, b.right, b.bottom, b.right, b.top, b.left, b.top);
+        break;
+    }
+    SelectObject(dc, old);
+    DeleteObject(brush);
+  }
+  return ok;
+}
+
+// The same page as PostScript, in hundredths of an inch from the page's top left.
+void writePostScriptPage(std::ostream& out, const Page& page, int number) {
+  out << "%%Page: " << number << " " << number << "\n";
+  out << "gsave 0 792 translate 0.72 -0.72 scale 1 setlinejoin 1 setlinecap\n";
+  for (const Line& l : page.lines)
+    out << l.gray / 255.0 << " setgray " << std::max(l.width, 1) * 0.1666 << " setlinewidth "
+        << l.from.x << " " << l.from.y << " moveto " << l.to.x << " " << l.to.y
+        << " lineto stroke\n";
+  for (const Shape& s : page.shapes) {
+    const RECT& b = s.box;
+    const double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
+    const double rx = (b.right - b.left) / 2.0, ry = (b.bottom - b.top) / 2.0;
+    out << "newpath ";
+    switch (s.kind) {
+      case ShapeKind::Rectangle:
+        out << b.left << " " << b.top << " " << (b.right - b.left) << " " << (b.bottom - b.top)
+            << " rectpath ";
+        break;
+      case ShapeKind::RoundRect:
+        out << b.left << " " << b.top << " " << b.right << " " << b.bottom << " rrpath ";
+        break;
+      case ShapeKind::Ellipse:
+        out << cx << " " << cy << " " << rx << " " << ry << " ellpath ";
+        break;
+      case ShapeKind::Pentagon:
+        for (int i = 0; i < 5; ++i) {
+          const POINT p = pentagonPoint(b, i);
+          out << p.x << " " << p.y << (i == 0 ? " moveto " : " lineto ");
+        }
+        out << "closepath ";
+        break;
+      case ShapeKind::Pie:
+        out << cx << " " << cy << " " << rx << " " << ry << " piepath ";
+        break;
+    }
+    out << "gsave " << s.fill / 255.0 << " setgray fill grestore 0 setgray 0.1666 setlinewidth "
+        << "stroke\n";
+  }
+  out << "grestore showpage\n";
+}
+
+std::string postScriptDocument(int pages) {
+  std::ostringstream out;
+  out << "%!PS-Adobe-3.0\n%%Pages: " << pages << "\n%%EndComments\n"
+      << "/rectpath {4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath} "
+         "bind def\n"
+      << "/ellpath {matrix currentmatrix 5 1 roll 4 2 roll translate scale 0 0 1 0 360 arc "
+         "closepath setmatrix} bind def\n"
+      << "/piepath {matrix currentmatrix 5 1 roll 4 2 roll translate scale 0 0 moveto 0 0 1 180 "
+         "270 arc closepath setmatrix} bind def\n"
+      << "/rrpath {/b exch def /r exch def /t exch def /l exch def l 15 add t moveto r t r b 15 "
+         "arcto 4 {pop} repeat r b l b 15 arcto 4 {pop} repeat l b l t 15 arcto 4 {pop} repeat l "
+         "t r t 15 arcto 4 {pop} repeat closepath} bind def\n";
+  for (int n = 1; n <= pages; ++n) writePostScriptPage(out, referencePage(n), n);
+  out << "%%EOF\n";
+  return out.str();
+}
+
+struct Language {
+  const char* label;
+  const char* printer;
+  const char* gsDevice;
+};
+
+const Language kLanguages[] = {
+    {"PCL5", "Doc PCL5", "ljet4"},
+    {"PCLXL", "Doc PCLXL", "pxlmono"},
+    {"PostScript", "Doc PS", "ps2write"},
+};
+
+const pallux::testing::DriverPrinter kPrinters[] = {
+    {"Doc PCL5", "PX-5200", 0x0C},
+    {"Doc PCLXL", "PX-5200", 0x4000},
+    {"Doc PS", "PX-7600PS", 0},
+};
+
+struct Fixture {
+  pallux::testing::TempRoot root;
+  std::filesystem::path output;
+  std::map<int, std::vector<Page>> documents;
+  std::map<std::pair<std::string, int>, double> gsPagesPerSecond;
+
+  Fixture() {
+    output = root.path() / "FILE.prn";
+    const std::string failure = pallux::testing::setUpPrinters(kPrinters, PALLUX_BENCH_DRIVER_DIR,
+                                                               PALLUX_BENCH_MODELS_DIR, output);
+    if (!failure.empty()) fail(failure);
+    // The driver, the model descriptions and the spooler are loaded once before the runs.
+    for (const Language& l : kLanguages)
+      if (!print(l, 1).empty()) fail(std::string("a warm-up job failed: ") + l.label);
+  }
+  ~Fixture() { pallux::render::ModelDescCacheClear(); }
+
+  [[noreturn]] static void fail(const std::string& why) {
+    std::fprintf(stderr, "doc_bench: %s\n", why.c_str());
+    std::exit(1);
+  }
+
+  const std::vector<Page>& document(int pages) {
+    auto& doc = documents[pages];
+    if (doc.empty())
+      for (int n = 1; n <= pages; ++n) doc.push_back(referencePage(n));
+    return doc;
+  }
+
+  std::string print(const Language& l, int pages) {
+    const std::vector<Page>& doc = document(pages);
+    auto settings = pallux::testing::printerSettings(l.printer);
+    if (!settings) return "no device settings";
+    return pallux::testing::printDocument(l.printer, *settings, pages, [&](HDC dc, int page) {
+      return drawPage(dc, doc[static_cast<std::size_t>(page - 1)]);
+    });
+  }
+
+  // Ghostscript's pages per second on the same pages, once per device and page count.
+  double ghostscript(const Language& l, int pages, int dpi) {
+    auto key = std::make_pair(std::string(l.gsDevice), pages);
+    if (auto it = gsPagesPerSecond.find(key); it != gsPagesPerSecond.end()) return it->second;
+    const auto input = root.path() / ("doc-" + std::to_string(pages) + ".ps");
+    if (!std::filesystem::exists(input))
+      std::ofstream(input, std::ios::binary) << postScriptDocument(pages);
+    const std::string command =
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=" + std::string(l.gsDevice) + " -r" +
+        std::to_string(dpi) + " -sOutputFile='" + (root.path() / "gs.out").string() + "' '" +
+        input.string() + "' >/dev/null 2>&1";
+    // The best of three runs, as the benchmark's own repetitions even out a busy machine.
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      const int status = std::system(command.c_str());
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (status != 0 || seconds <= 0) return 0;
+      best = std::max(best, pages / seconds);
+    }
+    const double rate = best;
+    gsPagesPerSecond[key] = rate;
+    return rate;
+  }
+
+  int resolution(const Language& l) {
+    auto settings = pallux::testing::printerSettings(l.printer);
+    const std::u16string wide = pallux::base::ansiToWide(l.printer);
+    HDC dc = CreateDCW(u"WINSPOOL", wide.c_str(), nullptr, &settings->pub);
+    const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 600;
+    if (dc != nullptr) DeleteDC(dc);
+    return dpi;
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void PrintDocument(benchmark::State& state, const Language* language) {
+  Fixture& f = fixture();
+  const int pages = static_cast<int>(state.range(0));
+  f.document(pages);  // made before the measured runs
+  const bool reset = pallux::bench::resetPeak();
+  const long rssBefore = pallux::bench::statusKb("VmRSS");
+  for (auto _ : state) {
+    const std::string failure = f.print(*language, pages);
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      return;
+    }
+  }
+  const long hwmAfter = pallux::bench::statusKb("VmHWM");
+  std::error_code ec;
+  const auto jobBytes = std::filesystem::file_size(f.output, ec);
+  const double gs = f.ghostscript(*language, pages, f.resolution(*language));
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * pages),
+                                                 benchmark::Counter::kIsRate);
+  state.counters["gs_pages/s"] = gs;
+  state.counters["rss_before_kB"] = static_cast<double>(rssBefore);
+  state.counters["hwm_growth_kB"] = static_cast<double>(hwmAfter - rssBefore);
+  state.counters["maxrss_kB"] = static_cast<double>(pallux::bench::maxRssKb());
+  state.counters["hwm_reset"] = reset ? 1 : 0;
+  state.counters["job_kB"] = ec ? -1.0 : static_cast<double>(jobBytes) / 1024.0;
+  state.SetLabel(std::string("vs gs -sDEVICE=") + language->gsDevice);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const Language& l : kLanguages)
+    benchmark::RegisterBenchmark((std::string("Doc/") + l.label).c_str(), PrintDocument, &l)
+        ->Arg(100)
+        ->Arg(300)
+        ->MinTime(1.0)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The ratio to Ghostscript needs our rate, which the reporter computes: print both rates and
+  // the ratio after the table.
+  class RatioReporter : public benchmark::ConsoleReporter {
+   public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+      ConsoleReporter::ReportRuns(runs);
+      for (const Run& run : runs) {
+        auto ours = run.counters.find("pages/s");
+        auto theirs = run.counters.find("gs_pages/s");
+        if (ours == run.counters.end() || theirs == run.counters.end()) continue;
+        const double rate = ours->second.value;  // already a rate when reported
+        lines_.push_back(
+            run.benchmark_name() + ": " + std::to_string(rate) + " pages/s, " + run.report_label +
+            " " + std::to_string(theirs->second.value) + " pages/s, ratio " +
+            std::to_string(theirs->second.value > 0 ? rate / theirs->second.value : 0));
+      }
+    }
+    void Finalize() override {
+      ConsoleReporter::Finalize();
+      for (const auto& line : lines_) std::printf("%s\n", line.c_str());
+    }
+
+   private:
+    std::vector<std::string> lines_;
+  } reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,175 @@
+// The device context's object model, shared by every kind of device context: the drawing state
+// (selected objects, modes, colours, mapping and world transform, clip region, path, saved
+// states) and the back end that draws a call once it is in device space. A printer device
+// context's back end hands the calls to the engine; screen and memory device contexts bring a
+// back end of their own.
+#pragma once
+
+#include <QPointF>
+#include <QRegion>
+#include <QTransform>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/engine/engine_draw.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/wingdi.h"
+
+namespace pallux::gdi {
+
+// A path as GDI keeps it: device-space points with the path point types (PT_MOVETO, PT_LINETO,
+// PT_BEZIERTO, or-ed with PT_CLOSEFIGURE on a figure's last point).
+struct Path {
+  std::vector<QPointF> points;
+  std::vector<BYTE> types;
+
+  bool empty() const { return points.empty(); }
+  void moveTo(QPointF p) { add(p, PT_MOVETO); }
+  void lineTo(QPointF p) { add(p, PT_LINETO); }
+  void bezierTo(QPointF c1, QPointF c2, QPointF p) {
+    add(c1, PT_BEZIERTO);
+    add(c2, PT_BEZIERTO);
+    add(p, PT_BEZIERTO);
+  }
+  void closeFigure() {
+    if (!types.empty() && types.back() != PT_MOVETO) types.back() |= PT_CLOSEFIGURE;
+  }
+  void add(QPointF p, BYTE type) {
+    points.push_back(p);
+    types.push_back(type);
+  }
+  void append(const Path& other) {
+    points.insert(points.end(), other.points.begin(), other.points.end());
+    types.insert(types.end(), other.types.begin(), other.types.end());
+  }
+  void transform(const QTransform& t) {
+    for (QPointF& p : points) p = t.map(p);
+  }
+};
+
+// The path bracket of a device context.
+struct PathBracket {
+  enum class Status { None, Open, Closed };
+  Status status = Status::None;
+  Path path;
+  bool figureOpen = false;  // the last figure takes further lines (no MoveTo or close since)
+};
+
+struct DcState {
+  int mapMode = MM_TEXT;
+  POINT windowOrg{0, 0};
+  SIZE windowExt{1, 1};
+  POINT viewportOrg{0, 0};
+  SIZE viewportExt{1, 1};
+  int graphicsMode = GM_COMPATIBLE;
+  XFORM world{1, 0, 0, 1, 0, 0};
+  int arcDirection = AD_COUNTERCLOCKWISE;
+  int rop2 = R2_COPYPEN;
+  int polyFillMode = ALTERNATE;
+  int bkMode = OPAQUE;
+  COLORREF bkColor = RGB(255, 255, 255);
+  COLORREF textColor = RGB(0, 0, 0);
+  POINT brushOrg{0, 0};  // device units
+  POINT position{0, 0};  // logical units
+  HGDIOBJ penHandle = nullptr;
+  std::shared_ptr<const Pen> pen;
+  HGDIOBJ brushHandle = nullptr;
+  std::shared_ptr<const Brush> brush;
+  std::optional<QRegion> clip;  // device units; none means the whole surface
+  PathBracket path;
+};
+
+// What a device is, for the mapping modes and the "no clip" bounds.
+struct DeviceInfo {
+  LONG width = 1;  // device pixels
+  LONG height = 1;
+  LONG dpiX = 96;
+  LONG dpiY = 96;
+};
+
+// The back end of a device context: draws calls already in device space.
+class PALLUX_API DcBackend {
+ public:
+  virtual ~DcBackend() = default;
+  virtual DeviceInfo deviceInfo() const = 0;
+  // FALSE with the last error when the call could not be drawn.
+  virtual BOOL draw(const engine::DrawCall& call) = 0;
+  virtual BOOL paint(const RECTL& rect, const std::optional<QRegion>& clip,
+                     const engine::DeviceBrush& brush, POINTL brushOrigin, ULONG rop3) = 0;
+};
+
+// A device context: its state, its saved states and its back end. Calls on one device context
+// run one at a time under its mutex.
+class PALLUX_API DeviceContext {
+ public:
+  explicit DeviceContext(DcBackend& backend);
+  virtual ~DeviceContext() = default;
+  DeviceContext(const DeviceContext&) = delete;
+  DeviceContext& operator=(const DeviceContext&) = delete;
+
+  // Called once by DeleteDC, with the mutex held.
+  virtual void close() {}
+
+  std::mutex mutex;
+  bool deleted = false;  // set by DeleteDC, for calls that found the context just before
+  DcState state;
+  std::vector<DcState> saved;
+  DcBackend& backend;
+};
+
+// The device-context table: a handle per device context, each call locking the one it names.
+PALLUX_API HDC addDc(std::shared_ptr<DeviceContext> dc);
+PALLUX_API std::shared_ptr<DeviceContext> removeDc(HDC handle);
+
+struct LockedDc {
+  std::shared_ptr<DeviceContext> dc;
+  std::unique_lock<std::mutex> lock;
+  DeviceContext* operator->() const { return dc.get(); }
+  explicit operator bool() const { return dc != nullptr; }
+};
+// Null (with ERROR_INVALID_HANDLE set) when the handle names no device context.
+PALLUX_API LockedDc lockDc(HDC handle);
+
+// Runs `fn` on a locked device context; `fail` when the handle names none.
+template <typename R, typename F>
+R withDc(HDC handle, R fail, F fn) {
+  LockedDc dc = lockDc(handle);
+  if (!dc) return fail;
+  return fn(*dc.dc);
+}
+
+// Transforms of a state: world to device, and its inverse (false when not invertible).
+QTransform worldToDevice(const DcState& state);
+QTransform pageTransform(const DcState& state);
+bool deviceToWorld(const DcState& state, QTransform& out);
+// The extents of a fixed mapping mode in units per inch (0 for MM_TEXT and the free modes).
+int unitsPerInch(int mapMode);
+// Recomputes the viewport extent of MM_ISOTROPIC so one logical unit is as long on both axes.
+void fixIsotropic(DcState& state, const DeviceInfo& device);
+
+// A coordinate rounded to the nearest whole unit, halves upwards.
+inline LONG roundToLong(double v) {
+  return static_cast<LONG>(std::floor(v + 0.5));
+}
+
+// A rectangle as a region, with its corners put in order.
+QRegion normalRect(LONG left, LONG top, LONG right, LONG bottom);
+// A region in logical units mapped to device units (rectangles stay rectangles while the
+// transform keeps the axes).
+QRegion logicalToDevice(const DcState& state, const QRegion& region);
+
+// Combines the clip of a device context with a region (device units) by a RGN_ mode, within the
+// surface; the new clip's complexity.
+int combineClip(DeviceContext& dc, const QRegion& region, int mode);
+
+// Region complexity as the region calls report it.
+int regionComplexity(const QRegion& region);
+
+// The whole surface of a device, as a region.
+QRegion surfaceRegion(const DeviceInfo& device);
+
+}  // namespace pallux::gdi

@@ -1,0 +1,53 @@
+// A device context whose back end keeps the calls it is handed, for the object-model tests.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/gdi/dc.h"
+
+namespace pallux::testing {
+
+struct PaintCall {
+  RECTL rect;
+  std::optional<QRegion> clip;
+  engine::DeviceBrush brush;
+  POINTL origin;
+  ULONG rop3;
+};
+
+class RecordingDc final : public gdi::DeviceContext, public gdi::DcBackend {
+ public:
+  RecordingDc() : DeviceContext(static_cast<DcBackend&>(*this)) {}
+
+  gdi::DeviceInfo deviceInfo() const override { return info; }
+  BOOL draw(const engine::DrawCall& call) override {
+    draws.push_back(call);
+    return TRUE;
+  }
+  BOOL paint(const RECTL& rect, const std::optional<QRegion>& clip,
+             const engine::DeviceBrush& brush, POINTL origin, ULONG rop3) override {
+    paints.push_back({rect, clip, brush, origin, rop3});
+    return TRUE;
+  }
+
+  // A letter page at 600 dots per inch.
+  gdi::DeviceInfo info{5100, 6600, 600, 600};
+  std::vector<engine::DrawCall> draws;
+  std::vector<PaintCall> paints;
+};
+
+// A recording device context behind a handle, removed again at the end of the test.
+class RecordingHandle {
+ public:
+  RecordingHandle() : dc(std::make_shared<RecordingDc>()), handle(gdi::addDc(dc)) {}
+  ~RecordingHandle() { gdi::removeDc(handle); }
+  RecordingDc* operator->() const { return dc.get(); }
+  operator HDC() const { return handle; }
+
+  std::shared_ptr<RecordingDc> dc;
+  HDC handle;
+};
+
+}  // namespace pallux::testing

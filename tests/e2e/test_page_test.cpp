@@ -1,0 +1,465 @@
+// The built-in test page printed through the real driver in each language and checked by an
+// outside reader: Ghostscript renders the PostScript job without error and its picture matches
+// the engine's own raster of the same drawing calls; the PCL XL job reads back with our stream
+// reader and the PCL5 job with a reader of its escapes and HP-GL/2 commands (and with an outside
+// PCL interpreter when the machine has one); raster (banding) mode prints the page Ghostscript
+// renders like the vector one.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/pclxl/tests/xl_test_support.h"
+#include "platform/engine/engine_draw.h"
+#include "platform/gdi/dc.h"
+#include "tests/support/driver_printers.h"
+#include "tests/support/ghostscript.h"
+#include "tests/support/temp_root.h"
+#include "tools/pallux/test_page.h"
+
+// After the driver's headers: Qt's keyword macros would rename their fields.
+#include <QImage>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// A program on the PATH, or empty.
+std::string onPath(const std::string& program) {
+  const std::string command = "command -v " + program + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0 ? program : std::string();
+}
+
+std::string readFile(const stdfs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct GrayImage {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> pixels;  // 0 black .. 255 white
+  unsigned char at(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+};
+
+// Keeps a picture the test compared, a sixth of its size, in $PALLUX_TEST_IMAGES (when set) for
+// a person to look at.
+void keepImage(const GrayImage& image, const std::string& name, int shrink = 6) {
+  const char* folder = std::getenv("PALLUX_TEST_IMAGES");
+  if (folder == nullptr) return;
+  QImage out(image.width, image.height, QImage::Format_Grayscale8);
+  for (int y = 0; y < image.height; ++y)
+    std::memcpy(out.scanLine(y), image.pixels.data() + static_cast<std::size_t>(y) * image.width,
+                static_cast<std::size_t>(image.width));
+  out.scaled(image.width / shrink, image.height / shrink, Qt::IgnoreAspectRatio,
+             Qt::SmoothTransformation)
+      .save(QString::fromStdString((stdfs::path(folder) / (name + ".png")).string()));
+}
+
+// A binary PGM as Ghostscript's pgmraw device writes it.
+std::optional<GrayImage> readPgm(const stdfs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  GrayImage image;
+  int max = 0;
+  in >> magic >> std::ws;
+  while (in.peek() == '#') in.ignore(1 << 16, '\n');  // comment lines
+  in >> image.width >> image.height >> max;
+  in.get();
+  if (magic != "P5" || max != 255 || image.width <= 0 || image.height <= 0) return {};
+  image.pixels.resize(static_cast<std::size_t>(image.width) *
+                      static_cast<std::size_t>(image.height));
+  in.read(reinterpret_cast<char*>(image.pixels.data()),
+          static_cast<std::streamsize>(image.pixels.size()));
+  if (!in) return {};
+  return image;
+}
+
+// The page Ghostscript renders from the job's PostScript at `dpi`, upright (a job that feeds the
+// page short edge first comes out turned a quarter, and is turned back).
+std::optional<GrayImage> renderPostScript(const stdfs::path& folder, const std::string& job,
+                                          int dpi, std::string* log) {
+  const stdfs::path input = folder / "render.ps";
+  const stdfs::path output = folder / "render.pgm";
+  std::ofstream(input, std::ios::binary) << pallux::testing::StripPjl(job);
+  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r" +
+                              std::to_string(dpi) + " -sOutputFile='" + output.string() + "' '" +
+                              input.string() + "' >'" + (folder / "render.log").string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  *log = readFile(folder / "render.log");
+  if (status != 0) return {};
+  auto image = readPgm(output);
+  if (!image || image->width <= image->height) return image;
+  GrayImage upright;
+  upright.width = image->height;
+  upright.height = image->width;
+  upright.pixels.resize(image->pixels.size());
+  for (int y = 0; y < upright.height; ++y)
+    for (int x = 0; x < upright.width; ++x)
+      upright.pixels[static_cast<std::size_t>(y) * upright.width + x] =
+          image->at(image->width - 1 - y, x);
+  return upright;
+}
+
+// A device context drawing on an engine bitmap through the engine's own renderers: the same
+// drawing calls as the printer's, without a driver.
+class BitmapDc final : public pallux::gdi::DeviceContext, public pallux::gdi::DcBackend {
+ public:
+  explicit BitmapDc(pallux::gdi::DeviceInfo info)
+      : DeviceContext(static_cast<DcBackend&>(*this)), info_(info) {
+    bitmap_ = EngCreateBitmap(SIZEL{info.width, info.height}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    so_ = EngLockSurface(reinterpret_cast<HSURF>(bitmap_));
+    RECTL all{0, 0, info.width, info.height};
+    EngEraseSurface(so_, &all, 0xFFFFFF);
+  }
+  ~BitmapDc() override {
+    EngUnlockSurface(so_);
+    EngDeleteSurface(reinterpret_cast<HSURF>(bitmap_));
+  }
+  pallux::gdi::DeviceInfo deviceInfo() const override { return info_; }
+  BOOL draw(const pallux::engine::DrawCall& call) override {
+    return pallux::engine::drawOnSurface(so_, call);
+  }
+  BOOL paint(const RECTL& rect, const std::optional<QRegion>& clip,
+             const pallux::engine::DeviceBrush& brush, POINTL origin, ULONG rop3) override {
+    return pallux::engine::paintOnSurface(so_, rect, clip, brush, origin, rop3);
+  }
+
+  GrayImage gray() const {
+    GrayImage image;
+    image.width = info_.width;
+    image.height = info_.height;
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+      const auto* row = static_cast<const unsigned char*>(so_->pvScan0) + y * so_->lDelta;
+      for (int x = 0; x < image.width; ++x) {
+        const unsigned char* p = row + 3 * x;  // blue, green, red
+        image.pixels[static_cast<std::size_t>(y) * image.width + x] =
+            static_cast<unsigned char>((p[2] * 30 + p[1] * 59 + p[0] * 11) / 100);
+      }
+    }
+    return image;
+  }
+
+ private:
+  pallux::gdi::DeviceInfo info_;
+  HBITMAP bitmap_ = nullptr;
+  SURFOBJ* so_ = nullptr;
+};
+
+// The share of blocks of `block` x `block` pixels whose mean gray differs by more than a
+// quarter of the scale between `printable` and the part of `page` it covers at `offset`. Means
+// over blocks let a halftoned gray match a flat one.
+double differingBlocks(const GrayImage& printable, const GrayImage& page, POINT offset, int block,
+                       const std::string& keepAs = {}) {
+  long differing = 0, total = 0;
+  GrayImage map;  // the blocks that differ in black, a pixel each
+  map.width = printable.width / block;
+  map.height = printable.height / block;
+  map.pixels.assign(static_cast<std::size_t>(map.width) * map.height, 255);
+  for (int by = 0; by + block <= printable.height; by += block) {
+    for (int bx = 0; bx + block <= printable.width; bx += block) {
+      long a = 0, b = 0;
+      for (int y = by; y < by + block; ++y)
+        for (int x = bx; x < bx + block; ++x) {
+          a += printable.at(x, y);
+          const int px = x + offset.x, py = y + offset.y;
+          b += px < page.width && py < page.height ? page.at(px, py) : 255;
+        }
+      ++total;
+      if (std::labs(a - b) > 64L * block * block) {
+        ++differing;
+        map.pixels[static_cast<std::size_t>(by / block) * map.width + bx / block] = 0;
+      }
+    }
+  }
+  if (!keepAs.empty()) keepImage(map, keepAs, 1);
+  return total == 0 ? 1.0 : static_cast<double>(differing) / static_cast<double>(total);
+}
+
+// Pages the same within this share of differing blocks, of a 25th of an inch: large enough that
+// a hatch the driver enlarges matches the engine's finer one, small enough that a missing shape
+// of the test page (a quarter of a percent of the blocks or more) shows.
+constexpr double kTolerance = 0.005;
+
+// The top-left corner of the ink (pixels darker than mid-gray) of an image.
+POINT inkCorner(const GrayImage& image) {
+  POINT corner{image.width, image.height};
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < std::min<int>(image.width, corner.x); ++x)
+      if (image.at(x, y) < 128) {
+        corner.x = std::min<LONG>(corner.x, x);
+        corner.y = std::min<LONG>(corner.y, y);
+      }
+  return corner;
+}
+
+// Where `printable` lies on `page`: the offset that puts their ink's corners together.
+POINT registration(const GrayImage& printable, const GrayImage& page) {
+  const POINT a = inkCorner(printable), b = inkCorner(page);
+  return POINT{b.x - a.x, b.y - a.y};
+}
+
+const pallux::testing::DriverPrinter kPrinters[] = {
+    {"Page PS", "PX-7600PS", 0},
+    {"Page PCL5", "PX-5200", 0x0C},
+    {"Page PCLXL", "PX-5200", 0x4000},
+};
+
+class TestPageE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    output_ = root_.path() / "FILE.prn";
+    ASSERT_EQ(pallux::testing::setUpPrinters(kPrinters, PALLUX_E2E_DRIVER_DIR,
+                                             PALLUX_E2E_MODELS_DIR, output_),
+              "");
+  }
+
+  // The test page printed on the printer; the job's bytes.
+  std::string printTestPage(const std::string& printer, bool rasterMode = false) {
+    auto settings = pallux::testing::printerSettings(printer);
+    if (!settings) return {};
+    if (rasterMode) settings->priv.RasterMode = 1;
+    std::string failure = pallux::testing::printDocument(
+        printer, *settings, 1, [](HDC dc, int) { return pallux::tool::DrawTestPage(dc); });
+    EXPECT_EQ(failure, "") << printer;
+    return readFile(output_);
+  }
+
+  // The device's printable area and where it lies on the page, from the printer's device
+  // context.
+  struct Geometry {
+    pallux::gdi::DeviceInfo info;
+    POINT offset{0, 0};
+  };
+  static int block(const Geometry& g) { return std::max<int>(g.info.dpiX / 25, 1); }
+  Geometry geometry(const std::string& printer) {
+    auto settings = pallux::testing::printerSettings(printer);
+    const std::u16string wide = pallux::base::ansiToWide(printer);
+    HDC dc = CreateDCW(u"WINSPOOL", wide.c_str(), nullptr, &settings->pub);
+    Geometry g;
+    g.info = {GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, LOGPIXELSX),
+              GetDeviceCaps(dc, LOGPIXELSY)};
+    g.offset = POINT{GetDeviceCaps(dc, PHYSICALOFFSETX), GetDeviceCaps(dc, PHYSICALOFFSETY)};
+    DeleteDC(dc);
+    return g;
+  }
+
+  // The engine's raster of the test page on a bitmap of the printer's printable area.
+  GrayImage engineRaster(const Geometry& g) {
+    auto dc = std::make_shared<BitmapDc>(g.info);
+    HDC handle = pallux::gdi::addDc(dc);
+    EXPECT_TRUE(pallux::tool::DrawTestPage(handle));
+    pallux::gdi::removeDc(handle);
+    return dc->gray();
+  }
+
+  pallux::testing::TempRoot root_;
+  stdfs::path output_;
+};
+
+TEST_F(TestPageE2E, PostScriptRendersInGhostscriptAndMatchesTheEnginesRaster) {
+  const std::string job = printTestPage("Page PS");
+  ASSERT_FALSE(job.empty());
+  std::string log;
+  EXPECT_EQ(pallux::testing::GsPageCount("gs", root_.path(), job, &log), 1) << log;
+
+  const Geometry g = geometry("Page PS");
+  ASSERT_GT(g.info.width, 0);
+  auto page = renderPostScript(root_.path(), job, g.info.dpiX, &log);
+  ASSERT_TRUE(page) << log;
+  const GrayImage engine = engineRaster(g);
+  keepImage(*page, "ps-vector");
+  keepImage(engine, "engine");
+  // The page's printable area lies at the device's offset, give or take the few dots by which
+  // the job's own page placement may round differently: the ink's corner registers the two.
+  const POINT offset = registration(engine, *page);
+  EXPECT_LE(std::abs(offset.x - g.offset.x), 8) << offset.x << " against " << g.offset.x;
+  EXPECT_LE(std::abs(offset.y - g.offset.y), 8) << offset.y << " against " << g.offset.y;
+  const double share = differingBlocks(engine, *page, offset, block(g), "ps-vs-engine");
+  EXPECT_LT(share, kTolerance) << "blocks that differ: " << share;
+
+  // The comparison sees a missing shape: a page without the test page's last group differs.
+  BitmapDc blank(g.info);
+  EXPECT_GT(differingBlocks(blank.gray(), *page, offset, block(g)), 20 * kTolerance);
+}
+
+TEST_F(TestPageE2E, RasterModePrintsThePageOfVectorMode) {
+  const std::string vector = printTestPage("Page PS");
+  const std::string raster = printTestPage("Page PS", true);
+  ASSERT_FALSE(raster.empty());
+  EXPECT_NE(raster, vector);
+  std::string log;
+  EXPECT_EQ(pallux::testing::GsPageCount("gs", root_.path(), raster, &log), 1) << log;
+  const Geometry g = geometry("Page PS");
+  auto vectorPage = renderPostScript(root_.path(), vector, g.info.dpiX, &log);
+  ASSERT_TRUE(vectorPage) << log;
+  auto rasterPage = renderPostScript(root_.path(), raster, g.info.dpiX, &log);
+  ASSERT_TRUE(rasterPage) << log;
+  keepImage(*rasterPage, "ps-raster");
+  EXPECT_LT(differingBlocks(*rasterPage, *vectorPage, POINT{0, 0}, block(g), "raster-vs-vector"),
+            kTolerance);
+}
+
+TEST_F(TestPageE2E, PclXlJobReadsBackAsOnePageOfPaths) {
+  const std::string job = printTestPage("Page PCLXL");
+  ASSERT_FALSE(job.empty());
+  // The stream starts after the PJL's language switch line.
+  const std::string enter = "@PJL ENTER LANGUAGE=PCLXL";
+  const std::size_t at = job.find(enter);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t header = job.find(") HP-PCL XL", at);
+  ASSERT_NE(header, std::string::npos);
+  const std::size_t start = job.find('\n', header) + 1;
+  const std::size_t end = job.rfind("\x1b%-12345X");
+  ASSERT_NE(end, std::string::npos);
+  pallux::render::testing::Bytes stream(job.begin() + static_cast<std::ptrdiff_t>(start),
+                                        job.begin() + static_cast<std::ptrdiff_t>(end));
+  const auto ops = pallux::render::testing::ParseXl(stream);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  std::map<std::uint8_t, int> counts;
+  for (const auto& op : ops) ++counts[op.op];
+  constexpr std::uint8_t kBeginPage = 0x43, kEndPage = 0x44, kPaintPath = 0x86,
+                         kBezierRelPath = 0x95, kBeginRastPattern = 0xB3;
+  EXPECT_EQ(counts[kBeginPage], 1);
+  EXPECT_EQ(counts[kEndPage], 1);
+  EXPECT_GT(counts[kPaintPath], 30);        // the lines, curves and shapes
+  EXPECT_GT(counts[kBezierRelPath], 10);    // curves stay curves
+  EXPECT_GE(counts[kBeginRastPattern], 7);  // six hatches and the pattern brush
+}
+
+// The escapes and HP-GL/2 commands of a PCL5 job: every escape well formed, binary data
+// skipped by its count, every HP-GL/2 mnemonic one the driver writes. Empty when the job reads
+// through; `pages` counts the form feeds and page ejects.
+std::string readPcl5(const std::string& job, int* pages) {
+  static const std::set<std::string> kMnemonics = {
+      "IN", "SP", "PA", "PR", "PU", "PD", "PE", "PM", "EP", "FP", "LT", "UL",
+      "PW", "LA", "SV", "FT", "RF", "IW", "MC", "PP", "AC", "RR", "ER", "BR",
+      "BZ", "CI", "AA", "AR", "RA", "RO", "IR", "IP", "SC", "WU", "NP", "CR",
+      "TR", "DF", "RT", "EA", "SD", "SS", "SI", "DT", "LB", "CO", "SA", "TD"};
+  *pages = 0;
+  std::size_t i = 0;
+  bool hpgl = false;
+  const std::size_t n = job.size();
+  while (i < n) {
+    const char c = job[i];
+    if (c == '\x1b') {
+      if (i + 1 >= n) return "an escape at the end of the job";
+      const char group = job[i + 1];
+      if (group == 'E') {
+        i += 2;
+        continue;
+      }
+      if (group == '%') {
+        // ESC %-12345X, ESC %0B (into HP-GL/2), ESC %0A / %1A (back to PCL).
+        std::size_t j = i + 2;
+        while (j < n && (std::isdigit(static_cast<unsigned char>(job[j])) || job[j] == '-')) ++j;
+        if (j >= n) return "an unfinished ESC %";
+        if (job[j] == 'B') hpgl = true;
+        if (job[j] == 'A') hpgl = false;
+        if (job[j] == 'X') {
+          // The PJL lines after a language switch run to the next escape.
+          std::size_t next = job.find('\x1b', j + 1);
+          i = next == std::string::npos ? n : next;
+          continue;
+        }
+        i = j + 1;
+        continue;
+      }
+      // Parameterized escapes: a group character (and the printer's own '|' group).
+      if ((group < '!' || group > '/') && group != '|')
+        return "an escape of unknown form at " + std::to_string(i);
+      std::size_t j = i + 3;
+      // Parameters: a value and a letter, lower case when another follows.
+      while (true) {
+        std::size_t v = j;
+        while (v < n && (std::isdigit(static_cast<unsigned char>(job[v])) || job[v] == '.' ||
+                         job[v] == '-' || job[v] == '+'))
+          ++v;
+        if (v >= n) return "an unfinished escape at " + std::to_string(i);
+        const char letter = job[v];
+        if (!std::isalpha(static_cast<unsigned char>(letter)))
+          return "an escape parameter without its letter at " + std::to_string(v);
+        if (letter == 'W' || letter == 'w') {
+          const long count = std::strtol(job.c_str() + j, nullptr, 10);
+          if (count < 0 || v + 1 + static_cast<std::size_t>(count) > n)
+            return "binary data past the job's end at " + std::to_string(v);
+          j = v + 1 + static_cast<std::size_t>(count);
+          if (letter == 'W') break;
+          continue;
+        }
+        j = v + 1;
+        if (std::isupper(static_cast<unsigned char>(letter))) break;
+      }
+      i = j;
+      continue;
+    }
+    if (c == '\f') {
+      ++*pages;
+      ++i;
+      continue;
+    }
+    if (!hpgl) {
+      ++i;
+      continue;
+    }
+    if (c == ';' || c == ' ' || c == '\n' || c == '\r' || c == ',') {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= n || !std::isupper(static_cast<unsigned char>(c)) ||
+        !std::isupper(static_cast<unsigned char>(job[i + 1])))
+      return "HP-GL/2 text that is not a command at " + std::to_string(i) + ": " +
+             job.substr(i, 20);
+    const std::string mnemonic = job.substr(i, 2);
+    if (kMnemonics.count(mnemonic) == 0) return "an unknown HP-GL/2 command " + mnemonic;
+    i += 2;
+    if (mnemonic == "PE") {
+      // Encoded numbers up to the terminator.
+      while (i < n && job[i] != ';' && job[i] != '\x1b') ++i;
+      continue;
+    }
+    while (i < n && (std::isdigit(static_cast<unsigned char>(job[i])) || job[i] == '.' ||
+                     job[i] == '-' || job[i] == '+' || job[i] == ','))
+      ++i;
+  }
+  return {};
+}
+
+TEST_F(TestPageE2E, Pcl5JobReadsThroughItsEscapesAndHpgl) {
+  const std::string job = printTestPage("Page PCL5");
+  ASSERT_FALSE(job.empty());
+  int pages = 0;
+  EXPECT_EQ(readPcl5(job, &pages), "");
+  EXPECT_NE(job.find("\x1b%0B"), std::string::npos);  // the vectors go in HP-GL/2
+  EXPECT_NE(job.find("BR"), std::string::npos);       // Béziers stay Béziers
+  EXPECT_NE(job.find("RF"), std::string::npos);       // hatches and patterns as raster fills
+
+  // An outside PCL interpreter, where the machine has one, renders the job without error.
+  for (const char* name : {"gpcl6", "pcl6"}) {
+    const std::string program = onPath(name);
+    if (program.empty()) continue;
+    const stdfs::path input = root_.path() / "job.pcl";
+    std::ofstream(input, std::ios::binary) << job;
+    const std::string command =
+        program + " -dNOPAUSE -dBATCH -sDEVICE=nullpage '" + input.string() + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << program;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// The built-in test page: what a printer's driver shows it can draw, drawn through the device
+// context's drawing calls onto any device context.
+#pragma once
+
+#include "platform/gdi/wingdi.h"
+
+namespace pallux::tool {
+
+// Draws the test page on `dc`, scaled to its printable area (HORZRES x VERTRES device units):
+// lines of every width and style, caps and joins, Béziers, rectangles, rounded rectangles,
+// ellipses, arcs, pies and chords, polygons in both fill modes, the six hatches, a pattern
+// brush, gray levels, a clip path, and a rotated and scaled group. The drawing state is left as
+// it was. False (with the last error) when a drawing call fails.
+bool DrawTestPage(HDC dc);
+
+}  // namespace pallux::tool
