@@ -198,8 +198,7 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                          [hwnd] { notifyParent(hwnd, BN_CLICKED); });
       return 0;
     case WM_SETTEXT: {
-      LRESULT r = wideCall() ? DefWindowProcW(hwnd, msg, wParam, lParam)
-                             : DefWindowProcA(hwnd, msg, wParam, lParam);
+      LRESULT r = defaultProc(hwnd, msg, wParam, lParam);
       if (widget != nullptr) showText(hwnd, widget, window->text);
       return r;
     }
@@ -276,8 +275,7 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       letQtHandle(hwnd, msg);
       return 0;
     default:
-      return wideCall() ? DefWindowProcW(hwnd, msg, wParam, lParam)
-                        : DefWindowProcA(hwnd, msg, wParam, lParam);
+      return defaultProc(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -137,11 +137,7 @@ QWidget* makeComboBoxWidget(HWND hwnd, DWORD style, QWidget* parent) {
 LRESULT CALLBACK comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto window = findWindow(hwnd);
   auto* combo = dynamic_cast<ComboWidget*>(window ? window->widget.data() : nullptr);
-  auto byDefault = [&] {
-    return wideCall() ? DefWindowProcW(hwnd, msg, wParam, lParam)
-                      : DefWindowProcA(hwnd, msg, wParam, lParam);
-  };
-  if (combo == nullptr || !window) return byDefault();
+  if (combo == nullptr || !window) return defaultProc(hwnd, msg, wParam, lParam);
   DWORD style = window->style;
   auto* state = controlState<ComboState>(hwnd);
   int count = combo->count();
@@ -178,7 +174,7 @@ LRESULT CALLBACK comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_SETTEXT: {
-      LRESULT r = byDefault();
+      LRESULT r = defaultProc(hwnd, msg, wParam, lParam);
       if (combo->isEditable()) {
         MuteNotifications mute(hwnd);
         combo->setEditText(toQString(window->text));
@@ -324,7 +320,7 @@ LRESULT CALLBACK comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return comboBoxProc(hwnd, CB_SETEDITSEL, 0,
                           MAKELPARAM(static_cast<WORD>(wParam), static_cast<WORD>(lParam)));
     default:
-      return byDefault();
+      return defaultProc(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -371,8 +371,7 @@ LRESULT defDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return DefWindowProcA(dialog, msg, wParam, lParam);
     default:
-      return wideCall() ? DefWindowProcW(dialog, msg, wParam, lParam)
-                        : DefWindowProcA(dialog, msg, wParam, lParam);
+      return defaultProc(dialog, msg, wParam, lParam);
   }
 }
 

@@ -125,10 +125,6 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   QWidget* widget = window ? window->widget.data() : nullptr;
   auto* line = qobject_cast<QLineEdit*>(widget);
   auto* multi = qobject_cast<QPlainTextEdit*>(widget);
-  auto byDefault = [&] {
-    return wideCall() ? DefWindowProcW(hwnd, msg, wParam, lParam)
-                      : DefWindowProcA(hwnd, msg, wParam, lParam);
-  };
   switch (msg) {
     case WM_CREATE:
       window->control = std::make_shared<EditState>();
@@ -145,7 +141,7 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (auto* state = controlState<EditState>(hwnd)) state->modified = false;
       return 0;
     case WM_SETTEXT: {
-      LRESULT r = byDefault();
+      LRESULT r = defaultProc(hwnd, msg, wParam, lParam);
       if (widget != nullptr) {
         // A multi-line edit tells no change for text set by the program.
         std::optional<MuteNotifications> mute;
@@ -266,7 +262,7 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       notifyParent(hwnd, EN_KILLFOCUS);
       return 0;
     default:
-      return byDefault();
+      return defaultProc(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -113,11 +113,7 @@ QWidget* makeListBoxWidget(HWND hwnd, DWORD style, QWidget* parent) {
 LRESULT CALLBACK listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto window = findWindow(hwnd);
   auto* list = qobject_cast<QListWidget*>(window ? window->widget.data() : nullptr);
-  auto byDefault = [&] {
-    return wideCall() ? DefWindowProcW(hwnd, msg, wParam, lParam)
-                      : DefWindowProcA(hwnd, msg, wParam, lParam);
-  };
-  if (list == nullptr || !window) return byDefault();
+  if (list == nullptr || !window) return defaultProc(hwnd, msg, wParam, lParam);
   DWORD style = window->style;
   auto* state = controlState<ListBoxState>(hwnd);
   int count = list->count();
@@ -304,7 +300,7 @@ LRESULT CALLBACK listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (style & LBS_NOTIFY) notifyParent(hwnd, LBN_KILLFOCUS);
       return 0;
     default:
-      return byDefault();
+      return defaultProc(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -406,11 +406,7 @@ QWidget* makeListViewWidget(HWND hwnd, DWORD style, QWidget* parent) {
 LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto window = findWindow(hwnd);
   QTreeWidget* tree = qobject_cast<QTreeWidget*>(window ? window->widget.data() : nullptr);
-  auto byDefault = [&] {
-    return wideCall() ? DefWindowProcW(hwnd, msg, wParam, lParam)
-                      : DefWindowProcA(hwnd, msg, wParam, lParam);
-  };
-  if (tree == nullptr) return byDefault();
+  if (tree == nullptr) return defaultProc(hwnd, msg, wParam, lParam);
   auto* s = controlState<ListViewState>(hwnd);
   int count = s != nullptr ? static_cast<int>(s->items.size()) : 0;
   auto index = static_cast<int>(static_cast<LONG>(wParam));
@@ -634,7 +630,7 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     default:
-      return byDefault();
+      return defaultProc(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -200,8 +200,7 @@ LRESULT CALLBACK scrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       if (lParam != 0) *reinterpret_cast<int*>(lParam) = state->info.nMax;
       return 0;
     default:
-      return wideCall() ? DefWindowProcW(hwnd, msg, wParam, lParam)
-                        : DefWindowProcA(hwnd, msg, wParam, lParam);
+      return defaultProc(hwnd, msg, wParam, lParam);
   }
 }
 

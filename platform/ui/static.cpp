@@ -162,8 +162,7 @@ LRESULT CALLBACK staticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       showText(hwnd, widget);
       return 0;
     case WM_SETTEXT: {
-      LRESULT r = wideCall() ? DefWindowProcW(hwnd, msg, wParam, lParam)
-                             : DefWindowProcA(hwnd, msg, wParam, lParam);
+      LRESULT r = defaultProc(hwnd, msg, wParam, lParam);
       showText(hwnd, widget);
       return r;
     }
@@ -195,8 +194,7 @@ LRESULT CALLBACK staticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (window->style & SS_NOTIFY) notifyParent(hwnd, STN_DBLCLK);
       return 0;
     default:
-      return wideCall() ? DefWindowProcW(hwnd, msg, wParam, lParam)
-                        : DefWindowProcA(hwnd, msg, wParam, lParam);
+      return defaultProc(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -63,11 +63,7 @@ QWidget* makeTrackBarWidget(HWND hwnd, DWORD style, QWidget* parent) {
 LRESULT CALLBACK trackBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto window = findWindow(hwnd);
   auto* slider = qobject_cast<QSlider*>(window ? window->widget.data() : nullptr);
-  auto byDefault = [&] {
-    return wideCall() ? DefWindowProcW(hwnd, msg, wParam, lParam)
-                      : DefWindowProcA(hwnd, msg, wParam, lParam);
-  };
-  if (slider == nullptr) return byDefault();
+  if (slider == nullptr) return defaultProc(hwnd, msg, wParam, lParam);
   auto* state = controlState<TrackBarState>(hwnd);
   switch (msg) {
     case WM_CREATE:
@@ -155,13 +151,13 @@ LRESULT CALLBACK trackBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
           action = QAbstractSlider::SliderToMaximum;
           break;
         default:
-          return byDefault();
+          return defaultProc(hwnd, msg, wParam, lParam);
       }
       slider->triggerAction(action);
       return 0;
     }
     default:
-      return byDefault();
+      return defaultProc(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -161,6 +161,11 @@ class TextForm {
  private:
   bool saved_;
 };
+// DefWindowProcA or DefWindowProcW, by the form of the current call.
+inline LRESULT defaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return wideCall() ? DefWindowProcW(hwnd, msg, wParam, lParam)
+                    : DefWindowProcA(hwnd, msg, wParam, lParam);
+}
 // A text parameter of the current form (null gives an empty text).
 std::u16string textParam(LPARAM text);
 // Copies text into a buffer of room characters of the current form, cut and terminated;
