@@ -163,19 +163,7 @@ struct HRGN__;
 using HRGN = HRGN__*;
 using FLOAT = float;
 
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-static_assert(sizeof(RECT) == 16);
-
-struct SIZE {
-  LONG cx;
-  LONG cy;
-};
-static_assert(sizeof(SIZE) == 8);
+// RECT, SIZE and the RGB colour macros come with the window layer (platform/ui/winuser.h).
 
 // World transform: x' = x * eM11 + y * eM21 + eDx, y' = x * eM12 + y * eM22 + eDy.
 struct XFORM {
@@ -252,10 +240,6 @@ constexpr DWORD BI_BITFIELDS = 3;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr UINT DIB_PAL_COLORS = 1;
 
-constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
-  return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
-         (static_cast<COLORREF>(b) << 16);
-}
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 inline HGDIOBJ const HGDI_ERROR = reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(-1));
 
