@@ -274,6 +274,54 @@ TEST_F(PrintCommandTest, ReplayedJobsKeepTheDirectJobsHeaderAndSetUps) {
   }
 }
 
+// A tab sheet after the last page, odd or not, has its place in a two-sided job.
+TEST_F(PrintCommandTest, TwoSidedTabSheetsAfterEvenOrLastPagesArePrinted) {
+  for (const char* args :
+       {"--pages 3 --duplex long --tab-sheet 3", "--pages 4 --duplex long --tab-sheet 2,4"}) {
+    const std::string job = print(std::string("--printer PS ") + args);
+    EXPECT_EQ(count(job, "%%Extrasheet with Tab"),
+              std::string(args).find("2,4") != std::string::npos ? 2u : 1u)
+        << args;
+  }
+}
+
+// A job the port does not take: the message names the port, says why, and where the job is.
+TEST_F(PrintCommandTest, APortThatDoesNotTakeTheJobSaysWhyAndWhereItIsKept) {
+  ASSERT_EQ(
+      pallux("port add office --monitor \"Standard TCP/IP Port\" --target 127.0.0.1:1").status, 0);
+  ASSERT_EQ(pallux("printer add Net --model PX-5200 --port office").status, 0);
+  // A target below a plain file cannot be written, whoever runs the test.
+  const std::filesystem::path plain = root_.path() / "plain";
+  std::ofstream(plain) << "x";
+  ASSERT_EQ(
+      pallux("port add LOCKED: --monitor \"Local Port\" --target " + (plain / "job.prn").string())
+          .status,
+      0);
+  ASSERT_EQ(pallux("printer add Locked --model PX-5200 --port LOCKED:").status, 0);
+  struct Case {
+    const char* printer;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"Net", "the job did not reach port 'office': 127.0.0.1:1: Connection refused; "},
+      {"Locked", "the job did not reach port 'LOCKED:': " + (plain / "job.prn").string() +
+                     ": Not a directory; "},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = pallux(std::string("print --printer ") + c.printer + " --pages 1");
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::size_t at = run.output.find(c.reason);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::string kept = "the job is kept in ";
+    const std::size_t path = run.output.find(kept, at);
+    ASSERT_NE(path, std::string::npos) << run.output;
+    std::string file = run.output.substr(path + kept.size());
+    file = file.substr(0, file.find('\n'));
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(std::filesystem::path(file).parent_path(), root_.path() / "spool");
+  }
+}
+
 TEST_F(PrintCommandTest, PclAndPclXlJobsReachThePort) {
   const std::string pcl = print("--printer Office --pages 3 --copies 2");
   EXPECT_EQ(count(pcl, "\x0C"), 3u);
@@ -303,6 +351,11 @@ TEST_F(PrintCommandTest, WrongOptionsAreRefusedWithAClearMessage) {
       {"--printer PS --pages 2 --tab-sheet 3", 2, "--tab-sheet takes page numbers from 0 to 2"},
       {"--printer PS --pages 2 --tab-sheet 1,,2", 2, "--tab-sheet takes page numbers"},
       {"--printer PS --pages 2 --tab-sheet 0,1", 2, "both before and after page 1"},
+      // Two-sided, a sheet can only follow the back of a sheet (or the last page).
+      {"--printer PS --pages 4 --duplex long --tab-sheet 1", 2,
+       "--tab-sheet: a two-sided job places tab sheets only after an even page or the last page, "
+       "and page 1 is the front of its sheet"},
+      {"--printer Office --pages 5 --duplex short --tab-sheet 2,3", 2, "page 3 is the front"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = pallux(std::string("print ") + c.args);
