@@ -139,6 +139,8 @@ PALLUX_EXPORT LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LP
 PALLUX_EXPORT BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 PALLUX_EXPORT BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax,
                                        UINT removeMsg);
+// Blocks until a new message (or a due timer) is in the thread's queue.
+PALLUX_EXPORT BOOL WINAPI WaitMessage();
 PALLUX_EXPORT BOOL WINAPI TranslateMessage(const MSG* msg);
 PALLUX_EXPORT LRESULT WINAPI DispatchMessageA(const MSG* msg);
 PALLUX_EXPORT void WINAPI PostQuitMessage(int exitCode);
