@@ -1,8 +1,15 @@
 // cfgstore reads and writes per second on printer data and on the registry, through the
 // library bound by name as its callers bind it. Runs in a fresh root of its own.
+//
+// The peer, measured first in the same run: a plain prepared SQLite point read of one row in a
+// WAL database, each read its own statement (its own implicit transaction). Every read
+// benchmark reports its rate as a ratio of the peer's ("vs_sqlite_point_read").
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <stdlib.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <string>
@@ -66,6 +73,52 @@ Fixture& fixture() {
   return instance;
 }
 
+double gPointReadRate = 0;
+
+// Times the loop and reports reads per second, and the ratio to the peer when it ran.
+template <typename Read>
+void timeReads(benchmark::State& state, Read read) {
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) read();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  state.SetItemsProcessed(state.iterations());
+  const double rate = static_cast<double>(state.iterations()) / elapsed.count();
+  if (gPointReadRate > 0) state.counters["vs_sqlite_point_read"] = rate / gPointReadRate;
+}
+
+void BM_SqlitePointRead(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::string path = (f.root / "peer.db").string();
+  sqlite3* db = nullptr;
+  sqlite3_stmt* select = nullptr;
+  const bool ready =
+      sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+      sqlite3_exec(db,
+                   "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                   "CREATE TABLE IF NOT EXISTS t(k TEXT PRIMARY KEY, v BLOB NOT NULL);"
+                   "INSERT OR REPLACE INTO t VALUES('Bench_Number', x'2A000000')",
+                   nullptr, nullptr, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v3(db, "SELECT v FROM t WHERE k = ?", -1, SQLITE_PREPARE_PERSISTENT, &select,
+                         nullptr) == SQLITE_OK;
+  if (!ready) {
+    state.SkipWithError("the peer database could not be set up");
+  } else {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+      sqlite3_bind_text(select, 1, "Bench_Number", -1, SQLITE_STATIC);
+      if (sqlite3_step(select) != SQLITE_ROW) state.SkipWithError("the point read failed");
+      benchmark::DoNotOptimize(sqlite3_column_blob(select, 0));
+      sqlite3_reset(select);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    gPointReadRate = static_cast<double>(state.iterations()) / elapsed.count();
+    state.SetItemsProcessed(state.iterations());
+  }
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_SqlitePointRead);
+
 void BM_PrinterDataWriteDword(benchmark::State& state) {
   Fixture& f = fixture();
   DWORD n = 0;
@@ -81,12 +134,11 @@ void BM_PrinterDataReadDword(benchmark::State& state) {
   Fixture& f = fixture();
   f.setDword(f.printer, DB_STORE_PRINTER, "Bench", "Number", 42);
   DWORD value = 0;
-  for (auto _ : state) {
+  timeReads(state, [&] {
     if (f.getDword(f.printer, DB_STORE_PRINTER, "Bench", "Number", &value) != 0)
       state.SkipWithError("DBGetDword failed");
     benchmark::DoNotOptimize(value);
-  }
-  state.SetItemsProcessed(state.iterations());
+  });
 }
 BENCHMARK(BM_PrinterDataReadDword);
 
@@ -104,13 +156,12 @@ void BM_PrinterDataReadString(benchmark::State& state) {
   Fixture& f = fixture();
   f.setString(f.printer, DB_STORE_PRINTER, "LogicalPrinter", "IP", "192.168.10.25");
   char text[64];
-  for (auto _ : state) {
+  timeReads(state, [&] {
     DWORD size = sizeof(text);
     if (f.getString(f.printer, DB_STORE_PRINTER, "LogicalPrinter", "IP", text, &size) != 0)
       state.SkipWithError("DBGetString failed");
     benchmark::DoNotOptimize(text);
-  }
-  state.SetItemsProcessed(state.iterations());
+  });
 }
 BENCHMARK(BM_PrinterDataReadString);
 
@@ -129,12 +180,11 @@ void BM_RegistryReadDword(benchmark::State& state) {
   Fixture& f = fixture();
   f.setDword(nullptr, DB_STORE_USER, "Bench", "Number", 42);
   DWORD value = 0;
-  for (auto _ : state) {
+  timeReads(state, [&] {
     if (f.getDword(nullptr, DB_STORE_USER, "Bench", "Number", &value) != 0)
       state.SkipWithError("DBGetDword failed");
     benchmark::DoNotOptimize(value);
-  }
-  state.SetItemsProcessed(state.iterations());
+  });
 }
 BENCHMARK(BM_RegistryReadDword);
 
@@ -142,14 +192,13 @@ void BM_RegistryReadString(benchmark::State& state) {
   Fixture& f = fixture();
   f.setString(nullptr, DB_STORE_MACHINE, "HostInfo\\PX 9000", "PCLFont_List", "1000;1001;1002;");
   char text[64];
-  for (auto _ : state) {
+  timeReads(state, [&] {
     DWORD size = sizeof(text);
     if (f.getString(nullptr, DB_STORE_MACHINE, "HostInfo\\PX 9000", "PCLFont_List", text, &size) !=
         0)
       state.SkipWithError("DBGetString failed");
     benchmark::DoNotOptimize(text);
-  }
-  state.SetItemsProcessed(state.iterations());
+  });
 }
 BENCHMARK(BM_RegistryReadString);
 

@@ -1,18 +1,23 @@
 // Whole jobs through a printer device context (platform/gdi -> rendcore.so -> spooler -> FILE:
 // port): a document of blank pages in each language, and a PostScript job in driver page order,
 // whose pages are spooled and replayed at the end. Reports pages per second and the resident
-// memory before and at the peak of the run, for 100 and 1000 pages: apart from the spooled job,
-// the peak must not grow with the page count.
+// memory before and at the peak of the run, for 100, 1000 and 10,000 pages: the peak must not
+// grow with the page count. The spooled job reports its rate as a ratio of the direct PostScript
+// job of the same length measured before it in the same run ("vs_direct").
 //
 // The peak is the kernel's high-water mark (VmHWM), reset before each run by writing "5" to
 // /proc/self/clear_refs; where the kernel refuses that, the counters show the process's peak so
 // far and "hwm_reset" is 0. Runs in a fresh root of its own.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,12 +90,16 @@ Fixture& fixture() {
   return f;
 }
 
+// Pages per second of the direct PostScript job, by page count.
+std::map<int, double> gDirectRate;
+
 void PrintJob(benchmark::State& state, const JobKind* kind) {
   Fixture& f = fixture();
   const int pages = static_cast<int>(state.range(0));
   const bool reset = resetPeak();
   const long rssBefore = statusKb("VmRSS");
   const long hwmBefore = statusKb("VmHWM");
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const std::string failure = f.print(*kind, pages);
     if (!failure.empty()) {
@@ -98,6 +107,12 @@ void PrintJob(benchmark::State& state, const JobKind* kind) {
       break;
     }
   }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const double rate = static_cast<double>(state.iterations() * pages) / elapsed.count();
+  const bool directPs = std::string(kind->printer) == "Bench PS" && !kind->driverOrder;
+  if (directPs) gDirectRate[pages] = rate;
+  if (kind->driverOrder && gDirectRate.count(pages) != 0)
+    state.counters["vs_direct"] = rate / gDirectRate[pages];
   const long hwmAfter = statusKb("VmHWM");
   std::error_code ec;
   const auto jobBytes = std::filesystem::file_size(f.output, ec);
@@ -119,6 +134,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("Job/") + kind.label).c_str(), PrintJob, &kind)
         ->Arg(100)
         ->Arg(1000)
+        ->Arg(10000)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   benchmark::Initialize(&argc, argv);

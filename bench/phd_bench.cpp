@@ -23,6 +23,9 @@ struct Fixture {
   HANDLE printer = nullptr;
 
   Fixture() {
+    // The model description cache comes into being first, so that it outlives this fixture,
+    // whose destructor clears it at exit.
+    ModelDescCacheClear();
     std::string tmpl = (std::filesystem::temp_directory_path() / "pallux-bench-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     root = tmpl;

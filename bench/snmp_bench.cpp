@@ -1,6 +1,8 @@
 // GET round trips per second against net-snmp's agent on a loopback port: snmpstat's numbered
-// request (sysUpTime), and net-snmp's own snmpget doing the same GET, one run per round trip.
-// The snmpstat benchmark reports its rate as a ratio of snmpget's ("vs_snmpget").
+// request (sysUpTime); net-snmp's own library doing the same GET synchronously in this process
+// (the peer that counts); and net-snmp's snmpget program, one run per round trip, whose start-up
+// dominates. The snmpstat benchmark reports its rate as a ratio of each peer measured before it
+// in the same run ("vs_netsnmp_lib", "vs_snmpget").
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/netsnmp_peer.h"
 #include "platform/loader/module.h"
 #include "snmp/snmpstat.h"
 #include "tests/support/snmpd_agent.h"
@@ -71,6 +74,7 @@ Fixture& fixture() {
 }
 
 double gSnmpgetRate = 0;
+double gLibraryRate = 0;
 
 bool runSnmpget(const std::string& address) {
   std::string community = kAgentCommunity;
@@ -108,6 +112,31 @@ void BM_SnmpgetGet(benchmark::State& state) {
 }
 BENCHMARK(BM_SnmpgetGet)->UseRealTime();
 
+void BM_NetSnmpLibraryGet(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!f.ready) {
+    state.SkipWithError("snmpd or snmpstat did not start");
+    return;
+  }
+  pallux::bench::NetSnmpPeer peer;
+  if (!peer.open(f.agent->address(), kAgentCommunity)) {
+    state.SkipWithError("net-snmp could not open a session");
+    return;
+  }
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (!peer.get(kUpTimeOid)) {
+      state.SkipWithError("the library's GET failed");
+      return;
+    }
+  }
+  std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  gLibraryRate = static_cast<double>(state.iterations()) / elapsed.count();
+  state.counters["round_trips_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NetSnmpLibraryGet)->UseRealTime();
+
 void BM_SnmpstatGet(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.ready) {
@@ -126,6 +155,7 @@ void BM_SnmpstatGet(benchmark::State& state) {
   double rate = static_cast<double>(state.iterations()) / elapsed.count();
   state.counters["round_trips_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  if (gLibraryRate > 0) state.counters["vs_netsnmp_lib"] = rate / gLibraryRate;
   if (gSnmpgetRate > 0) state.counters["vs_snmpget"] = rate / gSnmpgetRate;
 }
 BENCHMARK(BM_SnmpstatGet)->UseRealTime();

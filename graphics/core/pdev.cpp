@@ -9,6 +9,7 @@
 #include "graphics/core/driver_state.h"
 #include "graphics/font/font_list.h"
 #include "graphics/output/broadcast.h"
+#include "graphics/output/page_index.h"
 #include "graphics/output/writer.h"
 #include "platform/loader/module.h"
 #include "platform/spooler/jobs.h"
@@ -283,6 +284,7 @@ void PdevCopyJobState(PDEV* to, PDEV* from) {
     from->output.recipients = nullptr;
     from->output.recipientCount = 0;
   }
+  PageIndexMove(o, from->output);
   // The slot files now belong to the new context.
   for (SpoolSlot& slot : from->output.slots) {
     slot.file = nullptr;
@@ -321,6 +323,7 @@ void PdevReleaseJobState(PDEV* pdev, bool withBuffer) {
   pdev->fonts.pageDownloads.reset();
   pdev->pclRaster.reset();
   pdev->imageCarry.rows = 0;
+  PageIndexFree(pdev->output);
   if (withBuffer) SpoolFreeBuffer(pdev->output);
 }
 

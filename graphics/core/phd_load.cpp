@@ -135,8 +135,9 @@ void loadOptions(const CfgStoreApi& db, HANDLE printer, ModelDesc& model) {
   // An option whose current value a rule forbids takes the first value of its list that is
   // allowed.
   for (OptionRecord& option : model.options) {
+    // The id is tested before it is added: a huge one would overflow into a bogus kind.
+    if (option.id < 0 || option.id > kKindOptionLast - kKindOption) continue;
     const std::int32_t kind = kKindOption + option.id;
-    if (option.id < 0 || kind > kKindOptionLast) continue;
     if (!ConstraintFind(model, -1, -1, kind, option.current)) continue;
     for (std::int32_t i = 0; i < option.valueCount; ++i) {
       if (!ConstraintFind(model, -1, -1, kind, option.values[i])) {

@@ -309,9 +309,9 @@ void reloadModel(PDEV* pdev, const void* in, ULONG cjIn) {
 
 ULONG ownerJobId(PDEV* pdev, const void* in, ULONG cjIn, void* out, ULONG cjOut) {
   if (in != nullptr && cjIn > 0) {
+    // The name's end is looked for only within the block the application gave.
     const char* name = static_cast<const char*>(in);
-    const std::size_t n =
-        std::min<std::size_t>({cjIn, kOwnerNameRoom - 1, strnlen(name, kOwnerNameRoom - 1)});
+    const std::size_t n = strnlen(name, std::min<std::size_t>(cjIn, kOwnerNameRoom - 1));
     std::memset(pdev->ownerName, 0, kOwnerNameRoom);
     std::memcpy(pdev->ownerName, name, n);
   }

@@ -132,7 +132,9 @@ bool firstOnSheet(const PDEV* pdev) {
   if (JobHasExtraSheets(pdev) != 0) return true;
   if (pdev->nupPosition > 1) return false;
   if (JobIsBooklet(pdev)) return pdev->logicalPages == 1;
-  if (priv.PageOrder == 1) return priv.DuplexBinding == 0 || (pdev->duplexSide & 1) != 0;
+  // The side counter counts the sides already ended: an even count is the front of a sheet. A
+  // back side takes no sheet set-up (a PCL5 paper command there would start a new sheet).
+  if (priv.PageOrder == 1) return priv.DuplexBinding == 0 || (pdev->duplexSide & 1) == 0;
   return false;
 }
 
@@ -206,21 +208,16 @@ int PageEmitSetup(PDEV* pdev, int jobPart_) {
   const DevmodeFull& s = pdev->settings;
   if (s.priv.OutputMode == kOutputModeNoPjl) return 1;
   const ModelDesc& model = *pdev->model;
-  const WORD pdl = s.priv.PdlWord;
 
   if (jobPart_ != 0) {
     PageSetupRecord job;
     job.leadingEdge = 2;
     job.duplex = 1;
-    // Pages in driver order on PCL5 and PostScript carry their own job settings.
-    if (!(s.priv.PageOrder == 1 && !(pdl & kPdlWordPclXl))) jobPart(pdev, model, job);
+    // Jobs in driver order get the same job part as any other: their replayed pages follow the
+    // job header (the language entered, the printer reset) like the pages of a direct job.
+    jobPart(pdev, model, job);
     return EmitPageSetup(pdev, &job, 1);
   }
-
-  // Duplex jobs in driver order start their first physical page from the job part alone.
-  if (s.priv.PageOrder == 1 && !(pdl & kPdlWordPclXl) && pdev->physicalPages <= 1 &&
-      s.pub.dmDuplex > DMDUP_SIMPLEX)
-    return 1;
 
   PageSetupRecord rec;
   rec.leadingEdge = 2;

@@ -177,7 +177,11 @@ int sheetReplay(PDEV* pdev) {
         SpoolReplayPage(*pdev, page, n, false);
       pdev->duplexSide += 1;
 
-      const bool lastOfRange = page == n || (range != nullptr && range->lastPage == page);
+      // The last page printed on a back cover leaves the one before it the last of the job: the
+      // cover starts a sheet of its own, as a blank back cover does.
+      const bool lastOfRange =
+          page == n || (range != nullptr && range->lastPage == page) ||
+          (page + 1 == n && (PageExtraSheetFlags(pdev, n, n) & kPageOnBackCover) != 0);
       if (duplex && lastOfRange && pdev->duplexSide % 2 != 0) {
         if (isXl(pdev)) SpoolReplayPageSetup(*pdev, page, n);
         EmitPageEnd(pdev, 1, 1);
@@ -206,6 +210,12 @@ int plainReplay(PDEV* pdev) {
   for (int page = 1; page <= n; ++page) {
     pageComment(pdev, page);
     SpoolReplayPage(*pdev, page, n, false);
+    pdev->duplexSide += 1;
+  }
+  // As a direct job does, a two-sided job that ends on a front side gets its blank back side.
+  if (pdev->settings.priv.DuplexBinding != 0 && PageIsFrontSide(pdev) == 0) {
+    if (isXl(pdev)) SpoolReplayPageSetup(*pdev, n, n);
+    EmitPageEnd(pdev, 1, 1);
   }
   SpoolReplayTrailer(*pdev);
   return 1;

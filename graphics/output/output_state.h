@@ -14,6 +14,8 @@
 
 namespace pallux::render {
 
+class PageIndex;
+
 constexpr int kSlotCount = 8;
 // Slot numbers; channel n writes slot n - 1.
 constexpr int kSlotPrinter = 0;
@@ -75,6 +77,9 @@ struct OutputState {
   BOOL broadcast;
   Recipient* recipients;  // null: no recipient table
   DWORD recipientCount;
+
+  // The spooled job's page index in memory (page_index.h); null until the first mark.
+  PageIndex* pageIndex;
 };
 
 // The job's fields for the PJL job attributes line, as the device context knows them.

@@ -10,6 +10,7 @@
 #include "graphics/output/broadcast.h"
 #include "graphics/output/convert.h"
 #include "graphics/output/format.h"
+#include "graphics/output/page_index.h"
 #include "graphics/output/writer.h"
 #include "platform/base/kernel_object.h"
 #include "platform/fs/directory.h"
@@ -74,21 +75,25 @@ bool writeFileAll(HANDLE file, const void* bytes, DWORD length, DWORD* written) 
 
 // Page index value; false when the key is missing.
 bool readIndex(OutputDevice& dev, const char* section, const char* key, DWORD& value) {
-  const char* path = slotOf(dev, kSlotPageIndex).path;
-  if (path[0] == '\0') return false;
-  char text[32];
-  GetPrivateProfileStringA(section, key, "", text, sizeof text, path);
-  if (text[0] == '\0') return false;
-  value = static_cast<DWORD>(std::strtoul(text, nullptr, 10));
-  return true;
+  SpoolSlot& index = slotOf(dev, kSlotPageIndex);
+  if (index.path[0] == '\0') return false;
+  const bool found = PageIndexGet(dev.Output(), index.path, section, key, value);
+  if (dev.Output().pageIndex != nullptr && PageIndexMade(dev.Output())) index.created = 1;
+  return found;
 }
 
+// Marks go to the index in memory; the file follows before it is read.
 void writeIndex(OutputDevice& dev, const char* section, const char* key, DWORD value) {
   SpoolSlot& index = slotOf(dev, kSlotPageIndex);
   if (index.path[0] == '\0') return;
-  char text[16];
-  FmtStringN(text, sizeof text, "%u", value);
-  if (WritePrivateProfileStringA(section, key, text, index.path)) index.created = 1;
+  PageIndexSet(dev.Output(), index.path, section, key, value);
+}
+
+// The index file brought up to date with the marks.
+void writeIndexFile(OutputDevice& dev) {
+  SpoolSlot& index = slotOf(dev, kSlotPageIndex);
+  PageIndexWrite(dev.Output());
+  if (PageIndexMade(dev.Output())) index.created = 1;
 }
 
 void pageKey(char* key, std::size_t room, int page) {
@@ -145,6 +150,7 @@ std::string SpoolTempFolder(const std::string& tempDir) {
 
 void SpoolOpenJob(OutputDevice& dev) {
   OutputState& out = dev.Output();
+  PageIndexFree(out);
   for (SpoolSlot& s : out.slots) {
     closeHandle(s);
     std::memset(&s, 0, sizeof s);
@@ -171,6 +177,7 @@ void SpoolOpenJob(OutputDevice& dev) {
 void SpoolCloseJob(OutputDevice& dev) {
   OutputState& out = dev.Output();
   SpoolFreeRecipients(out);
+  PageIndexFree(out);
   for (SpoolSlot& s : out.slots) {
     closeHandle(s);
     s.open = 0;
@@ -255,13 +262,15 @@ int SpoolCopySlot(OutputDevice& dev, int target, int source) {
 int SpoolCopyRange(OutputDevice& dev, DWORD start, DWORD end, int slot) {
   if (!validSlot(slot) || slot == kSlotPrinter) return 0;
   if (end != 0 && end <= start) return 1;
-  if (!SpoolSlotOpenRead(dev, slot)) return 0;
+  // A replay copies range after range of one file: it stays open for reading between them (a
+  // later write makes the file afresh, as after any read).
   SpoolSlot& s = slotOf(dev, slot);
-  int ok = SetFilePointer(s.file, static_cast<LONG>(start), nullptr, FILE_BEGIN) ==
-                   INVALID_SET_FILE_POINTER
-               ? 0
-               : copyOpenSlot(dev, s, end == 0 ? 0 : end - start, kSlotPrinter);
-  SpoolSlotClose(dev, slot);
+  if (s.mode != kSlotModeRead && !SpoolSlotOpenRead(dev, slot)) return 0;
+  const int ok = SetFilePointer(s.file, static_cast<LONG>(start), nullptr, FILE_BEGIN) ==
+                         INVALID_SET_FILE_POINTER
+                     ? 0
+                     : copyOpenSlot(dev, s, end == 0 ? 0 : end - start, kSlotPrinter);
+  if (!ok) SpoolSlotClose(dev, slot);
   return ok;
 }
 
@@ -286,6 +295,8 @@ void PageIndexMarkTicket(OutputDevice& dev) {
 void PageIndexMarkTrailer(OutputDevice& dev) {
   SpoolFlush(dev);
   writeIndex(dev, kPageOffsets, kDocTrailer, slotOf(dev, kSlotPages).written);
+  // The pages are all spooled: the index file gets its content.
+  writeIndexFile(dev);
 }
 
 void PageIndexMarkTabStart(OutputDevice& dev, int tab) {

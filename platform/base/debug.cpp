@@ -1,10 +1,13 @@
 #include "platform/base/debug.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "platform/base/codepage.h"
+#include "platform/fs/root.h"
 
 namespace pallux::base {
 namespace {
@@ -25,8 +28,20 @@ void emit(std::string_view text) {
     currentSink()(text);
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  const char* where = std::getenv("PALLUX_DEBUG_OUTPUT");
+  if (where == nullptr) return;
+  if (std::strcmp(where, "stderr") == 0) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  } else if (std::strcmp(where, "log") == 0) {
+    std::error_code error;
+    std::filesystem::create_directories(pallux::fs::root(), error);
+    std::string path = (pallux::fs::root() / "debug.log").string();
+    if (std::FILE* log = std::fopen(path.c_str(), "ab"); log != nullptr) {
+      std::fwrite(text.data(), 1, text.size(), log);
+      std::fclose(log);
+    }
+  }
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ IniText::Line IniText::made(std::string text) const {
 }
 
 std::size_t IniText::findSection(std::string_view section) const {
+  section = trim(section);
   for (std::size_t i = 0; i < lines_.size(); ++i)
     if (lines_[i].kind == Kind::kSection && base::equalsNoCase(lines_[i].name, section)) return i;
   return kNone;
@@ -100,6 +101,7 @@ bool IniText::hasSection(std::string_view section) const {
 std::optional<std::string> IniText::value(std::string_view section, std::string_view key) const {
   const std::size_t header = findSection(section);
   if (header == kNone) return std::nullopt;
+  key = trim(key);
   for (std::size_t i = header + 1, end = sectionEnd(header); i < end; ++i)
     if (lines_[i].kind == Kind::kEntry && base::equalsNoCase(lines_[i].name, key))
       return unquote(lines_[i].value);
@@ -140,10 +142,11 @@ std::vector<std::string> IniText::sectionLines(std::string_view section) const {
 
 void IniText::appendSection(std::string_view section) {
   if (!lines_.empty() && lines_.back().kind != Kind::kOther) lines_.push_back(made(""));
-  lines_.push_back(made("[" + std::string(section) + "]"));
+  lines_.push_back(made("[" + std::string(trim(section)) + "]"));
 }
 
 void IniText::setValue(std::string_view section, std::string_view key, std::string_view value) {
+  key = trim(key);
   std::size_t header = findSection(section);
   if (header == kNone) {
     appendSection(section);
@@ -167,6 +170,7 @@ void IniText::setValue(std::string_view section, std::string_view key, std::stri
 void IniText::deleteKey(std::string_view section, std::string_view key) {
   const std::size_t header = findSection(section);
   if (header == kNone) return;
+  key = trim(key);
   for (std::size_t i = header + 1, end = sectionEnd(header); i < end; ++i) {
     if (lines_[i].kind == Kind::kEntry && base::equalsNoCase(lines_[i].name, key)) {
       lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));

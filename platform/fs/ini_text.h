@@ -1,6 +1,7 @@
 // The text of an INI file as lines, with lookups and edits that keep every other line (and
 // comments) as it was. Takes any bytes: CR LF or LF, no final newline, over-long lines, binary
-// garbage. Sections and keys compare without regard to (ASCII) case; the first of duplicates
+// garbage. Sections and keys compare without regard to (ASCII) case and as the file stores them,
+// without blanks at either end (a caller's "K " names the file's "K"); the first of duplicates
 // wins. Internal to platform/fs.
 #pragma once
 

@@ -8,9 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/codepage.h"
@@ -71,13 +75,39 @@ class ProfileLock {
   int fd_ = -1;
 };
 
+// What tells one version of a file from another: a write by rename gives a new inode, a write in
+// place a new size or modification time.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  static FileStamp of(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  }
+  bool operator==(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
 // Reads the whole file; false when it cannot be read (missing is not an error: empty text).
-bool readBytes(const stdfs::path& file, std::string& out, bool& exists) {
+// *stamp, when given, is the version of the file read.
+bool readBytes(const stdfs::path& file, std::string& out, bool& exists,
+               FileStamp* stamp = nullptr) {
   out.clear();
   exists = false;
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
   exists = true;
+  struct stat st;
+  if (::fstat(fd, &st) == 0) {
+    if (stamp != nullptr) *stamp = FileStamp::of(st);
+    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  }
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -93,12 +123,69 @@ bool readBytes(const stdfs::path& file, std::string& out, bool& exists) {
   return true;
 }
 
-IniText load(const stdfs::path& file) {
+// The parsed files, as the original platform keeps its profiles: a lookup costs a stat while the
+// file is the one parsed. Our own writes drop their file's entry; another process's write shows
+// as a new stamp.
+class ProfileCache {
+ public:
+  std::shared_ptr<const IniText> find(const stdfs::path& file, const FileStamp& stamp) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(file.native());
+    if (it == entries_.end() || !(it->second.stamp == stamp)) return nullptr;
+    return it->second.text;
+  }
+  void keep(const stdfs::path& file, const FileStamp& stamp, std::shared_ptr<const IniText> text) {
+    std::lock_guard lock(mutex_);
+    if (entries_.size() >= kMaxFiles) entries_.clear();
+    entries_[file.native()] = {stamp, std::move(text)};
+  }
+  void drop(const stdfs::path& file) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(file.native());
+  }
+
+ private:
+  static constexpr std::size_t kMaxFiles = 64;
+  struct Entry {
+    FileStamp stamp;
+    std::shared_ptr<const IniText> text;
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+// File times advance in clock ticks: a file changed within the last few milliseconds may change
+// again with the same size and times, so only a file older than that is kept.
+bool settled(const FileStamp& stamp) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const auto nanos = [](const timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+  };
+  constexpr long long kSettle = 50'000'000;  // 50 ms
+  return nanos(now) - nanos(stamp.modified) > kSettle &&
+         nanos(now) - nanos(stamp.changed) > kSettle;
+}
+
+// Never destroyed: profiles are read until the process ends, static destructors included.
+ProfileCache& profileCache() {
+  static ProfileCache* cache = new ProfileCache;
+  return *cache;
+}
+
+std::shared_ptr<const IniText> load(const stdfs::path& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return std::make_shared<const IniText>();
+  if (auto cached = profileCache().find(file, FileStamp::of(st))) return cached;
   ProfileLock lock(file, false);
   std::string bytes;
   bool exists = false;
-  readBytes(file, bytes, exists);
-  return IniText(bytes);
+  FileStamp stamp;
+  if (!readBytes(file, bytes, exists, &stamp) || !exists)
+    return std::make_shared<const IniText>(bytes);
+  auto text = std::make_shared<const IniText>(bytes);
+  if (settled(stamp)) profileCache().keep(file, stamp, text);
+  return text;
 }
 
 // Writes the text under a temporary name beside the file and renames it over the file.
@@ -145,6 +232,7 @@ template <typename Edit>
 BOOL modify(const char* fileName, Edit edit) {
   const stdfs::path file = profilePath(fileName);
   ProfileLock lock(file, true);
+  profileCache().drop(file);
   std::string bytes;
   bool exists = false;
   if (!readBytes(file, bytes, exists)) return fail(ERROR_ACCESS_DENIED);
@@ -163,6 +251,13 @@ BOOL modify(const char* fileName, Edit edit) {
 // in a key) cannot be stored faithfully: they are refused instead of corrupting the file.
 bool storable(const char* text, const char* forbidden) {
   return text == nullptr || std::strpbrk(text, forbidden) == nullptr;
+}
+
+// A key whose first non-blank is "[" or ";" would read back as a section header or a comment.
+bool storableKey(const char* key) {
+  if (key == nullptr) return true;
+  const char* first = key + std::strspn(key, " \t");
+  return *first != '[' && *first != ';' && storable(key, "\r\n=");
 }
 
 template <typename Char>
@@ -215,7 +310,8 @@ struct Answer {
 };
 
 Answer ask(const char* section, const char* key, const char* defaultString, const char* file) {
-  IniText text = load(profilePath(file));
+  std::shared_ptr<const IniText> loaded = load(profilePath(file));
+  const IniText& text = *loaded;
   Answer answer;
   if (section == nullptr) {
     answer.query = Query::kSectionNames;
@@ -290,8 +386,7 @@ UINT parseInt(const std::string& text) {
 
 UINT getInt(const char* section, const char* key, INT defaultValue, const char* file) {
   if (section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
-  IniText text = load(profilePath(file));
-  auto value = text.value(section, key);
+  auto value = load(profilePath(file))->value(section, key);
   // A missing key and an empty value both give the default.
   if (!value || value->empty()) return static_cast<UINT>(defaultValue);
   return parseInt(*value);
@@ -302,7 +397,7 @@ BOOL writeString(const char* section, const char* key, const char* value, const 
     // All null only flushes a cache, which we do not keep.
     return key == nullptr && value == nullptr ? TRUE : fail(ERROR_INVALID_PARAMETER);
   }
-  if (!storable(section, "\r\n]") || !storable(key, "\r\n=") || !storable(value, "\r\n"))
+  if (!storable(section, "\r\n]") || !storableKey(key) || !storable(value, "\r\n"))
     return fail(ERROR_INVALID_PARAMETER);
   return modify(file, [&](IniText& text) {
     if (key == nullptr)
@@ -348,8 +443,7 @@ DWORD WINAPI GetPrivateProfileSectionA(LPCSTR appName, LPSTR returnedString, DWO
     returnedString[0] = 0;
     return 0;
   }
-  IniText text = load(profilePath(fileName));
-  return copyList(text.sectionLines(appName), returnedString, size);
+  return copyList(load(profilePath(fileName))->sectionLines(appName), returnedString, size);
 }
 
 DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR returnBuffer, DWORD size, LPCSTR fileName) {

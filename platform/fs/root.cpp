@@ -1,5 +1,6 @@
 #include "platform/fs/root.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -9,6 +10,7 @@ namespace {
 std::mutex rootMutex;
 std::filesystem::path rootPath;
 bool rootSet = false;
+std::atomic<std::uint64_t> version{1};
 
 std::filesystem::path defaultRoot() {
   if (const char* env = std::getenv("PALLUX_ROOT"); env != nullptr && *env != '\0') return env;
@@ -32,6 +34,11 @@ void setRoot(const std::filesystem::path& path) {
   std::lock_guard lock(rootMutex);
   rootPath = path;
   rootSet = true;
+  ++version;
+}
+
+std::uint64_t rootVersion() {
+  return version.load();
 }
 
 }  // namespace pallux::fs

@@ -71,6 +71,10 @@ std::string fromWide(const char16_t* text) {
 }
 
 std::string toAnsi(const std::string& utf8) {
+  // Plain ASCII is the same bytes in UTF-8 and in every ANSI code page.
+  bool ascii = true;
+  for (unsigned char c : utf8) ascii = ascii && c < 0x80;
+  if (ascii) return utf8;
   return pallux::base::wideToAnsi(pallux::base::utf8ToUtf16(utf8));
 }
 

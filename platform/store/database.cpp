@@ -1,8 +1,10 @@
 #include "platform/store/database.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -83,13 +85,19 @@ struct Connection {
   sqlite3* db = nullptr;
   std::string path;
   pid_t pid = 0;
+  std::uint64_t rootVersion = 0;
   std::unordered_map<std::string, sqlite3_stmt*> statements;
+  // The transaction statements, prepared once: they run around every read and write.
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* beginImmediate = nullptr;
+  sqlite3_stmt* commit = nullptr;
 };
 
 std::recursive_mutex storeMutex;
 Connection connection;
 std::uint64_t currentGeneration = 0;
-int stepsBeforeFault = -1;  // the test seam; guarded by storeMutex like every step
+int stepsBeforeFault = -1;     // the test seam; guarded by storeMutex like every step
+std::uint64_t ownCommits = 0;  // guarded by storeMutex
 thread_local int depth = 0;
 thread_local Session* activeSession = nullptr;
 
@@ -97,15 +105,29 @@ bool isBusy(int code) {
   return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
+// Set in a child after fork(): the connection it inherited is the parent's.
+std::atomic<bool> forked{false};
+
 void dropConnection() {
   if (connection.db != nullptr && connection.pid == ::getpid()) {
     for (auto& [sql, stmt] : connection.statements) sqlite3_finalize(stmt);
+    for (sqlite3_stmt* stmt : {connection.begin, connection.beginImmediate, connection.commit})
+      sqlite3_finalize(stmt);
     sqlite3_close_v2(connection.db);
   }
   // A connection inherited across fork() belongs to the parent: it is left alone.
   connection.statements.clear();
+  connection.begin = connection.beginImmediate = connection.commit = nullptr;
   connection.db = nullptr;
   connection.path.clear();
+  connection.rootVersion = 0;
+}
+
+// Runs one of the prepared transaction statements; an SQLite code.
+int runPrepared(sqlite3_stmt* stmt) {
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
 int execRetrying(sqlite3* db, const char* sql) {
@@ -120,11 +142,24 @@ int execRetrying(sqlite3* db, const char* sql) {
 
 // Opens (or reopens) the connection for the current root. Returns an SQLite code.
 int ensureOpen() {
+  // The common case, without building the path: same root, same process.
+  if (connection.db != nullptr && !forked.load(std::memory_order_relaxed) &&
+      connection.rootVersion == pallux::fs::rootVersion())
+    return SQLITE_OK;
+  const std::uint64_t rootVersion = pallux::fs::rootVersion();
   std::filesystem::path root = pallux::fs::root();
   std::string path = (root / "pallux.db").string();
-  if (connection.db != nullptr && connection.path == path && connection.pid == ::getpid())
+  if (connection.db != nullptr && connection.path == path && connection.pid == ::getpid()) {
+    connection.rootVersion = rootVersion;
     return SQLITE_OK;
+  }
+  if (connection.pid != ::getpid()) forked = false;
   dropConnection();
+  static const bool atForkSet = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { forked = true; });
+    return true;
+  }();
+  (void)atForkSet;
 
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
@@ -142,13 +177,22 @@ int ensureOpen() {
     std::string schema = std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;";
     rc = execRetrying(db, schema.c_str());
   }
+  sqlite3_stmt* statements[3] = {};
+  const char* texts[3] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT"};
+  for (int i = 0; i < 3 && rc == SQLITE_OK; ++i)
+    rc = sqlite3_prepare_v3(db, texts[i], -1, SQLITE_PREPARE_PERSISTENT, &statements[i], nullptr);
   if (rc != SQLITE_OK) {
+    for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
     sqlite3_close_v2(db);
     return rc;
   }
   connection.db = db;
   connection.path = path;
   connection.pid = ::getpid();
+  connection.rootVersion = rootVersion;
+  connection.begin = statements[0];
+  connection.beginImmediate = statements[1];
+  connection.commit = statements[2];
   ++currentGeneration;
   return SQLITE_OK;
 }
@@ -181,7 +225,7 @@ DWORD runTransaction(const std::function<DWORD(Session&)>& body, bool writing) {
   Session session(db);
 
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    rc = sqlite3_exec(db, writing ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
+    rc = runPrepared(writing ? connection.beginImmediate : connection.begin);
     if (isBusy(rc)) continue;
     if (rc != SQLITE_OK) return failureCode(rc, general);
 
@@ -200,8 +244,11 @@ DWORD runTransaction(const std::function<DWORD(Session&)>& body, bool writing) {
     activeSession = nullptr;
 
     if (failure == SQLITE_OK && (result == ERROR_SUCCESS || !writing)) {
-      rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-      if (rc == SQLITE_OK) return result;
+      rc = runPrepared(connection.commit);
+      if (rc == SQLITE_OK) {
+        if (writing) ++ownCommits;
+        return result;
+      }
       failure = rc;
     }
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -290,6 +337,14 @@ Statement Session::prepare(const char* sql) {
   if (rc != SQLITE_OK) throw StoreFailure{rc};
   connection.statements.emplace(sql, stmt);
   return Statement(stmt);
+}
+
+ChangeStamp Session::changeStamp() {
+  auto st = prepare("PRAGMA data_version");
+  ChangeStamp stamp;
+  if (st.step()) stamp.dataVersion = st.integer(0);
+  stamp.ownCommits = ownCommits;
+  return stamp;
 }
 
 void Session::exec(const char* sql) {

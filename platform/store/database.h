@@ -50,9 +50,18 @@ class Statement {
   sqlite3_stmt* stmt_;
 };
 
+// What changed the database since some moment: commits by other connections (SQLite's data
+// version, as of this transaction's snapshot) and this process's own commits.
+struct ChangeStamp {
+  std::int64_t dataVersion = -1;
+  std::uint64_t ownCommits = 0;
+  bool operator==(const ChangeStamp&) const = default;
+};
+
 // The connection as a transaction body sees it.
 class Session {
  public:
+  ChangeStamp changeStamp();
   explicit Session(sqlite3* db) : db_(db) {}
   // The statement for this SQL text, prepared once per connection.
   Statement prepare(const char* sql);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/codepage.h"
@@ -20,10 +23,17 @@ constexpr LSTATUS kErrorBadPathname = 161;
 constexpr std::uint32_t kPredefinedFirst = 0x80000000u;
 constexpr std::uint32_t kPredefinedLast = 0x80000002u;
 
+// A key opened from the path cache names the row it named when the path was last resolved;
+// the first transaction that uses it resolves the path again (`pending`), so a key deleted or
+// re-created since, by any process, is seen. Its id is read and written under the store's lock.
 struct KeyObject {
   std::int64_t id;
   REGSAM access;
   std::uint64_t generation;
+  std::vector<std::string> pending;
+  std::int64_t pendingFrom = 0;
+  std::string cacheKey;
+  pallux::store::ChangeStamp verifiedAt;  // when the cache entry was last checked
 };
 
 // Registry handles come from a range of their own, below the predefined keys.
@@ -40,22 +50,85 @@ struct OpenKey {
   REGSAM access = 0;
   bool predefined = false;
   std::uint64_t generation = 0;
+  std::shared_ptr<KeyObject> object;
 };
 
 std::optional<OpenKey> lookupHandle(HKEY key) {
   auto value = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(key));
   if (reinterpret_cast<std::uintptr_t>(key) > 0xFFFFFFFFu) return std::nullopt;
   if (value >= kPredefinedFirst && value <= kPredefinedLast)
-    return OpenKey{static_cast<std::int64_t>(value - kPredefinedFirst + 1), KEY_ALL_ACCESS, true,
-                   0};
+    return OpenKey{static_cast<std::int64_t>(value - kPredefinedFirst + 1), KEY_ALL_ACCESS, true, 0,
+                   nullptr};
   auto object = keyTable().get(value);
   if (!object) return std::nullopt;
-  return OpenKey{object->id, object->access, false, object->generation};
+  return OpenKey{0, object->access, false, object->generation, object};
+}
+
+std::optional<std::int64_t> findPath(Session& s, std::int64_t from,
+                                     const std::vector<std::string>& parts);
+
+// Paths below the hive roots resolved before, by database generation, hive and path (ASCII
+// case folded, as the store compares names), with the database's change stamp when each was
+// last resolved. An entry only spares the lookup at open time: the handle's first transaction
+// resolves the path again unless nothing was committed since.
+class PathCache {
+ public:
+  struct Entry {
+    std::int64_t id = 0;
+    pallux::store::ChangeStamp verifiedAt;
+  };
+  static std::string keyOf(std::int64_t from, const std::vector<std::string>& parts) {
+    std::string key = std::to_string(pallux::store::generation()) + "|" + std::to_string(from);
+    for (const auto& part : parts) {
+      key += '\\';
+      for (char c : part) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return key;
+  }
+  std::optional<Entry> find(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+  }
+  void keep(const std::string& key, Entry entry) {
+    std::lock_guard lock(mutex_);
+    if (entries_.size() >= 1024) entries_.clear();
+    entries_[key] = entry;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+PathCache& pathCache() {
+  static PathCache* cache = new PathCache;  // used until the process ends
+  return *cache;
 }
 
 // Checks, inside a transaction, that the handle still names a key of this database.
-LSTATUS checkKey(Session& s, const OpenKey& key) {
-  if (!key.predefined && key.generation != pallux::store::generation()) return ERROR_INVALID_HANDLE;
+LSTATUS checkKey(Session& s, OpenKey& key) {
+  if (key.predefined) return ERROR_SUCCESS;
+  if (key.generation != pallux::store::generation()) return ERROR_INVALID_HANDLE;
+  KeyObject& object = *key.object;
+  if (!object.pending.empty()) {
+    const pallux::store::ChangeStamp now = s.changeStamp();
+    if (now.dataVersion < 0 || !(now == object.verifiedAt)) {
+      auto found = findPath(s, object.pendingFrom, object.pending);
+      if (!found) return ERROR_KEY_DELETED;
+      object.id = *found;
+      pathCache().keep(object.cacheKey, {object.id, now});
+    }
+    object.pending.clear();
+    key.id = object.id;
+    return ERROR_SUCCESS;
+  }
+  key.id = object.id;
   auto st = s.prepare("SELECT 1 FROM reg_keys WHERE id = ?");
   st.bind(1, key.id);
   return st.step() ? ERROR_SUCCESS : ERROR_KEY_DELETED;
@@ -109,8 +182,24 @@ std::optional<std::int64_t> findPath(Session& s, std::int64_t from,
 }
 
 HKEY addHandle(std::int64_t id, REGSAM access) {
+  auto value = keyTable().add(std::make_shared<KeyObject>(
+      KeyObject{id, access, pallux::store::generation(), {}, 0, {}, {}}));
+  return reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(value));
+}
+
+// A key below a hive root whose path resolved before: a handle checked at first use. Only
+// RegCreateKeyEx opens keys this way (the settings store opens every key so): a key another
+// process deleted since shows as deleted at first use, as if deleted just after the create.
+// RegOpenKeyEx always looks, as it must say at once when a key is missing.
+HKEY openCached(const OpenKey& parent, const std::vector<std::string>& parts, REGSAM access,
+                std::string* cacheKey) {
+  if (!parent.predefined || parts.empty()) return nullptr;
+  *cacheKey = PathCache::keyOf(parent.id, parts);
+  auto entry = pathCache().find(*cacheKey);
+  if (!entry) return nullptr;
   auto value = keyTable().add(
-      std::make_shared<KeyObject>(KeyObject{id, access, pallux::store::generation()}));
+      std::make_shared<KeyObject>(KeyObject{entry->id, access, pallux::store::generation(), parts,
+                                            parent.id, *cacheKey, entry->verifiedAt}));
   return reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(value));
 }
 
@@ -152,12 +241,20 @@ LSTATUS createKey(HKEY key, const char* subKey, REGSAM desired, PHKEY result, LP
   std::vector<std::string> parts;
   if (LSTATUS rc = splitPath(subKey, parts); rc != ERROR_SUCCESS) return rc;
   REGSAM access = normalizeAccess(desired);
+  std::string cacheKey;
+  if (HKEY cached = openCached(*parent, parts, access, &cacheKey)) {
+    *result = cached;
+    if (disposition != nullptr) *disposition = REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+  }
 
   // Most calls open a key that exists: try that without taking the write lock.
   std::optional<std::int64_t> found;
+  pallux::store::ChangeStamp stamp;
   LSTATUS rc = pallux::store::read([&](Session& s) -> DWORD {
     if (LSTATUS c = checkKey(s, *parent); c != ERROR_SUCCESS) return c;
     found = findPath(s, parent->id, parts);
+    if (!cacheKey.empty()) stamp = s.changeStamp();
     return ERROR_SUCCESS;
   });
   if (rc != ERROR_SUCCESS) return rc;
@@ -179,10 +276,12 @@ LSTATUS createKey(HKEY key, const char* subKey, REGSAM desired, PHKEY result, LP
         created = true;
       }
       found = id;
+      stamp = {};  // unknown after this write's own commit: checked at first use
       return ERROR_SUCCESS;
     });
     if (rc != ERROR_SUCCESS) return rc;
   }
+  if (!cacheKey.empty()) pathCache().keep(cacheKey, {*found, stamp});
   *result = addHandle(*found, access);
   if (disposition != nullptr)
     *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -287,6 +386,7 @@ LSTATUS deleteKey(HKEY key, const char* subKey) {
     if (children.step()) return ERROR_ACCESS_DENIED;
     auto del = s.prepare("DELETE FROM reg_keys WHERE id = ?");
     del.bind(1, *target).run();
+    pathCache().clear();
     return ERROR_SUCCESS;
   });
 }

@@ -308,6 +308,11 @@ bool ThreadQueue::peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
   return true;
 }
 
+bool ThreadQueue::hasTimers() {
+  std::lock_guard lock(mutex_);
+  return !timers_.empty();
+}
+
 void ThreadQueue::wait() {
   std::uint64_t deadline = UINT64_MAX;
   bool virtualTime = pallux::base::clock().isVirtual();
@@ -504,6 +509,18 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   --queue->readingDepth;
   queue->afterReading();
   return msg->message != WM_QUIT;
+}
+
+BOOL WINAPI WaitMessage() {
+  auto queue = currentQueue();
+  // On a virtual clock, time moves only as it is read (or advanced): a thread with a timer must
+  // keep looking instead of sleeping until a message that the timer alone would bring.
+  if (pallux::base::clock().isVirtual() && queue->hasTimers()) return TRUE;
+  ++queue->readingDepth;
+  queue->wait();
+  --queue->readingDepth;
+  queue->afterReading();
+  return TRUE;
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {

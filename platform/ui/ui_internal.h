@@ -56,6 +56,8 @@ class ThreadQueue {
   // Owner thread only.
   bool peek(MSG* out, HWND filter, UINT min, UINT max, bool remove);
   void wait();
+  // Whether a timer of the thread is set.
+  bool hasTimers();
   void wake();
   // Lets Qt's own loops (a modal dialog's, the application's) deliver this queue's messages
   // and timers while the thread is not reading it itself; made once a Qt application exists.

@@ -1056,6 +1056,8 @@ PALLUX_EXPORT BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UIN
                                        UINT removeMsg);
 PALLUX_EXPORT BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax,
                                        UINT removeMsg);
+// Blocks until a new message (or a due timer) is in the thread's queue.
+PALLUX_EXPORT BOOL WINAPI WaitMessage();
 PALLUX_EXPORT BOOL WINAPI TranslateMessage(const MSG* msg);
 PALLUX_EXPORT LRESULT WINAPI DispatchMessageA(const MSG* msg);
 PALLUX_EXPORT LRESULT WINAPI DispatchMessageW(const MSG* msg);

@@ -331,6 +331,10 @@ void waitForReply(PxcMibReq& record) {
     if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
+    } else {
+      // Nothing to pump: sleep until the reply, the timeout or another message comes, instead
+      // of spinning, which takes the core from the agent and our own receiving thread.
+      WaitMessage();
     }
   }
   KillTimer(window, timer);

@@ -193,6 +193,32 @@ Outcome readTabSheets(const Invocation& call, int pages, std::vector<int>& keys)
   return Outcome::ok();
 }
 
+// A two-sided job inserts a sheet only where a sheet ends: after an even page or the last one.
+// A sheet after an odd page would be skipped without a word, so it is refused.
+Outcome checkTabSheetsFitSheets(const DevmodeFull& s, int pages, const std::vector<int>& keys) {
+  const bool twoSided = s.priv.DuplexBinding != 0 && s.pub.dmDuplex > DMDUP_SIMPLEX;
+  if (!twoSided || s.priv.NupCount > 1) return Outcome::ok();
+  for (int key : keys)
+    if (key % 2 == 1 && key != pages)
+      return Outcome::usage(
+          "--tab-sheet: a two-sided job places tab sheets only after an even "
+          "page or the last page, and page " +
+          std::to_string(key) + " is the front of its sheet");
+  return Outcome::ok();
+}
+
+// Why a job did not reach its port, from the spooler's record of it: the port, the reason and
+// where the job file is kept.
+std::string deliveryFailure(int jobId, DWORD error) {
+  spooler::JobRecord job;
+  if (jobId <= 0 || spooler::findJob(static_cast<DWORD>(jobId), job) != ERROR_SUCCESS ||
+      job.error.empty())
+    return "the document could not be ended (error " + std::to_string(error) + ")";
+  std::string text = "the job did not reach port '" + job.port + "': " + job.error;
+  if (!job.spoolFile.empty()) text += "; the job is kept in " + job.spoolFile;
+  return text;
+}
+
 // The inserted-sheet table: a tab sheet after each listed page, ended by a key of -1.
 std::vector<char> tabSheetTable(const std::vector<int>& keys) {
   using render::ExtraSheetEntry;
@@ -260,6 +286,8 @@ Outcome printDocument(const Invocation& call) {
   if (Outcome bad = applyOptions(call, *model, *settings); !bad.succeeded()) return bad;
   std::vector<int> tabKeys;
   if (Outcome bad = readTabSheets(call, pages, tabKeys); !bad.succeeded()) return bad;
+  if (Outcome bad = checkTabSheetsFitSheets(*settings, pages, tabKeys); !bad.succeeded())
+    return bad;
   if (!tabKeys.empty()) settings->priv.ChapterMode = 1;
 
   HDC dc = CreateDCW(u"WINSPOOL", wide.c_str(), nullptr, &settings->pub);
@@ -274,7 +302,8 @@ Outcome printDocument(const Invocation& call) {
     if (escape(dc, render::DRVESC_SET_EXTRA_SHEETS, table.data(), table.size()) < 0)
       outcome = Outcome::failure("the driver refused the tab sheets");
   }
-  if (outcome.succeeded() && StartDocW(dc, &doc) <= 0) {
+  const int jobId = outcome.succeeded() ? StartDocW(dc, &doc) : 0;
+  if (outcome.succeeded() && jobId <= 0) {
     outcome = Outcome::failure("the printer refused the document (error " +
                                std::to_string(GetLastError()) + ")");
   } else if (outcome.succeeded()) {
@@ -297,8 +326,7 @@ Outcome printDocument(const Invocation& call) {
                                    std::to_string(GetLastError()) + ")");
     }
     if (EndDoc(dc) <= 0 && outcome.succeeded())
-      outcome = Outcome::failure("the document could not be ended (error " +
-                                 std::to_string(GetLastError()) + ")");
+      outcome = Outcome::failure(deliveryFailure(jobId, GetLastError()));
   }
   DeleteDC(dc);
   return outcome;

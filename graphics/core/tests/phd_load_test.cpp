@@ -191,6 +191,29 @@ TEST_F(PhdLoadTest, ForbiddenCurrentOptionValueIsRepaired) {
   EXPECT_EQ(finisher->current, 1);
 }
 
+// Option ids outside the option kinds (beyond 32 bits too) stay in the list but take no part in
+// the rules; a rule on the kind just past them must not reach them.
+TEST_F(PhdLoadTest, OptionIdsOutsideTheOptionKindsAreLeftAlone) {
+  HANDLE printer = addPrinterWithText(
+      "Ids",
+      "[InstallableOptions]\n9999999999=1,Huge,3,4\n2147483647=1,Max,3\n36=1,Past,3\n"
+      "35=1,Last,3\n0=1,Zero,1\n"
+      "[InstallableOptions/35]\n3=Three\n5=Five\n"
+      "[Constraints]\n1=64,1;99,3;4\n2=64,1;100,3;4\n");
+  auto m = load(printer, "Ids");
+  ASSERT_TRUE(m);
+  struct Case {
+    std::int32_t id;
+    std::int32_t current;
+  };
+  // While option 0 is 1, kind 99 (option 35) may not be 3: it becomes 5. The others keep 3.
+  for (const Case& c : {Case{2147483647, 3}, Case{36, 3}, Case{35, 5}}) {
+    const OptionRecord* option = m->findOption(c.id);
+    ASSERT_NE(option, nullptr) << c.id;
+    EXPECT_EQ(option->current, c.current) << c.id;
+  }
+}
+
 TEST_F(PhdLoadTest, FilterModeDropsForbiddenTraysBinsAndMedia) {
   const char* text =
       "[InstallableOptions]\n1=1,Unit,0\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,30 @@ TEST_F(EscapeTest, OwnerNameKeepsThirtyOneCharactersAndReportsTheJob) {
   job = 0;
   EXPECT_EQ(esc(57, nullptr, 0, &job, sizeof job), 0u);
   EXPECT_EQ(job, 42u);
+}
+
+// The name's end is looked for only within the block: an unterminated name in a short block is
+// read to the block's end and no further (blocks of their exact size, for the sanitizers).
+TEST_F(EscapeTest, OwnerNameIsReadOnlyWithinItsBlock) {
+  open(kPcl);
+  struct Case {
+    std::string block;
+    std::string owner;
+  };
+  const Case cases[] = {
+      {"x", "x"},
+      {"abcde", "abcde"},
+      {std::string("ab\0cd", 5), "ab"},
+      {std::string(31, 'o'), std::string(31, 'o')},
+      {std::string(32, 'p'), std::string(31, 'p')},
+  };
+  for (const Case& c : cases) {
+    auto block = std::make_unique<char[]>(c.block.size());
+    std::memcpy(block.get(), c.block.data(), c.block.size());
+    std::uint32_t job = 0;
+    EXPECT_EQ(esc(57, block.get(), c.block.size(), &job, sizeof job), 0u);
+    EXPECT_EQ(std::string(pdev_->ownerName), c.owner) << c.block.size();
+  }
 }
 
 TEST_F(EscapeTest, ExtraSheetTableKeepsItsEntriesAndMode) {

@@ -317,8 +317,9 @@ TEST_F(PageEmitSetupTest, FirstOnSheetMarkRules) {
   const Case cases[] = {
       {"booklet, first page", kPs, booklet, 1, 0, true},
       {"booklet, later page", kPs, booklet, 3, 0, false},
-      {"driver order duplex, odd side", kPs, driverOrderDuplex, 2, 1, true},
-      {"driver order duplex, even side", kPs, driverOrderDuplex, 3, 2, false},
+      // An even count of ended sides is the front of a sheet; a back side takes no sheet set-up.
+      {"driver order duplex, odd side (back)", kPs, driverOrderDuplex, 2, 1, false},
+      {"driver order duplex, even side (front)", kPs, driverOrderDuplex, 3, 2, true},
       {"driver order, PCL XL", kXl, [](DevmodeFull& s) { s.priv.PageOrder = 1; }, 1, 0, false},
   };
   for (const Case& c : cases) {

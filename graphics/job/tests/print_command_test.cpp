@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/job/tests/pcl_sides.h"
 #include "graphics/pclxl/tests/xl_test_support.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/temp_root.h"
@@ -176,6 +177,151 @@ TEST_F(PrintCommandTest, PclAndPclXlPrintBannerAndTabSheets) {
   EXPECT_EQ(countOps(ops, kEndPage), 6u);
 }
 
+// A printed back cover starts a sheet of its own, like a blank one: the last page's sheet gets
+// its blank back side first. Sides counted by Ghostscript (PostScript) and by reading the PCL5
+// and PCL XL streams.
+TEST_F(PrintCommandTest, TwoSidedBackCoversStartASheetOfTheirOwn) {
+  struct Case {
+    const char* args;
+    int sides;
+  };
+  const Case cases[] = {
+      // Pages 1 to 3, the blank back of page 3's sheet, the cover with page 4 and its back.
+      {"--pages 4 --duplex long --back-cover printed", 6},
+      {"--pages 2 --duplex long --back-cover printed", 4},
+      {"--pages 3 --duplex long --back-cover printed", 4},
+      {"--pages 4 --duplex long --back-cover blank", 6},
+      {"--pages 3 --back-cover printed", 3},
+  };
+  constexpr std::uint8_t kEndPage = 0x44;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string ps = print(std::string("--printer PS ") + c.args);
+#ifdef PALLUX_GS
+    std::string log;
+    EXPECT_EQ(pallux::testing::GsPageCount(PALLUX_GS, root_.path(), ps, &log), c.sides) << log;
+#endif
+    const std::string pcl = print(std::string("--printer Office ") + c.args);
+    EXPECT_EQ(pallux::render::testing::Pcl5Sides(pcl), c.sides);
+    const std::string xl = print(std::string("--printer Office --language pclxl ") + c.args);
+    EXPECT_EQ(countOps(xlOperators(xl), kEndPage), static_cast<std::size_t>(c.sides));
+  }
+}
+
+// The text of a job cut at each occurrence of `mark` (kept at the end of each piece).
+std::vector<std::string> cutAfter(const std::string& job, const std::string& mark) {
+  std::vector<std::string> pieces;
+  std::size_t begin = 0;
+  for (std::size_t at = job.find(mark); at != std::string::npos; at = job.find(mark, begin)) {
+    pieces.push_back(job.substr(begin, at + mark.size() - begin));
+    begin = at + mark.size();
+  }
+  pieces.push_back(job.substr(begin));
+  return pieces;
+}
+
+std::string without(std::string text, const std::string& what) {
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
+    text.erase(at, what.size());
+  return text;
+}
+
+// Pages in driver order are spooled and replayed: the replayed job carries the same job header
+// (the language entered, the printer reset, the duplex setting before page 1) and the same page
+// set-ups as the direct job of the same document. What the replay may add: the raster reset of
+// replayed PCL pages, and the sheet set-up again on the front of each new sheet.
+TEST_F(PrintCommandTest, ReplayedJobsKeepTheDirectJobsHeaderAndSetUps) {
+  for (const char* args : {"--pages 3 --duplex long", "--pages 4 --duplex short", "--pages 2"}) {
+    SCOPED_TRACE(args);
+    // PCL5: side by side.
+    const std::string pclDirect = print(std::string("--printer Office ") + args);
+    const std::string pclReplayed =
+        print(std::string("--printer Office --page-order driver ") + args);
+    const auto direct = cutAfter(pclDirect, "\x0C");
+    const auto replayed = cutAfter(without(pclReplayed, "\x1b*v0o0N\x1b*b0M"), "\x0C");
+    ASSERT_EQ(replayed.size(), direct.size());
+    EXPECT_EQ(replayed.front(), direct.front());  // the header and page 1
+    EXPECT_NE(direct.front().find("@PJL ENTER LANGUAGE = PCL\n\x1b"
+                                  "E"),
+              std::string::npos);
+    EXPECT_EQ(replayed.back(), direct.back());  // the trailer
+    for (std::size_t side = 1; side + 1 < direct.size(); ++side) {
+      const std::string& r = replayed[side];
+      const std::string& d = direct[side];
+      ASSERT_GE(r.size(), d.size()) << "side " << side;
+      EXPECT_EQ(r.substr(r.size() - d.size()), d) << "side " << side;
+      const std::string added = r.substr(0, r.size() - d.size());
+      // A back side gets nothing more, in particular no paper command (which would eject).
+      if (side % 2 == 1 && std::string(args).find("duplex") != std::string::npos) {
+        EXPECT_EQ(added, "") << "side " << side;
+      }
+    }
+    // PCL XL: the same bytes.
+    EXPECT_EQ(print(std::string("--printer Office --language pclxl --page-order driver ") + args),
+              print(std::string("--printer Office --language pclxl ") + args));
+    // PostScript: the same job up to the end of page 1, the same sides.
+    const std::string psDirect = print(std::string("--printer PS ") + args);
+    const std::string psReplayed = print(std::string("--printer PS --page-order driver ") + args);
+    const std::size_t firstEnd = psDirect.find("\nshowpage\n", psDirect.find("\n%Page 1\n"));
+    ASSERT_NE(firstEnd, std::string::npos);
+    EXPECT_EQ(psReplayed.substr(0, firstEnd), psDirect.substr(0, firstEnd));
+#ifdef PALLUX_GS
+    std::string log;
+    EXPECT_EQ(pallux::testing::GsPageCount(PALLUX_GS, root_.path(), psReplayed, &log),
+              pallux::testing::GsPageCount(PALLUX_GS, root_.path(), psDirect, &log))
+        << log;
+#endif
+  }
+}
+
+// A tab sheet after the last page, odd or not, has its place in a two-sided job.
+TEST_F(PrintCommandTest, TwoSidedTabSheetsAfterEvenOrLastPagesArePrinted) {
+  for (const char* args :
+       {"--pages 3 --duplex long --tab-sheet 3", "--pages 4 --duplex long --tab-sheet 2,4"}) {
+    const std::string job = print(std::string("--printer PS ") + args);
+    EXPECT_EQ(count(job, "%%Extrasheet with Tab"),
+              std::string(args).find("2,4") != std::string::npos ? 2u : 1u)
+        << args;
+  }
+}
+
+// A job the port does not take: the message names the port, says why, and where the job is.
+TEST_F(PrintCommandTest, APortThatDoesNotTakeTheJobSaysWhyAndWhereItIsKept) {
+  ASSERT_EQ(
+      pallux("port add office --monitor \"Standard TCP/IP Port\" --target 127.0.0.1:1").status, 0);
+  ASSERT_EQ(pallux("printer add Net --model PX-5200 --port office").status, 0);
+  // A target below a plain file cannot be written, whoever runs the test.
+  const std::filesystem::path plain = root_.path() / "plain";
+  std::ofstream(plain) << "x";
+  ASSERT_EQ(
+      pallux("port add LOCKED: --monitor \"Local Port\" --target " + (plain / "job.prn").string())
+          .status,
+      0);
+  ASSERT_EQ(pallux("printer add Locked --model PX-5200 --port LOCKED:").status, 0);
+  struct Case {
+    const char* printer;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"Net", "the job did not reach port 'office': 127.0.0.1:1: Connection refused; "},
+      {"Locked", "the job did not reach port 'LOCKED:': " + (plain / "job.prn").string() +
+                     ": Not a directory; "},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = pallux(std::string("print --printer ") + c.printer + " --pages 1");
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::size_t at = run.output.find(c.reason);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::string kept = "the job is kept in ";
+    const std::size_t path = run.output.find(kept, at);
+    ASSERT_NE(path, std::string::npos) << run.output;
+    std::string file = run.output.substr(path + kept.size());
+    file = file.substr(0, file.find('\n'));
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(std::filesystem::path(file).parent_path(), root_.path() / "spool");
+  }
+}
+
 TEST_F(PrintCommandTest, PclAndPclXlJobsReachThePort) {
   const std::string pcl = print("--printer Office --pages 3 --copies 2");
   EXPECT_EQ(count(pcl, "\x0C"), 3u);
@@ -219,6 +365,11 @@ TEST_F(PrintCommandTest, WrongOptionsAreRefusedWithAClearMessage) {
       {"--printer PS --pages 2 --tab-sheet 1,,2", 2, "--tab-sheet takes page numbers"},
       {"--printer PS --pages 2 --tab-sheet 0,1", 2, "both before and after page 1"},
       {"--printer PS", 2, "print needs --pages N or --test-page"},
+      // Two-sided, a sheet can only follow the back of a sheet (or the last page).
+      {"--printer PS --pages 4 --duplex long --tab-sheet 1", 2,
+       "--tab-sheet: a two-sided job places tab sheets only after an even page or the last page, "
+       "and page 1 is the front of its sheet"},
+      {"--printer Office --pages 5 --duplex short --tab-sheet 2,3", 2, "page 3 is the front"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = pallux(std::string("print ") + c.args);

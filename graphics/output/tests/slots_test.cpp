@@ -157,6 +157,24 @@ TEST_F(SlotsTest, PageIndexRecordsOffsets) {
   EXPECT_EQ(readNative(nativeSlot(kSlotPages)), "S1B1..S2B2..T");
 }
 
+// The index file holds one line per key, in the order first marked; a key marked again keeps
+// its line; marks made after the file was written (tabs) reach it before it is read.
+TEST_F(SlotsTest, PageIndexFileKeepsOneLinePerKey) {
+  spoolPages(2);
+  EXPECT_EQ(readNative(nativeSlot(kSlotPageIndex)),
+            "[Page Offsets]\r\n1=0\r\n2=6\r\nDocTrailer=12\r\n\r\n"
+            "[Page Tickets]\r\n1=2\r\n2=8\r\n");
+  dev_.sheetPage = 2;
+  PageIndexMarkPage(dev_);  // page 2 again, now at the end of the pages file
+  DWORD written = 0;
+  ASSERT_EQ(SpoolSlotWrite(dev_, kSlotTabs, "tab", 3, &written), 1);
+  PageIndexMarkTabStart(dev_, 3);
+  EXPECT_EQ(SpoolReplayTab(dev_, 3, 3, 3, 0), 1);
+  EXPECT_EQ(readNative(nativeSlot(kSlotPageIndex)),
+            "[Page Offsets]\r\n1=0\r\n2=13\r\nDocTrailer=12\r\n\r\n"
+            "[Page Tickets]\r\n1=2\r\n2=8\r\n\r\n[Page Tabs]\r\n3start=3\r\n");
+}
+
 TEST_F(SlotsTest, ReplayCopiesTheIndexedRanges) {
   spoolPages(3);
   struct Case {

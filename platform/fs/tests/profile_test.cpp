@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -21,6 +22,7 @@ namespace stdfs = std::filesystem;
 using pallux::fs::toNative;
 
 constexpr const char* kFile = "C:\\Data\\test.ini";
+constexpr const char16_t* kFile16 = u"C:\\Data\\test.ini";
 
 class Profiles : public ::testing::Test {
  protected:
@@ -212,6 +214,88 @@ TEST_F(Profiles, CreatesFilesAndRefusesWhatItCannotStore) {
   ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "x", kFile));
   // The replace keeps the attributes.
   EXPECT_EQ(GetFileAttributesA(kFile), FILE_ATTRIBUTE_HIDDEN);
+}
+
+// The file's names are stored without blanks at either end; a caller's name with blanks means
+// the same entry, so a write updates one line and a read finds what was written.
+TEST_F(Profiles, NamesWithBlanksMeanTheNamesTheFileStores) {
+  put("[T]\r\nK=old\r\n");
+  struct Write {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Write writes[] = {{"T", "K ", "v1"},
+                          {"T", " K", "v2"},
+                          {"T ", "K", "v3"},
+                          {" T ", "\tK\t", "v4"},
+                          {"T", "K ", "v5"}};
+  char buffer[16];
+  for (const Write& w : writes) {
+    SCOPED_TRACE(std::string("[") + w.section + "] " + w.key);
+    ASSERT_TRUE(WritePrivateProfileStringA(w.section, w.key, w.value, kFile));
+    EXPECT_EQ(get(), std::string("[T]\r\nK=") + w.value + "\r\n");
+    EXPECT_EQ(GetPrivateProfileStringA(w.section, w.key, "", buffer, sizeof buffer, kFile), 2u);
+    EXPECT_STREQ(buffer, w.value);
+  }
+  // New names are stored trimmed, once.
+  ASSERT_TRUE(WritePrivateProfileStringA("New ", " N ", "1", kFile));
+  ASSERT_TRUE(WritePrivateProfileStringA("New", "N", "2", kFile));
+  EXPECT_EQ(get(), "[T]\r\nK=v5\r\n\r\n[New]\r\nN=2\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringA(" New", "N ", nullptr, kFile));
+  EXPECT_EQ(get(), "[T]\r\nK=v5\r\n\r\n[New]\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringA("New  ", nullptr, nullptr, kFile));
+  EXPECT_EQ(get(), "[T]\r\nK=v5\r\n\r\n");
+}
+
+// A key read back as a section header or a comment would change the file's structure.
+TEST_F(Profiles, KeysThatWouldBecomeHeadersOrCommentsAreRefused) {
+  put("[S]\r\nk=v\r\n");
+  for (const char* key : {"[X", "[X]", ";note", "  ;note", "\t[X"}) {
+    SCOPED_TRACE(key);
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringA("S", key, "TRUE", kFile));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(WritePrivateProfileStringW(
+        u"S", std::u16string(key, key + std::strlen(key)).c_str(), u"TRUE", kFile16));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  // Inside a key or in a value they are plain characters.
+  EXPECT_TRUE(WritePrivateProfileStringA("S", "a[b;c", "[x];y", kFile));
+  EXPECT_EQ(get(), "[S]\r\nk=v\r\na[b;c=[x];y\r\n");
+}
+
+// Reads keep the parsed file while it is the same file: another writer's change (in place or by
+// replacing the file) is seen at the next read, and so is our own.
+TEST_F(Profiles, ReadsSeeEveryChangeOfTheFile) {
+  char buffer[16];
+  const auto read = [&] {
+    GetPrivateProfileStringA("S", "k", "-", buffer, sizeof buffer, kFile);
+    return std::string(buffer);
+  };
+  const auto age = [](const stdfs::path& file) {
+    stdfs::last_write_time(file, stdfs::last_write_time(file) - std::chrono::seconds(10));
+  };
+  put("[S]\r\nk=1\r\n");
+  age(toNative(kFile));
+  EXPECT_EQ(read(), "1");
+  EXPECT_EQ(read(), "1");
+  // Rewritten in place with the same size, then set back to an old time of its own.
+  put("[S]\r\nk=2\r\n");
+  EXPECT_EQ(read(), "2");
+  age(toNative(kFile));
+  EXPECT_EQ(read(), "2");
+  // Replaced by another file.
+  const stdfs::path other = toNative("C:\\Data\\other.ini");
+  std::ofstream(other, std::ios::binary) << "[S]\r\nk=3\r\n";
+  age(other);
+  stdfs::rename(other, toNative(kFile));
+  EXPECT_EQ(read(), "3");
+  // Our own write, then removal.
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "4", kFile));
+  EXPECT_EQ(read(), "4");
+  stdfs::remove(toNative(kFile));
+  EXPECT_EQ(read(), "-");
 }
 
 TEST_F(Profiles, ParserTakesAnyInput) {

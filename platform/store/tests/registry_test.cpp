@@ -1,6 +1,7 @@
 #include "platform/store/registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/store/database.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -337,6 +339,53 @@ TEST_F(RegistryTest, DeleteKeyRefusesKeysWithSubkeys) {
   HKEY again = create(HKEY_CURRENT_USER, "Printers\\Settings\\$pDriverD3\\Sec\\Inner");
   EXPECT_EQ(RegQueryValueExA(again, "k", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED);
+}
+
+// Keys opened again by path may be found without a lookup, but what another process (here
+// another connection) did to the key in between is seen: a re-created key and its new values,
+// a deleted one, a renamed parent.
+TEST_F(RegistryTest, ReopenedKeysSeeChangesByOtherConnections) {
+  const char* kPath = "Printers\\Settings\\$pDriverD3\\Sec";
+  const auto readText = [&](const char* path, std::string* text) {
+    HKEY key = create(HKEY_CURRENT_USER, path, KEY_READ);
+    char buffer[32] = {};
+    DWORD size = sizeof buffer;
+    const LSTATUS rc =
+        RegQueryValueExA(key, "k", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+    *text = buffer;
+    return rc;
+  };
+  setString(create(HKEY_CURRENT_USER, kPath), "k", "first");
+  std::string text;
+  ASSERT_EQ(readText(kPath, &text), ERROR_SUCCESS);
+  ASSERT_EQ(readText(kPath, &text), ERROR_SUCCESS);
+  EXPECT_EQ(text, "first");
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(pallux::store::databasePath().c_str(), &other), SQLITE_OK);
+  sqlite3_busy_timeout(other, 5000);
+  const auto run = [&](const std::string& sql) {
+    ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  };
+  // Deleted and made again under a new row id, with another value.
+  run("PRAGMA foreign_keys=ON; BEGIN;"
+      "CREATE TEMP TABLE old AS SELECT id, parent FROM reg_keys WHERE name = 'Sec';"
+      "DELETE FROM reg_keys WHERE id IN (SELECT id FROM old);"
+      "INSERT INTO reg_keys(id, parent, name) SELECT 9000, parent, 'Sec' FROM old;"
+      "INSERT INTO reg_values(key, name, type, data) VALUES(9000, 'k', 1, CAST('second' AS BLOB) "
+      "|| x'00');"
+      "DROP TABLE old; COMMIT;");
+  ASSERT_EQ(readText(kPath, &text), ERROR_SUCCESS);
+  EXPECT_EQ(text, "second");
+  // Its parent renamed: the old path no longer leads to it.
+  run("UPDATE reg_keys SET name = 'Moved' WHERE name = '$pDriverD3'");
+  HKEY stale = create(HKEY_CURRENT_USER, kPath, KEY_READ);
+  DWORD size = 0;
+  const LSTATUS rc = RegQueryValueExA(stale, "k", nullptr, nullptr, nullptr, &size);
+  EXPECT_TRUE(rc == ERROR_FILE_NOT_FOUND || rc == ERROR_KEY_DELETED) << rc;
+  ASSERT_EQ(readText("Printers\\Settings\\Moved\\Sec", &text), ERROR_SUCCESS);
+  EXPECT_EQ(text, "second");
+  sqlite3_close(other);
 }
 
 TEST(RegistryRootTest, AChangedRootHasItsOwnHivesAndStaleHandlesFail) {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/base/clock.h"
@@ -206,6 +207,45 @@ TEST_F(Timers, PeekMessageLetsQtEventsRun) {
   MSG m;
   for (int i = 0; i < 1000 && !ran; ++i) PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
   EXPECT_TRUE(ran);
+}
+
+}  // namespace
+
+namespace {
+
+// WaitMessage sleeps until something is there to take: a message posted by another thread, or
+// (on the real clock) a timer coming due; on a virtual clock a thread with a timer is not put to
+// sleep, as nothing but its own reading would move the time on.
+TEST(WaitMessage, WakesForPostsAndDueTimers) {
+  HWND window = CreateWindowExA(0, "EDIT", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(plainProc));
+  MSG m;
+  std::thread poster([window] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PostMessageA(window, WM_USER + 5, 0, 0);
+  });
+  EXPECT_TRUE(WaitMessage());
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 5));
+  poster.join();
+
+  // A wait may end early (as on Windows); a loop of them sleeps until the timer is due, in a few
+  // turns rather than thousands.
+  ASSERT_NE(SetTimer(window, 3, 30, nullptr), 0u);
+  int turns = 0;
+  while (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE) && turns < 1000) {
+    EXPECT_TRUE(WaitMessage());
+    ++turns;
+  }
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_LT(turns, 20);
+
+  pallux::base::VirtualClock clock;
+  pallux::base::setClock(&clock);
+  EXPECT_TRUE(WaitMessage());  // returns at once
+  pallux::base::setClock(nullptr);
+  KillTimer(window, 3);
+  DestroyWindow(window);
 }
 
 }  // namespace
