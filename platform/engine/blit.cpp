@@ -83,13 +83,11 @@ class SourceTranslation {
   ULONG operator()(ULONG v) {
     if (identity_) return v;
     if (!table_.empty()) return v < table_.size() ? table_[v] : 0;
-    // Pictures have runs of equal pixels: the last answer is kept.
-    if (!haveLast_ || v != lastIn_) {
-      lastIn_ = v;
-      lastOut_ = both(v);
-      haveLast_ = true;
-    }
-    return lastOut_;
+    // Pictures repeat their colours: answers are kept in a small direct-mapped cache.
+    if (cache_.empty()) cache_.resize(kCacheSize);
+    Cached& slot = cache_[((v * 0x9E3779B1u) >> 20) & (kCacheSize - 1)];
+    if (!slot.valid || slot.in != v) slot = {true, v, both(v)};
+    return slot.out;
   }
 
  private:
@@ -103,9 +101,13 @@ class SourceTranslation {
   XLATEOBJ* owned_ = nullptr;
   bool identity_ = true;
   std::vector<ULONG> table_;
-  bool haveLast_ = false;
-  ULONG lastIn_ = 0;
-  ULONG lastOut_ = 0;
+  struct Cached {
+    bool valid = false;
+    ULONG in = 0;
+    ULONG out = 0;
+  };
+  static constexpr std::size_t kCacheSize = 4096;
+  std::vector<Cached> cache_;
 };
 
 // A private copy of the rows a source is read from, for a source that is also the target.
