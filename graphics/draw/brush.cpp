@@ -206,7 +206,8 @@ void hpglColor(PDEV* pdev, DWORD color, BYTE gray, int isPen) {
   }
   const int index = isPen ? 2 : 1;
   BYTE cell[8][8];
-  MakeGrayPattern8x8(pdev, color, cell);
+  DWORD cellSize = sizeof cell;
+  MakeGrayPattern8x8(pdev, color, nullptr, &cell[0][0], &cellSize);
   WriteFmt(pdev, "RF%d,%d,%d,", index, 8, 8);
   char values[8 * 8 * 2];
   int n = 0;
@@ -242,7 +243,8 @@ void pclColor(PDEV* pdev, DWORD color, BYTE gray, WORD pdl) {
     return;
   }
   BYTE cell[8][8];
-  MakeGrayPattern8x8(pdev, color, cell);
+  DWORD cellSize = sizeof cell;
+  MakeGrayPattern8x8(pdev, color, nullptr, &cell[0][0], &cellSize);
   BYTE data[12 + 8];
   const int headerSize = pclPatternHeader(pdev, pdl, 8, 8, data);
   for (int y = 0; y < 8; ++y) {
@@ -510,7 +512,7 @@ void DitherGrayRows(PDEV* pdev, BYTE* grays, LONG width, LONG height, LONG grayS
   block.stride = grayStride;
   block.bits = grays;
   block.bitsPerPixel = 8;
-  DitherTo1bpp(pdev, block);
+  DitherTo1bpp(pdev, &block);
   const LONG rowBytes = (width + 7) / 8;
   for (LONG y = 0; y < height; ++y)
     std::memcpy(out + static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes),

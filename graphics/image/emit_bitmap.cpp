@@ -135,14 +135,22 @@ bool clipToPageWithComments(PDEV* pdev, LONG pageX, LONG pageY, const RECTL& dst
   return true;
 }
 
-// One edge pair of the other roads: a normal pair starting outside the page, or a reversed pair
-// whose smaller edge is outside it, is position 0 and size 0.
-void pageEdges(LONG first, LONG second, LONG extent, LONG& position, LONG& size) {
+// One edge pair of the other roads, put in order. A pair starting before the page is cut at the
+// page's edge and its source in proportion, as the PostScript road cuts it; a pair starting at
+// or beyond the page's far edge, or ending before it starts, shows nothing (size 0).
+void pageEdges(LONG first, LONG second, LONG extent, LONG& position, LONG& size, LONG& sourceStart,
+               LONG& sourceSize) {
   const LONG start = std::min(first, second);
   const LONG end = std::max(first, second);
-  if (start < 0 || start >= extent) {
+  position = 0;
+  size = 0;
+  if (start >= extent || end <= 0) return;
+  if (start < 0) {
+    const LONG cut = MulDiv(sourceSize, -start, end - start);
+    sourceStart += cut;
+    sourceSize -= cut;
     position = 0;
-    size = 0;
+    size = end;
     return;
   }
   position = start;
@@ -189,8 +197,8 @@ int EmitBitmap(PDEV* pdev, SURFOBJ* surface, const RECTL* sourceRect, const RECT
     src.width = std::min(s.right, surfaceWidth) - src.x;
     src.height = std::min(s.bottom, surfaceHeight) - src.y;
     if (destRect->left == destRect->right || destRect->top == destRect->bottom) return 1;
-    pageEdges(destRect->left, destRect->right, pageX, dst.x, dst.width);
-    pageEdges(destRect->top, destRect->bottom, pageY, dst.y, dst.height);
+    pageEdges(destRect->left, destRect->right, pageX, dst.x, dst.width, src.x, src.width);
+    pageEdges(destRect->top, destRect->bottom, pageY, dst.y, dst.height, src.y, src.height);
     // A destination of no size shows nothing (a raster width of 0 would mean the whole page).
     if (dst.width == 0 || dst.height == 0) return 1;
   }

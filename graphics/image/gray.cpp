@@ -98,8 +98,10 @@ BYTE RgbToGray(const PDEV* pdev, BYTE red, BYTE green, BYTE blue) {
   return pdev->gammaTable[(30 * red + 59 * green + 11 * blue) / 100];
 }
 
-void DitherTo1bpp(PDEV* pdev, GrayBlock& block) {
-  if (block.bits == nullptr || block.bitsPerPixel != 8) return;
+BOOL DitherTo1bpp(PDEV* pdev, GrayBlock* in) {
+  if (pdev == nullptr || in == nullptr) return FALSE;
+  GrayBlock& block = *in;
+  if (block.bits == nullptr || block.bitsPerPixel != 8) return TRUE;
   if (block.height >= 16) pdev->ditherPhase = 0;
   for (LONG i = 0; i < block.height; ++i) {
     BYTE* row = block.bits + static_cast<std::ptrdiff_t>(i) * block.stride;
@@ -116,14 +118,22 @@ void DitherTo1bpp(PDEV* pdev, GrayBlock& block) {
   }
   block.bitsPerPixel = 1;
   pdev->ditherPhase = static_cast<WORD>((pdev->ditherPhase + block.height) % 16);
+  return TRUE;
 }
 
-void MakeGrayPattern8x8(const PDEV* pdev, DWORD color, BYTE cell[8][8]) {
+int MakeGrayPattern8x8(const PDEV* pdev, DWORD color, SIZEL* outSize, BYTE* cell,
+                       DWORD* bufferSize) {
+  if (cell == nullptr || bufferSize == nullptr || *bufferSize < kGrayPatternBytes) {
+    if (bufferSize != nullptr) *bufferSize = kGrayPatternBytes;
+    return 0;
+  }
   const BYTE gray = RgbToGray(pdev, static_cast<BYTE>(color), static_cast<BYTE>(color >> 8),
                               static_cast<BYTE>(color >> 16));
   const int level = MulDiv(gray, 64, 255);
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) cell[y][x] = kPatternThresholds[x][y] >= level ? 1 : 0;
+    for (int x = 0; x < 8; ++x) cell[8 * y + x] = kPatternThresholds[x][y] >= level ? 1 : 0;
+  if (outSize != nullptr) *outSize = SIZEL{8, 8};
+  return 1;
 }
 
 }  // namespace pallux::render

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/base/wintypes.h"
+#include "platform/engine/winddi.h"
 
 namespace pallux::render {
 
@@ -35,11 +36,15 @@ struct GrayBlock {
 
 // Dithers the block in place with the 16 x 16 ordered matrix. The row phase carries over in the
 // context, so that bands shorter than 16 rows continue the pattern; a block of 16 rows or more
-// starts it afresh.
-void DitherTo1bpp(PDEV* pdev, GrayBlock& block);
+// starts it afresh. TRUE; FALSE without a block (or a context).
+BOOL DitherTo1bpp(PDEV* pdev, GrayBlock* block);
 
-// The 8 x 8 cell of a gray colour (0x00BBGGRR): cell[y][x] is 1 where the pattern threshold
-// reaches the colour's level.
-void MakeGrayPattern8x8(const PDEV* pdev, DWORD color, BYTE cell[8][8]);
+// The 8 x 8 cell of a gray colour (0x00BBGGRR), 64 bytes row after row: byte 8 y + x is 1 where
+// the pattern threshold reaches the colour's level. Size protocol: without a cell buffer or with
+// *bufferSize below 64, *bufferSize becomes 64 and the result is 0; otherwise the cell is
+// filled, *outSize set to 8 x 8 and the result is 1.
+int MakeGrayPattern8x8(const PDEV* pdev, DWORD color, SIZEL* outSize, BYTE* cell,
+                       DWORD* bufferSize);
+constexpr DWORD kGrayPatternBytes = 64;
 
 }  // namespace pallux::render

@@ -212,7 +212,7 @@ int scaledRoad(PDEV* pdev, const BitmapDesc& bitmap, const ImageRect& source, co
     gray.stride = dw;
     gray.bits = block.get();
     gray.bitsPerPixel = 8;
-    DitherTo1bpp(pdev, gray);
+    DitherTo1bpp(pdev, &gray);
     for (LONG i = 0; i < filled; ++i) {
       BYTE* row = block.get() + static_cast<std::ptrdiff_t>(i) * dw;
       row[n - 1] = static_cast<BYTE>(row[n - 1] & (dw % 8 == 0 ? 0xFF : lastMask));

@@ -27,6 +27,8 @@ struct DeviceDriver {
   // Style units per pixel of cosmetic pens (GDIINFO.xStyleStep / denStyleStep).
   LONG styleStep = 1;
   LONG styleDenominator = 1;
+  // The format the engine halftones to for the device (DEVINFO.iDitherFormat); 0 when unset.
+  ULONG ditherFormat = 0;
 };
 // The driver of the device a surface is associated with; null when there is none.
 PALLUX_API std::shared_ptr<const DeviceDriver> surfaceDriver(const SURFOBJ* surface);

@@ -327,8 +327,10 @@ void deleteClip(CLIPOBJ* clip) {
 }
 
 QRegion clipRegion(CLIPOBJ* clip) {
-  if (EngineClip* c = engineClip(clip)) return c->region;
   if (clip == nullptr) return {};
+  // A rectangular clip is its bounds, also when a driver set them on a clip of its own.
+  if (EngineClip* c = engineClip(clip); c != nullptr && clip->iDComplexity != DC_RECT)
+    return c->region;
   const RECTL& b = clip->rclBounds;
   return QRegion(QRect(b.left, b.top, b.right - b.left, b.bottom - b.top));
 }

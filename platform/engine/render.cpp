@@ -14,6 +14,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/engine_objects.h"
+#include "platform/engine/surface_pixels.h"
 
 namespace pallux::engine {
 namespace {
@@ -27,81 +28,6 @@ constexpr BYTE kBayer8[8][8] = {
     {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
     {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
     {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
-};
-
-// ---- Surface pixels ----
-
-class Pixels {
- public:
-  explicit Pixels(SURFOBJ* so)
-      : scan0_(static_cast<BYTE*>(so->pvScan0)),
-        delta_(so->lDelta),
-        bpp_(BitsPerPixelOfFormat(so->iBitmapFormat)),
-        width_(so->sizlBitmap.cx),
-        height_(so->sizlBitmap.cy) {}
-
-  bool usable() const { return scan0_ != nullptr && bpp_ != 0; }
-  ULONG bpp() const { return bpp_; }
-  ULONG mask() const { return bpp_ >= 32 ? 0xFFFFFFFFu : (1u << bpp_) - 1; }
-  QRect bounds() const { return QRect(0, 0, width_, height_); }
-
-  BYTE* row(int y) const { return scan0_ + static_cast<std::ptrdiff_t>(y) * delta_; }
-
-  ULONG get(const BYTE* r, int x) const {
-    switch (bpp_) {
-      case 1:
-        return (r[x >> 3] >> (7 - (x & 7))) & 1u;
-      case 4:
-        return (x & 1) != 0 ? r[x >> 1] & 0x0Fu : r[x >> 1] >> 4;
-      case 8:
-        return r[x];
-      case 16:
-        return r[2 * x] | (ULONG{r[2 * x + 1]} << 8);
-      case 24:
-        return r[3 * x] | (ULONG{r[3 * x + 1]} << 8) | (ULONG{r[3 * x + 2]} << 16);
-      default: {
-        ULONG v;
-        std::memcpy(&v, r + 4 * x, 4);
-        return v;
-      }
-    }
-  }
-
-  void set(BYTE* r, int x, ULONG v) const {
-    switch (bpp_) {
-      case 1: {
-        const BYTE bit = static_cast<BYTE>(0x80u >> (x & 7));
-        r[x >> 3] = static_cast<BYTE>((v & 1u) != 0 ? r[x >> 3] | bit : r[x >> 3] & ~bit);
-        break;
-      }
-      case 4:
-        r[x >> 1] = (x & 1) != 0 ? static_cast<BYTE>((r[x >> 1] & 0xF0) | (v & 0x0F))
-                                 : static_cast<BYTE>((r[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
-        break;
-      case 8:
-        r[x] = static_cast<BYTE>(v);
-        break;
-      case 16:
-        r[2 * x] = static_cast<BYTE>(v);
-        r[2 * x + 1] = static_cast<BYTE>(v >> 8);
-        break;
-      case 24:
-        r[3 * x] = static_cast<BYTE>(v);
-        r[3 * x + 1] = static_cast<BYTE>(v >> 8);
-        r[3 * x + 2] = static_cast<BYTE>(v >> 16);
-        break;
-      default:
-        std::memcpy(r + 4 * x, &v, 4);
-        break;
-    }
-  }
-
- private:
-  BYTE* scan0_;
-  LONG delta_;
-  ULONG bpp_;
-  LONG width_;
-  LONG height_;
 };
 
 // A binary raster operation (R2_BLACK 1 .. R2_WHITE 16) on a pen and a destination value: the
@@ -459,6 +385,18 @@ QPen painterPen(SURFOBJ* so, XFORMOBJ* xform, const LINEATTRS& line) {
     if ((line.fl & LA_STARTGAP) != 0) pen.setDashOffset(dashes.front());
   }
   return pen;
+}
+
+bool brushPixels(SURFOBJ* so, BRUSHOBJ* brush, POINTL* origin, BrushPixels& out) {
+  if (so == nullptr) return false;
+  ColorMapper map(so);
+  Paint paint;
+  if (!brushPaint(map, brush, origin, paint)) return false;
+  out.width = paint.width;
+  out.height = paint.height;
+  out.values = std::move(paint.values);
+  out.origin = paint.origin;
+  return true;
 }
 
 }  // namespace pallux::engine

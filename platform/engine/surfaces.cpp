@@ -254,6 +254,7 @@ void setDeviceDriver(HDEV hdev, const DRVFN* functions, ULONG count, const DEVIN
   auto driver = std::make_shared<DeviceDriver>();
   if (functions != nullptr) driver->functions.assign(functions, functions + count);
   driver->graphicsCaps = devinfo.flGraphicsCaps;
+  driver->ditherFormat = devinfo.iDitherFormat;
   ULONG mode = PAL_RGB;
   std::vector<ULONG> colors;
   if (paletteContents(devinfo.hpalDefault, mode, colors) && mode == PAL_INDEXED) {

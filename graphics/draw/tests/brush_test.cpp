@@ -20,7 +20,8 @@ class BrushTest : public testing::DrawTest {
   // The gray cell of a colour as the PCL pattern rows and as HP-GL/2 raster-fill values.
   std::string cellRows(DWORD color) {
     BYTE cell[8][8];
-    MakeGrayPattern8x8(pdev_, color, cell);
+    DWORD size = sizeof cell;
+    MakeGrayPattern8x8(pdev_, color, nullptr, &cell[0][0], &size);
     std::string rows;
     for (auto& row : cell) {
       BYTE b = 0;
@@ -32,7 +33,8 @@ class BrushTest : public testing::DrawTest {
   }
   std::string cellValues(DWORD color) {
     BYTE cell[8][8];
-    MakeGrayPattern8x8(pdev_, color, cell);
+    DWORD size = sizeof cell;
+    MakeGrayPattern8x8(pdev_, color, nullptr, &cell[0][0], &size);
     std::string values;
     for (auto& row : cell)
       for (BYTE v : row) values += std::string(values.empty() ? "" : ",") + (v ? "1" : "0");

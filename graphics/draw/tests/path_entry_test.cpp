@@ -459,7 +459,7 @@ class RealizeTest : public PathEntryTest {
     GrayBlock block;
     block.width = block.height = block.stride = 16;
     block.bits = gray.data();
-    DitherTo1bpp(pdev_, block);
+    DitherTo1bpp(pdev_, &block);
     std::vector<BYTE> rows;
     for (int y = 0; y < 16; ++y) rows.insert(rows.end(), &gray[y * 16], &gray[y * 16] + 2);
     return rows;

@@ -157,16 +157,19 @@ TEST(EmitBitmap, OtherRoadsPlaceTheDestinationWithoutComments) {
   struct Case {
     const char* name;
     RECTL dest;
-    std::string operands;  // empty: nothing drawn
+    std::string operands;  // source width, then the rest; empty: nothing drawn
   };
+  // A destination starting before the page is cut at its edge, the source in proportion: 5 of
+  // 55 columns are off the page, so 1 of the 8 source columns (MulDiv rounds) is left out.
   const Case cases[] = {
-      {"inside", {10, 20, 60, 70}, "50 50 10 20"},
+      {"inside", {10, 20, 60, 70}, "8 50 50 10 20"},
       {"equal top and bottom", {10, 20, 60, 20}, ""},
-      {"start left of the page", {-5, 20, 50, 70}, ""},
+      {"start left of the page", {-5, 20, 50, 70}, "7 50 50 0 20"},
       {"start below the page", {10, 200, 60, 250}, ""},
-      {"reversed edges are made normal", {60, 70, 10, 20}, "50 50 10 20"},
-      {"reversed with the smaller edge outside", {50, 20, -5, 70}, ""},
-      {"the far edge is not cut", {10, 20, 500, 70}, "490 50 10 20"},
+      {"entirely left of the page", {-60, 20, -5, 70}, ""},
+      {"reversed edges are made normal", {60, 70, 10, 20}, "8 50 50 10 20"},
+      {"reversed with the smaller edge outside", {50, 20, -5, 70}, "7 50 50 0 20"},
+      {"the far edge is not cut", {10, 20, 500, 70}, "8 490 50 10 20"},
   };
   ULONG blackWhite[2] = {kBlack, kWhite};
   XLATEOBJ* xlate = engine::createXlate({PAL_INDEXED, blackWhite, 2}, {PAL_RGB, nullptr, 0});
@@ -184,8 +187,10 @@ TEST(EmitBitmap, OtherRoadsPlaceTheDestinationWithoutComments) {
       EXPECT_EQ(out, "") << c.name;
       continue;
     }
+    const std::string width = c.operands.substr(0, c.operands.find(' '));
     EXPECT_EQ(out.substr(0, out.find("ImGray") + 7),
-              "\nsave false false [8 0 0 4 0 0][0 1] 1 8 4 " + c.operands + " ImGray\n")
+              "\nsave false false [" + width + " 0 0 4 0 0][0 1] 1 " + width + " 4 " +
+                  c.operands.substr(c.operands.find(' ') + 1) + " ImGray\n")
         << c.name;
   }
   engine::deleteXlate(xlate);

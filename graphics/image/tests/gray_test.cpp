@@ -67,7 +67,7 @@ std::vector<BYTE> ditherRows(PDEV* pdev, LONG width, LONG height, BYTE level) {
   const LONG stride = (width + 3) / 4 * 4;
   std::vector<BYTE> bits(static_cast<std::size_t>(stride * height), level);
   GrayBlock block{width, height, stride, bits.data(), 8};
-  DitherTo1bpp(pdev, block);
+  DitherTo1bpp(pdev, &block);
   EXPECT_EQ(block.bitsPerPixel, 1);
   std::vector<BYTE> firsts;
   for (LONG i = 0; i < height; ++i) firsts.push_back(bits[static_cast<std::size_t>(i * stride)]);
@@ -85,7 +85,7 @@ TEST_F(GrayTest, DitherComparesWithTheMatrixAndCarriesItsPhase) {
   const LONG stride = 16;
   std::vector<BYTE> bits(static_cast<std::size_t>(stride * 4), 255);
   GrayBlock block{16, 4, stride, bits.data(), 8};
-  DitherTo1bpp(pdev_, block);
+  DitherTo1bpp(pdev_, &block);
   EXPECT_EQ(bits[3 * stride], 0xFF);
   EXPECT_EQ(bits[3 * stride + 1], 0xFD);
   EXPECT_EQ(pdev_->ditherPhase, 4);
@@ -103,18 +103,47 @@ TEST_F(GrayTest, GrayPatternCellFollowsTheLevel) {
   openContext("PX-5200", kPdlWordPcl);
   std::memcpy(pdev_->gammaTable, GammaIdentityCurve(), 256);
   BYTE cell[8][8];
-  MakeGrayPattern8x8(pdev_, 0xFFFFFF, cell);  // level 64: no threshold reaches it
+  DWORD size = sizeof cell;
+  SIZEL cellSize{};
+  ASSERT_EQ(MakeGrayPattern8x8(pdev_, 0xFFFFFF, &cellSize, &cell[0][0], &size), 1);
+  EXPECT_EQ(cellSize.cx, 8);
+  EXPECT_EQ(cellSize.cy, 8);
+  // level 64: no threshold reaches it
   for (auto& row : cell)
     for (BYTE b : row) EXPECT_EQ(b, 0);
-  MakeGrayPattern8x8(pdev_, 0x000000, cell);  // level 0: every threshold does
+  MakeGrayPattern8x8(pdev_, 0x000000, &cellSize, &cell[0][0], &size);  // level 0: all do
   for (auto& row : cell)
     for (BYTE b : row) EXPECT_EQ(b, 1);
   // Gray 128 is level 32: the cell is read down the table's columns.
-  MakeGrayPattern8x8(pdev_, 0x808080, cell);
+  MakeGrayPattern8x8(pdev_, 0x808080, &cellSize, &cell[0][0], &size);
   EXPECT_EQ(cell[0][0], 0);  // threshold 26
   EXPECT_EQ(cell[0][4], 1);  // table row 4, column 0: 36
   EXPECT_EQ(cell[4][0], 1);  // table row 0, column 4: 37
   EXPECT_EQ(cell[1][2], 0);  // table row 2, column 1: 0
+}
+
+TEST_F(GrayTest, GrayPatternCellAsksForRoomFirst) {
+  openContext("PX-5200", kPdlWordPcl);
+  BYTE cell[64] = {};
+  const struct {
+    BYTE* buffer;
+    DWORD size;
+  } small[] = {{nullptr, 64}, {cell, 0}, {cell, 63}};
+  for (const auto& c : small) {
+    DWORD size = c.size;
+    EXPECT_EQ(MakeGrayPattern8x8(pdev_, 0, nullptr, c.buffer, &size), 0);
+    EXPECT_EQ(size, 64u);
+    EXPECT_EQ(cell[0], 0);  // nothing written
+  }
+  EXPECT_EQ(MakeGrayPattern8x8(pdev_, 0, nullptr, cell, nullptr), 0);
+  DWORD size = 64;
+  EXPECT_EQ(MakeGrayPattern8x8(pdev_, 0, nullptr, cell, &size), 1);
+  EXPECT_EQ(cell[0], 1);
+}
+
+TEST_F(GrayTest, DitherWithoutABlockFails) {
+  openContext("PX-5200", kPdlWordPcl);
+  EXPECT_FALSE(DitherTo1bpp(pdev_, nullptr));
 }
 
 }  // namespace

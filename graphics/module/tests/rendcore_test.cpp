@@ -475,9 +475,10 @@ TEST_F(RendcoreTest, EntryPointsNotBuiltYetDeclineWithNotSupported) {
   SURFOBJ surface{};
   surface.dhpdev = e.handle;
   SetLastError(0);
-  using CopyBits = BOOL (*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
-  EXPECT_FALSE(
-      entry<CopyBits>(INDEX_DrvCopyBits)(&surface, nullptr, nullptr, nullptr, nullptr, nullptr));
+  using TextOut = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
+                           BRUSHOBJ*, POINTL*, MIX);
+  EXPECT_FALSE(entry<TextOut>(INDEX_DrvTextOut)(&surface, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr, 0));
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
   disablePdev(e);
 }

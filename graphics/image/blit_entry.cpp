@@ -1,0 +1,472 @@
+// The blit entry points: call by call, a source bitmap is either halftoned by the engine with
+// the printer's gamma, contrast and brightness (the engine then hands the result back through
+// DrvCopyBits) or sent by the driver itself through EmitBitmap. Pattern fills that come as blits
+// become rectangle or path fills; a bitmap under a complex clip goes as an exclusive-or pair
+// around a black fill of the clip's path.
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "graphics/core/cfgstore_api.h"
+#include "graphics/core/entry_points.h"
+#include "graphics/core/job_output.h"
+#include "graphics/core/model_desc.h"
+#include "graphics/core/pdev.h"
+#include "graphics/draw/draw.h"
+#include "graphics/draw/path_entry.h"
+#include "graphics/image/image.h"
+#include "platform/base/muldiv.h"
+#include "platform/engine/color_adjust.h"
+#include "platform/engine/ddi_blit.h"
+
+namespace pallux::render {
+
+namespace {
+
+constexpr DWORD kRopPatCopy = 0xF00021;
+constexpr DWORD kRopPatInvert = 0x5A0049;
+constexpr DWORD kRopWhiteness = 0xFF0062;
+constexpr DWORD kRopBlackness = 0x000042;
+constexpr DWORD kRopSrcInvert = 0x660046;
+constexpr DWORD kRopPsdPxax = 0xB8B800;
+constexpr ROP4 kRop4Nop = 0xAAAA;
+constexpr ROP4 kRop4PatternAnd = 0xA0A0;
+constexpr MIX kMixCopyPen = 0x0D0D;
+constexpr WORD kModePcl5Fill = 8;
+constexpr WORD kImageModeDirect = 20;
+
+enum class Road { Engine, Direct, Halftone };
+
+bool grayPriority(const PDEV* pdev) {
+  return pdev->model && (pdev->model->graphicsPrefs & kPrefGrayScaleImage) != 0;
+}
+
+bool isBitmap(const SURFOBJ* so) {
+  return so != nullptr && so->iType == STYPE_BITMAP;
+}
+
+bool oneBit(const SURFOBJ* so) {
+  return so != nullptr && so->iBitmapFormat == BMF_1BPP;
+}
+
+// The source palette of a translation: its entries, or none when it has no table.
+ULONG sourcePalette(XLATEOBJ* xlate, ULONG palette[2]) {
+  if (xlate == nullptr) return 0;
+  return XLATEOBJ_cGetPalette(xlate, XO_SRCPALETTE, 2, palette);
+}
+
+// Entries 0 and 1 of the translation are black and white, in either order.
+bool blackWhite(XLATEOBJ* xlate) {
+  ULONG p[2] = {};
+  if (sourcePalette(xlate, p) < 2) return false;
+  const ULONG a = p[0] & 0xFFFFFF;
+  const ULONG b = p[1] & 0xFFFFFF;
+  return (a == 0 && b == 0xFFFFFF) || (a == 0xFFFFFF && b == 0);
+}
+
+const char* languageKey(WORD pdl) {
+  if ((pdl & kPdlWordPs) != 0) return "Postscript";
+  if ((pdl & kPdlWordPclXl) != 0) return "PCL XL";
+  return "PCL";
+}
+
+// The adjustment of a halftoning call: the printer data's gamma, contrast and brightness for the
+// job's language (8800, 0 and 0 when missing), held to the engine's ranges; with `plain`, no
+// change at all (the second pass of an already adjusted picture).
+COLORADJUSTMENT halftoneAdjustment(const PDEV* pdev, bool plain) {
+  DWORD gamma = 10000;
+  SHORT contrast = 0;
+  SHORT brightness = 0;
+  if (!plain) {
+    gamma = 8800;
+    const CfgStoreApi* db = CfgStore();
+    const char* key = languageKey(pdev->settings.priv.PdlWord);
+    if (db != nullptr) {
+      DWORD value = 0;
+      DWORD size = sizeof value;
+      if (db->DBGetData(pdev->printer, DB_STORE_PRINTER, "GammaCorrectionFactor", key, &value,
+                        &size) == 0 &&
+          size == sizeof value)
+        gamma = value;
+      SHORT s = 0;
+      size = sizeof s;
+      if (db->DBGetData(pdev->printer, DB_STORE_PRINTER, "ContrastFactor", key, &s, &size) == 0 &&
+          size == sizeof s)
+        contrast = s;
+      size = sizeof s;
+      if (db->DBGetData(pdev->printer, DB_STORE_PRINTER, "BrightnessFactor", key, &s, &size) == 0 &&
+          size == sizeof s)
+        brightness = s;
+    }
+  }
+  COLORADJUSTMENT ca{};
+  ca.caSize = sizeof(COLORADJUSTMENT);
+  const WORD g = static_cast<WORD>(std::min<DWORD>(gamma, 0xFFFF));
+  ca.caRedGamma = ca.caGreenGamma = ca.caBlueGamma = g;
+  ca.caReferenceBlack = 0;
+  ca.caReferenceWhite = 10000;
+  ca.caContrast = contrast;
+  ca.caBrightness = brightness;
+  return engine::clampColorAdjustment(ca);
+}
+
+// The engine halftones the source with the printer's adjustment and calls DrvCopyBits back.
+BOOL halftoneCall(PDEV* pdev, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip,
+                  XLATEOBJ* xlate, RECTL* dstRect, RECTL* srcRect, POINTL* maskPoint, ULONG mode) {
+  const bool second = pdev->blitState == 3;
+  COLORADJUSTMENT ca = halftoneAdjustment(pdev, second);
+  if (!second) pdev->blitState = 2;
+  POINTL origin{0, 0};
+  return EngStretchBlt(dst, src, mask, clip, xlate, &ca, &origin, dstRect, srcRect, maskPoint,
+                       mode);
+}
+
+// The brush's colour before a fill or a bitmap: PCL5 and PCL XL select it, PostScript sets it
+// with the fill itself.
+void selectBrush(PDEV* pdev, BRUSHOBJ* brush) {
+  if (brush == nullptr) return;
+  switch (JobLanguage(pdev)) {
+    case Lang::Pcl5:
+      EmitBrushPattern(pdev, brush, 1, kModePcl5Fill, 0);
+      break;
+    case Lang::PclXl:
+      EmitBrushPattern(pdev, brush, 0, kModePclXl, 0);
+      break;
+    case Lang::PostScript:
+      break;
+  }
+}
+
+// A rectangular clip object holding a rectangle, made with the engine.
+struct RectClip {
+  CLIPOBJ* clip = EngCreateClip();
+  explicit RectClip(const RECTL& r) {
+    if (clip == nullptr) return;
+    clip->iDComplexity = DC_RECT;
+    clip->iFComplexity = FC_RECT;
+    clip->rclBounds = r;
+  }
+  ~RectClip() { EngDeleteClip(clip); }
+  RectClip(const RectClip&) = delete;
+  RectClip& operator=(const RectClip&) = delete;
+};
+
+// The clip's bounds when it is one rectangle, else none.
+const RECTL* rectClipBounds(CLIPOBJ* clip, RECTL& bounds) {
+  ClipGetBounds(clip, &bounds);
+  return clip != nullptr && clip->iDComplexity == DC_RECT ? &bounds : nullptr;
+}
+
+// A bitmap sent by the driver. A bitmap the writer of the language cannot take (PCL XL writes one
+// bit per pixel only) is halftoned by the engine instead, unless it is already the engine's
+// result; anything else that was not written is reported.
+BOOL send(PDEV* pdev, SURFOBJ* dst, SURFOBJ* src, RECTL* srcRect, RECTL* dstRect,
+          const RECTL* clipRect, DWORD rop3, XLATEOBJ* xlate, int mode, CLIPOBJ* clip) {
+  if (EmitBitmap(pdev, src, srcRect, dstRect, clipRect, rop3, xlate, mode) != 0) return TRUE;
+  if (!oneBit(src) && pdev->blitState < 2)
+    return halftoneCall(pdev, dst, src, nullptr, clip, xlate, dstRect, srcRect, nullptr, HALFTONE);
+  EngSetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+// A negative destination left or top raised to 0, the source cut in proportion from the far edge.
+void clampDestination(RECTL& d, RECTL& s) {
+  if (d.left < 0 && d.right > d.left) {
+    s.left = s.right - MulDiv(d.right, s.right - s.left, d.right - d.left);
+    d.left = 0;
+  }
+  if (d.top < 0 && d.bottom > d.top) {
+    s.top = s.bottom - MulDiv(d.bottom, s.bottom - s.top, d.bottom - d.top);
+    d.top = 0;
+  }
+}
+
+// The exclusive-or pair of a bitmap under a complex clip: PostScript clips to the path with
+// eoclip; PCL and PCL XL send the bitmap with S xor D, fill the clip's path with black inside the
+// destination rectangle and send the bitmap again, so that it remains only inside the region.
+BOOL clipByExclusiveOr(PDEV* pdev, SURFOBJ* dst, SURFOBJ* src, RECTL* srcRect, RECTL* dstRect,
+                       CLIPOBJ* clip, CLIPOBJ* fillClip, XLATEOBJ* xlate, int mode,
+                       FLONG fillOptions) {
+  PATHOBJ* path = CLIPOBJ_ppoGetPath(clip);
+  BOOL ok = TRUE;
+  if (JobLanguage(pdev) == Lang::PostScript) {
+    if (path != nullptr) {
+      WriteText(pdev, "gs\n");
+      DrvFillPath(dst, path, nullptr, nullptr, nullptr, kMixCopyPen, FP_ALTERNATEMODE);
+      WriteText(pdev, " eoclip np\n");
+      ok = send(pdev, dst, src, srcRect, dstRect, nullptr, kRopSrcInvert, xlate, mode, clip);
+      WriteText(pdev, "gr\n");
+    }
+  } else {
+    ok = send(pdev, dst, src, srcRect, dstRect, nullptr, kRopSrcInvert, xlate, mode, clip);
+    if (ok && path != nullptr) {
+      BRUSHOBJ black{0, nullptr, 0};
+      DrvFillPath(dst, path, fillClip, &black, nullptr, kMixCopyPen, fillOptions);
+      ok = send(pdev, dst, src, srcRect, dstRect, nullptr, kRopSrcInvert, xlate, mode, clip);
+    }
+  }
+  if (path != nullptr) EngDeletePath(path);
+  return ok;
+}
+
+// Pending ROP and blit state are left clean whatever road a call took.
+struct BlitScope {
+  PDEV* pdev;
+  ~BlitScope() {
+    pdev->pendingRop = 0;
+    pdev->blitState = 0;
+  }
+};
+
+// The common start of DrvBitBlt and DrvStretchBlt: nullopt to go on, else the result.
+std::optional<BOOL> commonStart(PDEV* pdev) {
+  if (!PdevIsValid(pdev)) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  pdev->pendingRop = 0;
+  if ((pdev->pageFlags & kPageBannerSheet) != 0 || pdev->psIgnore != 0) return TRUE;
+  return std::nullopt;
+}
+
+bool banding(const PDEV* pdev) {
+  return pdev->settings.priv.RasterMode == 1;
+}
+
+// A pattern fill that came as a blit: the clip's path filled inside the destination, or the
+// destination rectangle filled.
+BOOL patternFill(PDEV* pdev, SURFOBJ* target, CLIPOBJ* clip, RECTL* dstRect, BRUSHOBJ* brush,
+                 POINTL* brushOrigin, DWORD rop3, const RECTL& bounds) {
+  selectBrush(pdev, brush);
+  if (clip != nullptr && clip->iDComplexity == DC_COMPLEX) {
+    RectClip within(*dstRect);
+    if (clip->iMode == 0) clip->iMode = TC_PATHOBJ;
+    PATHOBJ* path = CLIPOBJ_ppoGetPath(clip);
+    if (path == nullptr || within.clip == nullptr) {
+      if (path != nullptr) EngDeletePath(path);
+      return FALSE;
+    }
+    const BOOL ok =
+        DrvFillPath(target, path, within.clip, brush, brushOrigin, kMixCopyPen, FP_ALTERNATEMODE);
+    EngDeletePath(path);
+    return ok;
+  }
+  const RECTL fixed{std::max<LONG>(dstRect->left, 0) * 16, std::max<LONG>(dstRect->top, 0) * 16,
+                    dstRect->right * 16, dstRect->bottom * 16};
+  const RECTL* clipOut = clip != nullptr && clip->iDComplexity == DC_RECT ? &bounds : nullptr;
+  EmitRectangle(pdev, fixed, nullptr, brush, BrushGetColor(brush, nullptr), rop3, clipOut);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+               RECTL* dstRect, POINTL* srcPoint, POINTL* maskPoint, BRUSHOBJ* brush,
+               POINTL* brushOrigin, ROP4 rop4) {
+  PDEV* pdev = PdevOfSurface(target);
+  if (auto done = commonStart(pdev)) return *done;
+  if (banding(pdev)) {
+    if (pdev->bandState != kBandGraphics) return TRUE;
+    return EngBitBlt(target, source, mask, clip, xlate, dstRect, srcPoint, maskPoint, brush,
+                     brushOrigin, rop4);
+  }
+  if (rop4 == kRop4Nop) return TRUE;
+  if (dstRect == nullptr) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  BlitScope scope{pdev};
+  RECTL bounds;
+  const RECTL* clipRect = rectClipBounds(clip, bounds);
+  const WORD pdl = pdev->settings.priv.PdlWord;
+  const DWORD rop3 = RopToGdiRop(rop4, pdl & kModePostScript, kRopSrcCopy);
+  if (rop3 == kRopPatCopy || rop3 == kRopPatInvert || rop4 == kRop4PatternAnd)
+    return patternFill(pdev, target, clip, dstRect, brush, brushOrigin, rop3, bounds);
+  const auto engine = [&] {
+    return EngBitBlt(target, source, mask, clip, xlate, dstRect, srcPoint, maskPoint, brush,
+                     brushOrigin, rop4);
+  };
+  if (rop3 == kRopWhiteness || rop3 == kRopBlackness) return engine();
+
+  const DevmodePrivate& priv = pdev->settings.priv;
+  const Lang lang = JobLanguage(pdev);
+  Road road = Road::Direct;
+  if (source == nullptr || srcPoint == nullptr) {
+    road = Road::Engine;
+  } else if (priv.GammaFromPrinterData != 0) {
+    if (priv.ImageMode == kImageModeDirect) {
+      const bool plainCopy = rop3 == kRopSrcCopy || rop3 == kRopNotSrcCopy || rop3 == kRopPsdPxax;
+      road = lang == Lang::PostScript || plainCopy ? Road::Direct : Road::Engine;
+    } else {
+      road = oneBit(source) && blackWhite(xlate) ? Road::Direct : Road::Halftone;
+    }
+  }
+  if (road == Road::Engine) return engine();
+  selectBrush(pdev, brush);
+  RECTL srcRect{srcPoint->x, srcPoint->y, srcPoint->x + (dstRect->right - dstRect->left),
+                srcPoint->y + (dstRect->bottom - dstRect->top)};
+  if (road == Road::Halftone) {
+    pdev->pendingRop = rop3;
+    return halftoneCall(pdev, target, source, nullptr, clip, xlate, dstRect, &srcRect, nullptr,
+                        HALFTONE);
+  }
+  if (lang == Lang::PostScript) WriteFmt(pdev, "\n%%BB[%X]\n", rop4);
+  return send(pdev, target, source, &srcRect, dstRect, clipRect, rop3, xlate,
+              mask != nullptr ? kBitmapOther : kBitmapNoMask, clip);
+}
+
+BOOL DrvStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                   COLORADJUSTMENT* adjust, POINTL* halftoneOrigin, RECTL* dstRect, RECTL* srcRect,
+                   POINTL* maskPoint, ULONG mode) {
+  PDEV* pdev = PdevOfSurface(dst);
+  if (auto done = commonStart(pdev)) return *done;
+  if (banding(pdev)) {
+    if (pdev->bandState != kBandGraphics) return TRUE;
+    return EngStretchBlt(dst, src, mask, clip, xlate, adjust, halftoneOrigin, dstRect, srcRect,
+                         maskPoint, HALFTONE);
+  }
+  if (src == nullptr || dstRect == nullptr || srcRect == nullptr) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  BlitScope scope{pdev};
+  const ULONG normal = mode >= BLACKONWHITE && mode <= COLORONCOLOR ? mode : HALFTONE;
+  if (adjust != nullptr) {
+    // The caller's own adjustment: the engine stretches with it.
+    pdev->blitState = 1;
+    if (EngStretchBlt(dst, src, mask, clip, xlate, adjust, halftoneOrigin, dstRect, srcRect,
+                      maskPoint, normal))
+      return TRUE;
+    return EngStretchBlt(dst, src, mask, clip, xlate, adjust, halftoneOrigin, dstRect, srcRect,
+                         maskPoint, HALFTONE);
+  }
+  const DevmodePrivate& priv = pdev->settings.priv;
+  const Lang lang = JobLanguage(pdev);
+  bool direct;
+  ULONG halftoneMode = HALFTONE;
+  if (priv.GammaFromPrinterData != 0) {
+    if (oneBit(src) && blackWhite(xlate)) {
+      direct = lang != Lang::Pcl5;
+      halftoneMode = normal;
+    } else {
+      direct = false;
+    }
+  } else {
+    direct = priv.ImageMode != kImageModeDirect;
+    halftoneMode = normal;
+  }
+  if (!direct) {
+    if (halftoneCall(pdev, dst, src, mask, clip, xlate, dstRect, srcRect, maskPoint, halftoneMode))
+      return TRUE;
+    // The engine could not stretch in that mode: once more with halftoning.
+    return halftoneCall(pdev, dst, src, mask, clip, xlate, dstRect, srcRect, maskPoint, HALFTONE);
+  }
+
+  RECTL d = *dstRect;
+  RECTL s = *srcRect;
+  SURFOBJ flipped;
+  SURFOBJ* read = src;
+  const bool upsideDown = d.top > d.bottom;
+  if (upsideDown) {
+    // The source is read bottom row first: a view of its rows in the other order.
+    std::swap(d.top, d.bottom);
+    flipped = *src;
+    const LONG h = src->sizlBitmap.cy;
+    flipped.pvScan0 =
+        static_cast<BYTE*>(src->pvScan0) + static_cast<std::ptrdiff_t>(h - 1) * src->lDelta;
+    flipped.lDelta = -src->lDelta;
+    s = RECTL{s.left, h - s.bottom, s.right, h - s.top};
+    read = &flipped;
+  }
+  if (lang == Lang::PostScript) WriteText(pdev, upsideDown ? "\n%SB[t>b]\n" : "\n%SB\n");
+  const int bitmapMode = mask != nullptr ? kBitmapOther : kBitmapNoMask;
+  if (clip != nullptr && clip->iDComplexity == DC_COMPLEX) {
+    clampDestination(d, s);
+    RectClip within(d);
+    return clipByExclusiveOr(pdev, dst, read, &s, &d, clip, within.clip, xlate, bitmapMode,
+                             FP_ALTERNATEMODE);
+  }
+  RECTL bounds;
+  const RECTL* clipRect = rectClipBounds(clip, bounds);
+  const bool atOnce =
+      mask == nullptr && (lang == Lang::PostScript ||
+                          (lang == Lang::Pcl5 && (priv.ImageMode == 19 || priv.ImageMode == 21)));
+  if (!atOnce) clampDestination(d, s);
+  return send(pdev, dst, read, &s, &d, clipRect, kRopSrcCopy, xlate, bitmapMode, clip);
+}
+
+BOOL DrvCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
+                 POINTL* srcPoint) {
+  if (src != nullptr && !isBitmap(src)) return EngEraseSurface(dst, dstRect, 0xFFFFFFFF);
+  PDEV* pdev = PdevOfSurface(dst);
+  if (dst == nullptr || dst->iType != STYPE_DEVICE || !PdevIsValid(pdev) || src == nullptr ||
+      dstRect == nullptr || srcPoint == nullptr) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (pdev->psIgnore != 0) return TRUE;
+  RECTL srcRect{srcPoint->x, srcPoint->y, srcPoint->x + (dstRect->right - dstRect->left),
+                srcPoint->y + (dstRect->bottom - dstRect->top)};
+  const DevmodePrivate& priv = pdev->settings.priv;
+  const Lang lang = JobLanguage(pdev);
+  bool direct = true;
+  switch (pdev->blitState) {
+    case 0:
+    case 1: {
+      ULONG palette[2];
+      if (priv.GammaFromPrinterData == 0)
+        direct = true;
+      else if (!oneBit(src) || sourcePalette(xlate, palette) == 0)
+        direct = false;
+      else
+        direct = priv.ImageMode == kImageModeDirect || blackWhite(xlate);
+      if (!direct) {
+        // The outermost call: the engine calls back, and the state is clean afterwards.
+        BlitScope scope{pdev};
+        return halftoneCall(pdev, dst, src, nullptr, clip, xlate, dstRect, &srcRect, nullptr,
+                            HALFTONE);
+      }
+      break;
+    }
+    case 2:
+      if (lang != Lang::PostScript && !oneBit(src)) {
+        pdev->blitState = 3;
+        return halftoneCall(pdev, dst, src, nullptr, clip, xlate, dstRect, &srcRect, nullptr,
+                            HALFTONE);
+      }
+      break;
+    default:
+      break;
+  }
+
+  BOOL ok;
+  if (clip != nullptr && clip->iDComplexity == DC_COMPLEX) {
+    RECTL d = *dstRect;
+    RectClip within(d);
+    int mode = kBitmapOther;
+    if (grayPriority(pdev) || priv.ImageMode == kImageModeDirect) {
+      if (d.left >= 2) d.left -= 2;
+      if (d.top >= 2) d.top -= 2;
+      d.right += 2;
+      d.bottom += 2;
+      mode = kBitmapClipPair;
+    } else if (within.clip != nullptr) {
+      within.clip->rclBounds.top += 1;
+    }
+    ok = clipByExclusiveOr(pdev, dst, src, &srcRect, &d, clip, within.clip, xlate, mode, 0);
+  } else {
+    DWORD rop = pdev->pendingRop != 0 ? pdev->pendingRop : kRopSrcCopy;
+    if (lang == Lang::PostScript) {
+      WriteText(pdev, "\n%CB\n");
+      if (priv.ImageMode == kImageModeDirect) rop = kRopSrcCopy;
+    }
+    RECTL bounds;
+    const RECTL* clipRect = rectClipBounds(clip, bounds);
+    ok = send(pdev, dst, src, &srcRect, dstRect, clipRect, rop, xlate, kBitmapNoMask, clip);
+  }
+  pdev->pendingRop = 0;
+  pdev->blitState = 0;
+  return ok;
+}
+
+}  // namespace pallux::render

@@ -1,0 +1,625 @@
+// The engine's blits: EngBitBlt (source, pattern and destination through a ROP4), EngCopyBits
+// and EngStretchBlt (the stretch modes and halftoning with a colour adjustment). Every format
+// from 1 to 32 bits a pixel is read and written through the same pixel accessor; a device
+// surface without bits receives the finished pixels through the driver's DrvCopyBits.
+#include <QRect>
+#include <QRegion>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/base/lasterror.h"
+#include "platform/engine/color_adjust.h"
+#include "platform/engine/ddi_blit.h"
+#include "platform/engine/engine_internal.h"
+#include "platform/engine/engine_objects.h"
+#include "platform/engine/surface_pixels.h"
+
+namespace pallux::engine {
+namespace {
+
+constexpr ULONG kSrcCopy = 0xCC;
+
+// Which of pattern, source and destination a ROP3 (its operation index) reads.
+bool usesSource(ULONG rop) {
+  return (((rop >> 2) ^ rop) & 0x33) != 0;
+}
+bool usesPattern(ULONG rop) {
+  return (((rop >> 4) ^ rop) & 0x0F) != 0;
+}
+
+// A ROP3 on whole pixel values: bit i of the operation index (i = P << 2 | S << 1 | D) says
+// whether that combination of pattern, source and destination bits gives a 1.
+ULONG rop3(ULONG rop, ULONG p, ULONG s, ULONG d) {
+  ULONG r = 0;
+  for (ULONG i = 0; i < 8; ++i)
+    if (((rop >> i) & 1u) != 0)
+      r |= ((i & 4) != 0 ? p : ~p) & ((i & 2) != 0 ? s : ~s) & ((i & 1) != 0 ? d : ~d);
+  return r;
+}
+
+QRect surfaceRect(const SURFOBJ* so) {
+  return QRect(0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy);
+}
+
+RECTL rectl(const QRect& r) {
+  return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
+// Where a call may change the target: the rectangle within the surface and the clip.
+QRegion drawArea(const SURFOBJ* target, CLIPOBJ* clip, const QRect& rect) {
+  QRegion area(rect & surfaceRect(target));
+  if (clip != nullptr && clip->iDComplexity != DC_TRIVIAL) area &= clipRegion(clip);
+  return area;
+}
+
+// Source values into the target's values: through the translation object, or from the source
+// surface's colours to the target's when none is given.
+class SourceTranslation {
+ public:
+  // `then`, when given, takes the target's values on into the bitmap drawn for it.
+  SourceTranslation(SURFOBJ* source, SURFOBJ* target, XLATEOBJ* xlate, XLATEOBJ* then)
+      : xlate_(xlate),
+        then_(then != nullptr && (then->flXlate & XO_TRIVIAL) == 0 ? then : nullptr) {
+    if (xlate_ == nullptr) {
+      owned_ = createXlate(surfaceColors(source).palette(), surfaceColors(target).palette());
+      xlate_ = owned_;
+    }
+    identity_ = (xlate_ == nullptr || (xlate_->flXlate & XO_TRIVIAL) != 0) && then_ == nullptr;
+    const ULONG bpp = BitsPerPixelOfFormat(source->iBitmapFormat);
+    if (!identity_ && bpp <= 8) {
+      table_.resize(std::size_t{1} << bpp);
+      for (ULONG v = 0; v < table_.size(); ++v) table_[v] = both(v);
+    }
+  }
+  ~SourceTranslation() { deleteXlate(owned_); }
+  SourceTranslation(const SourceTranslation&) = delete;
+  SourceTranslation& operator=(const SourceTranslation&) = delete;
+
+  bool identity() const { return identity_; }
+  ULONG operator()(ULONG v) {
+    if (identity_) return v;
+    if (!table_.empty()) return v < table_.size() ? table_[v] : 0;
+    // Pictures repeat their colours: answers are kept in a small direct-mapped cache.
+    if (cache_.empty()) cache_.resize(kCacheSize);
+    Cached& slot = cache_[((v * 0x9E3779B1u) >> 20) & (kCacheSize - 1)];
+    if (!slot.valid || slot.in != v) slot = {true, v, both(v)};
+    return slot.out;
+  }
+
+ private:
+  ULONG both(ULONG v) const {
+    const ULONG t = XLATEOBJ_iXlate(xlate_, v);
+    return then_ != nullptr ? XLATEOBJ_iXlate(then_, t) : t;
+  }
+
+  XLATEOBJ* xlate_;
+  XLATEOBJ* then_;
+  XLATEOBJ* owned_ = nullptr;
+  bool identity_ = true;
+  std::vector<ULONG> table_;
+  struct Cached {
+    bool valid = false;
+    ULONG in = 0;
+    ULONG out = 0;
+  };
+  static constexpr std::size_t kCacheSize = 4096;
+  std::vector<Cached> cache_;
+};
+
+// A private copy of the rows a source is read from, for a source that is also the target.
+struct SourceSnapshot {
+  SURFOBJ so{};
+  std::vector<BYTE> bytes;
+};
+
+void snapshot(const SURFOBJ* source, LONG top, LONG bottom, SourceSnapshot& out) {
+  const std::size_t stride = static_cast<std::size_t>(std::abs(source->lDelta));
+  out.so = *source;
+  out.bytes.resize(stride * static_cast<std::size_t>(source->sizlBitmap.cy));
+  // Row y of the copy sits at y * stride; only the rows read are copied.
+  for (LONG y = top; y < bottom; ++y)
+    std::memcpy(
+        out.bytes.data() + stride * static_cast<std::size_t>(y),
+        static_cast<const BYTE*>(source->pvScan0) + static_cast<std::ptrdiff_t>(y) * source->lDelta,
+        stride);
+  out.so.pvScan0 = out.bytes.data();
+  out.so.pvBits = out.bytes.data();
+  out.so.lDelta = static_cast<LONG>(stride);
+}
+
+bool sameBits(const SURFOBJ* a, const SURFOBJ* b) {
+  return a != nullptr && b != nullptr && a->pvScan0 != nullptr && a->pvScan0 == b->pvScan0;
+}
+
+// The mask bit at a point (1 outside the mask's rows and columns is not assumed: 0 there).
+bool maskBit(const Pixels& mask, LONG x, LONG y) {
+  if (x < 0 || y < 0 || !mask.bounds().contains(x, y)) return false;
+  return mask.get(mask.row(y), x) != 0;
+}
+
+// A device surface without bits: the call is drawn on a white bitmap of the target's format
+// covering the area, which the driver's DrvCopyBits then receives. `draw` draws on that bitmap
+// with everything moved by the offset given, its source colours taken on from the target's
+// colours by the translation given. Without DrvCopyBits nothing is drawn.
+BOOL throughCopyBits(SURFOBJ* target, CLIPOBJ* clip, const QRegion& area,
+                     const std::function<BOOL(SURFOBJ*, QPoint, XLATEOBJ*)>& draw) {
+  const QRect bounds = area.boundingRect();
+  if (bounds.isEmpty()) return TRUE;
+  auto driver = surfaceDriver(target);
+  const FLONG hooks = surfaceState(target->hsurf).hooks;
+  auto copyBits =
+      driver != nullptr && (hooks & HOOK_COPYBITS) != 0
+          ? reinterpret_cast<PFN_DrvCopyBits>(driverFunction(*driver, INDEX_DrvCopyBits))
+          : nullptr;
+  if (copyBits == nullptr) return TRUE;
+  HBITMAP handle = EngCreateBitmap(SIZEL{bounds.width(), bounds.height()}, 0, target->iBitmapFormat,
+                                   BMF_TOPDOWN, nullptr);
+  if (handle == nullptr) return FALSE;
+  const auto surface = reinterpret_cast<HSURF>(handle);
+  SURFOBJ* temp = EngLockSurface(surface);
+  const SurfaceColors tempColors = surfaceColors(temp);
+  XLATEOBJ* fromRgb = createXlate({PAL_RGB, nullptr, 0}, tempColors.palette());
+  RECTL all{0, 0, bounds.width(), bounds.height()};
+  EngEraseSurface(temp, &all, XLATEOBJ_iXlate(fromRgb, 0xFFFFFF));
+  deleteXlate(fromRgb);
+  XLATEOBJ* toTemp = createXlate(surfaceColors(target).palette(), tempColors.palette());
+  BOOL ok = draw(temp, bounds.topLeft(), toTemp);
+  deleteXlate(toTemp);
+  if (ok) {
+    XLATEOBJ* xlate = createXlate(tempColors.palette(), surfaceColors(target).palette());
+    RECTL destination = rectl(bounds);
+    POINTL origin{0, 0};
+    ok = copyBits(target, temp, clip, xlate, &destination, &origin);
+    deleteXlate(xlate);
+  }
+  EngUnlockSurface(temp);
+  EngDeleteSurface(surface);
+  return ok;
+}
+
+struct BitBltArgs {
+  SURFOBJ* source;
+  SURFOBJ* mask;
+  XLATEOBJ* xlate;
+  QRect rect;  // the target rectangle
+  POINTL sourcePoint;
+  POINTL maskPoint;
+  BRUSHOBJ* brush;
+  POINTL* brushOrigin;
+  ULONG foreground;  // ROP3 where the mask is 1 (everywhere without a mask)
+  ULONG background;  // ROP3 where the mask is 0
+};
+
+// The blit on a surface with bits; a target point (x, y) is the pixel (x - at.x, y - at.y).
+BOOL bitBltOnBits(SURFOBJ* target, SURFOBJ* colors, const QRegion& area, QPoint at,
+                  const BitBltArgs& a, XLATEOBJ* then) {
+  Pixels px(target);
+  const bool needSource = usesSource(a.foreground) || usesSource(a.background);
+  const bool needPattern = usesPattern(a.foreground) || usesPattern(a.background);
+  BrushPixels pattern;
+  if (needPattern && !brushPixels(target, a.brush, a.brushOrigin, pattern)) return TRUE;
+  const ULONG valueMask = px.mask();
+  SourceSnapshot copy;
+  SURFOBJ* source = a.source;
+  const LONG dx = a.sourcePoint.x - a.rect.left();
+  const LONG dy = a.sourcePoint.y - a.rect.top();
+  if (needSource && sameBits(source, target)) {
+    const QRect read = area.boundingRect().translated(dx, dy) & surfaceRect(source);
+    snapshot(source, read.top(), read.bottom() + 1, copy);
+    source = &copy.so;
+  }
+  std::optional<Pixels> src;
+  std::optional<SourceTranslation> translate;
+  if (needSource) {
+    src.emplace(source);
+    translate.emplace(a.source, colors, a.xlate, then);
+  }
+  std::optional<Pixels> mask;
+  if (a.mask != nullptr) mask.emplace(a.mask);
+  const LONG mx = a.maskPoint.x - a.rect.left();
+  const LONG my = a.maskPoint.y - a.rect.top();
+  // A plain copy between equal formats of whole bytes goes row by row.
+  const bool plainCopy = needSource && !mask && a.foreground == kSrcCopy && translate->identity() &&
+                         src->bpp() == px.bpp() && px.bpp() >= 8;
+  for (const QRect& r : area) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      BYTE* row = px.row(y - at.y());
+      const BYTE* srcRow = needSource ? src->row(y + dy) : nullptr;
+      if (plainCopy) {
+        const std::size_t bytes = px.bpp() / 8;
+        std::memmove(row + static_cast<std::size_t>(r.left() - at.x()) * bytes,
+                     srcRow + static_cast<std::size_t>(r.left() + dx) * bytes,
+                     static_cast<std::size_t>(r.width()) * bytes);
+        continue;
+      }
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const ULONG rop = mask && !maskBit(*mask, x + mx, y + my) ? a.background : a.foreground;
+        const ULONG s = needSource ? (*translate)(src->get(srcRow, x + dx)) : 0;
+        const ULONG p = needPattern ? pattern.at(x, y) : 0;
+        const int tx = x - at.x();
+        const ULONG d = px.get(row, tx);
+        px.set(row, tx, rop3(rop, p, s, d) & valueMask);
+      }
+    }
+  }
+  ++target->iUniq;
+  return TRUE;
+}
+
+// ---- Stretching ----
+
+// The source span each destination pixel of one axis covers: destination pixel i (counted in
+// the picture's own order) takes source [first[i], last[i]) and samples centre[i].
+struct AxisMap {
+  std::vector<LONG> first;
+  std::vector<LONG> last;
+  std::vector<LONG> centre;
+};
+
+// A destination axis from `d0` to `d1` (d1 < d0 mirrors) fed by source [s0, s1).
+AxisMap axisMap(LONG d0, LONG d1, LONG s0, LONG s1) {
+  const LONG n = std::abs(d1 - d0);
+  const long long sw = s1 - s0;
+  AxisMap m;
+  m.first.resize(static_cast<std::size_t>(n));
+  m.last.resize(static_cast<std::size_t>(n));
+  m.centre.resize(static_cast<std::size_t>(n));
+  for (LONG k = 0; k < n; ++k) {
+    // k counts from the destination's low edge; the picture runs the other way when mirrored.
+    const LONG i = d1 < d0 ? n - 1 - k : k;
+    LONG a = s0 + static_cast<LONG>(i * sw / n);
+    LONG b = s0 + static_cast<LONG>((i + 1) * sw / n);
+    if (b <= a) b = a + 1;
+    const auto at = static_cast<std::size_t>(k);
+    m.first[at] = a;
+    m.last[at] = b;
+    m.centre[at] = s0 + static_cast<LONG>((2 * i + 1) * sw / (2 * n));
+  }
+  return m;
+}
+
+struct StretchGeometry {
+  QRect destination;  // the destination rectangle with its edges in order
+  AxisMap xs;
+  AxisMap ys;
+  bool valid = false;
+};
+
+StretchGeometry stretchGeometry(const RECTL& d, const RECTL& s) {
+  StretchGeometry g;
+  if (d.left == d.right || d.top == d.bottom || s.left == s.right || s.top == s.bottom) return g;
+  // A source given right to left mirrors like a destination given so.
+  const bool flipX = (d.right < d.left) != (s.right < s.left);
+  const bool flipY = (d.bottom < d.top) != (s.bottom < s.top);
+  const LONG dl = std::min(d.left, d.right);
+  const LONG dr = std::max(d.left, d.right);
+  const LONG dt = std::min(d.top, d.bottom);
+  const LONG db = std::max(d.top, d.bottom);
+  const LONG sl = std::min(s.left, s.right);
+  const LONG sr = std::max(s.left, s.right);
+  const LONG st = std::min(s.top, s.bottom);
+  const LONG sb = std::max(s.top, s.bottom);
+  g.destination = QRect(QPoint(dl, dt), QPoint(dr - 1, db - 1));
+  g.xs = flipX ? axisMap(dr, dl, sl, sr) : axisMap(dl, dr, sl, sr);
+  g.ys = flipY ? axisMap(db, dt, st, sb) : axisMap(dt, db, st, sb);
+  g.valid = true;
+  return g;
+}
+
+// The stretch modes other than HALFTONE, on a surface with bits.
+BOOL stretchOnBits(SURFOBJ* target, SURFOBJ* colors, const QRegion& area, QPoint at,
+                   SURFOBJ* source, SURFOBJ* maskSurface, XLATEOBJ* xlate, XLATEOBJ* then,
+                   const StretchGeometry& g, const RECTL& sourceRect, POINTL maskPoint,
+                   ULONG mode) {
+  Pixels px(target);
+  SourceSnapshot copy;
+  SURFOBJ* read = source;
+  if (sameBits(source, target)) {
+    snapshot(source, 0, source->sizlBitmap.cy, copy);
+    read = &copy.so;
+  }
+  Pixels src(read);
+  SourceTranslation translate(source, colors, xlate, then);
+  std::optional<Pixels> mask;
+  if (maskSurface != nullptr) mask.emplace(maskSurface);
+  const QRect sourceBounds = surfaceRect(source);
+  const LONG sl = std::min(sourceRect.left, sourceRect.right);
+  const LONG st = std::min(sourceRect.top, sourceRect.bottom);
+  for (const QRect& r : area) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const auto yi = static_cast<std::size_t>(y - g.destination.top());
+      BYTE* row = px.row(y - at.y());
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const auto xi = static_cast<std::size_t>(x - g.destination.left());
+        const LONG cx = g.xs.centre[xi];
+        const LONG cy = g.ys.centre[yi];
+        if (!sourceBounds.contains(cx, cy)) continue;
+        if (mask && !maskBit(*mask, maskPoint.x + cx - sl, maskPoint.y + cy - st)) continue;
+        ULONG value = translate(src.get(src.row(cy), cx));
+        if (mode == BLACKONWHITE || mode == WHITEONBLACK) {
+          // Shrinking: the pixels this one stands for are combined, so thin lines survive.
+          const LONG x1 = std::min<LONG>(g.xs.last[xi], sourceBounds.right() + 1);
+          const LONG y1 = std::min<LONG>(g.ys.last[yi], sourceBounds.bottom() + 1);
+          for (LONG sy = std::max<LONG>(g.ys.first[yi], 0); sy < y1; ++sy)
+            for (LONG sx = std::max<LONG>(g.xs.first[xi], 0); sx < x1; ++sx) {
+              const ULONG v = translate(src.get(src.row(sy), sx));
+              value = mode == BLACKONWHITE ? value & v : value | v;
+            }
+        }
+        px.set(row, x - at.x(), value & px.mask());
+      }
+    }
+  }
+  ++target->iUniq;
+  return TRUE;
+}
+
+// ---- Halftoning ----
+
+// Source pixels as colours 0x00BBGGRR.
+class SourceRgb {
+ public:
+  SourceRgb(SURFOBJ* source, XLATEOBJ* xlate) : px_(source) {
+    SurfaceColors colors = surfaceColors(source);
+    mode_ = colors.mode;
+    colors_ = colors.colors;
+    if (xlate != nullptr) {
+      // The caller's translation knows the source's palette best.
+      std::vector<ULONG> palette(XLATEOBJ_cGetPalette(xlate, XO_SRCPALETTE, 0, nullptr));
+      if (!palette.empty() &&
+          XLATEOBJ_cGetPalette(xlate, XO_SRCPALETTE, static_cast<ULONG>(palette.size()),
+                               palette.data()) == palette.size()) {
+        mode_ = PAL_INDEXED;
+        colors_ = std::move(palette);
+      } else if (xlate->iSrcType == PAL_RGB || xlate->iSrcType == PAL_BGR) {
+        mode_ = xlate->iSrcType;
+      }
+    }
+    toRgb_ = createXlate(XlatePalette{mode_, colors_.empty() ? nullptr : colors_.data(),
+                                      static_cast<ULONG>(colors_.size())},
+                         XlatePalette{PAL_RGB, nullptr, 0});
+  }
+  ~SourceRgb() { deleteXlate(toRgb_); }
+  SourceRgb(const SourceRgb&) = delete;
+  SourceRgb& operator=(const SourceRgb&) = delete;
+
+  const Pixels& pixels() const { return px_; }
+  COLORREF at(const BYTE* row, LONG x) {
+    const ULONG v = px_.get(row, x);
+    switch (mode_) {
+      case PAL_INDEXED:
+        return v < colors_.size() ? colors_[v] & 0xFFFFFF : 0;
+      case PAL_BGR:
+        return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+      case PAL_RGB:
+        return v & 0xFFFFFF;
+      default:
+        return XLATEOBJ_iXlate(toRgb_, v);
+    }
+  }
+
+ private:
+  Pixels px_;
+  ULONG mode_ = PAL_RGB;
+  std::vector<ULONG> colors_;
+  XLATEOBJ* toRgb_ = nullptr;
+};
+
+// The 16 x 16 ordered-dither thresholds (0 to 255), recursive Bayer order.
+BYTE bayer16(LONG x, LONG y) {
+  ULONG v = 0;
+  for (int bit = 3; bit >= 0; --bit) {
+    const ULONG xb = (static_cast<ULONG>(x) >> (3 - bit)) & 1u;
+    const ULONG yb = (static_cast<ULONG>(y) >> (3 - bit)) & 1u;
+    v |= ((xb ^ yb) | (yb << 1)) << (2 * bit);
+  }
+  return static_cast<BYTE>(v);
+}
+
+// The colour of a destination pixel: the average of the source pixels it covers, adjusted.
+COLORREF averaged(SourceRgb& src, const StretchGeometry& g, std::size_t xi, std::size_t yi,
+                  const ColorAdjuster& adjust) {
+  const QRect bounds = src.pixels().bounds();
+  const LONG x0 = std::max<LONG>(g.xs.first[xi], 0);
+  const LONG x1 = std::min<LONG>(g.xs.last[xi], bounds.right() + 1);
+  const LONG y0 = std::max<LONG>(g.ys.first[yi], 0);
+  const LONG y1 = std::min<LONG>(g.ys.last[yi], bounds.bottom() + 1);
+  unsigned long long r = 0;
+  unsigned long long gr = 0;
+  unsigned long long b = 0;
+  unsigned long long n = 0;
+  for (LONG sy = y0; sy < y1; ++sy) {
+    const BYTE* row = src.pixels().row(sy);
+    for (LONG sx = x0; sx < x1; ++sx) {
+      const COLORREF c = src.at(row, sx);
+      r += c & 0xFF;
+      gr += (c >> 8) & 0xFF;
+      b += (c >> 16) & 0xFF;
+      ++n;
+    }
+  }
+  if (n == 0) return 0xFFFFFF;
+  const COLORREF c = static_cast<COLORREF>((r + n / 2) / n) |
+                     (static_cast<COLORREF>((gr + n / 2) / n) << 8) |
+                     (static_cast<COLORREF>((b + n / 2) / n) << 16);
+  return adjust.adjust(c);
+}
+
+struct OwnedBitmap {
+  HSURF handle = nullptr;
+  SURFOBJ* so = nullptr;
+  OwnedBitmap(LONG width, LONG height, ULONG format) {
+    handle = reinterpret_cast<HSURF>(
+        EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN, nullptr));
+    if (handle != nullptr) so = EngLockSurface(handle);
+  }
+  ~OwnedBitmap() {
+    if (so != nullptr) EngUnlockSurface(so);
+    if (handle != nullptr) EngDeleteSurface(handle);
+  }
+  OwnedBitmap(const OwnedBitmap&) = delete;
+  OwnedBitmap& operator=(const OwnedBitmap&) = delete;
+};
+
+BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPOBJ* clip,
+              XLATEOBJ* xlate, COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin,
+              const StretchGeometry& g, const RECTL& sourceRect, POINTL* maskPoint) {
+  const QRegion area = drawArea(destination, clip, g.destination);
+  const QRect bounds = area.boundingRect();
+  if (bounds.isEmpty()) return TRUE;
+  auto driver = surfaceDriver(destination);
+  ULONG format = destination->iBitmapFormat;
+  if (destination->pvScan0 == nullptr && driver != nullptr && driver->ditherFormat != 0)
+    format = driver->ditherFormat;
+  const bool bilevel = format == BMF_1BPP;
+  // Two colours: an ordered dither of black and white. More: the adjusted colours, which the
+  // copy onto the destination maps into its colours.
+  OwnedBitmap halftoned(bounds.width(), bounds.height(), bilevel ? BMF_1BPP : BMF_24BPP);
+  if (halftoned.so == nullptr) return FALSE;
+  const ColorAdjuster adjust(adjustment != nullptr ? *adjustment : defaultColorAdjustment());
+  const POINTL origin = halftoneOrigin != nullptr ? *halftoneOrigin : POINTL{0, 0};
+  SourceRgb src(source, xlate);
+  Pixels out(halftoned.so);
+  for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+    const auto yi = static_cast<std::size_t>(y - g.destination.top());
+    BYTE* row = out.row(y - bounds.top());
+    for (int x = bounds.left(); x <= bounds.right(); ++x) {
+      const auto xi = static_cast<std::size_t>(x - g.destination.left());
+      const COLORREF c = averaged(src, g, xi, yi, adjust);
+      const int tx = x - bounds.left();
+      if (bilevel) {
+        const ULONG gray =
+            (30 * (c & 0xFF) + 59 * ((c >> 8) & 0xFF) + 11 * ((c >> 16) & 0xFF)) / 100;
+        out.set(row, tx, gray > bayer16((x - origin.x) & 15, (y - origin.y) & 15) ? 1u : 0u);
+      } else {
+        out.set(row, tx, ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+      }
+    }
+  }
+  // The mask, stretched like the source, keeps the destination where it has 0 bits.
+  std::optional<OwnedBitmap> mask;
+  if (maskSurface != nullptr) {
+    mask.emplace(bounds.width(), bounds.height(), BMF_1BPP);
+    if (mask->so == nullptr) return FALSE;
+    Pixels in(maskSurface);
+    Pixels m(mask->so);
+    const POINTL mp = maskPoint != nullptr ? *maskPoint : POINTL{0, 0};
+    const LONG sl = std::min(sourceRect.left, sourceRect.right);
+    const LONG st = std::min(sourceRect.top, sourceRect.bottom);
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y)
+      for (int x = bounds.left(); x <= bounds.right(); ++x) {
+        const LONG cx = g.xs.centre[static_cast<std::size_t>(x - g.destination.left())];
+        const LONG cy = g.ys.centre[static_cast<std::size_t>(y - g.destination.top())];
+        m.set(m.row(y - bounds.top()), x - bounds.left(),
+              maskBit(in, mp.x + cx - sl, mp.y + cy - st) ? 1u : 0u);
+      }
+  }
+  const SurfaceColors colors = surfaceColors(halftoned.so);
+  XLATEOBJ* toDestination = createXlate(colors.palette(), surfaceColors(destination).palette());
+  RECTL rect = rectl(bounds);
+  POINTL zero{0, 0};
+  BOOL ok = FALSE;
+  auto copyBits =
+      driver != nullptr && !mask && (surfaceState(destination->hsurf).hooks & HOOK_COPYBITS) != 0
+          ? reinterpret_cast<PFN_DrvCopyBits>(driverFunction(*driver, INDEX_DrvCopyBits))
+          : nullptr;
+  if (destination->pvScan0 == nullptr && copyBits != nullptr) {
+    // The device receives the halftoned picture in its halftone format.
+    ok = copyBits(destination, halftoned.so, clip, toDestination, &rect, &zero);
+  } else {
+    ok = EngBitBlt(destination, halftoned.so, mask ? mask->so : nullptr, clip, toDestination, &rect,
+                   &zero, &zero, nullptr, nullptr, mask ? 0xAACC : 0xCCCC);
+  }
+  deleteXlate(toDestination);
+  return ok;
+}
+
+}  // namespace
+}  // namespace pallux::engine
+
+using namespace pallux::engine;
+
+CLIPOBJ* WINAPI EngCreateClip() {
+  // A clip of its own that is trivial until the driver says otherwise.
+  return createClip(std::nullopt, SIZEL{0x3FFFFFFF, 0x3FFFFFFF});
+}
+
+void WINAPI EngDeleteClip(CLIPOBJ* clip) {
+  deleteClip(clip);
+}
+
+BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                      XLATEOBJ* xlate, RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint,
+                      BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
+  BitBltArgs a{
+      source, mask,  xlate,       {},          {0, 0},
+      {0, 0}, brush, brushOrigin, rop4 & 0xFF, mask != nullptr ? (rop4 >> 8) & 0xFF : rop4 & 0xFF};
+  const bool needSource = usesSource(a.foreground) || usesSource(a.background);
+  const bool needPattern = usesPattern(a.foreground) || usesPattern(a.background);
+  if (target == nullptr || targetRect == nullptr ||
+      (needSource && (source == nullptr || sourcePoint == nullptr)) ||
+      (needPattern && brush == nullptr) ||
+      (needSource &&
+       (source->pvScan0 == nullptr || BitsPerPixelOfFormat(source->iBitmapFormat) == 0)) ||
+      (mask != nullptr && mask->iBitmapFormat != BMF_1BPP) ||
+      BitsPerPixelOfFormat(target->iBitmapFormat) == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // A rectangle given right to left or bottom to top is put in order.
+  const RECTL& t = *targetRect;
+  a.rect = QRect(QPoint(std::min(t.left, t.right), std::min(t.top, t.bottom)),
+                 QPoint(std::max(t.left, t.right) - 1, std::max(t.top, t.bottom) - 1));
+  if (sourcePoint != nullptr) a.sourcePoint = *sourcePoint;
+  if (maskPoint != nullptr) a.maskPoint = *maskPoint;
+  QRegion area = drawArea(target, clip, a.rect);
+  // Only the target pixels with a source pixel behind them change.
+  if (needSource)
+    area &= surfaceRect(source).translated(a.rect.left() - a.sourcePoint.x,
+                                           a.rect.top() - a.sourcePoint.y);
+  if (area.isEmpty()) return TRUE;
+  if (target->pvScan0 == nullptr)
+    return throughCopyBits(target, clip, area, [&](SURFOBJ* temp, QPoint at, XLATEOBJ* then) {
+      return bitBltOnBits(temp, target, area, at, a, then);
+    });
+  return bitBltOnBits(target, target, area, QPoint(0, 0), a, nullptr);
+}
+
+BOOL WINAPI EngCopyBits(SURFOBJ* destination, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                        RECTL* destinationRect, POINTL* sourcePoint) {
+  return EngBitBlt(destination, source, nullptr, clip, xlate, destinationRect, sourcePoint, nullptr,
+                   nullptr, nullptr, 0xCCCC);
+}
+
+BOOL WINAPI EngStretchBlt(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                          XLATEOBJ* xlate, COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin,
+                          RECTL* destinationRect, RECTL* sourceRect, POINTL* maskPoint,
+                          ULONG mode) {
+  if (destination == nullptr || source == nullptr || destinationRect == nullptr ||
+      sourceRect == nullptr || mode < BLACKONWHITE || mode > HALFTONE ||
+      source->pvScan0 == nullptr || BitsPerPixelOfFormat(source->iBitmapFormat) == 0 ||
+      BitsPerPixelOfFormat(destination->iBitmapFormat) == 0 ||
+      (mask != nullptr && mask->iBitmapFormat != BMF_1BPP)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const StretchGeometry g = stretchGeometry(*destinationRect, *sourceRect);
+  if (!g.valid) return TRUE;  // nothing to draw, or nothing to draw from
+  if (mode == HALFTONE)
+    return halftone(destination, source, mask, clip, xlate, adjustment, halftoneOrigin, g,
+                    *sourceRect, maskPoint);
+  const QRegion area = drawArea(destination, clip, g.destination);
+  if (area.isEmpty()) return TRUE;
+  const POINTL mp = maskPoint != nullptr ? *maskPoint : POINTL{0, 0};
+  if (destination->pvScan0 == nullptr)
+    return throughCopyBits(destination, clip, area, [&](SURFOBJ* temp, QPoint at, XLATEOBJ* then) {
+      return stretchOnBits(temp, destination, area, at, source, mask, xlate, then, g, *sourceRect,
+                           mp, mode);
+    });
+  return stretchOnBits(destination, destination, area, QPoint(0, 0), source, mask, xlate, nullptr,
+                       g, *sourceRect, mp, mode);
+}
