@@ -2,10 +2,13 @@
 // process, so a stale handle can never name a newer object. Thread-safe.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace pallux::base {
 
@@ -38,6 +41,15 @@ class HandleTable {
     auto object = std::move(it->second);
     objects_.erase(it);
     return object;
+  }
+
+  // The objects alive now, in handle order.
+  std::vector<std::pair<std::uint32_t, std::shared_ptr<T>>> snapshot() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<std::uint32_t, std::shared_ptr<T>>> out(objects_.begin(), objects_.end());
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
   }
 
   std::size_t size() const {

@@ -11,6 +11,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/lasterror.h"
+#include "platform/ui/remote_windows.h"
 #include "platform/ui/ui_internal.h"
 
 namespace pallux::ui::detail {
@@ -383,10 +384,7 @@ BOOL WINAPI PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM l
 
 LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto window = findWindow(hwnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  if (!window) return sendToOtherProcess(hwnd, msg, wParam, lParam);
   if (window->queue->threadId() == GetCurrentThreadId()) {
     WNDPROC proc = windowProc(hwnd);
     return proc != nullptr ? proc(hwnd, msg, wParam, lParam) : 0;

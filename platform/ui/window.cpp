@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/base/lasterror.h"
+#include "platform/ui/remote_windows.h"
 #include "platform/ui/ui_internal.h"
 
 namespace pallux::ui::detail {
@@ -43,8 +44,9 @@ std::map<std::string, WindowClass, CaseLess>& classes() {
 ATOM nextAtom = 0xC000;
 
 base::HandleTable<Window>& windows() {
-  // Window handles start high enough that they never look like small integers or ids.
-  static base::HandleTable<Window> table(0x00010010);
+  // Window handles start high enough that they never look like small integers or ids, and
+  // carry the process's slot so they stay unique across processes.
+  static base::HandleTable<Window> table(firstWindowHandle());
   return table;
 }
 
@@ -53,6 +55,12 @@ std::uint32_t value(HWND hwnd) {
 }
 
 }  // namespace
+
+std::vector<std::shared_ptr<Window>> windowSnapshot() {
+  std::vector<std::shared_ptr<Window>> out;
+  for (auto& [handle, window] : windows().snapshot()) out.push_back(window);
+  return out;
+}
 
 std::shared_ptr<Window> findWindow(HWND hwnd) {
   if (hwnd == nullptr) return nullptr;
@@ -155,6 +163,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  publishWindows();
   return hwnd;
 }
 

@@ -10,57 +10,15 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/ui/synch.h"
+#include "tests/support/line_process.h"
 #include "tests/support/temp_root.h"
 
 namespace {
 
-// A helper process with a line-based conversation on its stdin and stdout.
-class Holder {
+// The helper program holding a named mutex, talked to line by line.
+class Holder : public pallux::testing::LineProcess {
  public:
-  explicit Holder(const char* name) {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) std::abort();
-    std::string path = (pallux::testing::testBinDir() / "mutex_holder").string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::close(in[1]);
-      ::close(out[0]);
-      ::execl(path.c_str(), path.c_str(), name, nullptr);
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = ::fdopen(in[1], "w");
-    from_ = ::fdopen(out[0], "r");
-  }
-  ~Holder() {
-    if (to_ != nullptr) std::fclose(to_);
-    std::fclose(from_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  std::string line() {
-    char buf[64] = {};
-    if (std::fgets(buf, sizeof buf, from_) == nullptr) return "<eof>";
-    std::string s = buf;
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-  void say(const char* s) {
-    std::fprintf(to_, "%s\n", s);
-    std::fflush(to_);
-  }
-  void kill() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* to_ = nullptr;
-  FILE* from_ = nullptr;
+  explicit Holder(const char* name) : LineProcess("mutex_holder", {name}) {}
 };
 
 class NamedMutex : public ::testing::Test {

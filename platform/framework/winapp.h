@@ -1,0 +1,43 @@
+// The application object: one per program, made before the program's entry (a global object
+// of a class derived from CWinApp). AfxWinMain runs it: InitInstance, then the message loop
+// (Run) while InitInstance said TRUE, then ExitInstance, whose result is the exit code. The
+// loop ends with WM_QUIT, which the destruction of the main window posts.
+#pragma once
+
+#include "platform/framework/wnd.h"
+
+class PALLUX_API CWinApp : public CCmdTarget {
+  DECLARE_DYNAMIC(CWinApp)
+ public:
+  explicit CWinApp(LPCSTR appName = nullptr);
+  ~CWinApp() override;
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+
+  virtual BOOL InitInstance() { return TRUE; }
+  // Reads and dispatches messages until WM_QUIT, then ExitInstance.
+  virtual int Run();
+  // The code of the WM_QUIT that ended the loop (0 when there was none).
+  virtual int ExitInstance();
+  // Offers a message to the windows from its own up to the main window.
+  virtual BOOL PreTranslateMessage(MSG* msg);
+  virtual BOOL OnIdle(LONG count);
+
+  LPCSTR m_pszAppName;
+  HINSTANCE m_hInstance = nullptr;
+  // The command line after the program's name.
+  LPSTR m_lpCmdLine = nullptr;
+  int m_nCmdShow = 1;
+  CWnd* m_pMainWnd = nullptr;
+
+ protected:
+  MSG m_msgCur{};
+
+  DECLARE_MESSAGE_MAP()
+};
+
+PALLUX_API CWinApp* AfxGetApp();
+PALLUX_API CWnd* AfxGetMainWnd();
+PALLUX_API HINSTANCE AfxGetInstanceHandle();
+// Runs the application object (call it from main); the exit code.
+PALLUX_API int AfxWinMain();
