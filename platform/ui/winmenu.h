@@ -14,7 +14,7 @@ struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
 
 // Messages of menus and accelerators.
-constexpr UINT WM_COMMAND = 0x0111;
+// WM_COMMAND comes from winuser.h.
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_INITMENU = 0x0116;
 constexpr UINT WM_INITMENUPOPUP = 0x0117;
