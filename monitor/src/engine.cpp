@@ -468,7 +468,6 @@ LRESULT SWG_CEngine::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SWG_REFRESH:
       return RefreshStatus();
     case WM_SWG_PROCESS_TRAPS:
-      trapsPosted_ = false;
       drainTrapReports();
       return 0;
     default:

@@ -222,7 +222,7 @@ class SWG_CEngine {
   std::deque<SWG_CTrapReport> trapReports_;
   HANDLE mutex_ = nullptr;
   int lockDepth_ = 0;
-  bool trapsPosted_ = false;
+  bool trapsDeferred_ = false;
   HWND window_ = nullptr;
   std::optional<IndexFailure> indexFailure_;
   std::uint64_t lastPollMs_ = 0;

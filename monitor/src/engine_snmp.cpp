@@ -49,6 +49,11 @@ SWG_CEngine::SnmpLock::SnmpLock(SWG_CEngine& engine) : engine_(engine) {
 SWG_CEngine::SnmpLock::~SnmpLock() {
   --engine_.lockDepth_;
   ReleaseMutex(engine_.mutex_);
+  // Reports put off while the lock was held are handled once it is free.
+  if (engine_.lockDepth_ == 0 && engine_.trapsDeferred_ && engine_.window_ != nullptr) {
+    engine_.trapsDeferred_ = false;
+    PostMessageA(engine_.window_, WM_SWG_PROCESS_TRAPS, 0, 0);
+  }
 }
 
 std::string SWG_CEngine::iniPath() const {
@@ -271,11 +276,8 @@ void SWG_CEngine::ProcessTrapReports(const PxcTrapReport& report) {
 void SWG_CEngine::drainTrapReports() {
   if (lockDepth_ > 0) {
     // Inside a request's wait: handling a report may show a window, which must not keep every
-    // monitor of the machine waiting. It is handled once the request is over.
-    if (!trapsPosted_ && window_ != nullptr) {
-      trapsPosted_ = true;
-      PostMessageA(window_, WM_SWG_PROCESS_TRAPS, 0, 0);
-    }
+    // monitor of the machine waiting. It is handled once the lock is released.
+    trapsDeferred_ = true;
     return;
   }
   if (onTrapReports) onTrapReports(*this);

@@ -48,11 +48,17 @@ class EngineRoot {
     snmp::testing::addLogicalPrinter(name, settings.SetString,
                                      {{"IP", address.empty() ? "0.0.0.0" : address}});
     if (address.empty()) return;
-    std::string n = name;
-    HANDLE h = nullptr;
-    OpenPrinterA(n.data(), &h, nullptr);
+    HANDLE h = openForChange(name);
     settings.SetDword(h, DB_STORE_PRINTER, "LogicalPrinter", "SNMP", 1);
     ClosePrinter(h);
+  }
+  // The printer opened with every access (closed by the caller).
+  static HANDLE openForChange(const std::string& name) {
+    std::string n = name;
+    PRINTER_DEFAULTSA all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE h = nullptr;
+    OpenPrinterA(n.data(), &h, &all);
+    return h;
   }
   void setUser(const std::string& printer, const char* key, DWORD value) {
     settings.SetDword(nullptr, DB_STORE_USER, printer.c_str(), key, value);
