@@ -124,6 +124,7 @@ class SWG_CEngine {
   BOOL GetAutoRefresh(UINT* minutes) const;
   bool isCreated() const { return created_ != 0; }
   bool noSave() const { return noSave_ != 0; }
+  void SetNoSave() { noSave_ = 1; }
   int pendingShowCommand = kShowNone;
   PxcMibReq* trapRecord() const { return trapRecord_.get(); }
   PxcMibReq* statusRecord() const { return statusRecord_.get(); }
