@@ -1,5 +1,6 @@
 #include "monitor/app/statwatch_app.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -135,6 +136,20 @@ BOOL SWG_CStatwatchApp::InitInstance() {
 
   if (engine_->ProcessStartCommand() == 1) {
     auto ui = std::make_unique<MainWindow>(*engine_, m_hInstance);
+    // Until the event dispatcher takes them, received traps are written to the debugger
+    // output and dropped, so that the queue does not grow.
+    engine_->onTrapReports = [](SWG_CEngine& engine) {
+      while (!engine.trapReports().empty()) {
+        const PxcTrapReport& r = engine.trapReports().front().report;
+        char line[160];
+        std::snprintf(line, sizeof line, "Trap %u from %s: alert %ld at %ld, job %ld\n",
+                      static_cast<unsigned>(r.trapType), r.sourceAddress,
+                      static_cast<long>(r.alertCode), static_cast<long>(r.alertLocation),
+                      static_cast<long>(r.jobId));
+        OutputDebugStringA(line);
+        engine.trapReports().pop_front();
+      }
+    };
     if (engine_->Create(std::move(ui)) == 1) {
       engine_->AnalizeAndRefresh(true);
       if (!engine_->isLocal()) {
