@@ -170,9 +170,9 @@ TEST_F(EngineE2e, TrapsFromSnmptrapReachTheEngineQueue) {
   KillTimer(nullptr, guard);
   ASSERT_EQ(engine_->trapReports().size(), 1u);
   const PxcTrapReport& r = engine_->trapReports().front().report;
-  EXPECT_EQ(r.trapType, 3);
-  EXPECT_EQ(r.alertLocation, 4);
-  EXPECT_EQ(r.alertCode, 8);
+  EXPECT_EQ(+r.trapType, 3);
+  EXPECT_EQ(+r.alertLocation, 4);
+  EXPECT_EQ(+r.alertCode, 8);
   EXPECT_STREQ(r.sourceAddress, "127.0.0.1");
 }
 
