@@ -1,0 +1,169 @@
+// statwatch as a program: one monitor per printer (a second start hands its command line over
+// and ends), monitors of two printers side by side, and the command words in a new and in a
+// running monitor.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "monitor/app/statwatch_app.h"
+#include "monitor/tests/engine_support.h"
+#include "platform/framework/file.h"
+#include "platform/fs/attributes.h"
+#include "platform/fs/profile.h"
+#include "platform/ui/copydata.h"
+#include "tests/support/spawn.h"
+
+namespace pallux::monitor {
+namespace {
+
+using testing::EngineRoot;
+
+class StatwatchProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    root_.addPrinter("Office");
+    root_.addPrinter("Lab");
+  }
+  void TearDown() override {
+    for (pid_t pid : running_) {
+      ::kill(pid, SIGTERM);
+      pallux::testing::waitExitCode(pid);
+    }
+  }
+  // Starts statwatch with the command line; its debugger output goes to log.
+  pid_t start(const std::string& commandLine, const std::string& log) {
+    std::string program = (pallux::testing::driverDir() / "statwatch").string();
+    // Each word quoted for the shell (the tests' words hold no quote).
+    std::string quoted = "'";
+    for (char c : commandLine) quoted += c == ' ' ? std::string("' '") : std::string(1, c);
+    quoted += "'";
+    return pallux::testing::spawnProgram(
+        "/bin/sh", {"-c", "exec '" + program + "' " + quoted + " 2>>'" + log + "'"});
+  }
+  // Runs statwatch to its end; its exit code, or -1 when it was still running after 20 s.
+  int run(const std::string& commandLine) {
+    pid_t pid = start(commandLine, (root_.root.path() / "short.log").string());
+    for (int i = 0; i < 200; ++i) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (code != 0) ADD_FAILURE() << read((root_.root.path() / "short.log").string());
+        return code;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::kill(pid, SIGTERM);
+    pallux::testing::waitExitCode(pid);
+    return -1;
+  }
+  // Starts a monitor that stays and waits for its main window.
+  HWND open(const std::string& commandLine, const std::string& printer, std::string* log) {
+    *log = (root_.root.path() / (printer + ".log")).string();
+    running_.push_back(start(commandLine, *log));
+    return waitForWindow(printer);
+  }
+  static HWND waitForWindow(const std::string& printer) {
+    for (int i = 0; i < 200; ++i) {
+      if (HWND w = FindWindowA(nullptr, ("Statwatch - " + printer).c_str())) return w;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return nullptr;
+  }
+  static std::string read(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Waits until the log holds the text.
+  static bool logged(const std::string& path, const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (read(path).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  std::string ini() const { return root_.environment.dataFolder + "\\STWMNSET.INI"; }
+  std::string entry(const char* printer) const {
+    char value[300] = {};
+    GetPrivateProfileStringA(printer, "IDXFileName", "PX_NONE", value, sizeof value, ini().c_str());
+    return value;
+  }
+
+  EngineRoot root_;
+  std::vector<pid_t> running_;
+};
+
+TEST_F(StatwatchProcess, ASecondStartForThePrinterHandsOverAndEndsWhileAnotherPrinterRuns) {
+  std::string officeLog, labLog;
+  HWND office = open("_{Office}_ NORMAL", "Office", &officeLog);
+  ASSERT_NE(office, nullptr);
+  EXPECT_NE(entry("Office"), "PX_NONE");
+
+  EXPECT_EQ(run("_{Office}_ NORMAL"), 0);
+  EXPECT_EQ(run("_{Office}_ JOB_STARTED 12 Quarterly report.doc"), 0);
+  EXPECT_TRUE(logged(officeLog, "AnalizeData called from SWG_CDataManager::AddJob"));
+  // DELETE handed to a running monitor only restores its window: the entry stays.
+  EXPECT_EQ(run("_(Office)_ DELETE"), 0);
+  EXPECT_NE(entry("Office"), "PX_NONE");
+  EXPECT_EQ(::kill(running_.front(), 0), 0) << "the first monitor still runs";
+
+  HWND lab = open("_{Lab}_ JOB_STARTED 3 Plan.pdf", "Lab", &labLog);
+  ASSERT_NE(lab, nullptr);
+  EXPECT_NE(lab, office);
+  EXPECT_EQ(::kill(running_.back(), 0), 0);
+}
+
+TEST_F(StatwatchProcess, TheRunningMonitorAnswersOnlyTheHandshake) {
+  std::string log;
+  HWND office = open("_{Office}_ NORMAL", "Office", &log);
+  ASSERT_NE(office, nullptr);
+  std::string text = "_{Office}_ NORMAL";
+  COPYDATASTRUCT data{0, static_cast<DWORD>(text.size() + 1), text.data()};
+  EXPECT_EQ(SendMessageA(office, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)),
+            SWG_COPYDATA_ACK);
+  // A block without a terminating zero is read no further than its length.
+  std::string unterminated(600, 'x');
+  COPYDATASTRUCT raw{0, 3, unterminated.data()};
+  EXPECT_EQ(SendMessageA(office, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&raw)), SWG_COPYDATA_ACK);
+}
+
+TEST_F(StatwatchProcess, CommandWordsInANewMonitor) {
+  // Index entries and state files as the words leave them.
+  EXPECT_EQ(run("_{Lab}_ ADD_NEW_SWG"), 0);
+  std::string labState = entry("Lab");
+  ASSERT_NE(labState, "PX_NONE");
+
+  struct Case {
+    const char* word;
+    bool replacesState;
+  };
+  const Case cases[] = {{"QUEUE_CHANGED", false},
+                        {"PORT_CHANGED", false},
+                        {"ADD_NEW_SWG", false},
+                        {"NEW_STATWATCH_VERSION", true},
+                        {"", true}};
+  for (const auto& c : cases) {
+    CFile f(labState.c_str(), CFile::modeCreate | CFile::modeWrite);
+    f.Write("old", 3);
+    f.Close();
+    EXPECT_EQ(run(std::string("_{Lab}_ ") + c.word), 0) << c.word;
+    CFile back(labState.c_str(), CFile::modeRead);
+    EXPECT_EQ(back.GetLength() != 3, c.replacesState) << c.word;
+  }
+
+  EXPECT_EQ(run("_{Lab}_ DELETE"), 0);
+  EXPECT_EQ(entry("Lab"), "PX_NONE");
+  EXPECT_EQ(GetFileAttributesA(labState.c_str()), 0xFFFFFFFFu);
+
+  // A name the marks could not carry back is refused before anything is made.
+  EXPECT_EQ(run("_{La}_b)_ NORMAL"), 0);
+  EXPECT_EQ(entry("La}_b"), "PX_NONE");
+}
+
+}  // namespace
+}  // namespace pallux::monitor
