@@ -5,10 +5,13 @@
 #include FT_ADVANCES_H
 #include FT_BBOX_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
 #include <cstring>
 #include <mutex>
+
+#include "platform/base/strings.h"
 
 namespace pallux::fonts {
 
@@ -100,9 +103,6 @@ std::unique_ptr<GlyphSource> GlyphSource::Open(const std::string& file, int inde
   if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) return nullptr;
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);  // faces without one keep their own
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(emPixels)) != 0) return nullptr;
-  // Our transform has y downwards, FreeType's upwards: flip y on both sides.
-  FT_Matrix matrix{ToFixed16(t.m11), ToFixed16(-t.m21), ToFixed16(-t.m12), ToFixed16(t.m22)};
-  FT_Set_Transform(face, &matrix, nullptr);
   FaceMetrics& m = impl->metrics;
   m.unitsPerEm = face->units_per_EM;
   m.ascender = face->ascender;
@@ -110,6 +110,43 @@ std::unique_ptr<GlyphSource> GlyphSource::Open(const std::string& file, int inde
   m.lineGap = face->height - (face->ascender - face->descender);
   m.glyphCount = static_cast<int>(face->num_glyphs);
   m.fixedPitch = FT_IS_FIXED_WIDTH(face);
+  m.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  m.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  m.maxAdvance = face->max_advance_width;
+  m.underlinePosition = face->underline_position;
+  m.underlineSize = face->underline_thickness;
+  m.winAscent = m.ascender;
+  m.winDescent = m.descender;
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      os2 != nullptr && os2->version != 0xFFFF) {
+    m.weight = os2->usWeightClass;
+    m.aveCharWidth = os2->xAvgCharWidth;
+    m.winAscent = os2->usWinAscent;
+    m.winDescent = os2->usWinDescent;
+    m.strikeoutPosition = os2->yStrikeoutPosition;
+    m.strikeoutSize = os2->yStrikeoutSize;
+    if (os2->version >= 2) {
+      m.capHeight = os2->sCapHeight;
+      m.xHeight = os2->sxHeight;
+    }
+  }
+  // Older OS/2 tables have no capital and x heights: the tops of "H" and "x" stand for them.
+  auto topOf = [face](char32_t c) {
+    const FT_UInt g = FT_Get_Char_Index(face, c);
+    FT_BBox box{};
+    if (g == 0 || FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE ||
+        FT_Outline_Get_BBox(&face->glyph->outline, &box) != 0)
+      return 0;
+    return static_cast<int>(box.yMax);
+  };
+  if (m.capHeight == 0) m.capHeight = topOf(U'H');
+  if (m.xHeight == 0) m.xHeight = topOf(U'x');
+  if (face->family_name != nullptr) m.familyName = base::utf8ToUtf16(face->family_name);
+  if (face->style_name != nullptr) m.styleName = base::utf8ToUtf16(face->style_name);
+  // Our transform has y downwards, FreeType's upwards: flip y on both sides.
+  FT_Matrix matrix{ToFixed16(t.m11), ToFixed16(-t.m21), ToFixed16(-t.m12), ToFixed16(t.m22)};
+  FT_Set_Transform(face, &matrix, nullptr);
   return std::unique_ptr<GlyphSource>(new GlyphSource(std::move(impl)));
 }
 

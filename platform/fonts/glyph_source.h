@@ -27,6 +27,15 @@ struct FaceMetrics {
   int lineGap = 0;
   int glyphCount = 0;
   bool fixedPitch = false;
+  bool bold = false, italic = false;  // the face's own style
+  int weight = 400;                   // OS/2 weight class (400 without one)
+  int aveCharWidth = 0;               // OS/2 (0 without one)
+  int capHeight = 0, xHeight = 0;     // OS/2, else the tops of "H" and "x"
+  int winAscent = 0, winDescent = 0;  // OS/2, else ascender and descender
+  int maxAdvance = 0;
+  int underlinePosition = 0, underlineSize = 0;  // position below the baseline negative
+  int strikeoutPosition = 0, strikeoutSize = 0;
+  std::u16string familyName, styleName;
 };
 
 struct GlyphMetrics {
