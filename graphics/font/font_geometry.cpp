@@ -16,6 +16,12 @@ POINTL MapToDevice(const XFORML& m, LONG x, LONG y) {
                 static_cast<LONG>(std::lround(double(m.eM12) * x + double(m.eM22) * y))};
 }
 
+// The font object's transform; false when it has none.
+bool FontXform(FONTOBJ* font, XFORML* m) {
+  XFORMOBJ* xform = font != nullptr ? FONTOBJ_pxoGetXform(font) : nullptr;
+  return xform != nullptr && XFORMOBJ_iGetXform(xform, m) != kXformError;
+}
+
 int PrintQuality(const PDEV* dev) {
   return dev != nullptr ? dev->settings.pub.dmPrintQuality : 0;
 }
@@ -83,6 +89,21 @@ LONG FontPointSize(const PDEV* dev, const XFORML* xform, const IFIMETRICS* ifi) 
   const int quality = PrintQuality(dev);
   if (em < 0 || quality <= 0) return -1;
   return MulDiv(em, 72, quality);
+}
+
+LONG FontEmHeight(FONTOBJ* font) {
+  XFORML m{};
+  return FontXform(font, &m) ? FontEmHeight(&m, FONTOBJ_pifi(font)) : -1;
+}
+
+FLOATL FontEmHeightF(FONTOBJ* font) {
+  XFORML m{};
+  return FontXform(font, &m) ? FontEmHeightF(&m, FONTOBJ_pifi(font)) : -1;
+}
+
+LONG FontPointSize(const PDEV* dev, FONTOBJ* font) {
+  XFORML m{};
+  return FontXform(font, &m) ? FontPointSize(dev, &m, FONTOBJ_pifi(font)) : -1;
 }
 
 int TextGetRotation(ULONG complexity, const XFORML& m, LONG* rotation) {

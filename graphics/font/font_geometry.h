@@ -9,6 +9,7 @@
 #include "platform/base/wintypes.h"
 #include "platform/engine/ddi_draw.h"
 #include "platform/engine/ddi_font.h"
+#include "platform/engine/ddi_text.h"
 
 namespace pallux::render {
 
@@ -32,6 +33,11 @@ LONG FontEmHeight(const XFORML* xform, const IFIMETRICS* ifi);
 FLOATL FontEmHeightF(const XFORML* xform, const IFIMETRICS* ifi);
 // MulDiv(em height, 72, print quality); -1 when there is no em height or print quality.
 LONG FontPointSize(const PDEV* dev, const XFORML* xform, const IFIMETRICS* ifi);
+
+// The same for a font object, through its transform and metrics.
+LONG FontEmHeight(FONTOBJ* font);
+FLOATL FontEmHeightF(FONTOBJ* font);
+LONG FontPointSize(const PDEV* dev, FONTOBJ* font);
 
 // 1 when the text is rotated, with the rotation in *rotation (kRotationNone for an angle other
 // than a multiple of 90 degrees); 0 for upright text and for skewed or mirrored transforms.

@@ -9,6 +9,8 @@
 
 #include "graphics/core/pdev.h"
 #include "graphics/font/font_geometry.h"
+#include "platform/base/muldiv.h"
+#include "platform/engine/font_objects.h"
 
 namespace pallux::render {
 namespace {
@@ -169,6 +171,35 @@ TEST(GeometryTest, EmHeightAndPointSize) {
   EXPECT_EQ(FontPointSize(dev.get(), nullptr, &ifi), -1);
   dev->settings.pub.dmPrintQuality = 0;
   EXPECT_EQ(FontPointSize(dev.get(), &upright, &ifi), -1);
+}
+
+// The engine's font objects of an installed face: the em they were realized at comes back.
+TEST(GeometryTest, EmHeightOfAFontObject) {
+  auto dev = std::make_unique<PDEV>();
+  dev->settings.pub.dmPrintQuality = 600;
+  struct Deleter {
+    void operator()(FONTOBJ* f) const { engine::deleteFontObject(f); }
+  };
+  const struct {
+    fonts::GlyphTransform transform;
+    LONG em;
+  } cases[] = {
+      {{1, 0, 0, 1}, 100}, {{0.8, -0.6, 0.6, 0.8}, 100}, {{0, -1, 1, 0}, 50}, {{3, 0, 0, 1}, 100}};
+  for (const auto& c : cases) {
+    engine::FontRealization spec;
+    spec.file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    spec.emPixels = c.em;
+    spec.transform = c.transform;
+    const std::unique_ptr<FONTOBJ, Deleter> font(engine::createFontObject(spec));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(FontEmHeight(font.get()), c.em);
+    EXPECT_NEAR(FontEmHeightF(font.get()), c.em, 1.0 / 16);
+    EXPECT_EQ(FontPointSize(dev.get(), font.get()), MulDiv(c.em, 72, 600));
+  }
+  FONTOBJ stranger{};
+  EXPECT_EQ(FontEmHeight(&stranger), -1);
+  EXPECT_EQ(FontEmHeightF(nullptr), -1);
+  EXPECT_EQ(FontPointSize(dev.get(), &stranger), -1);
 }
 
 TEST(GeometryTest, CharSizeInCentimetres) {
