@@ -11,8 +11,8 @@
 namespace pallux::render {
 namespace {
 
-using xl::tt::TableRecord;
-using xl::tt::Tag;
+using tt::TableRecord;
+using tt::Tag;
 
 constexpr std::array<std::uint32_t, 5> kGtTables = {Tag("cvt "), Tag("fpgm"), Tag("head"),
                                                     Tag("maxp"), Tag("prep")};
@@ -37,11 +37,11 @@ struct GtDirectory {
 
 // Walks the font's own directory in order and keeps the segment's tables. Records that lie past
 // the end of the file end the walk; tables whose data does not lie inside the file are skipped.
-GtDirectory CollectTables(const TtFontObject& file, const xl::tt::Font& font) {
+GtDirectory CollectTables(const TtFontObject& file, const tt::Font& font) {
   GtDirectory dir;
   bool gdirPlaced = false;
   for (std::size_t i = 0; i < font.tableCount; ++i) {
-    const auto record = xl::tt::Record(file, font, i);
+    const auto record = tt::Record(file, font, i);
     if (!record) break;
     if (!gdirPlaced && record->tag > kFpgm) {
       dir.entries[dir.count++] = TableRecord{kGdir, 0, 0, 0};
@@ -52,7 +52,7 @@ GtDirectory CollectTables(const TtFontObject& file, const xl::tt::Font& font) {
     // A repeated tag is sent once, as the printer looks tables up by tag.
     for (std::size_t k = 0; k < dir.count && wanted; ++k)
       wanted = dir.entries[k].tag != record->tag;
-    if (!wanted || !xl::tt::DataInside(file, *record) || dir.count >= kMaxEntries) continue;
+    if (!wanted || !tt::DataInside(file, *record) || dir.count >= kMaxEntries) continue;
     dir.entries[dir.count++] = *record;
     ++dir.tables;
   }
@@ -80,7 +80,7 @@ int SendTable(OutputDevice* dev, const TtFontObject& file, const TableRecord& ta
 }  // namespace
 
 int XlWriteGtSegment(OutputDevice* dev, const TtFontObject& font, bool allowLookup) {
-  const auto sfnt = xl::tt::FindFont(font, allowLookup);
+  const auto sfnt = tt::FindFont(font, allowLookup);
   if (!sfnt) return 0;
   GtDirectory dir = CollectTables(font, *sfnt);
   if (dir.tables == 0) return 0;
@@ -137,14 +137,14 @@ int XlBuildGtSegment(PDEV* dev, const TtFontObject& font) {
 
 int TtCheckTablesForXl(const TtFontObject& font, int enable) {
   if (enable == 0) return 0;
-  const auto sfnt = xl::tt::FindFont(font, true);
+  const auto sfnt = tt::FindFont(font, true);
   if (!sfnt) return 0;
   constexpr std::array<std::uint32_t, 7> kRequired = {
       Tag("cmap"), Tag("head"), Tag("hhea"), Tag("hmtx"), Tag("maxp"), Tag("glyf"), Tag("loca")};
   for (std::uint32_t tag : kRequired)
-    if (!xl::tt::FindTable(font, *sfnt, tag)) return 0;
-  const auto cmap = xl::tt::FindTable(font, *sfnt, Tag("cmap"));
-  return xl::tt::HasUnicodeCmap(font, *cmap) ? 1 : 0;
+    if (!tt::FindTable(font, *sfnt, tag)) return 0;
+  const auto cmap = tt::FindTable(font, *sfnt, Tag("cmap"));
+  return tt::HasUnicodeCmap(font, *cmap) ? 1 : 0;
 }
 
 }  // namespace pallux::render

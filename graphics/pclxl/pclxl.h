@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "graphics/font/truetype.h"
 #include "graphics/output/output_state.h"
-#include "graphics/pclxl/tt_font.h"
 
 namespace pallux::render {
 

@@ -1,0 +1,381 @@
+#include "platform/engine/font_objects.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "platform/base/lasterror.h"
+#include "platform/engine/engine_draw.h"
+#include "platform/engine/engine_objects.h"
+#include "platform/engine/live_objects.h"
+#include "platform/gdi/wingdi.h"
+
+namespace pallux::engine {
+namespace {
+
+// A glyph fetched once per font object and mode; what the driver gets points into it.
+struct GlyphEntry {
+  GLYPHDATA data{};
+  std::vector<std::uint64_t> bits;  // GLYPHBITS storage, aligned for the record
+  Owned<PATHOBJ> path;
+};
+
+struct EngineFont : FONTOBJ {
+  FontRealization spec;
+  std::unique_ptr<fonts::GlyphSource> glyphs;
+  std::vector<std::uint64_t> ifiStorage;  // IFIMETRICS and its names
+  Owned<XFORMOBJ> xform;
+  std::mutex lock;  // the caches below
+  std::map<HGLYPH, GlyphEntry> bitmaps, outlines;
+  bool fileRead = false;
+  std::vector<BYTE> file;
+
+  IFIMETRICS* ifi() { return reinterpret_cast<IFIMETRICS*>(ifiStorage.data()); }
+};
+
+struct EngineString : STROBJ {
+  std::vector<GLYPHPOS> positions;
+  std::u16string text;
+  bool enumerated = false;
+};
+
+LiveObjects<FONTOBJ>& fontObjects() {
+  static LiveObjects<FONTOBJ> live;
+  return live;
+}
+LiveObjects<STROBJ>& stringObjects() {
+  static LiveObjects<STROBJ> live;
+  return live;
+}
+
+EngineFont* engineFont(FONTOBJ* font) {
+  return font != nullptr && fontObjects().has(font) ? static_cast<EngineFont*>(font) : nullptr;
+}
+EngineString* engineString(STROBJ* str) {
+  return str != nullptr && stringObjects().has(str) ? static_cast<EngineString*>(str) : nullptr;
+}
+
+// Realizations and font files get ids of their own.
+ULONG nextUniq() {
+  static std::atomic<ULONG> next{1};
+  return next++;
+}
+
+ULONG_PTR fileId(const std::string& file, int index) {
+  static std::mutex lock;
+  static std::map<std::pair<std::string, int>, ULONG_PTR> ids;
+  std::lock_guard guard(lock);
+  const auto [at, added] = ids.emplace(std::make_pair(file, index), ids.size() + 1);
+  return at->second;
+}
+
+FWORD word(int v) {
+  return static_cast<FWORD>(std::clamp(v, -32768, 32767));
+}
+
+// The IFIMETRICS record of the face, its names after it (family, style, face, unique).
+void buildIfi(EngineFont& font) {
+  const fonts::FaceMetrics& m = font.glyphs->Metrics();
+  const std::u16string face = font.spec.faceName.empty() ? m.familyName : font.spec.faceName;
+  const std::u16string unique = face + u" " + m.styleName;
+  const std::u16string* names[] = {&m.familyName, &m.styleName, &face, &unique};
+  std::size_t size = sizeof(IFIMETRICS);
+  for (const auto* n : names) size += 2 * (n->size() + 1);
+  font.ifiStorage.assign((size + 7) / 8, 0);
+  IFIMETRICS* ifi = font.ifi();
+  auto* bytes = reinterpret_cast<BYTE*>(ifi);
+  std::size_t at = sizeof(IFIMETRICS);
+  PTRDIFF offsets[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    offsets[i] = static_cast<PTRDIFF>(at);
+    std::memcpy(bytes + at, names[i]->data(), 2 * names[i]->size());
+    at += 2 * (names[i]->size() + 1);
+  }
+  ifi->cjThis = static_cast<ULONG>(size);
+  ifi->dpwszFamilyName = offsets[0];
+  ifi->dpwszStyleName = offsets[1];
+  ifi->dpwszFaceName = offsets[2];
+  ifi->dpwszUniqueName = offsets[3];
+  ifi->jWinCharSet = DEFAULT_CHARSET;
+  ifi->jWinPitchAndFamily = m.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH;
+  ifi->usWinWeight = static_cast<USHORT>(m.weight);
+  ifi->flInfo = FM_INFO_TECH_TRUETYPE | FM_INFO_ARB_XFORMS | FM_INFO_1BPP |
+                FM_INFO_RETURNS_OUTLINES | FM_INFO_RETURNS_BITMAPS | FM_INFO_RIGHT_HANDED |
+                (m.fixedPitch ? FM_INFO_CONSTANT_WIDTH : 0);
+  ifi->fsSelection =
+      static_cast<USHORT>((m.italic ? FM_SEL_ITALIC : 0) | (m.bold ? FM_SEL_BOLD : 0) |
+                          (!m.italic && !m.bold ? FM_SEL_REGULAR : 0));
+  ifi->fwdUnitsPerEm = word(m.unitsPerEm);
+  ifi->fwdWinAscender = word(m.winAscent);
+  ifi->fwdWinDescender = word(m.winDescent);
+  ifi->fwdMacAscender = word(m.ascender);
+  ifi->fwdMacDescender = word(-m.descender);
+  ifi->fwdMacLineGap = word(m.lineGap);
+  ifi->fwdTypoAscender = word(m.ascender);
+  ifi->fwdTypoDescender = word(-m.descender);
+  ifi->fwdTypoLineGap = word(m.lineGap);
+  ifi->fwdAveCharWidth = word(m.aveCharWidth);
+  ifi->fwdMaxCharInc = word(m.maxAdvance);
+  ifi->fwdCapHeight = word(m.capHeight);
+  ifi->fwdXHeight = word(m.xHeight);
+  ifi->fwdUnderscoreSize = word(m.underlineSize);
+  ifi->fwdUnderscorePosition = word(m.underlinePosition);
+  ifi->fwdStrikeoutSize = word(m.strikeoutSize);
+  ifi->fwdStrikeoutPosition = word(m.strikeoutPosition);
+  ifi->ptlBaseline = POINTL{1, 0};
+  ifi->ptlAspect = POINTL{1, 1};
+  ifi->ptlCaret = POINTL{0, 1};
+}
+
+// The glyph's advance and ink in the record's terms.
+bool fillGlyphData(EngineFont& font, HGLYPH glyph, GLYPHDATA& data) {
+  fonts::GlyphMetrics m;
+  if (!font.glyphs->Glyph(glyph, &m)) return false;
+  data.hg = glyph;
+  data.fxD = static_cast<FIX>(std::lround(std::hypot(double(m.advanceX), double(m.advanceY))));
+  data.fxA = m.left * 16;
+  data.fxAB = m.right * 16;
+  data.fxInkTop = -m.top * 16;
+  data.fxInkBottom = -m.bottom * 16;
+  data.rclInk = RECTL{m.left, m.top, m.right, m.bottom};
+  // 28.4 to 32.32.
+  data.ptqD = POINTQF{std::int64_t{m.advanceX} * (std::int64_t{1} << 28),
+                      std::int64_t{m.advanceY} * (std::int64_t{1} << 28)};
+  return true;
+}
+
+GlyphEntry* bitmapEntry(EngineFont& font, HGLYPH glyph) {
+  if (auto it = font.bitmaps.find(glyph); it != font.bitmaps.end()) return &it->second;
+  GlyphEntry entry;
+  fonts::GlyphBitmap b;
+  if (!fillGlyphData(font, glyph, entry.data) || !font.glyphs->Bitmap(glyph, &b)) return nullptr;
+  entry.bits.assign((offsetof(GLYPHBITS, aj) + b.bits.size() + 1 + 7) / 8, 0);
+  auto* gb = reinterpret_cast<GLYPHBITS*>(entry.bits.data());
+  gb->ptlOrigin = POINTL{b.left, b.top};
+  gb->sizlBitmap = SIZEL{static_cast<LONG>(b.width), static_cast<LONG>(b.height)};
+  if (!b.bits.empty()) std::memcpy(gb->aj, b.bits.data(), b.bits.size());
+  GlyphEntry& kept = font.bitmaps.emplace(glyph, std::move(entry)).first->second;
+  kept.data.gdf.pgb = reinterpret_cast<GLYPHBITS*>(kept.bits.data());
+  return &kept;
+}
+
+GlyphEntry* outlineEntry(EngineFont& font, HGLYPH glyph) {
+  if (auto it = font.outlines.find(glyph); it != font.outlines.end()) return &it->second;
+  GlyphEntry entry;
+  std::vector<fonts::OutlineFigure> figures;
+  if (!fillGlyphData(font, glyph, entry.data) || !font.glyphs->Outline(glyph, &figures))
+    return nullptr;
+  DevicePath path;
+  for (const auto& f : figures) {
+    if (f.kinds.empty()) continue;
+    path.points.push_back(POINTFIX{f.start.x, f.start.y});
+    path.types.push_back(kPtMoveTo);
+    std::size_t at = 0;
+    for (auto kind : f.kinds) {
+      for (int k = 0; k < kind; ++k) {
+        path.points.push_back(POINTFIX{f.points[at].x, f.points[at].y});
+        path.types.push_back(kind == fonts::OutlineFigure::kCubic ? kPtBezierTo : kPtLineTo);
+        ++at;
+      }
+    }
+    path.types.back() |= kPtCloseFigure;
+  }
+  entry.path.reset(createPath(path));
+  if (!entry.path) return nullptr;
+  GlyphEntry& kept = font.outlines.emplace(glyph, std::move(entry)).first->second;
+  kept.data.gdf.ppo = kept.path.get();
+  return &kept;
+}
+
+}  // namespace
+
+FONTOBJ* createFontObject(const FontRealization& spec) {
+  auto glyphs = fonts::GlyphSource::Open(spec.file, spec.index, spec.emPixels, spec.transform);
+  if (!glyphs) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* font = new (std::nothrow) EngineFont();
+  if (font == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  font->spec = spec;
+  font->glyphs = std::move(glyphs);
+  const fonts::FaceMetrics& m = font->glyphs->Metrics();
+  buildIfi(*font);
+  // Notional units to device pixels: the em scale, then the em's transform.
+  const double scale = double(spec.emPixels) / m.unitsPerEm;
+  const float matrix[4] = {float(spec.transform.m11 * scale), float(spec.transform.m12 * scale),
+                           float(spec.transform.m21 * scale), float(spec.transform.m22 * scale)};
+  font->xform.reset(createXform(matrix));
+  font->iUniq = nextUniq();
+  font->iFace = static_cast<ULONG>(spec.index + 1);
+  font->cxMax = static_cast<ULONG>(
+      std::ceil(m.maxAdvance * scale * std::hypot(spec.transform.m11, spec.transform.m12)));
+  font->iTTUniq = fileId(spec.file, spec.index);
+  font->iFile = font->iTTUniq;
+  font->flFontType = FO_TYPE_TRUETYPE | (spec.simulateBold ? FO_SIM_BOLD : 0) |
+                     (spec.simulateItalic ? FO_SIM_ITALIC : 0);
+  font->sizLogResPpi = SIZE{spec.resolution, spec.resolution};
+  font->ulStyleSize = 0;
+  font->pvConsumer = nullptr;
+  font->pvProducer = nullptr;
+  fontObjects().add(font);
+  return font;
+}
+
+void deleteFontObject(FONTOBJ* font) {
+  if (font == nullptr || !fontObjects().remove(font)) return;
+  delete static_cast<EngineFont*>(font);
+}
+
+STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL origin,
+                           const LONG* dx) {
+  EngineFont* font = engineFont(fontObject);
+  if (font == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* str = new (std::nothrow) EngineString();
+  if (str == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  str->text = std::u16string(text);
+  // The baseline's direction, for spacing given along it.
+  const fonts::GlyphTransform& t = font->spec.transform;
+  const double length = std::hypot(t.m11, t.m12);
+  const double ux = length > 0 ? t.m11 / length : 1, uy = length > 0 ? t.m12 / length : 0;
+  // The pen position in 28.4, so advances do not lose their fractions.
+  std::int64_t penX = std::int64_t{origin.x} * 16, penY = std::int64_t{origin.y} * 16;
+  RECTL box{0, 0, 0, 0};
+  bool anyInk = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    const std::size_t unit = i;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    const HGLYPH glyph = font->glyphs->GlyphIndex(c);
+    const POINTL at{static_cast<LONG>((penX + 8) >> 4), static_cast<LONG>((penY + 8) >> 4)};
+    str->positions.push_back(GLYPHPOS{glyph, nullptr, at});
+    fonts::GlyphMetrics m;
+    if (!font->glyphs->Glyph(glyph, &m)) m = fonts::GlyphMetrics{};
+    if (m.right > m.left && m.bottom > m.top) {
+      const RECTL ink{at.x + m.left, at.y + m.top, at.x + m.right, at.y + m.bottom};
+      box = anyInk ? RECTL{std::min(box.left, ink.left), std::min(box.top, ink.top),
+                           std::max(box.right, ink.right), std::max(box.bottom, ink.bottom)}
+                   : ink;
+      anyInk = true;
+    }
+    if (dx != nullptr) {
+      LONG advance = dx[unit];
+      if (i != unit) advance += dx[i];  // the pair's second unit
+      penX += std::llround(advance * ux * 16);
+      penY += std::llround(advance * uy * 16);
+    } else {
+      penX += m.advanceX;
+      penY += m.advanceY;
+    }
+  }
+  str->cGlyphs = static_cast<ULONG>(str->positions.size());
+  str->flAccel = (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) |
+                 (t.m12 == 0 && t.m11 > 0 ? SO_HORIZONTAL : 0);
+  str->ulCharInc = 0;
+  str->rclBkGround = box;
+  str->pgp = str->positions.empty() ? nullptr : str->positions.data();
+  str->pwszOrg = str->text.data();
+  stringObjects().add(str);
+  return str;
+}
+
+void deleteStringObject(STROBJ* str) {
+  if (str == nullptr || !stringObjects().remove(str)) return;
+  delete static_cast<EngineString*>(str);
+}
+
+}  // namespace pallux::engine
+
+using pallux::engine::EngineFont;
+
+XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* font) {
+  auto* f = pallux::engine::engineFont(font);
+  if (f == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return f->xform.get();
+}
+
+IFIMETRICS* WINAPI FONTOBJ_pifi(FONTOBJ* font) {
+  auto* f = pallux::engine::engineFont(font);
+  if (f == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return f->ifi();
+}
+
+ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* font, ULONG mode, ULONG count, HGLYPH* glyphs,
+                                PVOID* glyphData) {
+  auto* f = pallux::engine::engineFont(font);
+  if (f == nullptr || count != 1 || glyphs == nullptr || glyphData == nullptr ||
+      (mode != FO_GLYPHBITS && mode != FO_PATHOBJ)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::lock_guard guard(f->lock);
+  auto* entry = mode == FO_GLYPHBITS ? pallux::engine::bitmapEntry(*f, glyphs[0])
+                                     : pallux::engine::outlineEntry(*f, glyphs[0]);
+  if (entry == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  *glyphData = &entry->data;
+  return 1;
+}
+
+PVOID WINAPI FONTOBJ_pvTrueTypeFontFile(FONTOBJ* font, ULONG* size) {
+  auto* f = pallux::engine::engineFont(font);
+  if (size != nullptr) *size = 0;
+  if (f == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard guard(f->lock);
+  if (!f->fileRead) {
+    std::ifstream in(f->spec.file, std::ios::binary);
+    f->file.assign(std::istreambuf_iterator<char>(in), {});
+    f->fileRead = true;
+  }
+  if (f->file.empty() || f->file.size() > 0xFFFFFFFFu) return nullptr;
+  if (size != nullptr) *size = static_cast<ULONG>(f->file.size());
+  return f->file.data();
+}
+
+void WINAPI STROBJ_vEnumStart(STROBJ* str) {
+  if (auto* s = pallux::engine::engineString(str)) s->enumerated = false;
+}
+
+BOOL WINAPI STROBJ_bEnum(STROBJ* str, ULONG* count, GLYPHPOS** positions) {
+  auto* s = pallux::engine::engineString(str);
+  if (s == nullptr || count == nullptr || positions == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // One batch of every position; a second call without a new start gives none.
+  *count = s->enumerated ? 0 : s->cGlyphs;
+  *positions = s->enumerated ? nullptr : s->pgp;
+  s->enumerated = true;
+  return FALSE;
+}

@@ -1,0 +1,228 @@
+#include "platform/fonts/glyph_source.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_BBOX_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "platform/base/strings.h"
+
+namespace pallux::fonts {
+
+struct GlyphSource::Impl {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  FaceMetrics metrics;
+  std::mutex lock;  // FreeType's face keeps one glyph slot
+
+  ~Impl() {
+    if (face != nullptr) FT_Done_Face(face);
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+  // Loads the glyph scaled and transformed into the slot (outlines only: embedded bitmaps
+  // would not follow the transform).
+  bool Load(ULONG glyph) {
+    return glyph < static_cast<ULONG>(face->num_glyphs) &&
+           FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
+           face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+  }
+};
+
+namespace {
+
+FT_Fixed ToFixed16(double v) {
+  return static_cast<FT_Fixed>(std::lround(v * 65536.0));
+}
+
+// FreeType's 26.6 with y upwards to 28.4 with y downwards.
+OutlineFigure::Point ToDevice(const FT_Vector* v) {
+  return {static_cast<LONG>(std::lround(v->x / 4.0)), static_cast<LONG>(std::lround(-v->y / 4.0))};
+}
+
+struct Decomposer {
+  std::vector<OutlineFigure>* figures;
+  FT_Vector last{};
+};
+
+int MoveTo(const FT_Vector* to, void* user) {
+  auto* d = static_cast<Decomposer*>(user);
+  d->figures->push_back(OutlineFigure{ToDevice(to), {}, {}});
+  d->last = *to;
+  return 0;
+}
+
+int LineTo(const FT_Vector* to, void* user) {
+  auto* d = static_cast<Decomposer*>(user);
+  if (d->figures->empty()) return 1;
+  d->figures->back().kinds.push_back(OutlineFigure::kLine);
+  d->figures->back().points.push_back(ToDevice(to));
+  d->last = *to;
+  return 0;
+}
+
+int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  auto* d = static_cast<Decomposer*>(user);
+  if (d->figures->empty()) return 1;
+  auto& f = d->figures->back();
+  f.kinds.push_back(OutlineFigure::kCubic);
+  f.points.push_back(ToDevice(c1));
+  f.points.push_back(ToDevice(c2));
+  f.points.push_back(ToDevice(to));
+  d->last = *to;
+  return 0;
+}
+
+// A quadratic segment is the cubic whose controls lie two thirds of the way to its control.
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+  auto* d = static_cast<Decomposer*>(user);
+  const FT_Vector p0 = d->last;
+  const FT_Vector c1{p0.x + (2 * (control->x - p0.x)) / 3, p0.y + (2 * (control->y - p0.y)) / 3};
+  const FT_Vector c2{to->x + (2 * (control->x - to->x)) / 3,
+                     to->y + (2 * (control->y - to->y)) / 3};
+  return CubicTo(&c1, &c2, to, user);
+}
+
+}  // namespace
+
+GlyphSource::GlyphSource(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GlyphSource::~GlyphSource() = default;
+
+std::unique_ptr<GlyphSource> GlyphSource::Open(const std::string& file, int index, LONG emPixels,
+                                               const GlyphTransform& t) {
+  if (emPixels <= 0 || index < 0) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  if (FT_Init_FreeType(&impl->library) != 0) return nullptr;
+  if (FT_New_Face(impl->library, file.c_str(), index, &impl->face) != 0) return nullptr;
+  FT_Face face = impl->face;
+  if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) return nullptr;
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);  // faces without one keep their own
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(emPixels)) != 0) return nullptr;
+  FaceMetrics& m = impl->metrics;
+  m.unitsPerEm = face->units_per_EM;
+  m.ascender = face->ascender;
+  m.descender = -face->descender;
+  m.lineGap = face->height - (face->ascender - face->descender);
+  m.glyphCount = static_cast<int>(face->num_glyphs);
+  m.fixedPitch = FT_IS_FIXED_WIDTH(face);
+  m.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  m.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  m.maxAdvance = face->max_advance_width;
+  m.underlinePosition = face->underline_position;
+  m.underlineSize = face->underline_thickness;
+  m.winAscent = m.ascender;
+  m.winDescent = m.descender;
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      os2 != nullptr && os2->version != 0xFFFF) {
+    m.weight = os2->usWeightClass;
+    m.aveCharWidth = os2->xAvgCharWidth;
+    m.winAscent = os2->usWinAscent;
+    m.winDescent = os2->usWinDescent;
+    m.strikeoutPosition = os2->yStrikeoutPosition;
+    m.strikeoutSize = os2->yStrikeoutSize;
+    if (os2->version >= 2) {
+      m.capHeight = os2->sCapHeight;
+      m.xHeight = os2->sxHeight;
+    }
+  }
+  // Older OS/2 tables have no capital and x heights: the tops of "H" and "x" stand for them.
+  auto topOf = [face](char32_t c) {
+    const FT_UInt g = FT_Get_Char_Index(face, c);
+    FT_BBox box{};
+    if (g == 0 || FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE ||
+        FT_Outline_Get_BBox(&face->glyph->outline, &box) != 0)
+      return 0;
+    return static_cast<int>(box.yMax);
+  };
+  if (m.capHeight == 0) m.capHeight = topOf(U'H');
+  if (m.xHeight == 0) m.xHeight = topOf(U'x');
+  if (face->family_name != nullptr) m.familyName = base::utf8ToUtf16(face->family_name);
+  if (face->style_name != nullptr) m.styleName = base::utf8ToUtf16(face->style_name);
+  // Our transform has y downwards, FreeType's upwards: flip y on both sides.
+  FT_Matrix matrix{ToFixed16(t.m11), ToFixed16(-t.m21), ToFixed16(-t.m12), ToFixed16(t.m22)};
+  FT_Set_Transform(face, &matrix, nullptr);
+  return std::unique_ptr<GlyphSource>(new GlyphSource(std::move(impl)));
+}
+
+const FaceMetrics& GlyphSource::Metrics() const {
+  return impl_->metrics;
+}
+
+ULONG GlyphSource::GlyphIndex(char32_t character) const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  return FT_Get_Char_Index(impl_->face, character);
+}
+
+bool GlyphSource::DesignAdvance(ULONG glyph, LONG* advance) const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  FT_Fixed value = 0;
+  if (glyph >= static_cast<ULONG>(impl_->face->num_glyphs) ||
+      FT_Get_Advance(impl_->face, glyph, FT_LOAD_NO_SCALE, &value) != 0)
+    return false;
+  *advance = static_cast<LONG>(value);
+  return true;
+}
+
+bool GlyphSource::Glyph(ULONG glyph, GlyphMetrics* metrics) const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  if (!impl_->Load(glyph)) return false;
+  const FT_GlyphSlot slot = impl_->face->glyph;
+  FT_BBox box;
+  if (FT_Outline_Get_BBox(&slot->outline, &box) != 0) return false;
+  metrics->advanceX = static_cast<LONG>(std::lround(slot->advance.x / 4.0));
+  metrics->advanceY = static_cast<LONG>(std::lround(-slot->advance.y / 4.0));
+  if (slot->outline.n_points == 0) {
+    metrics->left = metrics->top = metrics->right = metrics->bottom = 0;
+    return true;
+  }
+  metrics->left = static_cast<LONG>(std::floor(box.xMin / 64.0));
+  metrics->right = static_cast<LONG>(std::ceil(box.xMax / 64.0));
+  metrics->top = -static_cast<LONG>(std::ceil(box.yMax / 64.0));
+  metrics->bottom = -static_cast<LONG>(std::floor(box.yMin / 64.0));
+  return true;
+}
+
+bool GlyphSource::Bitmap(ULONG glyph, GlyphBitmap* bitmap) const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  if (!impl_->Load(glyph)) return false;
+  const FT_GlyphSlot slot = impl_->face->glyph;
+  if (slot->outline.n_points == 0) {  // a blank: no image
+    *bitmap = GlyphBitmap{};
+    return true;
+  }
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return false;
+  const FT_Bitmap& b = slot->bitmap;
+  bitmap->left = slot->bitmap_left;
+  bitmap->top = -slot->bitmap_top;
+  bitmap->width = b.width;
+  bitmap->height = b.rows;
+  const std::size_t rowBytes = (b.width + 7) / 8;
+  bitmap->bits.assign(rowBytes * b.rows, 0);
+  for (unsigned row = 0; row < b.rows; ++row) {
+    const unsigned char* from =
+        b.pitch >= 0 ? b.buffer + row * b.pitch : b.buffer + (b.rows - 1 - row) * -b.pitch;
+    std::memcpy(bitmap->bits.data() + row * rowBytes, from, rowBytes);
+  }
+  return true;
+}
+
+bool GlyphSource::Outline(ULONG glyph, std::vector<OutlineFigure>* figures) const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  figures->clear();
+  if (!impl_->Load(glyph)) return false;
+  static const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+  Decomposer d{figures, {}};
+  if (FT_Outline_Decompose(&impl_->face->glyph->outline, &funcs, &d) != 0) {
+    figures->clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pallux::fonts
