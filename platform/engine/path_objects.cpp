@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <mutex>
 #include <new>
-#include <unordered_set>
 
 #include "platform/base/lasterror.h"
 #include "platform/engine/engine_objects.h"
+#include "platform/engine/live_objects.h"
 
 namespace pallux::engine {
 namespace {
@@ -32,38 +31,16 @@ struct EngineXform : XFORMOBJ {
   XFORML m{};
 };
 
-// The objects alive, so that a record made elsewhere is never taken for one of ours.
-template <typename T>
-class Registry {
- public:
-  void add(const T* object) {
-    std::lock_guard lock(mutex_);
-    live_.insert(object);
-  }
-  bool remove(const T* object) {
-    std::lock_guard lock(mutex_);
-    return live_.erase(object) != 0;
-  }
-  bool has(const T* object) {
-    std::lock_guard lock(mutex_);
-    return live_.count(object) != 0;
-  }
-
- private:
-  std::mutex mutex_;
-  std::unordered_set<const T*> live_;
-};
-
-Registry<PATHOBJ>& paths() {
-  static Registry<PATHOBJ> r;
+LiveObjects<PATHOBJ>& paths() {
+  static LiveObjects<PATHOBJ> r;
   return r;
 }
-Registry<CLIPOBJ>& clips() {
-  static Registry<CLIPOBJ> r;
+LiveObjects<CLIPOBJ>& clips() {
+  static LiveObjects<CLIPOBJ> r;
   return r;
 }
-Registry<XFORMOBJ>& xforms() {
-  static Registry<XFORMOBJ> r;
+LiveObjects<XFORMOBJ>& xforms() {
+  static LiveObjects<XFORMOBJ> r;
   return r;
 }
 

@@ -71,9 +71,3 @@ HMODULE loadTestModule(const char* file) {
 }
 
 }  // namespace pallux::testing
-
-// Fontconfig keeps caches for the life of the process that Qt's font database never frees; the
-// leak checker of sanitizer builds is told so (no other build calls this).
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
