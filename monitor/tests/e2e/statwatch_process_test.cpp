@@ -27,6 +27,8 @@ class StatwatchProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The monitors' debugger output is what the tests read.
+    ::setenv("PALLUX_DEBUG_OUTPUT", "stderr", 1);
     root_.addPrinter("Office");
     root_.addPrinter("Lab");
   }
