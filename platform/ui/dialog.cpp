@@ -174,7 +174,9 @@ HWND createDialog(HINSTANCE instance, std::span<const BYTE> bytes, HWND parent, 
   }
   const DialogTemplate& t = *parsed;
   QFont font = dialogFont(t);
-  auto [bx, by] = baseUnits(font);
+  // Named copies: lambdas may not capture structured bindings on every compiler we build with.
+  const auto units = baseUnits(font);
+  const int bx = units.first, by = units.second;
   auto px = [&](int v) { return MulDiv(v, bx, 4); };
   auto py = [&](int v) { return MulDiv(v, by, 8); };
 
