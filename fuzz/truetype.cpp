@@ -7,20 +7,20 @@
 
 #include "fuzz/fuzz_device.h"
 #include "graphics/pclxl/pclxl.h"
-#include "graphics/pclxl/tt_font.h"
+#include "graphics/font/truetype.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pallux::render;
   auto file = std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size);
   if (size != 0) std::memcpy(file.get(), data, size);
   TtFontObject font{file.get(), size, u"Fuzz Sans"};
-  if (auto found = xl::tt::FindFont(font, true)) {
+  if (auto found = tt::FindFont(font, true)) {
     for (std::size_t i = 0; i < found->tableCount; ++i) {
-      auto record = xl::tt::Record(font, *found, i);
-      if (record) (void)xl::tt::DataInside(font, *record);
+      auto record = tt::Record(font, *found, i);
+      if (record) (void)tt::DataInside(font, *record);
     }
-    if (auto cmap = xl::tt::FindTable(font, *found, xl::tt::Tag("cmap")))
-      (void)xl::tt::HasUnicodeCmap(font, *cmap);
+    if (auto cmap = tt::FindTable(font, *found, tt::Tag("cmap")))
+      (void)tt::HasUnicodeCmap(font, *cmap);
   }
   (void)TtCheckTablesForXl(font, 1);
   pallux::fuzz::NullDevice device;
