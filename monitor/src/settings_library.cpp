@@ -9,17 +9,7 @@ namespace pallux::monitor {
 bool SWG_SettingsLibrary::Load(const char* path) {
   module = LoadLibraryA(path);
   if (module == nullptr) return false;
-  auto bind = [this](auto& fn, const char* name) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(GetProcAddress(module, name));
-    return fn != nullptr;
-  };
-  bool all = bind(DeleteData, "DBDeleteData") & bind(DeleteSection, "DBDeleteSection") &
-             bind(EnumClose, "DBEnumClose") & bind(EnumNext, "DBEnumNext") &
-             bind(EnumOpen, "DBEnumOpen") & bind(EnumReset, "DBEnumReset") &
-             bind(GetData, "DBGetData") & bind(GetDword, "DBGetDword") & bind(GetInt, "DBGetInt") &
-             bind(GetShort, "DBGetShort") & bind(GetString, "DBGetString") &
-             bind(SetData, "DBSetData") & bind(SetDword, "DBSetDword") &
-             bind(SetString, "DBSetString") & bind(GetPath, "DBGetPath");
+  bool all = pallux::settings::BindCfgStoreFunctions(module, *this);
   if (!all) Unload();
   return all;
 }

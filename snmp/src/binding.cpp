@@ -46,22 +46,7 @@ bool bindCfgStore(HMODULE self) {
   HMODULE m = loadBeside(self, "cfgstore.dll");
   if (m == nullptr) return false;
   CfgStoreApi a;
-  bool ok = true;
-  ok &= take(m, "DBDeleteData", a.DeleteData);
-  ok &= take(m, "DBDeleteSection", a.DeleteSection);
-  ok &= take(m, "DBEnumClose", a.EnumClose);
-  ok &= take(m, "DBEnumNext", a.EnumNext);
-  ok &= take(m, "DBEnumOpen", a.EnumOpen);
-  ok &= take(m, "DBEnumReset", a.EnumReset);
-  ok &= take(m, "DBGetData", a.GetData);
-  ok &= take(m, "DBGetDword", a.GetDword);
-  ok &= take(m, "DBGetInt", a.GetInt);
-  ok &= take(m, "DBGetShort", a.GetShort);
-  ok &= take(m, "DBGetString", a.GetString);
-  ok &= take(m, "DBSetData", a.SetData);
-  ok &= take(m, "DBSetDword", a.SetDword);
-  ok &= take(m, "DBSetString", a.SetString);
-  ok &= take(m, "DBGetPath", a.GetPath);
+  bool ok = pallux::settings::BindCfgStoreFunctions(m, a);
   if (!ok) {
     FreeLibrary(m);
     return false;

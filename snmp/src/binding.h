@@ -5,27 +5,12 @@
 #include "platform/base/wintypes.h"
 #include "platform/snmp/winsnmp.h"
 #include "settings/cfgstore.h"
+#include "settings/cfgstore_functions.h"
 
 namespace pallux::snmp {
 
 // cfgstore's 15 settings functions; all are required, whether used or not.
-struct CfgStoreApi {
-  PFN_DBDeleteData DeleteData = nullptr;
-  PFN_DBDeleteSection DeleteSection = nullptr;
-  PFN_DBEnumClose EnumClose = nullptr;
-  PFN_DBEnumNext EnumNext = nullptr;
-  PFN_DBEnumOpen EnumOpen = nullptr;
-  PFN_DBEnumReset EnumReset = nullptr;
-  PFN_DBGetData GetData = nullptr;
-  PFN_DBGetDword GetDword = nullptr;
-  PFN_DBGetInt GetInt = nullptr;
-  PFN_DBGetShort GetShort = nullptr;
-  PFN_DBGetString GetString = nullptr;
-  PFN_DBSetData SetData = nullptr;
-  PFN_DBSetDword SetDword = nullptr;
-  PFN_DBSetString SetString = nullptr;
-  PFN_DBGetPath GetPath = nullptr;
-};
+using CfgStoreApi = pallux::settings::CfgStoreFunctions;
 
 // The 27 WinSNMP functions the module calls, and no others.
 struct WinSnmpApi {
