@@ -32,7 +32,13 @@ class MainWindow : public SWG_CEngineUIInterfaceBase {
     SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
   HWND window() const { return window_; }
-  void Update(UINT) override { engine_.pendingShowCommand = kShowNone; }
+  // Plays the events waiting to be notified, as the status dialog does on each update.
+  void Update(UINT) override {
+    while (SWG_EventRef event = engine_.dataManager().PopNotification())
+      event->Command(kEvtNotify, nullptr);
+    engine_.dataManager().ResetChanged();
+    engine_.pendingShowCommand = kShowNone;
+  }
   HWND GetDialog() override { return window_; }
   void SetStatusLine(const char* text) override { OutputDebugStringA(text); }
 
@@ -70,10 +76,6 @@ std::string programFolder() {
 }
 
 }  // namespace
-
-std::string MonitorTitle(const CString& printer) {
-  return std::string(SWG_LoadString(kStrAppName)) + " - " + std::string(printer);
-}
 
 HWND FindRunningMonitor(const SWG_CCommandLine& commandLine) {
   CString printer = commandLine.GetPrinterName();
@@ -136,20 +138,6 @@ BOOL SWG_CStatwatchApp::InitInstance() {
 
   if (engine_->ProcessStartCommand() == 1) {
     auto ui = std::make_unique<MainWindow>(*engine_, m_hInstance);
-    // Until the event dispatcher takes them, received traps are written to the debugger
-    // output and dropped, so that the queue does not grow.
-    engine_->onTrapReports = [](SWG_CEngine& engine) {
-      while (!engine.trapReports().empty()) {
-        const PxcTrapReport& r = engine.trapReports().front().report;
-        char line[160];
-        std::snprintf(line, sizeof line, "Trap %u from %s: alert %ld at %ld, job %ld\n",
-                      static_cast<unsigned>(r.trapType), r.sourceAddress,
-                      static_cast<long>(r.alertCode), static_cast<long>(r.alertLocation),
-                      static_cast<long>(r.jobId));
-        OutputDebugStringA(line);
-        engine.trapReports().pop_front();
-      }
-    };
     if (engine_->Create(std::move(ui)) == 1) {
       engine_->AnalizeAndRefresh(true);
       if (!engine_->isLocal()) {
