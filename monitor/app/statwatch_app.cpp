@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "monitor/controls/px_utilities.h"
+#include "monitor/src/about_dialog.h"
 #include "monitor/src/strings.h"
 #include "platform/base/debug.h"
 #include "platform/fs/path.h"
@@ -46,6 +48,12 @@ class MainWindow : public SWG_CEngineUIInterfaceBase {
   static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (self != nullptr && message == WM_COPYDATA) return self->onCopyData(lParam);
+    // The About command, from the menu or the system menu's item.
+    if (self != nullptr && ((message == WM_COMMAND && LOWORD(wParam) == kAboutCommand) ||
+                            (message == WM_SYSCOMMAND && wParam >= 16 && wParam <= 31))) {
+      SWG_CAboutDlg(self->engine_).DoModal(hwnd);
+      return 0;
+    }
     if (message == WM_CLOSE) {
       PostQuitMessage(0);
       return 0;
@@ -67,14 +75,6 @@ class MainWindow : public SWG_CEngineUIInterfaceBase {
   HWND window_ = nullptr;
 };
 
-std::string programFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string folder = path;
-  auto slash = folder.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-}
-
 }  // namespace
 
 HWND FindRunningMonitor(const SWG_CCommandLine& commandLine) {
@@ -84,7 +84,7 @@ HWND FindRunningMonitor(const SWG_CCommandLine& commandLine) {
 }
 
 BOOL SWG_CStatwatchApp::InitInstance() {
-  std::string folder = programFolder();
+  std::string folder = GetProgramFolder();
   std::string current = folder.empty() ? folder : folder.substr(0, folder.size() - 1);
   SetCurrentDirectoryA(current.c_str());
   if (!settings_.Load((folder + "cfgstore.dll").c_str())) return FALSE;
