@@ -51,7 +51,8 @@ class MainWindow : public SWG_CEngineUIInterfaceBase {
     // The About command, from the menu or the system menu's item.
     if (self != nullptr && ((message == WM_COMMAND && LOWORD(wParam) == kAboutCommand) ||
                             (message == WM_SYSCOMMAND && wParam >= 16 && wParam <= 31))) {
-      SWG_CAboutDlg(self->engine_).DoModal(hwnd);
+      SWG_CAboutDlg about(self->engine_, CWnd::FromHandle(hwnd));
+      about.DoModal();
       return 0;
     }
     if (message == WM_CLOSE) {

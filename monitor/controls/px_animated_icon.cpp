@@ -10,7 +10,7 @@ constexpr UINT_PTR kAnimationTimer = 1;
 BOOL PX_CAnimatedIcon::Attach(int controlId, HWND dialog, HINSTANCE module) {
   // Null: the program's own icons.
   module_ = module != nullptr ? module : GetModuleHandleA(nullptr);
-  HWND icon = GetDlgItem(dialog, controlId);
+  HWND icon = ::GetDlgItem(dialog, controlId);
   return icon != nullptr && SubclassWindow(icon);
 }
 
@@ -20,8 +20,7 @@ void PX_CAnimatedIcon::Start(UINT periodMs) {
 }
 
 void PX_CAnimatedIcon::SetIcon(UINT id) {
-  HICON icon = LoadIconA(module_, MAKEINTRESOURCEA(id));
-  ::SendMessageA(m_hWnd, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  CStatic::SetIcon(LoadIconA(module_, MAKEINTRESOURCEA(id)));
 }
 
 LRESULT PX_CAnimatedIcon::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -34,7 +33,7 @@ LRESULT PX_CAnimatedIcon::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     timer_ = ::SetTimer(m_hWnd, kAnimationTimer, period_, nullptr);
     return 0;
   }
-  return CWnd::WindowProc(message, wParam, lParam);
+  return CStatic::WindowProc(message, wParam, lParam);
 }
 
 }  // namespace pallux::monitor

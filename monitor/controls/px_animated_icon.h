@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "platform/framework/wnd.h"
+#include "platform/framework/controls.h"
 
 namespace pallux::monitor {
 
-class PX_CAnimatedIcon : public CWnd {
+class PX_CAnimatedIcon : public CStatic {
  public:
   // Takes over the dialog's static with that id; icons come from the module's resources.
   BOOL Attach(int controlId, HWND dialog, HINSTANCE module);
@@ -15,6 +15,7 @@ class PX_CAnimatedIcon : public CWnd {
   // Starts the turns (timer id 1); each tick shows the next icon, the first after the last.
   void Start(UINT periodMs);
   void SetIcon(UINT id);
+  using CStatic::SetIcon;
   // The index of the icon shown next.
   std::size_t nextFrame() const { return next_; }
 

@@ -2,11 +2,11 @@
 // by its id (the plain steps), keeping the focus in the edit.
 #pragma once
 
-#include "platform/framework/wnd.h"
+#include "platform/framework/controls.h"
 
 namespace pallux::monitor {
 
-class CArrowEdit : public CWnd {
+class CArrowEdit : public CEdit {
  public:
   // Takes over the dialog's edit with that id; spinId names the spin button it drives.
   BOOL Attach(int controlId, HWND dialog, int spinId);

@@ -15,10 +15,10 @@ namespace pallux::monitor {
 void PX_CScrollWindow::scrollTo(int pos) {
   pos = std::clamp(pos, 0, maxScroll_);
   if (pos == pos_) return;
-  ScrollWindow(m_hWnd, 0, pos_ - pos, nullptr, nullptr);
+  ::ScrollWindow(m_hWnd, 0, pos_ - pos, nullptr, nullptr);
   pos_ = pos;
-  SetScrollPos(m_hWnd, SB_VERT, pos_, TRUE);
-  UpdateWindow(m_hWnd);
+  ::SetScrollPos(m_hWnd, SB_VERT, pos_, TRUE);
+  ::UpdateWindow(m_hWnd);
 }
 
 LRESULT PX_CScrollWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -50,56 +50,44 @@ LRESULT PX_CScrollWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 // ----------------------------------------------------------------------------------------
 
 PX_CDialogListBoxItem::~PX_CDialogListBoxItem() {
-  if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  if (m_hWnd != nullptr) DestroyWindow();
   if (highlight_ != nullptr) DeleteObject(highlight_);
 }
 
 bool PX_CDialogListBoxItem::Create(PX_CDialogListBox* list) {
   list_ = list;
   highlight_ = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
-  hwnd_ = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(templateId_), list->GetSafeHwnd(), proc,
-                             reinterpret_cast<LPARAM>(this));
-  return hwnd_ != nullptr;
+  return CDialog::Create(templateId_, list) != FALSE;
 }
 
-INT_PTR CALLBACK PX_CDialogListBoxItem::proc(HWND hwnd, UINT message, WPARAM wParam,
-                                             LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
-    auto* row = reinterpret_cast<PX_CDialogListBoxItem*>(lParam);
-    row->hwnd_ = hwnd;
-    row->OnInitDialog();
-    return TRUE;
-  }
-  auto* row = reinterpret_cast<PX_CDialogListBoxItem*>(GetWindowLongPtrA(hwnd, DWLP_USER));
-  return row != nullptr ? row->OnMessage(message, wParam, lParam) : FALSE;
-}
-
-INT_PTR PX_CDialogListBoxItem::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT PX_CDialogListBoxItem::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
-      if (!selected_) return FALSE;
+      if (!selected_) break;
       SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_HIGHLIGHTTEXT));
       SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-      return reinterpret_cast<INT_PTR>(highlight_);
+      return reinterpret_cast<LRESULT>(highlight_);
     case WM_LBUTTONDOWN: {
       list_->Select(this);
       HWND listWindow = list_->GetSafeHwnd();
-      SendMessageA(GetParent(listWindow), WM_COMMAND,
-                   MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(listWindow)), LBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(listWindow));
-      return TRUE;
+      ::SendMessageA(::GetParent(listWindow), WM_COMMAND,
+                     MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(listWindow)), LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(listWindow));
+      return 0;
     }
     default:
-      return FALSE;
+      break;
   }
+  return CDialog::WindowProc(message, wParam, lParam);
 }
 
-void PX_IconListBoxItem::OnInitDialog() {
+BOOL PX_IconListBoxItem::OnInitDialog() {
+  CDialog::OnInitDialog();
   HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(iconId_));
-  SendDlgItemMessageA(hwnd_, kIconControl, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-  SetDlgItemTextA(hwnd_, kTextControl, text_);
+  SendDlgItemMessageA(m_hWnd, kIconControl, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  SetDlgItemTextA(m_hWnd, kTextControl, text_);
+  return TRUE;
 }
 
 // ---- the list
@@ -110,10 +98,10 @@ PX_CDialogListBox::~PX_CDialogListBox() {
 }
 
 BOOL PX_CDialogListBox::CreateInPlace(int controlId, HWND dialog) {
-  HWND placeholder = GetDlgItem(dialog, controlId);
+  HWND placeholder = ::GetDlgItem(dialog, controlId);
   if (placeholder == nullptr) return FALSE;
   RECT r{};
-  GetWindowRect(placeholder, &r);
+  ::GetWindowRect(placeholder, &r);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
   ::DestroyWindow(placeholder);
   return CreateEx(0, nullptr, "ScrollWindow", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL,
@@ -124,21 +112,21 @@ BOOL PX_CDialogListBox::CreateInPlace(int controlId, HWND dialog) {
 bool PX_CDialogListBox::AddItem(std::unique_ptr<PX_CDialogListBoxItem> row) {
   if (!row->Create(this)) return false;
   RECT client{}, own{};
-  GetClientRect(m_hWnd, &client);
-  GetWindowRect(row->hwnd(), &own);
+  ::GetClientRect(m_hWnd, &client);
+  ::GetWindowRect(row->hwnd(), &own);
   int top = rows_.empty() ? -pos_ : rows_.back()->bottom_;
   row->left_ = 0;
   row->top_ = top;
   row->right_ = client.right;
   row->height_ = own.bottom - own.top;
   row->bottom_ = top + row->height_;
-  SetWindowPos(row->hwnd(), nullptr, 0, top, client.right, row->height_, SWP_NOZORDER);
-  ShowWindow(row->hwnd(), SW_SHOW);
+  ::SetWindowPos(row->hwnd(), nullptr, 0, top, client.right, row->height_, SWP_NOZORDER);
+  ::ShowWindow(row->hwnd(), SW_SHOW);
   rows_.push_back(std::move(row));
   int content = 0;
   for (const auto& r : rows_) content += r->height_;
   maxScroll_ = std::max(0, content - (client.bottom - client.top));
-  SetScrollRange(m_hWnd, SB_VERT, 0, maxScroll_, TRUE);
+  ::SetScrollRange(m_hWnd, SB_VERT, 0, maxScroll_, TRUE);
   Select(selected_);
   return true;
 }
@@ -148,8 +136,8 @@ void PX_CDialogListBox::Select(int index) {
     rows_[selected_]->selected_ = false;
   if (index >= 0 && index < static_cast<int>(rows_.size())) rows_[index]->selected_ = true;
   selected_ = index;
-  RedrawWindow(m_hWnd, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ::RedrawWindow(m_hWnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void PX_CDialogListBox::Select(const PX_CDialogListBoxItem* row) {
@@ -167,15 +155,15 @@ void PX_CDialogListBox::RemoveAll() {
   selected_ = -1;
   maxScroll_ = 0;
   pos_ = 0;
-  if (m_hWnd != nullptr) SetScrollRange(m_hWnd, SB_VERT, 0, 0, TRUE);
+  if (m_hWnd != nullptr) ::SetScrollRange(m_hWnd, SB_VERT, 0, 0, TRUE);
 }
 
 void PX_CDialogListBox::paintFrame() {
   HWND parent = ::GetParent(m_hWnd);
   RECT r{};
-  GetWindowRect(m_hWnd, &r);
+  ::GetWindowRect(m_hWnd, &r);
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-  HDC dc = GetDC(parent);
+  HDC dc = ::GetDC(parent);
   HPEN gray = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
   HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
   HGDIOBJ old = SelectObject(dc, gray);
@@ -188,7 +176,7 @@ void PX_CDialogListBox::paintFrame() {
   SelectObject(dc, old);
   DeleteObject(gray);
   DeleteObject(white);
-  ReleaseDC(parent, dc);
+  ::ReleaseDC(parent, dc);
   framePainted_ = true;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/framework/cstring.h"
-#include "platform/framework/wnd.h"
+#include "platform/framework/dialog.h"
 
 namespace pallux::monitor {
 
@@ -32,29 +32,24 @@ class PX_CScrollWindow : public CWnd {
   bool framePainted_ = false;
 };
 
-class PX_CDialogListBoxItem {
+class PX_CDialogListBoxItem : public CDialog {
  public:
   explicit PX_CDialogListBoxItem(UINT templateId) : templateId_(templateId) {}
-  virtual ~PX_CDialogListBoxItem();
-  PX_CDialogListBoxItem(const PX_CDialogListBoxItem&) = delete;
-  PX_CDialogListBoxItem& operator=(const PX_CDialogListBoxItem&) = delete;
+  ~PX_CDialogListBoxItem() override;
 
   // Makes the row's dialog as a child of the list.
   bool Create(PX_CDialogListBox* list);
-  HWND hwnd() const { return hwnd_; }
+  HWND hwnd() const { return m_hWnd; }
   bool selected() const { return selected_; }
   int height() const { return height_; }
 
  protected:
-  virtual void OnInitDialog() {}
-  virtual INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  HWND hwnd_ = nullptr;
   PX_CDialogListBox* list_ = nullptr;
 
  private:
   friend class PX_CDialogListBox;
-  static INT_PTR CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
   UINT templateId_;
   int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0, height_ = 0;
@@ -71,7 +66,7 @@ class PX_IconListBoxItem : public PX_CDialogListBoxItem {
       : PX_CDialogListBoxItem(kTemplate), iconId_(iconId), text_(std::move(text)) {}
 
  protected:
-  void OnInitDialog() override;
+  BOOL OnInitDialog() override;
 
  private:
   UINT iconId_;

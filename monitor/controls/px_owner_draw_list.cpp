@@ -26,12 +26,8 @@ PX_COwnerDrawListBox::~PX_COwnerDrawListBox() {
 }
 
 BOOL PX_COwnerDrawListBox::Attach(int controlId, HWND dialog) {
-  HWND list = GetDlgItem(dialog, controlId);
+  HWND list = ::GetDlgItem(dialog, controlId);
   return list != nullptr && SubclassWindow(list);
-}
-
-int PX_COwnerDrawListBox::GetCount() const {
-  return static_cast<int>(::SendMessageA(m_hWnd, LB_GETCOUNT, 0, 0));
 }
 
 int PX_COwnerDrawListBox::AddItem(PX_COwnerDrawListBoxItem* row, bool owned) {
@@ -76,49 +72,27 @@ PX_COwnerDrawListBoxItem* PX_COwnerDrawListBox::GetSelectedItem() const {
 }
 
 void PX_COwnerDrawListBox::ResetContent() {
-  ::SendMessageA(m_hWnd, LB_RESETCONTENT, 0, 0);
+  CListBox::ResetContent();
   for (auto* row : owned_) delete row;
   owned_.clear();
 }
 
-void PX_COwnerDrawListBox::DrawItem(const DRAWITEMSTRUCT& item) {
-  auto* row = reinterpret_cast<PX_COwnerDrawListBoxItem*>(item.itemData);
-  if (row == nullptr || static_cast<int>(item.itemID) < 0) return;
-  UINT state = item.itemState & (ODS_SELECTED | ODS_FOCUS);
-  row->Draw(item.hDC, item.rcItem.left, item.rcItem.top, item.rcItem.right, item.rcItem.bottom,
+void PX_COwnerDrawListBox::DrawItem(LPDRAWITEMSTRUCT item) {
+  auto* row = reinterpret_cast<PX_COwnerDrawListBoxItem*>(item->itemData);
+  if (row == nullptr || static_cast<int>(item->itemID) < 0) return;
+  UINT state = item->itemState & (ODS_SELECTED | ODS_FOCUS);
+  row->Draw(item->hDC, item->rcItem.left, item->rcItem.top, item->rcItem.right, item->rcItem.bottom,
             state, state != 0 && (state & ODS_FOCUS) != 0);
 }
 
-void PX_COwnerDrawListBox::MeasureItem(MEASUREITEMSTRUCT& item) const {
-  auto* row = reinterpret_cast<PX_COwnerDrawListBoxItem*>(item.itemData);
-  item.itemHeight = row != nullptr ? static_cast<UINT>(row->GetHeight()) : kDefaultRowHeight;
-}
-
-bool PX_COwnerDrawListBox::ReflectFromParent(HWND dialog, UINT message, WPARAM wParam,
-                                             LPARAM lParam) {
-  if (message != WM_DRAWITEM && message != WM_MEASUREITEM) return false;
-  HWND control = GetDlgItem(dialog, static_cast<int>(wParam));
-  auto* list = dynamic_cast<PX_COwnerDrawListBox*>(CWnd::FromHandlePermanent(control));
-  if (list == nullptr) {
-    // Lists measure their first entry while they are made, before they are taken over.
-    if (message == WM_MEASUREITEM) {
-      auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-      if (m->CtlType != ODT_LISTBOX) return false;
-      m->itemHeight = kDefaultRowHeight;
-      return true;
-    }
-    return false;
-  }
-  if (message == WM_DRAWITEM)
-    list->DrawItem(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-  else
-    list->MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
-  return true;
+void PX_COwnerDrawListBox::MeasureItem(LPMEASUREITEMSTRUCT item) {
+  auto* row = reinterpret_cast<PX_COwnerDrawListBoxItem*>(item->itemData);
+  item->itemHeight = row != nullptr ? static_cast<UINT>(row->GetHeight()) : kDefaultRowHeight;
 }
 
 LRESULT PX_COwnerDrawListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_LBUTTONDOWN) {
-    LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+    LRESULT result = CListBox::WindowProc(message, wParam, lParam);
     POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     int count = GetCount();
     for (int i = static_cast<int>(::SendMessageA(m_hWnd, LB_GETTOPINDEX, 0, 0)); i < count; ++i) {
@@ -129,19 +103,19 @@ LRESULT PX_COwnerDrawListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
       if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) continue;
       PX_COwnerDrawListBoxItem* row = GetItem(i);
       if (row != nullptr && row->OnMouseDown(static_cast<UINT>(wParam), p.x - r.left, p.y - r.top))
-        InvalidateRect(m_hWnd, &r, TRUE);
+        ::InvalidateRect(m_hWnd, &r, TRUE);
     }
     return result;
   }
   if (message == WM_KEYUP) {
-    LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+    LRESULT result = CListBox::WindowProc(message, wParam, lParam);
     if (wParam == VK_DELETE)
       ::SendMessageA(::GetParent(m_hWnd), WM_COMMAND,
                      MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID()), kListDeleteKey),
                      reinterpret_cast<LPARAM>(m_hWnd));
     return result;
   }
-  return CWnd::WindowProc(message, wParam, lParam);
+  return CListBox::WindowProc(message, wParam, lParam);
 }
 
 }  // namespace pallux::monitor

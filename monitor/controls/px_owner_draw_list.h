@@ -1,11 +1,11 @@
 // PX_COwnerDrawListBox: an owner-drawn list box whose rows are objects that draw and measure
-// themselves and hear the mouse. The dialog that holds the list hands it the WM_DRAWITEM and
-// WM_MEASUREITEM messages of its owner-drawn lists (ReflectFromParent).
+// themselves and hear the mouse. The framework's dialog that holds the list hands it its
+// WM_DRAWITEM and WM_MEASUREITEM messages.
 #pragma once
 
 #include <vector>
 
-#include "platform/framework/wnd.h"
+#include "platform/framework/controls.h"
 
 namespace pallux::monitor {
 
@@ -31,7 +31,7 @@ class PX_COwnerDrawListBoxItem {
   PX_COwnerDrawListBox* list = nullptr;
 };
 
-class PX_COwnerDrawListBox : public CWnd {
+class PX_COwnerDrawListBox : public CListBox {
  public:
   ~PX_COwnerDrawListBox() override;
 
@@ -42,17 +42,14 @@ class PX_COwnerDrawListBox : public CWnd {
   int InsertItem(int index, PX_COwnerDrawListBoxItem* row, bool owned);
   PX_COwnerDrawListBoxItem* GetItem(int index) const;
   // Removes the entry and deletes its row.
+  using CListBox::DeleteItem;
   void DeleteItem(int index);
   PX_COwnerDrawListBoxItem* GetSelectedItem() const;
   // Empties the list and deletes the rows it owns.
   void ResetContent();
-  int GetCount() const;
 
-  void DrawItem(const DRAWITEMSTRUCT& item);
-  void MeasureItem(MEASUREITEMSTRUCT& item) const;
-  // For the dialog's procedure: handles WM_DRAWITEM and WM_MEASUREITEM of an owner-drawn list
-  // of this class; true when it did.
-  static bool ReflectFromParent(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  void DrawItem(LPDRAWITEMSTRUCT item) override;
+  void MeasureItem(LPMEASUREITEMSTRUCT item) override;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -56,7 +56,7 @@ LONGLONG PX_UnitSeconds(PX_TimeUnit unit) {
 
 BOOL PX_CSpinButton::Attach(int controlId, HWND owner) {
   owner_ = owner;
-  HWND button = GetDlgItem(owner, controlId);
+  HWND button = ::GetDlgItem(owner, controlId);
   return button != nullptr && SubclassWindow(button);
 }
 
@@ -95,7 +95,7 @@ void PX_CSpinButton::Step() {
 
 PX_CSpinButton::State PX_CSpinButton::HitTest(int x, int y) const {
   RECT r{};
-  GetClientRect(m_hWnd, &r);
+  ::GetClientRect(m_hWnd, &r);
   int side = std::min(r.right - r.left, r.bottom - r.top);
   if (x < 0 || y < 0 || x >= side || y >= side) return kNone;
   // The diagonal from (side, 0) to (0, side) parts the square.
@@ -106,14 +106,14 @@ void PX_CSpinButton::release() {
   ::KillTimer(m_hWnd, kSpinTimer);
   if (GetCapture() == m_hWnd) ReleaseCapture();
   state_ = kNone;
-  InvalidateRect(m_hWnd, nullptr, FALSE);
+  ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void PX_CSpinButton::paint() {
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(m_hWnd, &ps);
   RECT r{};
-  GetClientRect(m_hWnd, &r);
+  ::GetClientRect(m_hWnd, &r);
   int side = std::min(r.right - r.left, r.bottom - r.top);
   HBRUSH face = CreateSolidBrush(kFace);
   RECT square{0, 0, side, side};
@@ -126,7 +126,7 @@ void PX_CSpinButton::paint() {
   line(dc, lower ? kLight : kShadow, {{side - 2, 2}, {side - 2, side - 2}, {2, side - 2}});
   // Triangles: base 2 x 3/20 of the side, height 3/20, centred at 30 % and 70 %.
   int h = side * 3 / 20;
-  bool enabled = IsWindowEnabled(m_hWnd) != FALSE;
+  bool enabled = ::IsWindowEnabled(m_hWnd) != FALSE;
   HBRUSH fill = CreateSolidBrush(enabled ? kBlack : kShadow);
   HPEN pen = CreatePen(PS_SOLID, 1, enabled ? kBlack : kShadow);
   HGDIOBJ oldBrush = SelectObject(dc, fill);
@@ -163,9 +163,9 @@ LRESULT PX_CSpinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       state_ = HitTest(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
       Step();
-      InvalidateRect(m_hWnd, nullptr, FALSE);
-      if (buddyId_ != 0) SetFocus(GetDlgItem(owner_, buddyId_));
-      SetCapture(m_hWnd);
+      ::InvalidateRect(m_hWnd, nullptr, FALSE);
+      if (buddyId_ != 0) ::SetFocus(::GetDlgItem(owner_, buddyId_));
+      ::SetCapture(m_hWnd);
       ::SetTimer(m_hWnd, kSpinTimer, 1000, nullptr);
       return 0;
     case WM_TIMER:
@@ -182,7 +182,7 @@ LRESULT PX_CSpinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (state_ != kNone) release();
       return 0;
     case WM_ENABLE:
-      InvalidateRect(m_hWnd, nullptr, FALSE);
+      ::InvalidateRect(m_hWnd, nullptr, FALSE);
       break;
     default:
       break;

@@ -31,17 +31,6 @@ CString formatted(unsigned id, const CString& value) {
   return text;
 }
 
-void centre(HWND dialog) {
-  RECT r{};
-  GetWindowRect(dialog, &r);
-  HWND over = GetParent(dialog) != nullptr ? GetParent(dialog) : GetDesktopWindow();
-  RECT o{};
-  GetWindowRect(over, &o);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  MoveWindow(dialog, o.left + ((o.right - o.left) - w) / 2, o.top + ((o.bottom - o.top) - h) / 2, w,
-             h, FALSE);
-}
-
 }  // namespace
 
 int GetProductVersion(std::string* text, std::size_t maxLength, HMODULE module) {
@@ -65,14 +54,11 @@ int GetProductVersion(std::string* text, std::size_t maxLength, HMODULE module) 
   return 1;
 }
 
-INT_PTR SWG_CAboutDlg::DoModal(HWND owner) {
-  return DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kAboutTemplate), owner, proc,
-                         reinterpret_cast<LPARAM>(this));
-}
-
-void SWG_CAboutDlg::OnInitDialog(HWND hwnd) {
-  centre(hwnd);
-  SetWindowTextA(hwnd, SWG_LoadString(kStrAboutCaption));
+BOOL SWG_CAboutDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CenterWindow();
+  HWND hwnd = m_hWnd;
+  ::SetWindowTextA(hwnd, SWG_LoadString(kStrAboutCaption));
   std::string version;
   GetProductVersion(&version, kLongestVersion, nullptr);
   SetDlgItemTextA(hwnd, kVersionControl, formatted(kStrVersion, version.c_str()));
@@ -85,32 +71,16 @@ void SWG_CAboutDlg::OnInitDialog(HWND hwnd) {
     for (UINT frame : kFrames) animation_.AddIcon(frame);
     animation_.Start(kFramePeriodMs);
   }
+  return TRUE;
 }
 
-INT_PTR CALLBACK SWG_CAboutDlg::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
-    reinterpret_cast<SWG_CAboutDlg*>(lParam)->OnInitDialog(hwnd);
-    return TRUE;
+LRESULT SWG_CAboutDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // A click anywhere in the box closes it as OK does.
+  if (message == WM_LBUTTONDOWN) {
+    OnOK();
+    return 0;
   }
-  auto* self = reinterpret_cast<SWG_CAboutDlg*>(GetWindowLongPtrA(hwnd, DWLP_USER));
-  if (self == nullptr) return FALSE;
-  switch (message) {
-    case WM_LBUTTONDOWN:
-      EndDialog(hwnd, IDOK);
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        EndDialog(hwnd, LOWORD(wParam));
-        return TRUE;
-      }
-      return FALSE;
-    case WM_DESTROY:
-      if (self->animation_.GetSafeHwnd() != nullptr) self->animation_.UnsubclassWindow();
-      return FALSE;
-    default:
-      return FALSE;
-  }
+  return CDialog::WindowProc(message, wParam, lParam);
 }
 
 }  // namespace pallux::monitor

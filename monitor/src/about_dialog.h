@@ -6,6 +6,7 @@
 
 #include "monitor/controls/px_animated_icon.h"
 #include "platform/framework/cstring.h"
+#include "platform/framework/dialog.h"
 
 namespace pallux::monitor {
 
@@ -14,15 +15,16 @@ class SWG_CEngine;
 constexpr UINT kAboutTemplate = 100;
 constexpr UINT kAboutCommand = 32778;
 
-class SWG_CAboutDlg {
+class SWG_CAboutDlg : public CDialog {
  public:
-  explicit SWG_CAboutDlg(SWG_CEngine& engine) : engine_(engine) {}
-  INT_PTR DoModal(HWND owner);
+  SWG_CAboutDlg(SWG_CEngine& engine, CWnd* parent = nullptr)
+      : CDialog(kAboutTemplate, parent), engine_(engine) {}
+  BOOL OnInitDialog() override;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  static INT_PTR CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog(HWND hwnd);
-
   SWG_CEngine& engine_;
   PX_CAnimatedIcon animation_;
 };

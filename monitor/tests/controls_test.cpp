@@ -19,6 +19,7 @@
 #include "monitor/src/about_dialog.h"
 #include "monitor/tests/engine_support.h"
 #include "platform/base/clock.h"
+#include "platform/framework/dialog.h"
 #include "platform/loader/resource.h"
 #include "platform/ui/copydata.h"
 #include "platform/ui/msgbox.h"
@@ -37,13 +38,16 @@ Heard* gHeard = nullptr;
 using testing::EngineRoot;
 using ui::widgetOf;
 
-INT_PTR CALLBACK hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (PX_COwnerDrawListBox::ReflectFromParent(hwnd, message, wParam, lParam)) return TRUE;
-  if (gHeard != nullptr && message == WM_COMMAND)
-    gHeard->commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
-  if (gHeard != nullptr && message == kSpinReport) gHeard->reports.push_back(wParam);
-  return message == WM_INITDIALOG ? TRUE : FALSE;
-}
+// The program's dialog templates, made modeless as framework dialogs that record what they hear.
+class Host : public CDialog {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (gHeard != nullptr && message == WM_COMMAND)
+      gHeard->commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    if (gHeard != nullptr && message == kSpinReport) gHeard->reports.push_back(wParam);
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+};
 
 std::string textOf(HWND dialog, int id) {
   char text[256] = {};
@@ -60,17 +64,17 @@ class Controls : public ::testing::Test {
     gHeard = &heard_;
   }
   void TearDown() override {
-    for (HWND d : dialogs_) DestroyWindow(d);
+    dialogs_.clear();
     gHeard = nullptr;
     base::setClock(nullptr);
   }
   // One of the program's dialog templates, shown modeless.
   HWND host(UINT templateId) {
-    HWND d = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(templateId), nullptr, hostProc, 0);
-    EXPECT_NE(d, nullptr) << templateId;
-    ShowWindow(d, SW_SHOW);
-    dialogs_.push_back(d);
-    return d;
+    auto d = std::make_unique<Host>();
+    EXPECT_TRUE(d->Create(templateId)) << templateId;
+    d->ShowWindow(SW_SHOW);
+    dialogs_.push_back(std::move(d));
+    return dialogs_.back()->GetSafeHwnd();
   }
   void advance(int ms) {
     clock_.advance(static_cast<std::uint64_t>(ms));
@@ -79,7 +83,7 @@ class Controls : public ::testing::Test {
 
   base::VirtualClock clock_;
   Heard heard_;
-  std::vector<HWND> dialogs_;
+  std::vector<std::unique_ptr<Host>> dialogs_;
   EngineRoot root_;
 };
 
@@ -415,7 +419,7 @@ TEST_F(Controls, TheAboutBoxShowsVersionModelPrinterAndAddressAndAClickClosesIt)
     });
     base::setClock(nullptr);  // the box's own timers run on real time here
     SWG_CAboutDlg about(*engine);
-    EXPECT_EQ(about.DoModal(nullptr), IDOK);
+    EXPECT_EQ(about.DoModal(), IDOK);
     base::setClock(&clock_);
     EXPECT_EQ(seen, (std::vector<std::string>{"Version 1.0.0", "PX-2400", printer, c.shown}));
   }
