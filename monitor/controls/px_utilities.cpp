@@ -46,6 +46,14 @@ bool FileExists(const char* path) {
   return true;
 }
 
+BOOL AttachBitmapButton(CWnd* dialog, CBitmapButton& button, UINT controlId, const char* normal,
+                        const char* pressed, const char* focused, const char* disabled) {
+  if (!button.SubclassDlgItem(controlId, dialog)) return FALSE;
+  if (!button.LoadBitmaps(normal, pressed, focused, disabled)) return FALSE;
+  button.SizeToContent();
+  return TRUE;
+}
+
 PX_CDialogFont::PX_CDialogFont(const PX_DialogFontSpec& spec) {
   // The numbers are read as the C library reads them ("0L" is 0).
   logFont_.lfHeight = std::atol(SWG_LoadString(spec.heightId));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/framework/controls.h"
 #include "platform/framework/cstring.h"
 #include "platform/gdi/wingdi.h"
 
@@ -18,6 +19,12 @@ CString FormatDecimal(int number);
 std::string GetProgramFolder();
 // The file opens for reading.
 bool FileExists(const char* path);
+
+// Takes over the dialog's button as a bitmap button with the four named bitmaps of the program's
+// resources (normal, pressed, focused, disabled) and sizes it to them; FALSE when the button or
+// the normal bitmap is missing.
+BOOL AttachBitmapButton(CWnd* dialog, CBitmapButton& button, UINT controlId, const char* normal,
+                        const char* pressed, const char* focused, const char* disabled);
 
 // The logical font of a dialog font, with height, face and character set from the string table.
 struct PX_DialogFontSpec {

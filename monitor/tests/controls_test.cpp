@@ -392,6 +392,39 @@ TEST_F(Controls, DialogFontsAndProfileTexts) {
   EXPECT_EQ(GetProgramFolder().back(), '\\');
 }
 
+// ---- bitmap buttons
+// ------------------------------------------------------------------------------
+
+TEST_F(Controls, BitmapButtonsTakeTheirBitmapsFromTheResources) {
+  HWND d = host(102);
+  CWnd* dialog = CWnd::FromHandle(d);
+  struct Case {
+    UINT id;
+    const char* normal;
+  };
+  const Case cases[] = {
+      {1005, "REFRESH_U"}, {1009, "CFG_EVENT_MONITORING_U"}, {1012, "PRINTER24_BASE_U"}};
+  std::vector<std::unique_ptr<CBitmapButton>> buttons;
+  for (const auto& c : cases) {
+    buttons.push_back(std::make_unique<CBitmapButton>());
+    std::string name = c.normal;
+    std::string base = name.substr(0, name.size() - 1);
+    bool full = c.id != 1012;  // the printer picture has its normal image only
+    ASSERT_TRUE(AttachBitmapButton(
+        dialog, *buttons.back(), c.id, c.normal, full ? (base + "D").c_str() : nullptr,
+        full ? (base + "F").c_str() : nullptr, full ? (base + "X").c_str() : nullptr))
+        << c.normal;
+    CBitmapButton& b = *buttons.back();
+    EXPECT_NE(b.m_bitmap.m_hObject, nullptr);
+    EXPECT_EQ(b.m_bitmapSel.m_hObject != nullptr, full);
+    EXPECT_EQ(b.m_bitmapDisabled.m_hObject != nullptr, full);
+    EXPECT_EQ(GetDlgItem(d, static_cast<int>(c.id)), b.GetSafeHwnd());
+  }
+  CBitmapButton missing;
+  EXPECT_FALSE(
+      AttachBitmapButton(dialog, missing, 1021, "NO_SUCH_BITMAP", nullptr, nullptr, nullptr));
+}
+
 // ---- About box
 // -----------------------------------------------------------------------------------
 
