@@ -590,6 +590,78 @@ TEST_F(Events, StateWithEventsAndJobsRoundTripsAndEveryEventReloadsToItsAgent) {
   EXPECT_EQ(engine_->categories().Get(2)->enabled, 0u);
 }
 
+TEST_F(Events, EveryAgentThatMakesEventsReloadsAsItself) {
+  struct Case {
+    int model;
+    std::initializer_list<int> options;
+    std::vector<std::pair<PxcTrapReport, const char*>> traps;
+  };
+  const Case cases[] = {
+      {70,
+       {2, 14},
+       {{alert(501, 13), "EventAgent_Critical_PaperOut"},
+        {alert(602, 903), "EventAgent_Critical_StackerFull"},
+        {alert(522, 18), "EventAgent_Critical_TrayOpen"},
+        {alert(3, 1101), "EventAgent_Critical_TonerOut"},
+        {alert(4, 8), "EventAgent_Critical_PaperJam"},
+        {alert(101, 3), "EventAgent_Critical_CoverOpen"},
+        {alert(5, 30), "EventAgent_Critical_EngineFault"},
+        {alert(904, 8), "EventAgent_Critical_InvalidCombination"},
+        {alert(252, 13), "EventAgent_Critical_StapleOut"},
+        {alert(321, 18), "EventAgent_Critical_Finisher_Box_Open"},
+        {alert(901, 904), "EventAgent_Critical_PaperSizeUnmatch"},
+        {alert(303, 1), "EventAgent_Critical_StapleTrimmingHopper"},
+        {alert(1, 22), "EventAgent_Serious_Offline"},
+        {alert(301, 15), "EventAgent_Serious_Finisher_Box_Full"},
+        {alert(421, 12), "EventAgent_Serious_InserterPaperLow"},
+        {alert(645, 9), "EventAgent_Serious_Container_Stacker_Basket_Removed"},
+        {jobTrap(1, 7, "a", "JOB#1"), "EventAgent_Jobs_Start"},
+        {jobTrap(4, 7), "EventAgent_Jobs_Parsed"},
+        {jobTrap(2, 7), "EventAgent_Jobs_End"}}},
+      {45,
+       {},
+       {{alert(501, 13), "EventAgent_Critical_PaperOut"},
+        {alert(601, 15), "EventAgent_Critical_StackerFull"},
+        {alert(3, 13), "EventAgent_Critical_TonerOut"},
+        {alert(7, 11), "EventAgent_Serious_FuserUnit"},
+        {alert(8, 11), "EventAgent_Serious_Photoconductor"},
+        {alert(9, 11), "EventAgent_Serious_CleanerUnit"},
+        {alert(1, 11), "EventAgent_Serious_DeveloperUnit"}}},
+      {156,
+       {},
+       {{alert(501, 808), "EventAgent_Critical_PaperOut"},
+        {alert(604, 903), "EventAgent_Critical_StackerFull"},
+        {alert(529, 18), "EventAgent_Critical_TrayOpen"},
+        {alert(101, 3), "EventAgent_Critical_CoverOpen"},
+        {alert(541, 811), "EventAgent_Critical_PaperSizeUnmatch"},
+        {alert(644, 9), "EventAgent_Serious_Container_Stacker_Basket_Removed"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    open(c.model, c.options);
+    std::vector<std::string> expected;
+    for (const auto& [trap, agent] : c.traps) {
+      send(trap);
+      expected.insert(expected.begin(), agent);  // newest first
+    }
+    ASSERT_EQ(eventAgents(data()), expected);
+    engine_.reset();
+    engine_ = root_.created("_{Office}_ NORMAL");
+    EXPECT_EQ(eventAgents(data()), expected);
+  }
+}
+
+TEST_F(Events, JobEventDataShorterThanItsRecordIsNotRead) {
+  open(24);
+  SWG_EventRef end = SWG_EventRef::adopt(engine_->categories().CreateEventForCode(2));
+  ASSERT_TRUE(end);
+  end->data.assign(kJobEventDataSize - 1, 'x');
+  EXPECT_FALSE(SWG_JobEventData::Decode(end->data));
+  CString text = "kept";
+  end->Command(kEvtGetDescription, &text);
+  EXPECT_EQ(std::string(text), "kept");
+}
+
 TEST_F(Events, AStoredEventNoAgentOfThisModelTakesIsDroppedAndTheRestLoads) {
   open(70, {2});
   send(alert(321, 18));  // the finisher's box, which only model 70 and 92 with option 2 have
