@@ -1,6 +1,8 @@
 #include "monitor/src/event_log.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 
 #include "monitor/src/strings.h"
 #include "platform/base/debug.h"
@@ -18,14 +20,20 @@ namespace {
 
 constexpr const char* kSettingsSection = "Statwatch";
 
-// Holds the machine-wide lock of one log file while it lives. Paths are compared without
-// regard to case, so the name is upper-cased.
+// Holds the machine-wide lock of one log file while it lives. The lock is named by a hash of
+// the upper-cased path (paths compare without regard to case; a path of 259 characters would
+// make too long a name).
 class LogLock {
  public:
   explicit LogLock(const std::string& path) {
-    std::string name = "SWG_LOG ";
-    for (char c : path) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    mutex_ = CreateMutexA(nullptr, FALSE, name.c_str());
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (char c : path) {
+      hash ^= static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
+      hash *= 1099511628211ull;
+    }
+    char name[40];
+    std::snprintf(name, sizeof name, "SWG_LOG %016llx", static_cast<unsigned long long>(hash));
+    mutex_ = CreateMutexA(nullptr, FALSE, name);
     if (mutex_ != nullptr) WaitForSingleObject(mutex_, INFINITE);
   }
   ~LogLock() {
