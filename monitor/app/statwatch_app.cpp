@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "monitor/controls/px_utilities.h"
+#include "monitor/src/about_dialog.h"
 #include "monitor/src/strings.h"
 #include "platform/base/debug.h"
 #include "platform/fs/path.h"
@@ -32,7 +34,13 @@ class MainWindow : public SWG_CEngineUIInterfaceBase {
     SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
   HWND window() const { return window_; }
-  void Update(UINT) override { engine_.pendingShowCommand = kShowNone; }
+  // Plays the events waiting to be notified, as the status dialog does on each update.
+  void Update(UINT) override {
+    while (SWG_EventRef event = engine_.dataManager().PopNotification())
+      event->Command(kEvtNotify, nullptr);
+    engine_.dataManager().ResetChanged();
+    engine_.pendingShowCommand = kShowNone;
+  }
   HWND GetDialog() override { return window_; }
   void SetStatusLine(const char* text) override { OutputDebugStringA(text); }
 
@@ -40,6 +48,13 @@ class MainWindow : public SWG_CEngineUIInterfaceBase {
   static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (self != nullptr && message == WM_COPYDATA) return self->onCopyData(lParam);
+    // The About command, from the menu or the system menu's item.
+    if (self != nullptr && ((message == WM_COMMAND && LOWORD(wParam) == kAboutCommand) ||
+                            (message == WM_SYSCOMMAND && wParam >= 16 && wParam <= 31))) {
+      SWG_CAboutDlg about(self->engine_, CWnd::FromHandle(hwnd));
+      about.DoModal();
+      return 0;
+    }
     if (message == WM_CLOSE) {
       PostQuitMessage(0);
       return 0;
@@ -61,19 +76,7 @@ class MainWindow : public SWG_CEngineUIInterfaceBase {
   HWND window_ = nullptr;
 };
 
-std::string programFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string folder = path;
-  auto slash = folder.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-}
-
 }  // namespace
-
-std::string MonitorTitle(const CString& printer) {
-  return std::string(SWG_LoadString(kStrAppName)) + " - " + std::string(printer);
-}
 
 HWND FindRunningMonitor(const SWG_CCommandLine& commandLine) {
   CString printer = commandLine.GetPrinterName();
@@ -82,7 +85,7 @@ HWND FindRunningMonitor(const SWG_CCommandLine& commandLine) {
 }
 
 BOOL SWG_CStatwatchApp::InitInstance() {
-  std::string folder = programFolder();
+  std::string folder = GetProgramFolder();
   std::string current = folder.empty() ? folder : folder.substr(0, folder.size() - 1);
   SetCurrentDirectoryA(current.c_str());
   if (!settings_.Load((folder + "cfgstore.dll").c_str())) return FALSE;
@@ -136,20 +139,6 @@ BOOL SWG_CStatwatchApp::InitInstance() {
 
   if (engine_->ProcessStartCommand() == 1) {
     auto ui = std::make_unique<MainWindow>(*engine_, m_hInstance);
-    // Until the event dispatcher takes them, received traps are written to the debugger
-    // output and dropped, so that the queue does not grow.
-    engine_->onTrapReports = [](SWG_CEngine& engine) {
-      while (!engine.trapReports().empty()) {
-        const PxcTrapReport& r = engine.trapReports().front().report;
-        char line[160];
-        std::snprintf(line, sizeof line, "Trap %u from %s: alert %ld at %ld, job %ld\n",
-                      static_cast<unsigned>(r.trapType), r.sourceAddress,
-                      static_cast<long>(r.alertCode), static_cast<long>(r.alertLocation),
-                      static_cast<long>(r.jobId));
-        OutputDebugStringA(line);
-        engine.trapReports().pop_front();
-      }
-    };
     if (engine_->Create(std::move(ui)) == 1) {
       engine_->AnalizeAndRefresh(true);
       if (!engine_->isLocal()) {

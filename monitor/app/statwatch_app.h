@@ -17,8 +17,6 @@ constexpr LRESULT SWG_COPYDATA_ACK = 0x53574741;  // "SWGA"
 // Longest command line handed over, without its terminating zero.
 constexpr std::size_t kMaxHandedOver = 255;
 
-// The main window's title of the printer's monitor: "Statwatch - <printer>".
-std::string MonitorTitle(const CString& printer);
 // The running monitor of the command line's printer, or null (an empty name finds nothing).
 HWND FindRunningMonitor(const SWG_CCommandLine& commandLine);
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "monitor/src/strings.h"
+
 namespace pallux::monitor {
 namespace {
 
@@ -76,6 +78,10 @@ int SWG_CCommandLine::jobNumber() const {
 bool IsAcceptablePrinterName(const CString& name) {
   std::string n(name);
   return !n.empty() && n.find("}_") == std::string::npos && n.find(")_") == std::string::npos;
+}
+
+std::string MonitorTitle(const CString& printer) {
+  return std::string(SWG_LoadString(kStrAppName)) + " - " + std::string(printer);
 }
 
 }  // namespace pallux::monitor

@@ -41,6 +41,9 @@ class SWG_CCommandLine {
   std::vector<CString> arguments_;
 };
 
+// The main window's title of the printer's monitor: "Statwatch - <printer>".
+std::string MonitorTitle(const CString& printer);
+
 // A printer name that the marks of a command line could not carry back unchanged.
 bool IsAcceptablePrinterName(const CString& name);
 

@@ -19,8 +19,6 @@ namespace pallux::monitor {
 namespace {
 
 constexpr const char* kEngineClass = "SWG_CEngineWindow";
-constexpr LONGLONG kThirtyDays = 30LL * 24 * 3600;
-constexpr LONGLONG kJobLifetime = 20 * 60;
 constexpr int kStateBufferSize = 4096;
 
 LONGLONG now() {
@@ -35,39 +33,6 @@ DWORD validRate(DWORD rate) {
 bool gRestoring = false;
 
 }  // namespace
-
-// ---- data manager ------------------------------------------------------------------------------
-
-void SWG_CDataManager::SetPanelText(const CString& line1, const CString& line2) {
-  line1_ = line1;
-  line2_ = line2;
-}
-
-CString SWG_CDataManager::GetPanelLine(int index) const {
-  if (index == 0) return line1_;
-  if (index == 1) return line2_;
-  return CString();
-}
-
-void SWG_CDataManager::AddJob(const SWG_StoredJob& job) {
-  jobs.push_back(job);
-  changed_ = true;
-  OutputDebugStringA("AnalizeData called from SWG_CDataManager::AddJob\n");
-}
-
-bool SWG_CDataManager::RemoveJobById(std::int32_t spoolerJob) {
-  auto it = std::find_if(jobs.begin(), jobs.end(),
-                         [&](const SWG_StoredJob& j) { return j.spoolerJob == spoolerJob; });
-  if (it == jobs.end()) return false;
-  jobs.erase(it);
-  return true;
-}
-
-LONGLONG SWG_CDataManager::AnalizeData(LONGLONG now) {
-  std::erase_if(jobs,
-                [&](const SWG_StoredJob& j) { return now - j.made.GetTime() > kJobLifetime; });
-  return kThirtyDays;
-}
 
 // ---- construction ------------------------------------------------------------------------------
 
@@ -85,6 +50,11 @@ SWG_CEngine::SWG_CEngine(const Environment& environment, const CString& commandL
     : env_(environment), commandLine_(commandLine) {
   mutex_ = CreateMutexA(nullptr, FALSE, "SNMPBusy");
   printerName_ = commandLine_.GetPrinterName();
+  SWG_MonitorContext context;
+  context.printer = SWG_PrinterFacts(env_.settings, printerName_);
+  context.notifications = this;
+  categories_ = std::make_unique<SWG_CEventCategoryManagerArray>(std::move(context));
+  dataManager_.setExpiryDeadline = [this](LONGLONG span) { SetDeadline(span, 0); };
   if (!printerName_.IsEmpty()) {
     SWG_CStatwatchIDXFile index(printerName_, env_.dataFolder, env_.programFolder);
     indexFailure_ = index.failure();
@@ -96,6 +66,7 @@ SWG_CEngine::SWG_CEngine(const Environment& environment, const CString& commandL
   std::string name(printerName_);
   HANDLE printer = nullptr;
   if (name.empty() || !OpenPrinterA(name.data(), &printer, nullptr)) return;
+  modelName = printerFacts().ReadModelInfo().modelName;
   DWORD snmp = 0;
   if (db.GetDword(printer, DB_STORE_PRINTER, "LogicalPrinter", "SNMP", &snmp) != 0) snmp = 0;
   DWORD rate = 0;
@@ -174,7 +145,7 @@ int SWG_CEngine::Create(std::unique_ptr<SWG_CEngineUIInterfaceBase> ui) {
   } else {
     pendingShowCommand = kShowRestore;
   }
-  SetDeadline(dataManager_.AnalizeData(now()), 0);
+  dataManager_.AnalizeData();
   if (autoRefresh_) SetDeadline(static_cast<LONGLONG>(refreshRate_) * 60, 1);
   created_ = 1;
   return 1;
@@ -205,6 +176,8 @@ int SWG_CEngine::ProcessStartCommand() {
         noSave_ = 1;
         return 0;
       }
+      dispatcher_ = std::make_unique<SWG_CEventDispatcher>(
+          *this, *categories_, dataManager_, std::make_unique<SWG_CEventHandlersTable_KVL24>());
       return 1;
     default:
       return 0;
@@ -221,7 +194,7 @@ void SWG_CEngine::ProcessCommand(const CString& text) {
   } else {
     pendingShowCommand = kShowRestore;
   }
-  SetDeadline(dataManager_.AnalizeData(now()), 0);
+  dataManager_.AnalizeData();
   updateUi(kUpdateAll);
   dataManager_.ResetChanged();
 }
@@ -229,12 +202,11 @@ void SWG_CEngine::ProcessCommand(const CString& text) {
 void SWG_CEngine::AddJobFromCommand() {
   commandLine_.GetJobArguments();
   if (commandLine_.arguments().size() != 2) return;
-  SWG_StoredJob job;
-  job.made = CTime(now());
-  job.name = commandLine_.arguments()[1];
-  job.spoolerJob = commandLine_.jobNumber();
-  dataManager_.AddJob(job);
-  SetDeadline(dataManager_.AnalizeData(now()), 0);
+  auto job = SWG_JobRef::adopt(new SWG_CJob);
+  job->time = CTime(now());
+  job->name = commandLine_.arguments()[1];
+  job->spoolerJob = commandLine_.jobNumber();
+  dataManager_.AddJob(job.get());
 }
 
 void SWG_CEngine::RemoveJobFromCommand() {
@@ -291,12 +263,10 @@ int SWG_CEngine::readStateFile() {
   try {
     CArchive ar(&file, CArchive::load, kStateBufferSize);
     SWG_StateFileData read;
-    read.categories = state_.categories;
     read.Load(ar, file.GetLength());
-    state_ = read;
     closeAfterLastJob_ = read.closeAfterLastJob;
-    dataManager_.events = read.events;
-    dataManager_.jobs = read.jobs;
+    categories_->LoadSettings(read.categories);
+    dataManager_.Load(*categories_, read.events, read.jobs);
     return 0;
   } catch (CException* e) {
     framework::ExceptionDeleter deleter(e);
@@ -332,17 +302,15 @@ void SWG_CEngine::LoadState() {
 
 void SWG_CEngine::SaveState() {
   if (noSave_ != 0 || stateFilePath_.IsEmpty()) return;
-  state_.closeAfterLastJob = closeAfterLastJob_;
-  state_.refreshRate = refreshRate_;
-  if (gRestoring)
-    for (auto& c : state_.categories)
-      for (auto& a : c.agents) a.enabled = 1;
-  state_.events = dataManager_.events;
-  state_.jobs = dataManager_.jobs;
+  SWG_StateFileData state;
+  state.closeAfterLastJob = closeAfterLastJob_;
+  state.refreshRate = refreshRate_;
+  categories_->SaveSettings(state.categories, gRestoring);
+  dataManager_.Save(state.events, state.jobs);
   try {
     CFile file(stateFilePath_, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
     CArchive ar(&file, CArchive::store, kStateBufferSize);
-    state_.Save(ar);
+    state.Save(ar);
     ar.Close();
     file.Close();
   } catch (CException* e) {
@@ -409,8 +377,7 @@ void SWG_CEngine::OnTimer(UINT_PTR id) {
 
 void SWG_CEngine::ProcessDeadline(int slot) {
   if (slot == 0) {
-    OutputDebugStringA("AnalizeData called from SWG_CDataManager::AnalizeOnTimer\n");
-    SetDeadline(dataManager_.AnalizeData(now()), 0);
+    dataManager_.AnalizeOnTimer();
     if (dataManager_.IsChanged()) {
       updateUi(kUpdateAll);
       dataManager_.ResetChanged();
@@ -433,7 +400,7 @@ void SWG_CEngine::AnalizeAndRefresh(bool force) {
   static bool guard = false;
   if (guard) return;
   guard = true;
-  SetDeadline(dataManager_.AnalizeData(now()), 0);
+  dataManager_.AnalizeData();
   if (force || dataManager_.IsChanged()) {
     updateUi(kUpdateAll);
     dataManager_.ResetChanged();
@@ -444,6 +411,28 @@ void SWG_CEngine::AnalizeAndRefresh(bool force) {
 
 void SWG_CEngine::updateUi(UINT flags) {
   if (ui_) ui_->Update(flags);
+}
+
+void SWG_CEngine::ShowEventPopup(const CString& text) {
+  if (ui_)
+    ui_->ShowEventPopup(text);
+  else
+    MessageBoxA(nullptr, text, SWG_LoadString(kStrAppName), MB_OK | MB_ICONINFORMATION);
+}
+
+void SWG_CEngine::RestoreMainWindow() {
+  if (ui_) ui_->ShowMainWindow();
+}
+
+void SWG_CEngineUIInterfaceBase::ShowEventPopup(const CString& text) {
+  MessageBoxA(GetDialog(), text, SWG_LoadString(kStrAppName), MB_OK | MB_ICONINFORMATION);
+}
+
+void SWG_CEngineUIInterfaceBase::ShowMainWindow() {
+  if (HWND dialog = GetDialog()) {
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    SetForegroundWindow(dialog);
+  }
 }
 
 // ---- window ------------------------------------------------------------------------------------

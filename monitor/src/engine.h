@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "monitor/src/command_line.h"
+#include "monitor/src/data_manager.h"
+#include "monitor/src/event_agents.h"
+#include "monitor/src/event_dispatcher.h"
 #include "monitor/src/instance_index.h"
 #include "monitor/src/settings_library.h"
 #include "monitor/src/state_file.h"
@@ -43,45 +46,13 @@ class SWG_CEngineUIInterfaceBase {
   virtual HWND GetDialog() = 0;
   // Shows a text in the dialog's status line (control 1020).
   virtual void SetStatusLine(const char* text) = 0;
+  // The event pop-up with the text; a message box unless the dialog has its own.
+  virtual void ShowEventPopup(const CString& text);
+  // Shows the main dialog normally and brings it to the front.
+  virtual void ShowMainWindow();
 };
 
-// One received trap, queued until the event dispatcher takes it.
-struct SWG_CTrapReport {
-  std::uint32_t error = 0;
-  PxcTrapReport report{};
-  std::int32_t eventCode = 0;
-  std::uint32_t notStored = 0;
-  std::uint32_t taken = 0;
-  std::uint32_t changed = 0;
-};
-
-// What the main window shows: console lines, jobs and stored events, and the changed flag. The
-// event agents that make and expire events hand their records through `events`.
-class SWG_CDataManager {
- public:
-  void SetPanelText(const CString& line1, const CString& line2);
-  CString GetPanelLine(int index) const;
-  void SetChanged() { changed_ = true; }
-  bool IsChanged() const { return changed_; }
-  // Kept while notifications wait.
-  void ResetChanged() {
-    if (pendingNotifications == 0) changed_ = false;
-  }
-  void AddJob(const SWG_StoredJob& job);
-  bool RemoveJobById(std::int32_t spoolerJob);
-  // Forgets jobs older than 20 minutes; the span to the next event expiry (30 days at most).
-  LONGLONG AnalizeData(LONGLONG now);
-
-  std::vector<SWG_StoredEvent> events;
-  std::vector<SWG_StoredJob> jobs;
-  int pendingNotifications = 0;
-
- private:
-  CString line1_, line2_;
-  bool changed_ = false;
-};
-
-class SWG_CEngine {
+class SWG_CEngine : public SWG_NotificationTarget {
  public:
   struct Environment {
     const SWG_SettingsLibrary* settings = nullptr;
@@ -91,7 +62,7 @@ class SWG_CEngine {
   };
 
   SWG_CEngine(const Environment& environment, const CString& commandLine);
-  ~SWG_CEngine();
+  ~SWG_CEngine() override;
   SWG_CEngine(const SWG_CEngine&) = delete;
   SWG_CEngine& operator=(const SWG_CEngine&) = delete;
 
@@ -115,7 +86,9 @@ class SWG_CEngine {
   const CString& printerAddress() const { return printerAddress_; }
   const CString& stateFilePath() const { return stateFilePath_; }
   SWG_CDataManager& dataManager() { return dataManager_; }
-  SWG_StateFileData& state() { return state_; }
+  SWG_CEventCategoryManagerArray& categories() { return *categories_; }
+  SWG_CEventDispatcher* dispatcher() const { return dispatcher_.get(); }
+  const SWG_PrinterFacts& printerFacts() const { return categories_->context().printer; }
   SWG_CEngineUIInterfaceBase* ui() const { return ui_.get(); }
   bool isLocal() const { return local_ != 0; }
   void setLocal(bool local) { local_ = local ? 1 : 0; }
@@ -155,12 +128,12 @@ class SWG_CEngine {
   void ProcessTrapReports(const PxcTrapReport& report);
   // Received reports not yet taken by the event dispatcher, oldest first.
   std::deque<SWG_CTrapReport>& trapReports() { return trapReports_; }
-  // Called for each queued report once no SNMP lock is held (the event dispatcher).
-  std::function<void(SWG_CEngine&)> onTrapReports;
   // The model name of the printer description (the paper-out condition needs a "24").
   CString modelName;
-  // The pop-up message of a status notification (a message box unless replaced).
-  std::function<void(const CString& text)> popUp;
+
+  // Notifications.
+  void ShowEventPopup(const CString& text) override;
+  void RestoreMainWindow() override;
 
   // Process-wide values (one engine per process).
   static LONG& busyFlag();
@@ -211,8 +184,10 @@ class SWG_CEngine {
   std::unique_ptr<PxcMibReq> trapRecord_;
   std::unique_ptr<PxcMibReq> statusRecord_;
   std::unique_ptr<SWG_CEngineUIInterfaceBase> ui_;
-  SWG_StateFileData state_;
+  std::unique_ptr<SWG_CEventCategoryManagerArray> categories_;
   SWG_CDataManager dataManager_;
+  std::unique_ptr<SWG_CEventDispatcher> dispatcher_;
+  bool windowFound_ = false;
   SWG_CCommandLine commandLine_;
   struct Slot {
     DWORD active = 0;

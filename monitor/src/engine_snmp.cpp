@@ -9,6 +9,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/debug.h"
 #include "platform/fs/profile.h"
+#include "platform/ui/copydata.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/sound.h"
 #include "platform/ui/synch.h"
@@ -174,12 +175,7 @@ void SWG_CEngine::NotifyStatusEvent(const char* key, DWORD bit, bool notifyWhenU
     unsigned id = 0;
     for (const auto& c : kConditions)
       if (c.bit == bit) id = c.text;
-    CString message = SWG_LoadString(id);
-    if (popUp)
-      popUp(message);
-    else
-      MessageBoxA(ui_ ? ui_->GetDialog() : nullptr, message, SWG_LoadString(kStrAppName),
-                  MB_OK | MB_ICONWARNING);
+    ShowEventPopup(SWG_LoadString(id));
   }
 }
 
@@ -267,6 +263,8 @@ void SWG_CEngine::OnSNMPTrapRcvMsg() {
 }
 
 void SWG_CEngine::ProcessTrapReports(const PxcTrapReport& report) {
+  if (!windowFound_ && FindWindowA(nullptr, MonitorTitle(printerName_).c_str()) != nullptr)
+    windowFound_ = true;
   SWG_CTrapReport r;
   r.report = report;
   trapReports_.push_back(r);
@@ -280,7 +278,13 @@ void SWG_CEngine::drainTrapReports() {
     trapsDeferred_ = true;
     return;
   }
-  if (onTrapReports) onTrapReports(*this);
+  while (!trapReports_.empty()) {
+    SWG_CTrapReport r = trapReports_.front();
+    trapReports_.pop_front();
+    if (!dispatcher_) continue;  // a monitor without its dialog keeps no events
+    dispatcher_->ProcessReport(r);
+    if (dataManager_.IsChanged() && windowFound_) updateUi(kUpdateAll);
+  }
 }
 
 }  // namespace pallux::monitor

@@ -2,12 +2,14 @@
 // made, printers on the spooler, and a main dialog stand-in that records what it is told.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "monitor/src/engine.h"
 #include "platform/fs/directory.h"
+#include "platform/fs/file.h"
 #include "platform/spooler/winspool.h"
 #include "snmp/tests/snmpstat_support.h"
 #include "tests/support/temp_root.h"
@@ -18,11 +20,15 @@ struct RecordingUi : SWG_CEngineUIInterfaceBase {
   struct Log {
     std::vector<UINT> updates;
     std::vector<std::string> statusLines;
+    std::vector<std::string> popUps;
+    int restores = 0;
   };
   explicit RecordingUi(std::shared_ptr<Log> log) : log_(std::move(log)) {}
   void Update(UINT flags) override { log_->updates.push_back(flags); }
   HWND GetDialog() override { return nullptr; }
   void SetStatusLine(const char* text) override { log_->statusLines.emplace_back(text); }
+  void ShowEventPopup(const CString& text) override { log_->popUps.emplace_back(text); }
+  void ShowMainWindow() override { ++log_->restores; }
   std::shared_ptr<Log> log_;
 };
 
@@ -60,6 +66,23 @@ class EngineRoot {
     OpenPrinterA(n.data(), &h, &all);
     return h;
   }
+  // The description file every test printer shares: its model number and fitted options.
+  static void writeDescription(int model, std::initializer_list<int> options = {},
+                               const char* modelName = "PX-Test") {
+    std::string text = "[General]\r\nModelName=" + std::string(modelName) +
+                       "\r\nModelID=" + std::to_string(model) + "\r\n[InstallableOptions/1]\r\n";
+    for (int o : options) text += std::to_string(o) + "=Fitted\r\n";
+    HANDLE h = CreateFileA("C:\\Drivers\\PX9000.PHD", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(h);
+  }
+  // Every category logs to the file.
+  void setLogPath(const std::string& path) {
+    for (const char* name : {"Critique", "S\xE9rieux", "Travaux"})
+      settings.SetString(nullptr, DB_STORE_USER, "Statwatch", name, path.c_str());
+  }
   void setUser(const std::string& printer, const char* key, DWORD value) {
     settings.SetDword(nullptr, DB_STORE_USER, printer.c_str(), key, value);
   }
@@ -80,6 +103,15 @@ class EngineRoot {
   SWG_CEngine::Environment environment;
   std::shared_ptr<RecordingUi::Log> ui = std::make_shared<RecordingUi::Log>();
 };
+
+// snmptrap sending the printer's paper-jam alert (location 4, code 8) to the trap port.
+inline std::string paperJamTrapCommand(std::uint16_t port) {
+  return "snmptrap -Ln -c zorbit -v 2c 127.0.0.1:" + std::to_string(port) +
+         " 1000 1.3.6.1.2.1.43.18.2.0.1"
+         " 1.3.6.1.2.1.43.18.1.1.1.1.7 i 7 1.3.6.1.2.1.43.18.1.1.2.1.7 i 3"
+         " 1.3.6.1.2.1.43.18.1.1.4.1.7 i 8 1.3.6.1.2.1.43.18.1.1.5.1.7 i 1"
+         " 1.3.6.1.2.1.43.18.1.1.6.1.7 i 4 1.3.6.1.2.1.43.18.1.1.7.1.7 i 8";
+}
 
 // Handles what is waiting without blocking.
 inline void pump() {

@@ -8,6 +8,7 @@
 #include "monitor/tests/engine_support.h"
 #include "platform/base/clock.h"
 #include "platform/base/wallclock.h"
+#include "platform/framework/archive.h"
 #include "platform/framework/file.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/profile.h"
@@ -120,15 +121,15 @@ TEST_F(Deadlines, TurningAutomaticRefreshOffKeepsTheExpiryDeadline) {
 TEST_F(Deadlines, JobsOlderThanTwentyMinutesAreForgotten) {
   root_.addPrinter("Local");
   auto engine = root_.created("_{Local}_ JOB_STARTED 12 Report.doc");
-  ASSERT_EQ(engine->dataManager().jobs.size(), 1u);
-  EXPECT_EQ(engine->dataManager().jobs[0].spoolerJob, 12);
+  ASSERT_EQ(engine->dataManager().GetJobCount(), 1u);
+  EXPECT_EQ(engine->dataManager().GetJob(0)->spoolerJob, 12);
   EXPECT_EQ(engine->pendingShowCommand, kShowMinimize);
   wall_.set(1700000000 + 20 * 60);
   engine->ProcessCommand("_{Local}_ NORMAL");
-  EXPECT_EQ(engine->dataManager().jobs.size(), 1u);
+  EXPECT_EQ(engine->dataManager().GetJobCount(), 1u);
   wall_.set(1700000000 + 20 * 60 + 1);
   engine->ProcessCommand("_{Local}_ NORMAL");
-  EXPECT_TRUE(engine->dataManager().jobs.empty());
+  EXPECT_EQ(engine->dataManager().GetJobCount(), 0u);
 }
 
 // ---- state and settings ------------------------------------------------------------------------
@@ -161,9 +162,13 @@ TEST_F(EngineState, AnEmptyOrMalformedStateFileIsRewrittenFromMemory) {
       ASSERT_FALSE(path.empty());
       writeBytes(path, bytes);
       engine->Create(std::make_unique<testing::RecordingUi>(root_.ui));
-      // The rewritten file is the state in memory: two flags, three empty categories, no
-      // events, no jobs.
-      EXPECT_EQ(fileBytes(path).size(), 8u + 3 * 13 + 8);
+      // The rewritten file is the state in memory, which reads back.
+      CFile file(path.c_str(), CFile::modeRead);
+      CArchive ar(&file, CArchive::load);
+      SWG_StateFileData back;
+      EXPECT_NO_THROW(back.Load(ar, file.GetLength()));
+      EXPECT_EQ(back.categories[0].agents.size(), engine->categories().Get(0)->GetAgentCount());
+      EXPECT_TRUE(back.events.empty());
     }
   }
 }

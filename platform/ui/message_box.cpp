@@ -4,11 +4,15 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/base/debug.h"
 #include "platform/base/lasterror.h"
+#include "platform/base/strings.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/qt_app.h"
 
@@ -151,6 +155,16 @@ int showBox(const MessageBoxRequest& request) {
   return escapeId != 0 ? escapeId : made.front().second;
 }
 
+// The seam of a program started by a test: PALLUX_MESSAGE_BOX_ANSWER holds the button that
+// answers every box, and each box is written to the debugger output instead of shown.
+int environmentAnswer() {
+  static const int answer = [] {
+    const char* text = std::getenv("PALLUX_MESSAGE_BOX_ANSWER");
+    return text != nullptr ? std::atoi(text) : 0;
+  }();
+  return answer;
+}
+
 int messageBox(MessageBoxRequest request) {
   if (buttonsOf(request.type & MB_TYPEMASK).empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -162,6 +176,12 @@ int messageBox(MessageBoxRequest request) {
     seam = answerer();
   }
   if (seam) return seam(request);
+  if (int answer = environmentAnswer(); answer != 0) {
+    std::string line = "MessageBox: " + base::utf16ToUtf8(request.caption) + ": " +
+                       base::utf16ToUtf8(request.text) + "\n";
+    OutputDebugStringA(line.c_str());
+    return answer;
+  }
   return showBox(request);
 }
 

@@ -65,7 +65,9 @@ struct MessageBoxRequest {
 };
 
 // The answerer gets each box's request and returns the button to answer with. An empty function
-// restores the real boxes. Process-wide.
+// restores the real boxes. Process-wide. A program started by a test honours the environment
+// variable PALLUX_MESSAGE_BOX_ANSWER (a button id) when no answerer is set: every box is written
+// to the debugger output as "MessageBox: <caption>: <text>" and answered with that button.
 using MessageBoxAnswerer = std::function<int(const MessageBoxRequest&)>;
 PALLUX_API void setMessageBoxAnswerer(MessageBoxAnswerer answerer);
 

@@ -27,6 +27,19 @@ namespace pallux::testing {
 inline constexpr const char* kAgentCommunity = "zorbit";
 inline constexpr const char* kAgentDescr = "Pallux test agent";
 
+// A loopback UDP port nobody listens on right now (taken and let go).
+inline std::uint16_t freeUdpPort() {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
 class SnmpdAgent {
  public:
   explicit SnmpdAgent(const std::filesystem::path& dir) : SnmpdAgent(dir, {}, {}) {}
@@ -98,18 +111,7 @@ class SnmpdAgent {
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
 
  private:
-  // A UDP port nobody listens on right now (taken and let go).
-  static std::uint16_t freePort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-  }
+  static std::uint16_t freePort() { return freeUdpPort(); }
 
   std::uint16_t port_ = 0;
   pid_t pid_ = -1;

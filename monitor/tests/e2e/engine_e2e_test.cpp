@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "monitor/tests/engine_support.h"
 #include "platform/base/clock.h"
+#include "platform/fs/path.h"
 #include "platform/fs/profile.h"
 #include "tests/support/printer_agent.h"
 
@@ -33,17 +36,7 @@ std::string fixture(const char* errorOctet) {
   return f;
 }
 
-std::uint16_t freeUdpPort() {
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+using pallux::testing::freeUdpPort;
 
 // How many times this host was written into the table (the agent's log of SETs).
 int destinationWrites(const PrinterAgent& agent) {
@@ -76,12 +69,10 @@ class EngineE2e : public ::testing::Test {
   void start(const std::string& address) {
     root_.addPrinter("Office", address);
     engine_ = root_.created("_{Office}_ NORMAL");
-    engine_->popUp = [this](const CString& text) { popUps_.emplace_back(text); };
   }
 
   EngineRoot root_;
   std::unique_ptr<SWG_CEngine> engine_;
-  std::vector<std::string> popUps_;
   std::uint16_t trapPort_ = 0;
 };
 
@@ -140,58 +131,67 @@ TEST_F(EngineE2e, DeviceStatusNotifiesTheFirstErrorBitAsConfigured) {
     HANDLE h = EngineRoot::openForChange("Office");
     root_.settings.SetString(h, DB_STORE_PRINTER, "LogicalPrinter", "IP", agent.address().c_str());
     ClosePrinter(h);
-    popUps_.clear();
+    root_.ui->popUps.clear();
     engine_->pendingShowCommand = kShowNone;
     ASSERT_EQ(engine_->OpenStatusSession(), 1);
     engine_->CheckPrinterStatus();
-    EXPECT_EQ(popUps_, c.popUps);
+    EXPECT_EQ(root_.ui->popUps, c.popUps);
     EXPECT_EQ(engine_->pendingShowCommand, c.show);
     EXPECT_EQ(root_.ui->updates.back(), kUpdateAll);
   }
 }
 
-TEST_F(EngineE2e, TrapsFromSnmptrapReachTheEngineQueue) {
+TEST_F(EngineE2e, ATrapFromSnmptrapBecomesALoggedAndNotifiedEvent) {
   PrinterAgent agent(root_.root.path() / "agent", fixture("00"));
   ASSERT_TRUE(agent.ready());
+  EngineRoot::writeDescription(24);
+  std::string log = root_.environment.dataFolder + "\\e2e.log";
+  root_.setLogPath(log);
   start(agent.address());
+  ASSERT_EQ(engine_->ProcessStartCommand(), 1);
+  SWG_CEventAgent* jam = engine_->categories().Get(0)->GetAgent(4);
+  ASSERT_STREQ(jam->name(), "EventAgent_Critical_PaperJam");
+  jam->notification->flags = kNotifyPopUp | kNotifyRestore;
   ASSERT_EQ(engine_->OpenTrapSession(), 1);
-  std::string cmd = "snmptrap -Ln -c zorbit -v 2c 127.0.0.1:" + std::to_string(trapPort_) +
-                    " 1000 1.3.6.1.2.1.43.18.2.0.1"
-                    " 1.3.6.1.2.1.43.18.1.1.1.1.7 i 7 1.3.6.1.2.1.43.18.1.1.2.1.7 i 3"
-                    " 1.3.6.1.2.1.43.18.1.1.4.1.7 i 8 1.3.6.1.2.1.43.18.1.1.5.1.7 i 1"
-                    " 1.3.6.1.2.1.43.18.1.1.6.1.7 i 4 1.3.6.1.2.1.43.18.1.1.7.1.7 i 8";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(std::system(testing::paperJamTrapCommand(trapPort_).c_str()), 0);
   MSG m{};
   UINT_PTR guard = SetTimer(nullptr, 0, 10000, nullptr);
-  while (engine_->trapReports().empty() && GetMessageA(&m, nullptr, 0, 0)) {
+  while (engine_->dataManager().Events().empty() && GetMessageA(&m, nullptr, 0, 0)) {
     if (m.message == WM_TIMER && m.wParam == guard) break;
     DispatchMessageA(&m);
   }
   KillTimer(nullptr, guard);
-  ASSERT_EQ(engine_->trapReports().size(), 1u);
-  const PxcTrapReport& r = engine_->trapReports().front().report;
-  EXPECT_EQ(+r.trapType, 3);
-  EXPECT_EQ(+r.alertLocation, 4);
-  EXPECT_EQ(+r.alertCode, 8);
-  EXPECT_STREQ(r.sourceAddress, "127.0.0.1");
+  ASSERT_EQ(engine_->dataManager().Events().size(), 1u) << "no event from the trap";
+  EXPECT_STREQ(engine_->dataManager().Events().front()->agent->name(),
+               "EventAgent_Critical_PaperJam");
+  // The log entry: the time of writing, the title, an empty line.
+  std::ifstream in(pallux::fs::toNative(log));
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find(" -- "), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nBourrage papier\r\n\r\n\r\n"), std::string::npos) << text;
+  // The main dialog plays what waits to be notified: the pop-up and the restored window.
+  while (SWG_EventRef e = engine_->dataManager().PopNotification()) e->Command(kEvtNotify, nullptr);
+  EXPECT_EQ(root_.ui->popUps, std::vector<std::string>{"Bourrage papier"});
+  EXPECT_EQ(root_.ui->restores, 1);
 }
 
 TEST_F(EngineE2e, AnAgentThatDoesNotAnswerKeepsTheMonitorResponsive) {
   snmp::testing::RacingClock racing;  // reply timers run out without real waiting
   start("127.0.0.1:" + std::to_string(freeUdpPort()));
   base::setClock(&racing);
-  // A message posted before the poll is handled while the poll waits.
-  bool handled = false;
-  engine_->onTrapReports = [&](SWG_CEngine&) { handled = true; };
+  // A report queued before the poll, whose processing is asked for by a message that the poll
+  // takes while it waits.
+  engine_->trapReports().push_back(SWG_CTrapReport{});
   PostMessageA(engine_->GetSafeHwnd(), WM_SWG_PROCESS_TRAPS, 0, 0);
   LRESULT result = engine_->RequestRefresh();
   base::setClock(nullptr);
   EXPECT_EQ(result, 0);
   // Taken inside a request, it waited for the lock to be free, then ran.
+  EXPECT_EQ(engine_->trapReports().size(), 1u);
   testing::pump();
-  EXPECT_TRUE(handled);
+  EXPECT_TRUE(engine_->trapReports().empty());
   ASSERT_FALSE(root_.ui->statusLines.empty());
-  EXPECT_EQ(root_.ui->statusLines.back(), "Absence de réponse de l'imprimante");
+  EXPECT_EQ(root_.ui->statusLines.back(), "Absence de r\xE9ponse de l'imprimante");
   EXPECT_EQ(engine_->pendingShowCommand, kShowRestore);
   EXPECT_EQ(std::string(engine_->dataManager().GetPanelLine(0)), "");
   EXPECT_EQ(SWG_CEngine::busyFlag(), 0);

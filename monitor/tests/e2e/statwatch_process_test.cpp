@@ -1,7 +1,9 @@
 // statwatch as a program: one monitor per printer (a second start hands its command line over
 // and ends), monitors of two printers side by side, and the command words in a new and in a
 // running monitor.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,8 +16,10 @@
 #include "monitor/tests/engine_support.h"
 #include "platform/framework/file.h"
 #include "platform/fs/attributes.h"
+#include "platform/fs/path.h"
 #include "platform/fs/profile.h"
 #include "platform/ui/copydata.h"
+#include "tests/support/printer_agent.h"
 #include "tests/support/spawn.h"
 
 namespace pallux::monitor {
@@ -165,6 +169,60 @@ TEST_F(StatwatchProcess, CommandWordsInANewMonitor) {
   // A name the marks could not carry back is refused before anything is made.
   EXPECT_EQ(run("_{La}_b)_ NORMAL"), 0);
   EXPECT_EQ(entry("La}_b"), "PX_NONE");
+}
+
+TEST_F(StatwatchProcess, APrinterThatIsGoneIsToldAndItsEntryRemoved) {
+  // The index knows "Gone", the spooler does not.
+  std::string state = root_.environment.dataFolder + "\\SWG7.IDX";
+  WritePrivateProfileStringA("Gone", "IDXFileName", state.c_str(), ini().c_str());
+  ::setenv("PALLUX_MESSAGE_BOX_ANSWER", "1", 1);
+  std::string log = (root_.root.path() / "short.log").string();
+  EXPECT_EQ(run("_{Gone}_ NORMAL"), 0);
+  ::unsetenv("PALLUX_MESSAGE_BOX_ANSWER");
+  EXPECT_NE(read(log).find("MessageBox: Statwatch: Cette imprimante a \xC3\xA9t\xC3\xA9 supprim"),
+            std::string::npos)
+      << read(log);
+  EXPECT_EQ(entry("Gone"), "PX_NONE");
+  // No window was opened for it.
+  EXPECT_EQ(FindWindowA(nullptr, "Statwatch - Gone"), nullptr);
+}
+
+TEST_F(StatwatchProcess, ATrapReachesTheRunningMonitorWhichLogsAndNotifiesIt) {
+  std::string fixture =
+      ".1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n"
+      ".1.3.6.1.2.1.25.3.5.1.2.1 octet 00\n"
+      ".1.3.6.1.2.1.43.16.5.1.2.1.1 string PRET\n"
+      ".1.3.6.1.2.1.43.16.5.1.2.1.2 string A4\n";
+  for (int row = 1; row <= 32; ++row)
+    fixture += ".1.3.6.1.4.1.1205.6.17.1.2." + std::to_string(row) + " ipaddress 0.0.0.0\n";
+  fixture += "writable .1.3.6.1.4.1.1205.6.17\n";
+  pallux::testing::PrinterAgent agent(root_.root.path() / "agent", fixture);
+  ASSERT_TRUE(agent.ready());
+  root_.addPrinter("Watched", agent.address());
+  EngineRoot::writeDescription(24);
+  std::string eventLog = root_.environment.dataFolder + "\\watched.log";
+  root_.setLogPath(eventLog);
+  // The paper-jam condition pops up a message (the monitor's state file carries the setting).
+  {
+    auto engine = root_.created("_{Watched}_ NORMAL");
+    engine->categories().Get(0)->GetAgent(4)->notification->flags = kNotifyPopUp;
+  }
+  std::uint16_t port = pallux::testing::freeUdpPort();
+  ::setenv("PALLUX_SNMP_TRAP_PORT", std::to_string(port).c_str(), 1);
+  ::setenv("PALLUX_MESSAGE_BOX_ANSWER", "1", 1);
+  std::string log;
+  HWND window = open("_{Watched}_ NORMAL", "Watched", &log);
+  ::unsetenv("PALLUX_MESSAGE_BOX_ANSWER");
+  ASSERT_NE(window, nullptr);
+  // The monitor has registered for traps once it has written itself into the printer's table.
+  for (int i = 0; i < 100 && agent.setLog().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_FALSE(agent.setLog().empty()) << read(log);
+  ASSERT_EQ(std::system(testing::paperJamTrapCommand(port).c_str()), 0);
+  EXPECT_TRUE(logged(log, "MessageBox: Statwatch: Bourrage papier")) << read(log);
+  std::string entries = read(pallux::fs::toNative(eventLog).string());
+  EXPECT_NE(entries.find("\r\nBourrage papier\r\n\r\n\r\n"), std::string::npos) << entries;
+  ::unsetenv("PALLUX_SNMP_TRAP_PORT");
 }
 
 }  // namespace

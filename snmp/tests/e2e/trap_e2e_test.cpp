@@ -11,6 +11,7 @@
 #include <string>
 
 #include "snmp/tests/snmpstat_support.h"
+#include "tests/support/snmpd_agent.h"
 #include "tests/support/temp_root.h"
 
 namespace pallux::snmp {
@@ -20,17 +21,7 @@ using namespace pallux::snmp::testing;
 
 constexpr UINT_PTR kGuardTimer = 0x7FFF0002;
 
-std::uint16_t freeUdpPort() {
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+using pallux::testing::freeUdpPort;
 
 class Traps : public ::testing::Test {
  protected:

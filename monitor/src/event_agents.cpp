@@ -1,0 +1,455 @@
+#include "monitor/src/event_agents.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <span>
+#include <string>
+
+#include "monitor/src/event_log.h"
+#include "monitor/src/job_event_data.h"
+#include "monitor/src/strings.h"
+#include "platform/base/debug.h"
+#include "platform/base/wallclock.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/sound.h"
+
+namespace pallux::monitor {
+namespace {
+
+// ---- the codes each agent answers
+// ----------------------------------------------------------------
+
+// Every code from `from` to `to` in steps of 10000 (one alert code over a run of locations).
+constexpr bool in(std::int32_t c, std::int32_t from, std::int32_t to) {
+  return c >= from && c <= to && (c - from) % 10000 == 0;
+}
+constexpr bool is(std::int32_t m, std::initializer_list<std::int32_t> models) {
+  for (auto x : models)
+    if (m == x) return true;
+  return false;
+}
+
+bool paperOut(std::int32_t m, std::int32_t c) {
+  if (is(m, {24, 45, 65})) return in(c, 5010013, 5050013);
+  if (m == 32) return in(c, 5010013, 5070013);
+  if (is(m, {70, 92}))
+    return in(c, 4010808, 4030808) || in(c, 5010808, 5060808) || c == 5080808 || c == 5090808 ||
+           in(c, 5010013, 5050013);
+  if (m == 156) return in(c, 5010808, 5090808);
+  return false;
+}
+bool stackerFull(std::int32_t m, std::int32_t c) {
+  if (is(m, {70, 92})) return in(c, 6010903, 6070903) || c == 6100903;
+  if (m == 156) return in(c, 6040903, 6080903);
+  return in(c, 6010015, 6090015);
+}
+bool trayOpen(std::int32_t m, std::int32_t c) {
+  if (m == 32) return in(c, 5210009, 5270009);
+  if (is(m, {70, 92})) return c == 4410018 || c == 4420018 || in(c, 5210018, 5250018);
+  if (m == 156) return in(c, 5210018, 5290018);
+  return false;
+}
+bool tonerOut(std::int32_t m, std::int32_t c) {
+  return is(m, {70, 92, 156}) ? c == 31101 : c == 30013;
+}
+bool paperJam(std::int32_t, std::int32_t c) {
+  return c == 40008 || c == 4610008 || c == 4620008;
+}
+bool coverOpen(std::int32_t m, std::int32_t c) {
+  if (m == 32) return in(c, 1010003, 1040003);
+  if (is(m, {70, 92}))
+    return in(c, 1010003, 1190003) || c == 1220003 || c == 1230003 || in(c, 6240003, 6270003) ||
+           in(c, 6240018, 6270018);
+  if (m == 156) return in(c, 1010003, 1140003) || in(c, 6240018, 6270018);
+  return false;
+}
+bool stapleOut(std::int32_t, std::int32_t c) {
+  return in(c, 2510013, 2540013);
+}
+bool finisherBoxOpen(std::int32_t, std::int32_t c) {
+  return c == 3210018 || c == 3220018;
+}
+bool paperSizeUnmatch(std::int32_t m, std::int32_t c) {
+  if (is(m, {70, 92})) return c == 9000809 || c == 9010904;
+  return in(c, 5410811, 5460811) || in(c, 6640904, 6670904) || c == 9000809;
+}
+bool stapleTrimmingHopper(std::int32_t, std::int32_t c) {
+  return c == 3030015 || c == 3030001;
+}
+bool finisherBoxFull(std::int32_t, std::int32_t c) {
+  return c == 3010015 || c == 3020015;
+}
+bool inserterPaperLow(std::int32_t, std::int32_t c) {
+  return c == 4210012 || c == 4220012;
+}
+bool basketRemoved(std::int32_t, std::int32_t c) {
+  return in(c, 6440009, 6470009);
+}
+
+// ---- which agents are made
+// -----------------------------------------------------------------------
+
+bool model7092(const SWG_PrinterOptions& o) {
+  return is(o.model, {70, 92});
+}
+bool model7092Option2(const SWG_PrinterOptions& o) {
+  return model7092(o) && o.option2;
+}
+bool model7092Option14Or15(const SWG_PrinterOptions& o) {
+  return model7092(o) && (o.option14 || o.option15);
+}
+bool model7092Or156(const SWG_PrinterOptions& o) {
+  return is(o.model, {70, 92, 156});
+}
+bool modelNot156(const SWG_PrinterOptions& o) {
+  return o.model != 156;
+}
+bool model4565(const SWG_PrinterOptions& o) {
+  return is(o.model, {45, 65});
+}
+
+// Codes that read the model are asked with the model; matchers that ignore it say so by name.
+constexpr SWG_AgentSpec kCritical[] = {
+    {"EventAgent_Critical_PaperOut", 5010013, 59176, 59211, nullptr, paperOut},
+    {"EventAgent_Critical_StackerFull", 6010015, 59177, 59214, nullptr, stackerFull},
+    {"EventAgent_Critical_TrayOpen", 5210009, 59234, 59235, nullptr, trayOpen},
+    {"EventAgent_Critical_TonerOut", 30013, 59178, 59212, nullptr, tonerOut},
+    {"EventAgent_Critical_PaperJam", 40008, 59179, 59213, nullptr, paperJam},
+    {"EventAgent_Critical_CoverOpen", 1010003, 59232, 59233, nullptr, coverOpen},
+    {"EventAgent_Critical_EngineFault", 50030, 59180, 59214, nullptr, nullptr},
+    {"EventAgent_Critical_InvalidCombination", 9040008, 59265, 59214, modelNot156, nullptr},
+    {"EventAgent_Critical_StapleOut", 210013, 59255, 59214, model7092, stapleOut},
+    {"EventAgent_Critical_Finisher_Box_Open", 3010015, 59257, 59258, model7092Option2,
+     finisherBoxOpen},
+    {"EventAgent_Critical_PaperSizeUnmatch", 9000809, 59330, 59331, model7092Or156,
+     paperSizeUnmatch},
+    {"EventAgent_Critical_StapleTrimmingHopper", 3030015, 59345, 59346, model7092Option14Or15,
+     stapleTrimmingHopper},
+};
+
+constexpr SWG_AgentSpec kSerious[] = {
+    {"EventAgent_Serious_Offline", 10022, 59150, 59209, nullptr, nullptr},
+    {"EventAgent_Serious_Finisher_Box_Full", 3010015, 59260, 59259, model7092Option2,
+     finisherBoxFull},
+    {"EventAgent_Serious_InserterPaperLow", 4210012, 59263, 59264, model7092Option2,
+     inserterPaperLow},
+    {"EventAgent_Serious_Container_Stacker_Basket_Removed", 3010015, 59261, 59262, model7092Or156,
+     basketRemoved},
+    {"EventAgent_Serious_FuserUnit", 70011, 59238, 59239, model4565, nullptr},
+    {"EventAgent_Serious_Photoconductor", 80011, 59240, 59241, model4565, nullptr},
+    {"EventAgent_Serious_CleanerUnit", 90011, 59242, 59243, model4565, nullptr},
+    // Shares 90011 with the cleaner unit, which comes first: it never makes an event.
+    {"EventAgent_Serious_TransferUnit", 90011, 59244, 59245, model4565, nullptr},
+    {"EventAgent_Serious_DeveloperUnit", 10011, 59246, 59247, model4565, nullptr},
+};
+
+constexpr SWG_AgentSpec kJobs[] = {
+    {"EventAgent_Jobs_Start", kJobStartType, 59202, 59202, nullptr, nullptr},
+    {"EventAgent_Jobs_End", kJobEndType, 59203, 59203, nullptr, nullptr},
+    {"EventAgent_Jobs_Parsed", kJobParsedType, 59250, 59250, nullptr, nullptr},
+    {"EventAgent_Jobs_Progress", kJobProgressType, 59251, 59251, nullptr, nullptr},
+};
+
+constexpr std::uint16_t kProblemNotification = kNotifyRestore;
+
+// Makes the agents of a table whose condition holds.
+void fillFromTable(SWG_CEventCategoryManager& category, std::span<const SWG_AgentSpec> table,
+                   const SWG_PrinterOptions& options) {
+  for (const auto& spec : table)
+    if (spec.madeWhen == nullptr || spec.madeWhen(options))
+      category.m_EventAgentsArray.push_back(
+          std::make_unique<SWG_CEventAgent>(&category, spec, kProblemNotification));
+}
+
+SWG_PrinterOptions readOptions(const SWG_PrinterFacts& printer, bool withFinishingOptions) {
+  SWG_PrinterOptions o;
+  o.option2 = printer.IsInstallableOptionFitted(2);
+  if (withFinishingOptions) {
+    o.option14 = printer.IsInstallableOptionFitted(14);
+    o.option15 = printer.IsInstallableOptionFitted(15);
+  }
+  o.model = printer.ModelNumber();
+  return o;
+}
+
+void criticalFactory(SWG_CEventCategoryManager& category, const SWG_PrinterFacts& printer) {
+  fillFromTable(category, kCritical, readOptions(printer, true));
+}
+void seriousFactory(SWG_CEventCategoryManager& category, const SWG_PrinterFacts& printer) {
+  fillFromTable(category, kSerious, readOptions(printer, false));
+}
+void jobsFactory(SWG_CEventCategoryManager& category, const SWG_PrinterFacts&) {
+  for (const auto& spec : kJobs)
+    category.m_EventAgentsArray.push_back(
+        std::make_unique<SWG_CJobsEventAgent>(&category, spec, std::uint16_t{0}));
+  category.m_EventAgentsArray.back()->SetConfigurable(false);  // progress
+}
+
+}  // namespace
+
+const std::vector<const SWG_AgentSpec*>& SWG_AllAgentSpecs() {
+  static const std::vector<const SWG_AgentSpec*> all = [] {
+    std::vector<const SWG_AgentSpec*> v;
+    for (const auto& s : kCritical) v.push_back(&s);
+    for (const auto& s : kSerious) v.push_back(&s);
+    for (const auto& s : kJobs) v.push_back(&s);
+    return v;
+  }();
+  return all;
+}
+
+// ---- notifications
+// -------------------------------------------------------------------------------
+
+int SWG_CEventNotificationWIN311::Notify(SWG_CEvent&) {
+  SWG_NotificationTarget* target = agent->context().notifications;
+  if (flags & kNotifyBeep) {
+    OutputDebugStringA("PerformNotificationBeep\n");
+    MessageBeep(0xFFFFFFFFu);
+  }
+  if ((flags & kNotifyPopUp) && target != nullptr) target->ShowEventPopup(agent->GetTitle());
+  if ((flags & kNotifyRestore) && target != nullptr) target->RestoreMainWindow();
+  if (flags & kNotifySound) sndPlaySoundA(soundFile, SND_ASYNC);
+  return 0;
+}
+
+void SWG_CEventNotificationWIN311::Load(const SWG_StoredAgent& stored) {
+  soundFile = stored.soundFile;
+  SWG_CEventNotification::Load(stored);
+}
+
+void SWG_CEventNotificationWIN311::Save(SWG_StoredAgent& stored) const {
+  stored.soundFile = soundFile;
+  SWG_CEventNotification::Save(stored);
+}
+
+// ---- agents
+// --------------------------------------------------------------------------------------
+
+SWG_CEventAgent::SWG_CEventAgent(SWG_CEventCategoryManager* category, const SWG_AgentSpec& spec,
+                                 std::uint16_t notificationFlags)
+    : eventCode(spec.code),
+      category(category),
+      descriptionId(spec.description),
+      titleId(spec.title),
+      notification(std::make_unique<SWG_CEventNotificationWIN311>(this, notificationFlags)),
+      spec_(spec) {}
+
+const SWG_MonitorContext& SWG_CEventAgent::context() const {
+  return category->context();
+}
+
+SWG_CEvent* SWG_CEventAgent::CreateEvent(std::int32_t code) {
+  return new SWG_CEvent(this, CTime(base::secondsSinceEpoch()), code);
+}
+
+bool SWG_CEventAgent::IsEnabled(bool withCategory) const {
+  return enabled != 0 && (!withCategory || category->enabled != 0);
+}
+
+bool SWG_CEventAgent::Matches(std::int32_t code) const {
+  if (spec_.matches == nullptr) return code == eventCode;
+  return spec_.matches(context().printer.ModelNumber(), code);
+}
+
+CString SWG_CEventAgent::GetTitle() const {
+  return SWG_LoadString(titleId);
+}
+
+std::uint32_t SWG_CEventAgent::GetCategoryIcon() const {
+  return category->iconId;
+}
+
+std::uint32_t SWG_CEventAgent::GetCategoryId() const {
+  return category->id;
+}
+
+void SWG_CEventAgent::GetDescriptionLines(const SWG_CEvent& event,
+                                          std::vector<CString>& lines) const {
+  lines.push_back(GetTitle());
+  lines.push_back(event.shown.Format("%A, %I:%M:%S %p"));
+}
+
+int SWG_CEventAgent::GetDescription(const SWG_CEvent&, CString& text) const {
+  text = SWG_LoadString(descriptionId);
+  return 1;
+}
+
+void SWG_CEventAgent::TakeReport(SWG_CEvent&, const PxcTrapReport&) {}
+
+int SWG_CEventAgent::Notify(SWG_CEvent& event) {
+  return IsEnabled(true) ? notification->Notify(event) : 0;
+}
+
+int SWG_CEventAgent::LogEvent(const SWG_CEvent& event) {
+  if (category->logOn == 0) return 0;
+  std::vector<CString> lines;
+  GetShortDescriptionLines(event, lines);
+  return AppendLogEntry(std::string(category->logPath), lines, base::secondsSinceEpoch()) ? 1 : 0;
+}
+
+void SWG_CEventAgent::GetShortDescriptionLines(const SWG_CEvent& event,
+                                               std::vector<CString>& lines) const {
+  GetDescriptionLines(event, lines);
+  if (!lines.empty()) lines.pop_back();
+}
+
+void SWG_CEventAgent::LoadEventData(SWG_CEvent& event, const SWG_StoredEvent& stored) {
+  event.created = stored.created;
+  event.shown = stored.shown;
+  event.data = stored.data;
+}
+
+void SWG_CEventAgent::SaveEventData(const SWG_CEvent& event, SWG_StoredEvent& stored) const {
+  stored.eventCode = static_cast<std::uint32_t>(event.code());
+  stored.created = event.created;
+  stored.shown = event.shown;
+  stored.data = event.data;
+}
+
+void SWG_CEventAgent::CheckExpiry(const SWG_CEvent& event, SWG_ExpiryCheck& check) const {
+  LONGLONG age = check.now - event.created.GetTime();
+  if (age >= lifetime.GetTotalSeconds()) {
+    check.valid = 0;
+    return;
+  }
+  check.valid = 1;
+  check.remaining = event.created.GetTime() + lifetime.GetTotalSeconds() - check.now;
+}
+
+void SWG_CEventAgent::LoadSettings(const SWG_StoredAgent& stored) {
+  lifetime = stored.lifetime;
+  repeatInterval = stored.repeatInterval;
+  repeat = stored.repeat;
+  enabled = stored.enabled;
+  notification->Load(stored);
+}
+
+void SWG_CEventAgent::SaveSettings(SWG_StoredAgent& stored, bool restoring) {
+  if (restoring) enabled = 1;
+  stored.lifetime = lifetime;
+  stored.repeatInterval = repeatInterval;
+  stored.repeat = repeat;
+  stored.enabled = enabled;
+  notification->Save(stored);
+}
+
+void SWG_CJobsEventAgent::TakeReport(SWG_CEvent& event, const PxcTrapReport& report) {
+  SWG_JobEventData data;
+  data.spoolerJob = eventCode == kJobStartType ? SpoolerJobNumber(report) : 0;
+  data.printerJobId = report.jobId;
+  data.SetName(std::string(report.jobName, strnlen(report.jobName, sizeof report.jobName)));
+  event.data = data.Encode();
+  static const char* const kSteps[] = {"", "<<---Job start\n",  "<<---Job end\n",
+                                       "", "<<---Job parsed\n", "<<---Job progress\n"};
+  const char* step = eventCode >= 1 && eventCode <= 5 ? kSteps[eventCode] : "";
+  OutputDebugStringA((data.name + step).c_str());
+  OutputDebugStringA((std::to_string(data.spoolerJob) + step).c_str());
+}
+
+int SWG_CJobsEventAgent::GetDescription(const SWG_CEvent& event, CString& text) const {
+  if (auto data = SWG_JobEventData::Decode(event.data))
+    text = CString((std::string(SWG_LoadString(kStrJobName)) + data->name).c_str());
+  return 1;
+}
+
+// ---- categories
+// ----------------------------------------------------------------------------------
+
+SWG_CEventCategoryManager::SWG_CEventCategoryManager(SWG_CEventCategoryManagerArray* owner,
+                                                     std::uint32_t id, std::uint32_t iconId,
+                                                     unsigned nameId)
+    : id(id), iconId(iconId), name(SWG_LoadString(nameId)), owner_(owner) {}
+
+const SWG_MonitorContext& SWG_CEventCategoryManager::context() const {
+  return owner_->context();
+}
+
+SWG_CEventCategoryManagerArray::SWG_CEventCategoryManagerArray(SWG_MonitorContext context)
+    : context_(std::move(context)) {
+  struct Made {
+    std::uint32_t id, icon;
+    unsigned name;
+    void (*factory)(SWG_CEventCategoryManager&, const SWG_PrinterFacts&);
+    bool logs;
+  };
+  const Made made[] = {{kCategoryCritical, 145, 59146, criticalFactory, true},
+                       {kCategorySerious, 147, 59147, seriousFactory, true},
+                       {kCategoryJobs, 146, 59148, jobsFactory, false}};
+  for (const auto& m : made) {
+    try {
+      auto category = std::make_unique<SWG_CEventCategoryManager>(this, m.id, m.icon, m.name);
+      m.factory(*category, context_.printer);
+      CString path;
+      if (const SWG_SettingsLibrary* db = context_.printer.settings())
+        path = GetLogFilePath(*db, category->name);
+      category->SetLogPath(path.IsEmpty() ? category->logPath : path, m.logs);
+      // Before a state file says otherwise every category notifies.
+      category->enabled = 1;
+      categories_.push_back(std::move(category));
+    } catch (const std::bad_alloc&) {
+      MessageBoxA(nullptr, "Error", nullptr, MB_OK);
+    }
+  }
+}
+
+SWG_CEventCategoryManager* SWG_CEventCategoryManagerArray::ById(std::uint32_t id) const {
+  for (const auto& c : categories_)
+    if (c->id == id) return c.get();
+  return nullptr;
+}
+
+SWG_CEvent* SWG_CEventCategoryManagerArray::CreateEventForCode(std::int32_t code) {
+  for (const auto& c : categories_)
+    for (const auto& a : c->m_EventAgentsArray)
+      if (a->Matches(code)) return a->CreateEvent(code);
+  return nullptr;
+}
+
+SWG_CEvent* SWG_CEventCategoryManagerArray::CreateEventForStoredCode(std::int32_t code) {
+  if (SWG_CEvent* e = CreateEventForCode(code)) return e;
+  for (const auto& c : categories_)
+    for (const auto& a : c->m_EventAgentsArray)
+      if (a->eventCode == code) return a->CreateEvent(code);
+  return nullptr;
+}
+
+void SWG_CEventCategoryManagerArray::SaveSettings(std::array<SWG_StoredCategory, 3>& stored,
+                                                  bool restoring) const {
+  for (std::uint32_t id = 0; id < stored.size(); ++id) {
+    SWG_CEventCategoryManager* c = ById(id);
+    if (c == nullptr) continue;
+    SWG_StoredCategory& s = stored[id];
+    s.enabled = c->enabled;
+    s.logOn = c->logOn;
+    s.logPath = c->logPath;
+    if (const SWG_SettingsLibrary* db = context_.printer.settings())
+      SetLogFilePath(*db, c->name, c->logPath);
+    s.agents.resize(c->GetAgentCount());
+    for (std::size_t i = 0; i < c->GetAgentCount(); ++i)
+      c->GetAgent(i)->SaveSettings(s.agents[i], restoring);
+  }
+}
+
+void SWG_CEventCategoryManagerArray::LoadSettings(const std::array<SWG_StoredCategory, 3>& stored) {
+  for (std::uint32_t id = 0; id < stored.size(); ++id) {
+    SWG_CEventCategoryManager* c = ById(id);
+    if (c == nullptr) continue;
+    const SWG_StoredCategory& s = stored[id];
+    c->enabled = s.enabled;
+    c->logOn = s.logOn;
+    // The user settings keep the path; the file's copy is not used.
+    c->logPath = s.logPath;
+    if (const SWG_SettingsLibrary* db = context_.printer.settings()) {
+      CString path = GetLogFilePath(*db, c->name);
+      if (!path.IsEmpty()) c->logPath = path;
+    }
+    // A file written for another model or option set pairs as many agents as both have.
+    std::size_t n = std::min(c->GetAgentCount(), s.agents.size());
+    for (std::size_t i = 0; i < n; ++i) c->GetAgent(i)->LoadSettings(s.agents[i]);
+  }
+}
+
+}  // namespace pallux::monitor

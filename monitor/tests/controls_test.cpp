@@ -1,0 +1,462 @@
+// The control library driven offscreen as a user would, in the program's own dialog templates:
+// the spin buttons and their time units, the arrow edit, the owner-drawn list and its rows, the
+// list of child dialogs, the animated icon; the dialog fonts; the About box.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QTest>
+#include <QWidget>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "monitor/controls/px_animated_icon.h"
+#include "monitor/controls/px_arrow_edit.h"
+#include "monitor/controls/px_dialog_list.h"
+#include "monitor/controls/px_owner_draw_list.h"
+#include "monitor/controls/px_spin_button.h"
+#include "monitor/controls/px_utilities.h"
+#include "monitor/src/about_dialog.h"
+#include "monitor/tests/engine_support.h"
+#include "platform/base/clock.h"
+#include "platform/framework/dialog.h"
+#include "platform/loader/resource.h"
+#include "platform/ui/copydata.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/qt_app.h"
+
+namespace pallux::monitor {
+namespace {
+
+// What the host dialog heard: WM_COMMAND notifications and spin reports.
+struct Heard {
+  std::vector<std::pair<int, int>> commands;  // (control id, code)
+  std::vector<WPARAM> reports;
+};
+Heard* gHeard = nullptr;
+
+using testing::EngineRoot;
+using ui::widgetOf;
+
+// The program's dialog templates, made modeless as framework dialogs that record what they hear.
+class Host : public CDialog {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (gHeard != nullptr && message == WM_COMMAND)
+      gHeard->commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    if (gHeard != nullptr && message == kSpinReport) gHeard->reports.push_back(wParam);
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+};
+
+std::string textOf(HWND dialog, int id) {
+  char text[256] = {};
+  GetDlgItemTextA(dialog, id, text, sizeof text);
+  return text;
+}
+
+class Controls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_TRUE(ui::ensureQtApplication());
+    base::setClock(&clock_);
+    gHeard = &heard_;
+  }
+  void TearDown() override {
+    dialogs_.clear();
+    gHeard = nullptr;
+    base::setClock(nullptr);
+  }
+  // One of the program's dialog templates, shown modeless.
+  HWND host(UINT templateId) {
+    auto d = std::make_unique<Host>();
+    EXPECT_TRUE(d->Create(templateId)) << templateId;
+    d->ShowWindow(SW_SHOW);
+    dialogs_.push_back(std::move(d));
+    return dialogs_.back()->GetSafeHwnd();
+  }
+  void advance(int ms) {
+    clock_.advance(static_cast<std::uint64_t>(ms));
+    testing::pump();
+  }
+
+  base::VirtualClock clock_;
+  Heard heard_;
+  std::vector<std::unique_ptr<Host>> dialogs_;
+  EngineRoot root_;
+};
+
+// ---- spin buttons
+// --------------------------------------------------------------------------------
+
+TEST_F(Controls, HoldingASpinHalfStepsAtOnceAfterASecondThenEveryTenthUntilLeft) {
+  HWND d = host(165);  // monitor settings: spin 1072 on edit 1073
+  PX_CSpinButton spin;
+  ASSERT_TRUE(spin.Attach(1072, d));
+  spin.SetBuddy(1073, "5", false);
+  RECT r{};
+  GetClientRect(spin, &r);
+  int side = std::min(r.right, r.bottom);
+  ASSERT_GT(side, 6);
+  // The diagonal from the upper right to the lower left corner parts the halves.
+  EXPECT_EQ(spin.HitTest(1, 1), PX_CSpinButton::kUpper);
+  EXPECT_EQ(spin.HitTest(side - 3, 1), PX_CSpinButton::kUpper);
+  EXPECT_EQ(spin.HitTest(side - 2, side - 2), PX_CSpinButton::kLower);
+  EXPECT_EQ(spin.HitTest(side - 1, 2), PX_CSpinButton::kLower);
+  EXPECT_EQ(spin.HitTest(side, side / 2), PX_CSpinButton::kNone);
+
+  QWidget* w = widgetOf(spin);
+  ASSERT_NE(w, nullptr);
+  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+  EXPECT_EQ(textOf(d, 1073), "6");
+  EXPECT_EQ(GetFocus(), GetDlgItem(d, 1073));
+  advance(999);
+  EXPECT_EQ(textOf(d, 1073), "6");
+  advance(1);
+  EXPECT_EQ(textOf(d, 1073), "7");
+  advance(100);
+  advance(100);
+  EXPECT_EQ(textOf(d, 1073), "9");
+  // Onto the other half: the repeat stops.
+  QTest::mouseMove(w, QPoint(side - 2, side - 2));
+  SendMessageA(spin, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(side - 2, side - 2));
+  advance(1000);
+  EXPECT_EQ(textOf(d, 1073), "9");
+  EXPECT_EQ(spin.state(), PX_CSpinButton::kNone);
+
+  // The lower half counts down, never below 0.
+  SetDlgItemTextA(d, 1073, "1");
+  for (int i = 0; i < 2; ++i) {
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(side - 2, side - 2));
+    SendMessageA(spin, WM_LBUTTONUP, 0, 0);
+  }
+  EXPECT_EQ(textOf(d, 1073), "0");
+
+  // A reporting spin tells its owner instead.
+  spin.SetBuddy(1073, "3", true);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+  SendMessageA(spin, WM_LBUTTONUP, 0, 0);
+  EXPECT_EQ(heard_.reports, std::vector<WPARAM>{1});
+  EXPECT_EQ(textOf(d, 1073), "3");
+}
+
+TEST_F(Controls, TheTimeSpinShowsWhatItGivesBackAndKeepsToItsUnitsRange) {
+  HWND d = host(155);  // notification methods: spin 1075, edit 1026, units 1059
+  PX_CSpinButtonTimeManager spin;
+  ASSERT_TRUE(spin.Attach(1075, d));
+  const UINT all = kUnitSeconds | kUnitMinutes | kUnitHours | kUnitDays;
+  spin.Setup(1026, 1059, all, 60);
+  EXPECT_EQ(SendDlgItemMessageA(d, 1059, CB_GETCOUNT, 0, 0), 4);
+  struct Case {
+    LONGLONG span;
+    const char* number;
+    PX_TimeUnit unit;
+  };
+  const Case cases[] = {{90, "90", kUnitSeconds},          {120, "2", kUnitMinutes},
+                        {5400, "90", kUnitMinutes},        {7200, "2", kUnitHours},
+                        {3 * 86400, "3", kUnitDays},       {0, "1", kUnitSeconds},
+                        {86400 + 1, "86401", kUnitSeconds}};
+  for (const auto& c : cases) {
+    spin.SetValue(c.span);
+    EXPECT_EQ(textOf(d, 1026), c.number) << c.span;
+    EXPECT_EQ(spin.GetUnit(), c.unit) << c.span;
+    if (c.span != 0) {
+      EXPECT_EQ(spin.GetValue().GetTotalSeconds(), c.span);
+    }
+  }
+  // A mask without seconds shows the nearest number of its smallest unit.
+  spin.Setup(1026, 1059, kUnitMinutes | kUnitHours | kUnitDays, 90);
+  EXPECT_EQ(SendDlgItemMessageA(d, 1059, CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(spin.GetUnit(), kUnitMinutes);
+  EXPECT_EQ(textOf(d, 1026), "2");
+
+  int beeps = 0;
+  ui::setBeepListener([&](UINT) { ++beeps; });
+  struct Step {
+    LONGLONG span;
+    bool up;
+    const char* after;
+    int beeps;
+  };
+  const Step steps[] = {{30 * 86400, true, "30", 1},
+                        {3600, false, "1", 1},
+                        {5 * 60, true, "6", 0},
+                        {59, true, "59", 1}};
+  spin.Setup(1026, 1059, all, 60);
+  QWidget* w = widgetOf(spin);
+  for (const auto& s : steps) {
+    beeps = 0;
+    spin.SetValue(s.span);
+    RECT r{};
+    GetClientRect(spin, &r);
+    int side = std::min(r.right, r.bottom);
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier,
+                      s.up ? QPoint(1, 1) : QPoint(side - 2, side - 2));
+    SendMessageA(spin, WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(textOf(d, 1026), s.after) << s.span;
+    EXPECT_EQ(beeps, s.beeps) << s.span;
+  }
+  ui::setBeepListener({});
+}
+
+TEST_F(Controls, ArrowKeysInTheEditStepItsSpin) {
+  HWND d = host(165);
+  PX_CSpinButton spin;
+  ASSERT_TRUE(spin.Attach(1072, d));
+  spin.SetBuddy(1073, "1", true);  // a reporting spin: the keys still step the number
+  CArrowEdit edit;
+  ASSERT_TRUE(edit.Attach(1073, d, 1072));
+  QWidget* w = widgetOf(edit);
+  SetFocus(edit);
+  QTest::keyClick(w, Qt::Key_Up);
+  EXPECT_EQ(textOf(d, 1073), "2");
+  QTest::keyClick(w, Qt::Key_Down);
+  QTest::keyClick(w, Qt::Key_Down);
+  QTest::keyClick(w, Qt::Key_Down);
+  EXPECT_EQ(textOf(d, 1073), "0");
+  EXPECT_EQ(GetFocus(), edit.GetSafeHwnd());
+  EXPECT_TRUE(heard_.reports.empty());
+}
+
+// ---- owner-drawn list
+// ----------------------------------------------------------------------------
+
+struct Row : PX_COwnerDrawListBoxItem {
+  Row(int height, std::vector<std::string>* log, std::string name)
+      : height_(height), log_(log), name_(std::move(name)) {}
+  ~Row() override { log_->push_back("deleted " + name_); }
+  int GetHeight() override { return height_; }
+  bool OnMouseDown(UINT, int x, int y) override {
+    log_->push_back(name_ + " at " + std::to_string(x) + "," + std::to_string(y));
+    return true;
+  }
+  int height_;
+  std::vector<std::string>* log_;
+  std::string name_;
+};
+
+TEST_F(Controls, OwnerDrawnListRowsMeasureHearTheMouseAndAreDeletedByTheirOwner) {
+  HWND d = host(102);  // the main dialog's events list 1006
+  std::vector<std::string> log;
+  Row* kept = new Row(30, &log, "kept");
+  {
+    PX_COwnerDrawListBox list;
+    ASSERT_TRUE(list.Attach(1006, d));
+    EXPECT_EQ(list.AddItem(new Row(20, &log, "first"), true), 0);
+    EXPECT_EQ(list.AddItem(kept, false), 1);
+    EXPECT_EQ(list.InsertItem(0, nullptr, false), 0);  // an entry without a row
+    EXPECT_EQ(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0), 26);
+    EXPECT_EQ(SendMessageA(list, LB_GETITEMHEIGHT, 1, 0), 20);
+    EXPECT_EQ(SendMessageA(list, LB_GETITEMHEIGHT, 2, 0), 30);
+    EXPECT_EQ(list.GetItem(2), kept);
+    EXPECT_EQ(kept->list, &list);
+
+    // A press on the second row reaches it, relative to the row.
+    RECT r{};
+    SendMessageA(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 4, r.top + 3));
+    EXPECT_EQ(log, std::vector<std::string>{"first at 4,3"});
+    // Clicked by the user, the row is selected and hears the press too.
+    QWidget* view = qobject_cast<QAbstractScrollArea*>(widgetOf(list))->viewport();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(r.left + 4, r.top + 3));
+    EXPECT_EQ(list.GetSelectedItem(), list.GetItem(1));
+    EXPECT_EQ(log.size(), 2u);
+    log.clear();
+
+    // Delete tells the dialog whatever the selection.
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SetFocus(list);
+    QTest::keyClick(widgetOf(list), Qt::Key_Delete);
+    ASSERT_FALSE(heard_.commands.empty());
+    EXPECT_EQ(heard_.commands.back(), std::make_pair(1006, 1001));
+
+    list.DeleteItem(0);   // no row
+    list.ResetContent();  // deletes the owned row only
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(log.back(), "deleted first");
+    EXPECT_EQ(list.AddItem(new Row(20, &log, "last"), true), 0);
+  }
+  EXPECT_EQ(log.back(), "deleted last");  // with the list
+  delete kept;
+}
+
+// ---- list of child dialogs
+// -----------------------------------------------------------------------
+
+TEST_F(Controls, DialogListStacksItsRowsScrollsAndSelectsTheRowPressed) {
+  HWND d = host(145);  // event configuration: the category list replaces 1043
+  PX_CDialogListBox list;
+  ASSERT_TRUE(list.CreateInPlace(1043, d));
+  EXPECT_EQ(GetDlgItem(d, 1043), list.GetSafeHwnd());
+  char title[32] = {};
+  GetWindowTextA(list, title, sizeof title);
+  EXPECT_STREQ(title, "ScrollWindow");
+  EXPECT_NE(GetWindowLongPtrA(list, GWL_STYLE) & WS_VSCROLL, 0);
+  const UINT icons[] = {145, 147, 146};
+  for (int i = 0; i < 12; ++i)
+    ASSERT_TRUE(list.AddItem(std::make_unique<PX_IconListBoxItem>(icons[i % 3], "Critique")));
+  int height = list.GetItem(0)->height();
+  ASSERT_GT(height, 0);
+  RECT second{}, first{};
+  GetWindowRect(list.GetItem(1)->hwnd(), &second);
+  GetWindowRect(list.GetItem(0)->hwnd(), &first);
+  EXPECT_EQ(second.top - first.top, height);
+  EXPECT_EQ(textOf(list.GetItem(0)->hwnd(), PX_IconListBoxItem::kTextControl), "Critique");
+  RECT client{};
+  GetClientRect(list, &client);
+  EXPECT_EQ(list.maxScroll(), 12 * height - client.bottom);
+
+  struct Scroll {
+    WORD code;
+    int expected;
+  };
+  const int end = list.maxScroll();
+  const Scroll scrolls[] = {{SB_LINEDOWN, 5}, {SB_PAGEDOWN, 20}, {SB_LINEUP, 15},
+                            {SB_PAGEUP, 0},   {SB_LINEUP, 0},    {SB_PAGEDOWN, 15}};
+  for (const auto& s : scrolls) {
+    SendMessageA(list, WM_VSCROLL, s.code, 0);
+    EXPECT_EQ(list.scrollPos(), s.expected) << s.code;
+  }
+  SendMessageA(list, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 10000), 0);
+  EXPECT_EQ(list.scrollPos(), end);
+  GetWindowRect(list.GetItem(0)->hwnd(), &second);
+  EXPECT_EQ(first.top - second.top, end);
+
+  // A press on the last row selects it and the dialog hears of it.
+  HWND last = list.GetItem(11)->hwnd();
+  QTest::mouseClick(widgetOf(last), Qt::LeftButton, Qt::NoModifier, QPoint(height / 2, 1));
+  EXPECT_EQ(list.selectedIndex(), 11);
+  EXPECT_TRUE(list.GetItem(11)->selected());
+  ASSERT_FALSE(heard_.commands.empty());
+  EXPECT_EQ(heard_.commands.back(), std::make_pair(1043, static_cast<int>(LBN_SELCHANGE)));
+  list.Select(2);
+  EXPECT_FALSE(list.GetItem(11)->selected());
+  EXPECT_EQ(list.GetSelectedItem(), list.GetItem(2));
+  list.RemoveAll();
+  EXPECT_EQ(list.GetCount(), 0u);
+  EXPECT_EQ(list.GetSelectedItem(), nullptr);
+}
+
+// ---- animated icon
+// -------------------------------------------------------------------------------
+
+TEST_F(Controls, TheAnimatedIconShowsItsFramesInTurn) {
+  HWND d = host(100);
+  PX_CAnimatedIcon icon;
+  ASSERT_TRUE(icon.Attach(1082, d, nullptr));
+  for (UINT id : {174u, 175u, 176u}) icon.AddIcon(id);
+  icon.Start(200);
+  std::vector<std::size_t> frames;
+  for (int tick = 0; tick < 4; ++tick) {
+    advance(199);
+    frames.push_back(icon.nextFrame());
+    advance(1);
+  }
+  frames.push_back(icon.nextFrame());
+  EXPECT_EQ(frames, (std::vector<std::size_t>{0, 1, 2, 0, 1}));
+  EXPECT_NE(SendMessageA(icon, STM_GETICON, 0, 0), 0);
+}
+
+// ---- dialog fonts and profile texts
+// --------------------------------------------------------------
+
+TEST_F(Controls, DialogFontsAndProfileTexts) {
+  struct Case {
+    const PX_DialogFontSpec* spec;
+    LONG height;
+    const char16_t* face;
+    BYTE pitch;
+  };
+  const Case cases[] = {{&kWin95DialogFont, -10, u"MS Sans Serif", 34},
+                        {&kSmallFont, -8, u"Small Fonts", 34},
+                        {&kCourier12Font, -12, u"Courier New", 49}};
+  for (const auto& c : cases) {
+    PX_CDialogFont font(*c.spec);
+    EXPECT_EQ(font.logFont().lfHeight, c.height);
+    EXPECT_EQ(std::u16string(font.logFont().lfFaceName), c.face);
+    EXPECT_EQ(font.logFont().lfWeight, 400);
+    EXPECT_EQ(font.logFont().lfCharSet, 0);
+    EXPECT_EQ(font.logFont().lfOutPrecision, 1);
+    EXPECT_EQ(font.logFont().lfClipPrecision, 2);
+    EXPECT_EQ(font.logFont().lfQuality, 1);
+    EXPECT_EQ(font.logFont().lfPitchAndFamily, c.pitch);
+  }
+  std::string ini = root_.environment.dataFolder + "\\PX.INI";
+  EXPECT_EQ(std::string(ReadProfileText("S", "K", ini.c_str())), "PX_NONE");
+  EXPECT_TRUE(WriteProfileText("S", "K", "valeur", ini.c_str()));
+  EXPECT_EQ(std::string(ReadProfileText("S", "K", ini.c_str())), "valeur");
+  EXPECT_TRUE(FileExists(ini.c_str()));
+  EXPECT_FALSE(FileExists((ini + ".absent").c_str()));
+  EXPECT_EQ(std::string(FormatDecimal(-42)), "-42");
+  EXPECT_EQ(GetProgramFolder().back(), '\\');
+}
+
+// ---- bitmap buttons
+// ------------------------------------------------------------------------------
+
+TEST_F(Controls, BitmapButtonsTakeTheirBitmapsFromTheResources) {
+  HWND d = host(102);
+  CWnd* dialog = CWnd::FromHandle(d);
+  struct Case {
+    UINT id;
+    const char* normal;
+  };
+  const Case cases[] = {
+      {1005, "REFRESH_U"}, {1009, "CFG_EVENT_MONITORING_U"}, {1012, "PRINTER24_BASE_U"}};
+  std::vector<std::unique_ptr<CBitmapButton>> buttons;
+  for (const auto& c : cases) {
+    buttons.push_back(std::make_unique<CBitmapButton>());
+    std::string name = c.normal;
+    std::string base = name.substr(0, name.size() - 1);
+    bool full = c.id != 1012;  // the printer picture has its normal image only
+    ASSERT_TRUE(AttachBitmapButton(
+        dialog, *buttons.back(), c.id, c.normal, full ? (base + "D").c_str() : nullptr,
+        full ? (base + "F").c_str() : nullptr, full ? (base + "X").c_str() : nullptr))
+        << c.normal;
+    CBitmapButton& b = *buttons.back();
+    EXPECT_NE(b.m_bitmap.m_hObject, nullptr);
+    EXPECT_EQ(b.m_bitmapSel.m_hObject != nullptr, full);
+    EXPECT_EQ(b.m_bitmapDisabled.m_hObject != nullptr, full);
+    EXPECT_EQ(GetDlgItem(d, static_cast<int>(c.id)), b.GetSafeHwnd());
+  }
+  CBitmapButton missing;
+  EXPECT_FALSE(
+      AttachBitmapButton(dialog, missing, 1021, "NO_SUCH_BITMAP", nullptr, nullptr, nullptr));
+}
+
+// ---- About box
+// -----------------------------------------------------------------------------------
+
+TEST_F(Controls, TheAboutBoxShowsVersionModelPrinterAndAddressAndAClickClosesIt) {
+  struct Case {
+    const char* address;
+    const char* shown;
+  };
+  const Case cases[] = {{"10.1.2.3", "Adresse de l'imprimante: 10.1.2.3"}, {"", ""}};
+  EngineRoot::writeDescription(24, {}, "PX-2400");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    std::string printer = std::string("Office") + c.address;
+    root_.addPrinter(printer, c.address);
+    auto engine = root_.engine("_{" + printer + "}_ NORMAL");
+    static std::vector<std::string> seen;
+    seen.clear();
+    // The box is found by its caption once it is up, read, and clicked.
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+      HWND box = FindWindowA(nullptr, "A propos du gestionnaire d'impression");
+      if (box == nullptr) return;
+      KillTimer(nullptr, id);
+      for (int control : {1089, 1088, 1078, 1079}) seen.push_back(textOf(box, control));
+      QTest::mouseClick(widgetOf(box), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    });
+    base::setClock(nullptr);  // the box's own timers run on real time here
+    SWG_CAboutDlg about(*engine);
+    EXPECT_EQ(about.DoModal(), IDOK);
+    base::setClock(&clock_);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Version 1.0.0", "PX-2400", printer, c.shown}));
+  }
+}
+
+}  // namespace
+}  // namespace pallux::monitor
