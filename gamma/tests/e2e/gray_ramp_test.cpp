@@ -1,16 +1,22 @@
 // End to end: a gray ramp printed through the real driver on a PostScript printer, before and
-// after the editor writes a new curve, rendered by Ghostscript. The printed grays follow the
-// table the editor wrote, read by the driver at the start of the next document.
+// after the user moves the editor's sliders and presses Apply, rendered by Ghostscript. The
+// printed grays follow the table the editor wrote, read by the driver at the start of the next
+// document.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "gamma/app/tonecurve_app.h"
+#include "gamma/app/tonecurve_dlg.h"
 #include "gamma/src/tone_curve.h"
 #include "gamma/src/tone_values.h"
+#include "platform/fs/path.h"
 #include "tests/support/driver_printers.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/temp_root.h"
@@ -24,6 +30,8 @@ constexpr const char* kPrinter = "Ramp PS";
 const pallux::testing::DriverPrinter kPrinters[] = {{kPrinter, "PX-7600PS", 0}};
 constexpr int kSteps = 16;
 constexpr int kRenderDpi = 36;
+
+CTonecurveApp theApp;
 
 std::string readFile(const stdfs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -101,19 +109,26 @@ TEST_F(GrayRampE2E, PrintedGraysFollowTheCurveTheEditorWrote) {
   const std::vector<int> before = printRamp();
   ASSERT_EQ(before.size(), static_cast<std::size_t>(kSteps));
 
-  // What Apply writes: gamma 2.0, contrast and brightness from the sliders, the table of the
-  // formula algorithm for them, under the word the driver reads for this printer.
-  const std::string word =
-      PdlSuffix(std::nullopt,
-                OfferedLanguages((stdfs::path(PALLUX_E2E_MODELS_DIR) / "PX-7600PS.phd").string()));
-  ASSERT_EQ(word, "Postscript");
-  const GammaTable table = CurveTable({-20, 10, 20000.0, 1});
-  std::string name = kPrinter;
-  PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  HANDLE printer = nullptr;
-  ASSERT_TRUE(OpenPrinterA(name.data(), &printer, &defaults));
-  EXPECT_EQ(WriteToneValues(printer, word, 20000, table, -20, 10).code, 0u);
-  ClosePrinter(printer);
+  // The user raises the gamma and lowers the brightness, then presses Apply and OK.
+  GammaTable table{};
+  CTonecurveDlg dialog(kPrinter, pallux::fs::toWindows(stdfs::path(PALLUX_E2E_DRIVER_DIR)) + "\\");
+  QTimer::singleShot(0, [&] {
+    QWidget* window = pallux::ui::widgetOf(dialog.m_hWnd);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(dialog.word(), "Postscript");
+    auto press = [&](int id, Qt::Key key, int times) {
+      SetFocus(GetDlgItem(dialog.m_hWnd, id));
+      for (int i = 0; i < times; ++i)
+        QTest::keyClick(pallux::ui::widgetOf(GetDlgItem(dialog.m_hWnd, id)), key);
+    };
+    press(kIdGamma, Qt::Key_PageDown, 6);    // 0.88 + 0.90
+    press(kIdBrightness, Qt::Key_Down, 15);  // -15
+    QTest::mouseClick(pallux::ui::widgetOf(GetDlgItem(dialog.m_hWnd, kIdApply)), Qt::LeftButton);
+    table = dialog.CurrentTable();
+    QTest::mouseClick(pallux::ui::widgetOf(GetDlgItem(dialog.m_hWnd, IDCANCEL)), Qt::LeftButton);
+  });
+  ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(table, CurveTable({-15, 0, 17800.0, 0}));
 
   const std::vector<int> after = printRamp();
   ASSERT_EQ(after.size(), static_cast<std::size_t>(kSteps));
