@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "platform/shell/launcher.h"
 #include "platform/store/registry.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/tests/resources/qt_support.h"
 
 namespace pallux::gamma {
 namespace {
@@ -120,8 +122,9 @@ class DialogTest : public PrinterFixture {
   void pick(int index) {
     QListWidget* l = list();
     ASSERT_NE(l, nullptr);
-    const QRect r = l->visualItemRect(l->item(index));
-    QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    l->scrollToItem(l->item(index));
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(4, l->visualItemRect(l->item(index)).center().y()));
   }
   std::string focused() {
     HWND f = GetFocus();
@@ -290,6 +293,22 @@ TEST_F(DialogTest, ProfilesSavedReadAndDeleted) {
               (std::vector<std::string>{kMedium, kLight, kDark, "Artistique", "Photos", "Zinc"}));
     EXPECT_EQ(selected(), 5);
 
+    // The list scrolls across to its widest name.
+    const auto extent = [&] {
+      return SendMessageA(item(kIdProfiles), LB_GETHORIZONTALEXTENT, 0, 0);
+    };
+    const LRESULT before = extent();
+    EXPECT_GT(before, 0);
+    clearName();
+    type(std::string(60, 'W'));
+    click(kIdSave);
+    EXPECT_GT(extent(), before);
+    // Saved and selected, it is deleted once picked again in the list.
+    pick(4);
+    pick(5);  // sorted in before "Zinc"
+    click(kIdDelete);
+    EXPECT_EQ(extent(), before);
+
     // A name with a backslash is refused.
     clearName();
     type("a\\b");
@@ -400,6 +419,37 @@ TEST_F(DialogTest, FactoryDefaultLoadsTheDescriptionsDefaultProfile) {
   EXPECT_EQ(dword("GammaCorrectionFactor_PCL"), 7000u);
   EXPECT_EQ(dword("ContrastFactor_PCL"), static_cast<DWORD>(-10));
   EXPECT_EQ(dword("BrightnessFactor_PCL"), 20u);
+}
+
+TEST_F(DialogTest, TheSystemMenuShowsTheAboutBox) {
+  addPrinter(pclDescription());
+  std::string aboutTitle, aboutText;
+  run([&](CTonecurveDlg& d) {
+    HMENU system = GetSystemMenu(d.m_hWnd, FALSE);
+    const int count = GetMenuItemCount(system);
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(GetMenuItemID(system, count - 1), kIdAbout);
+    char item[128] = {};
+    GetMenuStringA(system, kIdAbout, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "A propos de Gamma Correction...");
+    pallux::testing::whenShown(
+        [] {
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowTitle() == "A propos de Gamma Correction") return w;
+          return static_cast<QWidget*>(nullptr);
+        },
+        [&](QWidget* about) {
+          aboutTitle = about->windowTitle().toStdString();
+          HWND window = pallux::ui::windowOfWidget(about);
+          for (QLabel* label : about->findChildren<QLabel*>())
+            if (label->text().startsWith("Gamma")) aboutText = label->text().toStdString();
+          QTest::mouseClick(pallux::ui::widgetOf(GetDlgItem(window, IDOK)), Qt::LeftButton);
+        });
+    SendMessageA(d.m_hWnd, WM_SYSCOMMAND, kIdAbout, 0);
+    click(IDCANCEL);
+  });
+  EXPECT_EQ(aboutTitle, "A propos de Gamma Correction");
+  EXPECT_EQ(aboutText, "Gamma Correction Version 1.0");
 }
 
 TEST_F(DialogTest, HelpOpensTheHelpFile) {
