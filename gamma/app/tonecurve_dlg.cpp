@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "gamma/src/lookups.h"
 #include "gamma/src/preview.h"
@@ -268,14 +269,13 @@ HCURSOR CTonecurveDlg::OnQueryDragIcon() {
   return reinterpret_cast<HCURSOR>(icon_);
 }
 
-void CTonecurveDlg::OnVScroll(UINT, UINT, CScrollBar* bar) {
+void CTonecurveDlg::OnVScroll(UINT, UINT, CScrollBar*) {
   UpdateData(TRUE);
   Enable(kIdApply, true);
   const std::string name = NameText();
   if (!name.empty() && !IsBuiltInProfile(name.c_str())) Enable(kIdSave, true);
   SetLabels();
   SetPreviewFromMembers();
-  (void)bar;
   UpdateData(FALSE);
   preview_.Refresh();
 }

@@ -89,7 +89,6 @@ class CTonecurveDlg : public CDialog {
   void OnOK() override;
 
   void OnSysCommand(UINT id, LPARAM lParam);
-  void OnPaint();
   HCURSOR OnQueryDragIcon();
   void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
   void OnApply();

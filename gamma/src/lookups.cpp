@@ -1,8 +1,8 @@
 #include "gamma/src/lookups.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <type_traits>
 
 #include "platform/fs/path.h"
 #include "platform/loader/module.h"
