@@ -88,15 +88,15 @@ COLORADJUSTMENT halftoneAdjustment(const PDEV* pdev, bool plain) {
                         &size) == 0 &&
           size == sizeof value)
         gamma = value;
-      SHORT s = 0;
-      size = sizeof s;
-      if (db->DBGetData(pdev->printer, DB_STORE_PRINTER, "ContrastFactor", key, &s, &size) == 0 &&
-          size == sizeof s)
-        contrast = s;
-      size = sizeof s;
-      if (db->DBGetData(pdev->printer, DB_STORE_PRINTER, "BrightnessFactor", key, &s, &size) == 0 &&
-          size == sizeof s)
-        brightness = s;
+      // The editor writes both as 32-bit values; their low 16 bits are the signed factor.
+      auto factor = [&](const char* stem, SHORT& out) {
+        BYTE bytes[4] = {};
+        DWORD n = sizeof bytes;
+        if (db->DBGetData(pdev->printer, DB_STORE_PRINTER, stem, key, bytes, &n) == 0 && n >= 2)
+          out = static_cast<SHORT>(bytes[0] | bytes[1] << 8);
+      };
+      factor("ContrastFactor", contrast);
+      factor("BrightnessFactor", brightness);
     }
   }
   COLORADJUSTMENT ca{};

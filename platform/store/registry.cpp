@@ -533,6 +533,12 @@ LSTATUS WINAPI RegCloseKey(HKEY key) {
                                                               : ERROR_INVALID_HANDLE;
 }
 
+LSTATUS WINAPI RegFlushKey(HKEY key) {
+  auto open = lookupHandle(key);
+  if (!open) return ERROR_INVALID_HANDLE;
+  return pallux::store::read([&](Session& s) -> DWORD { return checkKey(s, *open); });
+}
+
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                                 LPDWORD size) {
   return queryValue(key, valueName == nullptr ? "" : valueName, type, data, size, false);

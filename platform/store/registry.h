@@ -53,6 +53,9 @@ PALLUX_EXPORT LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD option
 PALLUX_EXPORT LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired,
                                            PHKEY result);
 PALLUX_EXPORT LSTATUS WINAPI RegCloseKey(HKEY key);
+// Returns once the key's changes are on disk: every change is committed to the store's
+// journal when its call returns, so this checks the key and has nothing left to write.
+PALLUX_EXPORT LSTATUS WINAPI RegFlushKey(HKEY key);
 
 // A null data pointer asks for the size only (0). A room too small gives 234 with the size
 // needed in *size. Needs KEY_QUERY_VALUE.

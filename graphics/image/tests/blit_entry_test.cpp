@@ -191,12 +191,14 @@ TEST_F(BlitEntryTest, HalftonedWithThePrintersGammaContrastAndBrightness) {
     DWORD gamma;     // 0: no value
     SHORT contrast;  // with gamma only
     int white;
+    bool contrastAsDword = false;  // 32 bits, as the gamma editor writes it
   };
   const Case cases[] = {
       {"defaults without printer data", 0, 0, 117},  // gamma 0.88
       {"gamma 2.0", 20000, 0, 181},
       {"gamma 1.0", 10000, 0, 128},
       {"gamma 0.88, contrast 50", 8800, 50, 111},
+      {"gamma 0.88, contrast 50 in 32 bits", 8800, 50, 111, true},
       {"a gamma beyond the engine's range is held to it", 70000, 0, 229},
   };
   for (const Case& c : cases) {
@@ -206,7 +208,11 @@ TEST_F(BlitEntryTest, HalftonedWithThePrintersGammaContrastAndBrightness) {
     });
     if (c.gamma != 0) {
       printerData("GammaCorrectionFactor_PCL", &c.gamma, sizeof c.gamma, REG_DWORD);
-      printerData("ContrastFactor_PCL", &c.contrast, sizeof c.contrast);
+      const DWORD wide = static_cast<DWORD>(static_cast<LONG>(c.contrast));
+      if (c.contrastAsDword)
+        printerData("ContrastFactor_PCL", &wide, sizeof wide, REG_DWORD);
+      else
+        printerData("ContrastFactor_PCL", &c.contrast, sizeof c.contrast);
     }
     Source src(8, 8, BMF_24BPP);
     src.fill(0x808080);

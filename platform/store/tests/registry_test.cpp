@@ -92,6 +92,17 @@ TEST_F(RegistryTest, BadPathsAndHandles) {
   EXPECT_EQ(RegCloseKey(bogus), ERROR_INVALID_HANDLE);
 }
 
+TEST_F(RegistryTest, FlushChecksTheKeyItNames) {
+  HKEY key = create(HKEY_CURRENT_USER, "Flush\\Me");
+  setString(key, "v", "x");
+  EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Flush\\Me"), ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(key), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegFlushKey(reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x1234567))),
+            ERROR_INVALID_HANDLE);
+}
+
 TEST_F(RegistryTest, HandleValuesAreNeverReused) {
   HKEY first = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS,
