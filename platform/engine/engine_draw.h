@@ -117,7 +117,14 @@ struct BlitCall {
   ULONG rop4 = 0xCCCC;
   ULONG stretchMode = 1;
   std::optional<COLORADJUSTMENT> adjustment;
+  POINTL halftoneOrigin{0, 0};
 };
+
+// A blit on a device's surface: the driver's DrvBitBlt, DrvStretchBlt or DrvCopyBits when the
+// surface hooks it and it succeeds, else EngBitBlt or EngStretchBlt (which, on a surface without
+// bits, hand the result to DrvCopyBits). Recorded and replayed band by band like the drawing
+// calls. FALSE with the last error on failure.
+PALLUX_API BOOL blitOnSurface(SURFOBJ* surface, const BlitCall& call);
 
 // Draws on a surface of a device (the printer device context's surface): the driver's entry
 // point when the surface hooks the call and it succeeds, otherwise the engine's renderer on the

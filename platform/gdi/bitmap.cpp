@@ -91,6 +91,17 @@ HBITMAP addBitmap(const QImage& image) {
   return addBitmapObject(std::move(b));
 }
 
+HBITMAP defaultBitmap() {
+  static const HBITMAP stock = [] {
+    auto object = std::make_shared<GdiObject>();
+    object->type = OBJ_BITMAP;
+    object->stock = true;
+    object->bitmap = makeBitmap(1, 1, 1);
+    return reinterpret_cast<HBITMAP>(addObject(std::move(object)));
+  }();
+  return stock;
+}
+
 std::shared_ptr<Bitmap> findBitmap(HBITMAP bitmap) {
   auto object = findObject(reinterpret_cast<HGDIOBJ>(bitmap));
   if (!object || object->type != OBJ_BITMAP) return nullptr;

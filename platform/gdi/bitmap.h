@@ -26,6 +26,8 @@ PALLUX_API HBITMAP addBitmapObject(std::shared_ptr<Bitmap> bitmap);
 // Adds a picture as a 32-bit bitmap (its transparency kept when it has any); a null image gives
 // a null handle.
 PALLUX_API HBITMAP addBitmap(const QImage& image);
+// The one-pixel monochrome bitmap a new memory device context starts with (a stock object).
+PALLUX_API HBITMAP defaultBitmap();
 // The bitmap behind a handle, or null.
 PALLUX_API std::shared_ptr<Bitmap> findBitmap(HBITMAP bitmap);
 // DeleteObject; false for a handle that names no bitmap.
