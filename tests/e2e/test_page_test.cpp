@@ -528,6 +528,9 @@ std::optional<XlImage> firstXlImage(const std::vector<pallux::render::testing::X
 }
 
 class PictureE2E : public TestPageE2E {
+ public:
+  std::string job() { return readFile(output_); }
+
  protected:
   std::string printPicture(const std::string& printer, const QImage& picture,
                            bool gammaFromPrinterData = false) {
@@ -609,6 +612,60 @@ TEST_F(PictureE2E, Pcl5PictureIsRasterGraphicsThatReadsThrough) {
   EXPECT_NE(job.find("\x1b*r1A"), std::string::npos);
   EXPECT_NE(job.find("\x1b*rB"), std::string::npos);
   EXPECT_NE(job.find("\x1b*b"), std::string::npos);
+}
+
+// A 2 x 2 picture (black, white; mid-gray, red) stretched over 4 x 4 device pixels at the
+// printable area's corner, halftoned by the engine with the printer's gamma; the job's bytes.
+std::string printHalftonedTile(PictureE2E& test, const std::string& printer) {
+  auto settings = pallux::testing::printerSettings(printer);
+  if (!settings) return {};
+  settings->priv.GammaFromPrinterData = 1;
+  struct {
+    BITMAPINFOHEADER h{sizeof(BITMAPINFOHEADER), 2, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    BYTE rows[2][8] = {{0, 0, 0, 255, 255, 255}, {128, 128, 128, 0, 0, 255}};
+  } dib;
+  const std::string failure =
+      pallux::testing::printDocument(printer, *settings, 1, [&](HDC dc, int) {
+        return StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 2, 2, dib.rows,
+                             reinterpret_cast<const BITMAPINFO*>(&dib.h), DIB_RGB_COLORS,
+                             SRCCOPY) == 2;
+      });
+  EXPECT_EQ(failure, "") << printer;
+  return test.job();
+}
+
+TEST_F(PictureE2E, HalftonedRoadGoldenBytes) {
+  // PostScript: the engine's halftoned colours come back through DrvCopyBits and go as a gray
+  // image (this model prints gray images), RunLength and ASCII85 encoded.
+  const std::string ps = printHalftonedTile(*this, "Page PS");
+  const std::size_t from = ps.find("\n%CB\n");
+  ASSERT_NE(from, std::string::npos);
+  const std::size_t to = ps.find("restore\n", from);
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(ps.substr(from, to + 8 - from),
+            "\n%CB\n%5:4,4(0,0,4,4=0,0,4,4)\n\n"
+            "save true true [4 0 0 4 0 0][0 1] 8 4 4 4 4 0 0 ImGray\n"
+            "!rr?$\nrrW6$\ns8N1D\nF\\GI2F`gAO\nJ,~>\n\nrestore\n");
+  // PCL XL: the engine's colours dithered by the driver to one bit, one run-length row at a time.
+  const auto stream = xlStream(printHalftonedTile(*this, "Page PCLXL"));
+  const std::string hex = [&] {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::uint8_t b : stream) {
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+    return out;
+  }();
+  // Source and destination 4 x 4, BeginImage; rows 0 and 1 black, black, white, white (1 is
+  // white); rows 2 and 3 the dithered gray and red; EndImage.
+  const std::string image =
+      "C10400F86CC10400F86BD104000400F867B0"
+      "C10000F86DC10100F863C001F865B1FA04000000003FFE00"
+      "C10100F86DC10100F863C001F865B1FA04000000003FFE00"
+      "C10200F86DC10100F863C001F865B1FA0400000000CFFE00"
+      "C10300F86DC10100F863C001F865B1FA04000000008FFE00B2";
+  EXPECT_NE(hex.find(image), std::string::npos) << hex;
 }
 
 TEST_F(PictureE2E, AFileThatIsNoPictureIsRefused) {
