@@ -142,6 +142,10 @@ class BitmapDc final : public pallux::gdi::DeviceContext, public pallux::gdi::Dc
     return pallux::engine::paintOnSurface(so_, rect, clip, brush, origin, rop3);
   }
 
+  BOOL blit(const pallux::engine::BlitCall& call) override {
+    return pallux::engine::blitOnSurface(so_, call);
+  }
+
   GrayImage gray() const {
     GrayImage image;
     image.width = info_.width;
