@@ -341,7 +341,8 @@ TEST_F(PrintCommandTest, TestPagePrintsOnEveryPageInEachLanguage) {
   std::string log;
   EXPECT_EQ(pallux::testing::GsPageCount("gs", root_.path(), ps, &log), 2) << log;
   const std::string pcl = print("--printer Office --test-page");
-  EXPECT_EQ(count(pcl, "\x0C"), 1u);
+  // The pictures' raster rows may hold any byte: sides are counted outside them.
+  EXPECT_EQ(pallux::render::testing::Pcl5Sides(pcl), 1);
   EXPECT_NE(pcl.find("\x1b%0B"), std::string::npos);  // vectors in HP-GL/2
   const std::string xl = print("--printer Office --test-page --language pclxl");
   EXPECT_NE(xl.find(") HP-PCL XL;"), std::string::npos);
@@ -364,8 +365,7 @@ TEST_F(PrintCommandTest, PicturesPrintAtTheirSizeOrFittedAndOthersAreRefused) {
   // Its own size at the printer's resolution (600 dots per inch): 300 x 150, at the top left.
   EXPECT_NE(actual.find(" 300 150 0 0 ImGray"), std::string::npos);
   // The PCL5 printer halftones it into raster graphics.
-  EXPECT_NE(print("--printer Office --image " + png.string()).find("\x1b*r1A"),
-            std::string::npos);
+  EXPECT_NE(print("--printer Office --image " + png.string()).find("\x1b*r1A"), std::string::npos);
   // A file that is no picture prints nothing.
   const std::filesystem::path junk = root_.path() / "junk.png";
   std::ofstream(junk) << "not a picture";
