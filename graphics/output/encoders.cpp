@@ -47,23 +47,25 @@ int EncAsciiHex(const BYTE* bytes, int count, char* out, int room) {
 
 namespace {
 
+// Two base-85 digits of each value below 85^2, built once at compile time.
+constexpr std::uint32_t kPair85 = 85 * 85;
+constexpr auto kBase85Pairs = [] {
+  std::array<std::array<char, 2>, kPair85> pairs{};
+  for (std::uint32_t v = 0; v < kPair85; ++v)
+    pairs[v] = {static_cast<char>(v / 85 + '!'), static_cast<char>(v % 85 + '!')};
+  return pairs;
+}();
+
 // Five base-85 digits of a 32-bit group, most significant first: the group split at 85^2 twice,
-// each remainder below 85^2 written as two digits from one table.
+// each remainder below 85^2 written as two digits from the table.
 inline void base85(std::uint32_t value, char* out) {
-  constexpr std::uint32_t kPair = 85 * 85;
-  static const auto kPairs = [] {
-    std::array<std::array<char, 2>, kPair> pairs{};
-    for (std::uint32_t v = 0; v < kPair; ++v)
-      pairs[v] = {static_cast<char>(v / 85 + '!'), static_cast<char>(v % 85 + '!')};
-    return pairs;
-  }();
-  const std::uint32_t high = value / kPair;
-  const std::uint32_t low = value - high * kPair;
-  const std::uint32_t first = high / kPair;
-  const std::uint32_t middle = high - first * kPair;
+  const std::uint32_t high = value / kPair85;
+  const std::uint32_t low = value - high * kPair85;
+  const std::uint32_t first = high / kPair85;
+  const std::uint32_t middle = high - first * kPair85;
   out[0] = static_cast<char>(first + '!');
-  std::memcpy(out + 1, kPairs[middle].data(), 2);
-  std::memcpy(out + 3, kPairs[low].data(), 2);
+  std::memcpy(out + 1, kBase85Pairs[middle].data(), 2);
+  std::memcpy(out + 3, kBase85Pairs[low].data(), 2);
 }
 
 }  // namespace
