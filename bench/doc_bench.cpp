@@ -3,12 +3,14 @@
 // the same content, written as PostScript, to the matching output device: pxlmono for PCL XL,
 // ljet4 for PCL5 and ps2write for PostScript, at the printer's resolution.
 //
-// Each page holds 50 random line segments (widths 0 to 8 hundredths of an inch, gray levels)
-// and 20 filled and outlined shapes (rectangles, rounded rectangles, ellipses, pentagons and
-// pies), the same pages for both. Reported per language: pages per second of our job, of
-// Ghostscript's, and their ratio (the goal is 2 or more); and the resident memory before and at
-// the peak of our run, for 100 and 300 pages: the peak must not grow with the page count.
-// Ghostscript's time is its whole run, start-up included, the best of three per page count.
+// Each page holds 50 random line segments (widths 0 to 8 hundredths of an inch, gray levels),
+// 20 filled and outlined shapes (rectangles, rounded rectangles, ellipses, pentagons and pies)
+// and a photo-like picture of 64 x 48 colour pixels stretched over about 2 by 1.5 inches
+// (StretchDIBits; colorimage for Ghostscript), the same pages for both. Reported per language:
+// pages per second of our job, of Ghostscript's, and their ratio (the goal is 2 or more); and the
+// resident memory before and at the peak of our run, for 100 and 300 pages: the peak must not grow
+// with the page count. Ghostscript's time is its whole run, start-up included, the best of three
+// per page count.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -48,9 +50,20 @@ struct Shape {
   BYTE fill;
 };
 
+// A picture: top-down rows of blue, green, red bytes, each row padded to 32 bits.
+constexpr int kPictureWidth = 64;
+constexpr int kPictureHeight = 48;
+constexpr int kPictureStride = (kPictureWidth * 3 + 3) / 4 * 4;
+
+struct Picture {
+  RECT box;  // hundredths of an inch
+  std::vector<BYTE> bits;
+};
+
 struct Page {
   std::vector<Line> lines;
   std::vector<Shape> shapes;
+  Picture picture;
 };
 
 // Page `n` of the reference document: the same for every language and for Ghostscript.
@@ -71,6 +84,19 @@ Page referencePage(int n) {
                            {x, y, x + between(20, 150), y + between(20, 150)},
                            static_cast<BYTE>(between(0, 255))});
   }
+  // Smooth colour gradients around a bright spot, as a photo has them.
+  const int px = between(0, kPageWidth - 200), py = between(0, kPageHeight - 150);
+  page.picture.box = {px, py, px + between(150, 200), py + between(110, 150)};
+  page.picture.bits.assign(static_cast<std::size_t>(kPictureStride) * kPictureHeight, 0);
+  const double cx = between(10, 54), cy = between(8, 40);
+  for (int y = 0; y < kPictureHeight; ++y)
+    for (int x = 0; x < kPictureWidth; ++x) {
+      BYTE* p = page.picture.bits.data() + y * kPictureStride + 3 * x;
+      const double spot = std::max(0.0, 1 - std::hypot(x - cx, y - cy) / 40);
+      p[0] = static_cast<BYTE>(255 * y / kPictureHeight);
+      p[1] = static_cast<BYTE>(200 * x / kPictureWidth);
+      p[2] = static_cast<BYTE>(255 * spot);
+    }
   return page;
 }
 
@@ -120,6 +146,14 @@ bool drawPage(HDC dc, const Page& page) {
     SelectObject(dc, old);
     DeleteObject(brush);
   }
+  const Picture& pic = page.picture;
+  BITMAPINFOHEADER info{
+      sizeof(BITMAPINFOHEADER), kPictureWidth, -kPictureHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  SetStretchBltMode(dc, HALFTONE);
+  ok = ok && StretchDIBits(dc, pic.box.left, pic.box.top, pic.box.right - pic.box.left,
+                           pic.box.bottom - pic.box.top, 0, 0, kPictureWidth, kPictureHeight,
+                           pic.bits.data(), reinterpret_cast<const BITMAPINFO*>(&info),
+                           DIB_RGB_COLORS, SRCCOPY) > 0;
   return ok;
 }
 
@@ -161,6 +195,21 @@ void writePostScriptPage(std::ostream& out, const Page& page, int number) {
     out << "gsave " << s.fill / 255.0 << " setgray fill grestore 0 setgray 0.1666 setlinewidth "
         << "stroke\n";
   }
+  // The picture: red, green, blue samples, row 0 at the top of its box.
+  const Picture& pic = page.picture;
+  out << "gsave " << pic.box.left << " " << pic.box.top << " translate "
+      << pic.box.right - pic.box.left << " " << pic.box.bottom - pic.box.top << " scale "
+      << kPictureWidth << " " << kPictureHeight << " 8 [" << kPictureWidth << " 0 0 "
+      << kPictureHeight << " 0 0] {<";
+  static const char kHex[] = "0123456789ABCDEF";
+  for (int y = 0; y < kPictureHeight; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
+      const BYTE* p = pic.bits.data() + y * kPictureStride + 3 * x;
+      for (int c : {2, 1, 0}) out << kHex[p[c] >> 4] << kHex[p[c] & 15];
+    }
+    out << "\n";
+  }
+  out << ">} false 3 colorimage grestore\n";
   out << "grestore showpage\n";
 }
 

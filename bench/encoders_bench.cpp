@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/image/image.h"
 #include "graphics/output/encoders.h"
 
 namespace {
@@ -108,6 +109,29 @@ void BM_RunLength(benchmark::State& state) {
   });
 }
 
+// The PCL raster row coders on rows of 600 dots per inch across a letter page (640 bytes a row of
+// one bit per pixel): PackBits, and delta row against the row before.
+constexpr int kRowBytes = 640;
+
+void BM_PackBits(benchmark::State& state) {
+  std::vector<BYTE> out(kRowBytes + kRowBytes / 128 + 2);
+  run(state, [&] {
+    for (int i = 0; i + kRowBytes <= kInputSize; i += kRowBytes)
+      benchmark::DoNotOptimize(
+          pallux::render::RasterCompressPackBits(kRowBytes, input().data() + i, out.data()));
+  });
+}
+
+void BM_DeltaRow(benchmark::State& state) {
+  std::vector<BYTE> out(2 * kRowBytes + 8);
+  std::vector<BYTE> seed(kRowBytes);
+  run(state, [&] {
+    for (int i = 0; i + kRowBytes <= kInputSize; i += kRowBytes)
+      benchmark::DoNotOptimize(pallux::render::RasterCompressDeltaRow(kRowBytes, input().data() + i,
+                                                                      seed.data(), out.data()));
+  });
+}
+
 // HP-GL/2 numbers: the input read as 32-bit coordinates.
 void BM_HpglNumbers(benchmark::State& state) {
   char out[8];
@@ -133,6 +157,8 @@ BENCHMARK(BM_Memcpy)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AsciiHex)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ascii85)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunLength)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PackBits)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeltaRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HpglNumbers)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PjlEscape)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

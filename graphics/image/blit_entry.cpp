@@ -14,6 +14,7 @@
 #include "graphics/core/pdev.h"
 #include "graphics/draw/draw.h"
 #include "graphics/draw/path_entry.h"
+#include "graphics/image/gray.h"
 #include "graphics/image/image.h"
 #include "platform/base/muldiv.h"
 #include "platform/engine/color_adjust.h"
@@ -160,11 +161,71 @@ const RECTL* rectClipBounds(CLIPOBJ* clip, RECTL& bounds) {
 // A bitmap sent by the driver. A bitmap the writer of the language cannot take (PCL XL writes one
 // bit per pixel only) is halftoned by the engine instead, unless it is already the engine's
 // result; anything else that was not written is reported.
+// The engine's halftoned result in the device's halftone format (24 bits a pixel outside raster
+// mode), brought to one bit per pixel for the PCL writers: its gray as ink levels through the
+// driver's ordered dither, 1 bits white as a palette-less bitmap reads them. The source rectangle
+// of the result is the whole new bitmap.
+BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect,
+                  const RECTL* clipRect, DWORD rop3, int mode) {
+  RECTL s = srcRect != nullptr ? *srcRect : RECTL{0, 0, src->sizlBitmap.cx, src->sizlBitmap.cy};
+  s.left = std::max<LONG>(s.left, 0);
+  s.top = std::max<LONG>(s.top, 0);
+  s.right = std::min<LONG>(s.right, src->sizlBitmap.cx);
+  s.bottom = std::min<LONG>(s.bottom, src->sizlBitmap.cy);
+  const LONG w = s.right - s.left;
+  const LONG h = s.bottom - s.top;
+  if (w <= 0 || h <= 0) return TRUE;
+  // A 24-bit copy of the source rectangle, whatever its format, in plain colours.
+  HBITMAP rgb = EngCreateBitmap(SIZEL{w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+  const LONG stride = (w + 3) / 4 * 4;
+  HBITMAP ink = rgb == nullptr
+                    ? nullptr
+                    : EngCreateBitmap(SIZEL{w, h}, stride, BMF_8BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* rgbSo = rgb != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(rgb)) : nullptr;
+  SURFOBJ* inkSo = ink != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(ink)) : nullptr;
+  BOOL ok = FALSE;
+  RECTL all{0, 0, w, h};
+  POINTL from{s.left, s.top};
+  if (rgbSo != nullptr && inkSo != nullptr &&
+      EngCopyBits(rgbSo, src, nullptr, nullptr, &all, &from)) {
+    auto* bits = static_cast<BYTE*>(inkSo->pvScan0);
+    for (LONG y = 0; y < h; ++y) {
+      const BYTE* in = static_cast<const BYTE*>(rgbSo->pvScan0) + y * rgbSo->lDelta;
+      BYTE* out = bits + y * stride;
+      for (LONG x = 0; x < w; ++x) {
+        const BYTE* p = in + 3 * x;  // blue, green, red, already adjusted by the engine
+        out[x] = static_cast<BYTE>(255 - (30 * p[2] + 59 * p[1] + 11 * p[0]) / 100);
+      }
+    }
+    GrayBlock block{w, h, stride, bits, 8};
+    DitherTo1bpp(pdev, &block);
+    // Dithered rows keep their stride; 1 bits are black dots, and a bitmap without a palette
+    // reads 1 as white.
+    for (LONG y = 0; y < h; ++y)
+      for (LONG i = 0; i < (w + 7) / 8; ++i)
+        bits[y * stride + i] = static_cast<BYTE>(~bits[y * stride + i]);
+    HBITMAP mono = EngCreateBitmap(SIZEL{w, h}, stride, BMF_1BPP, BMF_TOPDOWN, bits);
+    SURFOBJ* monoSo = mono != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(mono)) : nullptr;
+    if (monoSo != nullptr)
+      ok = EmitBitmap(pdev, monoSo, &all, dstRect, clipRect, rop3, nullptr, mode) != 0;
+    if (monoSo != nullptr) EngUnlockSurface(monoSo);
+    if (mono != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(mono));
+  }
+  if (inkSo != nullptr) EngUnlockSurface(inkSo);
+  if (rgbSo != nullptr) EngUnlockSurface(rgbSo);
+  if (ink != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(ink));
+  if (rgb != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(rgb));
+  return ok;
+}
+
 BOOL send(PDEV* pdev, SURFOBJ* dst, SURFOBJ* src, RECTL* srcRect, RECTL* dstRect,
           const RECTL* clipRect, DWORD rop3, XLATEOBJ* xlate, int mode, CLIPOBJ* clip) {
   if (EmitBitmap(pdev, src, srcRect, dstRect, clipRect, rop3, xlate, mode) != 0) return TRUE;
   if (!oneBit(src) && pdev->blitState < 2)
     return halftoneCall(pdev, dst, src, nullptr, clip, xlate, dstRect, srcRect, nullptr, HALFTONE);
+  if (!oneBit(src) && JobLanguage(pdev) != Lang::PostScript &&
+      emitDithered(pdev, src, srcRect, dstRect, clipRect, rop3, mode))
+    return TRUE;
   EngSetLastError(ERROR_INVALID_PARAMETER);
   return FALSE;
 }

@@ -1,6 +1,9 @@
 #include "graphics/output/encoders.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace pallux::render {
 
@@ -12,21 +15,60 @@ constexpr int kLineLength = 100;
 }  // namespace
 
 int EncAsciiHex(const BYTE* bytes, int count, char* out, int room) {
+  // Two digits a byte from one table, a line's bytes at a time.
+  static const auto kPairs = [] {
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (int b = 0; b < 256; ++b)
+      pairs[static_cast<std::size_t>(b)] = {kHexDigits[b >> 4], kHexDigits[b & 0x0F]};
+    return pairs;
+  }();
+  constexpr int kBytesPerLine = kLineLength / 2;
   int written = 0;
-  int column = 0;
-  for (int i = 0; i < count; ++i) {
-    const bool lineEnds = column + 2 >= kLineLength;
-    if (written + 2 + (lineEnds ? 1 : 0) > room) break;
-    out[written++] = kHexDigits[bytes[i] >> 4];
-    out[written++] = kHexDigits[bytes[i] & 0x0F];
-    column += 2;
-    if (column >= kLineLength) {
-      out[written++] = '\n';
-      column = 0;
+  int i = 0;
+  while (i < count) {
+    const int n = std::min(kBytesPerLine, count - i);
+    const bool lineEnds = n == kBytesPerLine;
+    if (room - written < 2 * n + (lineEnds ? 1 : 0)) {
+      // The last bytes that fit, one by one.
+      const int fit = (room - written) / 2 - ((room - written) / 2 >= kBytesPerLine ? 1 : 0);
+      for (int k = 0; k < std::min(fit, n); ++k) {
+        std::memcpy(out + written, kPairs[bytes[i + k]].data(), 2);
+        written += 2;
+      }
+      break;
     }
+    for (int k = 0; k < n; ++k) std::memcpy(out + written + 2 * k, kPairs[bytes[i + k]].data(), 2);
+    written += 2 * n;
+    i += n;
+    if (lineEnds) out[written++] = '\n';
   }
   return written;
 }
+
+namespace {
+
+// Two base-85 digits of each value below 85^2, built once at compile time.
+constexpr std::uint32_t kPair85 = 85 * 85;
+constexpr auto kBase85Pairs = [] {
+  std::array<std::array<char, 2>, kPair85> pairs{};
+  for (std::uint32_t v = 0; v < kPair85; ++v)
+    pairs[v] = {static_cast<char>(v / 85 + '!'), static_cast<char>(v % 85 + '!')};
+  return pairs;
+}();
+
+// Five base-85 digits of a 32-bit group, most significant first: the group split at 85^2 twice,
+// each remainder below 85^2 written as two digits from the table.
+inline void base85(std::uint32_t value, char* out) {
+  const std::uint32_t high = value / kPair85;
+  const std::uint32_t low = value - high * kPair85;
+  const std::uint32_t first = high / kPair85;
+  const std::uint32_t middle = high - first * kPair85;
+  out[0] = static_cast<char>(first + '!');
+  std::memcpy(out + 1, kBase85Pairs[middle].data(), 2);
+  std::memcpy(out + 3, kBase85Pairs[low].data(), 2);
+}
+
+}  // namespace
 
 int EncAscii85Group(const BYTE* bytes, int count, char* out) {
   if (count < 1 || count > 4) return 0;
@@ -37,10 +79,7 @@ int EncAscii85Group(const BYTE* bytes, int count, char* out) {
     return 1;
   }
   char digits[5];
-  for (int i = 4; i >= 0; --i) {
-    digits[i] = static_cast<char>(value % 85 + '!');
-    value /= 85;
-  }
+  base85(value, digits);
   for (int i = 0; i <= count; ++i) out[i] = digits[i];
   return count + 1;
 }
@@ -49,20 +88,54 @@ int EncAscii85(const BYTE* bytes, int count, char* out, int room) {
   int written = 0;
   int column = 0;
   int i = 0;
-  // Five digits and the newline that may follow them.
-  while (i < count && room - written >= 6) {
-    const int group = count - i >= 4 ? 4 : count - i;
-    const int n = EncAscii85Group(bytes + i, group, out + written);
+  // Whole groups while five digits and a newline surely fit.
+  while (count - i >= 4 && room - written >= 6) {
+    const std::uint32_t value = (std::uint32_t{bytes[i]} << 24) |
+                                (std::uint32_t{bytes[i + 1]} << 16) |
+                                (std::uint32_t{bytes[i + 2]} << 8) | bytes[i + 3];
+    i += 4;
+    int n = 5;
+    if (value == 0) {
+      out[written] = 'z';
+      n = 1;
+    } else {
+      base85(value, out + written);
+    }
     written += n;
     column += n;
-    i += group;
     if (column >= kLineLength) {
       out[written++] = '\n';
       column = 0;
     }
   }
+  if (i < count && room - written >= 6) {
+    const int n = EncAscii85Group(bytes + i, count - i, out + written);
+    written += n;
+    column += n;
+    if (column >= kLineLength) out[written++] = '\n';
+  }
   return written;
 }
+
+namespace {
+
+// The first of `count` bytes from `p` that equals the byte after it; `count` - 1 when none does.
+inline int firstRepeat(const BYTE* p, int count) {
+  int j = 0;
+  // Eight neighbours at a time: a zero byte in a XOR b marks an equal pair.
+  while (j + 9 <= count) {
+    std::uint64_t a, b;
+    std::memcpy(&a, p + j, 8);
+    std::memcpy(&b, p + j + 1, 8);
+    const std::uint64_t x = a ^ b;
+    if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0) break;
+    j += 8;
+  }
+  while (j + 1 < count && p[j] != p[j + 1]) ++j;
+  return j;
+}
+
+}  // namespace
 
 int EncRunLength(const BYTE* bytes, int count, BYTE* out, int room, bool endMarker) {
   int written = 0;
@@ -76,11 +149,24 @@ int EncRunLength(const BYTE* bytes, int count, BYTE* out, int room, bool endMark
       return;
     }
     out[written++] = static_cast<BYTE>(literalLength - 1);
-    for (int k = 0; k < literalLength; ++k) out[written++] = bytes[literalStart + k];
+    std::memcpy(out + written, bytes + literalStart, static_cast<std::size_t>(literalLength));
+    written += literalLength;
     literalLength = 0;
   };
   int i = 0;
   while (i < count && !full) {
+    // Bytes that differ from the next one join the literal in one step each; a literal is
+    // written out when it reaches 127 bytes.
+    int singles = firstRepeat(bytes + i, count - i);
+    while (singles > 0 && !full) {
+      const int take = std::min(singles, 127 - literalLength);
+      if (literalLength == 0) literalStart = i;
+      literalLength += take;
+      i += take;
+      singles -= take;
+      if (literalLength >= 127) flushLiteral();
+    }
+    if (full || i >= count) break;
     int run = 1;
     while (i + run < count && run < 128 && bytes[i + run] == bytes[i]) ++run;
     if (run >= 3) {

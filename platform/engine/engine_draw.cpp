@@ -8,12 +8,15 @@
 #include <QPainterPathStroker>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <variant>
 
 #include "platform/base/lasterror.h"
+#include "platform/engine/ddi_blit.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/engine_objects.h"
 
@@ -28,7 +31,7 @@ struct PaintCall {
   ULONG rop3 = 0;
 };
 
-using Record = std::variant<DrawCall, PaintCall>;
+using Record = std::variant<DrawCall, PaintCall, BlitCall>;
 
 std::mutex& recordMutex() {
   static std::mutex m;
@@ -206,7 +209,113 @@ class Dispatcher {
     return draw(fill);
   }
 
+  BOOL blit(const BlitCall& call) {
+    BitsSurface source(call.source);
+    BitsSurface mask(call.mask);
+    if ((call.source && source.so == nullptr) || (call.mask && mask.so == nullptr)) return FALSE;
+    Owned<CLIPOBJ> clip(createClip(call.clip, so_->sizlBitmap));
+    if (!clip) return FALSE;
+    if (clipRegion(clip.get()).isEmpty()) return TRUE;
+    Owned<BRUSHOBJ> brush(call.brush ? createBrush(*call.brush, so_) : nullptr);
+    if (call.brush && !brush) return FALSE;
+    XLATEOBJ* xlate = nullptr;
+    if (call.source) {
+      const BlitBits& b = *call.source;
+      const XlatePalette from =
+          BitsPerPixelOfFormat(b.format) <= 8
+              ? XlatePalette{PAL_INDEXED, b.palette.data(), static_cast<ULONG>(b.palette.size())}
+              : XlatePalette{PAL_BGR, nullptr, 0};
+      xlate = createXlate(from, surfaceColors(so_).palette());
+    }
+    const BOOL ok = blitWith(call, source.so, mask.so, clip.get(), brush.get(), xlate);
+    deleteXlate(xlate);
+    return ok;
+  }
+
  private:
+  // A surface over a blit's bits for the length of one call.
+  struct BitsSurface {
+    explicit BitsSurface(const std::optional<BlitBits>& bits) {
+      if (!bits) return;
+      const SIZEL size{bits->width, bits->height};
+      handle = EngCreateBitmap(size, bits->stride(), bits->format, bits->topDown ? BMF_TOPDOWN : 0,
+                               const_cast<BYTE*>(bits->bits));
+      if (handle != nullptr) so = EngLockSurface(reinterpret_cast<HSURF>(handle));
+    }
+    ~BitsSurface() {
+      if (so != nullptr) EngUnlockSurface(so);
+      if (handle != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(handle));
+    }
+    BitsSurface(const BitsSurface&) = delete;
+    BitsSurface& operator=(const BitsSurface&) = delete;
+    HBITMAP handle = nullptr;
+    SURFOBJ* so = nullptr;
+  };
+
+  BOOL blitWith(const BlitCall& call, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                BRUSHOBJ* brush, XLATEOBJ* xlate) {
+    RECTL dest = call.destination;
+    RECTL sourceRect = call.sourceRect;
+    POINTL sourcePoint{sourceRect.left, sourceRect.top};
+    POINTL maskPoint = call.maskPoint;
+    POINTL origin = call.brushOrigin;
+    POINTL htOrigin = call.halftoneOrigin;
+    const ULONG rop4 = call.rop4 & 0xFFFF;
+    const bool stretch =
+        source != nullptr && (dest.right - dest.left != sourceRect.right - sourceRect.left ||
+                              dest.bottom - dest.top != sourceRect.bottom - sourceRect.top);
+    if (stretch && rop4 == 0xCCCC && mask == nullptr) {
+      COLORADJUSTMENT adjustment{};
+      COLORADJUSTMENT* ca = nullptr;
+      if (call.adjustment) {
+        adjustment = *call.adjustment;
+        ca = &adjustment;
+      }
+      if (auto fn =
+              entry<PFN_DrvStretchBlt>(driver_.get(), hooks_, HOOK_STRETCHBLT, INDEX_DrvStretchBlt))
+        if (fn(so_, source, nullptr, clip, xlate, ca, &htOrigin, &dest, &sourceRect, nullptr,
+               call.stretchMode))
+          return TRUE;
+      return EngStretchBlt(so_, source, nullptr, clip, xlate, ca, &htOrigin, &dest, &sourceRect,
+                           nullptr, call.stretchMode);
+    }
+    if (stretch) {
+      // Other raster operations: the source is fitted to the destination's size first, in its
+      // own format, and then combined.
+      const LONG w = std::abs(dest.right - dest.left);
+      const LONG h = std::abs(dest.bottom - dest.top);
+      HBITMAP fitted = EngCreateBitmap(SIZEL{w, h}, 0, source->iBitmapFormat, BMF_TOPDOWN, nullptr);
+      if (fitted == nullptr) return FALSE;
+      SURFOBJ* temp = EngLockSurface(reinterpret_cast<HSURF>(fitted));
+      RECTL into{dest.right < dest.left ? w : 0, dest.bottom < dest.top ? h : 0,
+                 dest.right < dest.left ? 0 : w, dest.bottom < dest.top ? 0 : h};
+      const ULONG mode = call.stretchMode == HALFTONE ? COLORONCOLOR : call.stretchMode;
+      BOOL ok = EngStretchBlt(temp, source, nullptr, nullptr, nullptr, nullptr, nullptr, &into,
+                              &sourceRect, nullptr, mode);
+      if (ok) {
+        BlitCall same = call;
+        same.destination = {std::min(dest.left, dest.right), std::min(dest.top, dest.bottom),
+                            std::max(dest.left, dest.right), std::max(dest.top, dest.bottom)};
+        same.sourceRect = {0, 0, w, h};
+        ok = blitWith(same, temp, mask, clip, brush, xlate);
+      }
+      EngUnlockSurface(temp);
+      EngDeleteSurface(reinterpret_cast<HSURF>(fitted));
+      return ok;
+    }
+    if (auto fn = entry<PFN_DrvBitBlt>(driver_.get(), hooks_, HOOK_BITBLT, INDEX_DrvBitBlt)) {
+      if (fn(so_, source, mask, clip, xlate, &dest, source != nullptr ? &sourcePoint : nullptr,
+             mask != nullptr ? &maskPoint : nullptr, brush, &origin, rop4))
+        return TRUE;
+    } else if (rop4 == 0xCCCC && source != nullptr && mask == nullptr) {
+      if (auto fn = entry<PFN_DrvCopyBits>(driver_.get(), hooks_, HOOK_COPYBITS, INDEX_DrvCopyBits))
+        if (fn(so_, source, clip, xlate, &dest, &sourcePoint)) return TRUE;
+    }
+    return EngBitBlt(so_, source, mask, clip, xlate, &dest,
+                     source != nullptr ? &sourcePoint : nullptr,
+                     mask != nullptr ? &maskPoint : nullptr, brush, &origin, rop4);
+  }
+
   bool driverStroke(Objects& o, PATHOBJ* path, CLIPOBJ* clip, POINTL* origin, MIX mix) {
     auto fn = entry<PFN_DrvStrokePath>(driver_.get(), hooks_, HOOK_STROKEPATH, INDEX_DrvStrokePath);
     return fn != nullptr && fn(so_, path, clip, o.xform.get(), o.strokeBrush.get(), origin,
@@ -338,6 +447,28 @@ BOOL paintOnSurface(SURFOBJ* surface, const RECTL& rect, const std::optional<QRe
   return Dispatcher(surface).paint(call);
 }
 
+BOOL blitOnSurface(SURFOBJ* surface, const BlitCall& call) {
+  if (surface == nullptr || (call.source && call.source->bits == nullptr) ||
+      (call.mask && call.mask->bits == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (surfaceState(surface->hsurf).banding) {
+    // The page is drawn again in every band, long after the caller's bits are gone.
+    BlitCall kept = call;
+    for (std::optional<BlitBits>* bits : {&kept.source, &kept.mask}) {
+      if (!*bits) continue;
+      const std::size_t size =
+          static_cast<std::size_t>((*bits)->stride()) * static_cast<std::size_t>((*bits)->height);
+      auto copy = std::make_shared<std::vector<BYTE>>((*bits)->bits, (*bits)->bits + size);
+      (*bits)->bits = copy->data();
+      (*bits)->owned = std::move(copy);
+    }
+    if (recorded(surface, kept)) return TRUE;
+  }
+  return Dispatcher(surface).blit(call);
+}
+
 void beginPageRecord(SURFOBJ* surface) {
   if (surface == nullptr) return;
   std::lock_guard lock(recordMutex());
@@ -369,6 +500,14 @@ BOOL replayPageRecord(SURFOBJ* surface, POINTL bandOrigin) {
       if (call->clip) call->clip->translate(-bandOrigin.x, -bandOrigin.y);
       call->brushOrigin = moved(call->brushOrigin, bandOrigin);
       if (!dispatcher.draw(*call)) ok = FALSE;
+    } else if (auto* blit = std::get_if<BlitCall>(&record)) {
+      RECTL& d = blit->destination;
+      d = {d.left - bandOrigin.x, d.top - bandOrigin.y, d.right - bandOrigin.x,
+           d.bottom - bandOrigin.y};
+      if (blit->clip) blit->clip->translate(-bandOrigin.x, -bandOrigin.y);
+      blit->brushOrigin = moved(blit->brushOrigin, bandOrigin);
+      blit->halftoneOrigin = moved(blit->halftoneOrigin, bandOrigin);
+      if (!dispatcher.blit(*blit)) ok = FALSE;
     } else {
       auto& paint = std::get<PaintCall>(record);
       paint.rect = {paint.rect.left - bandOrigin.x, paint.rect.top - bandOrigin.y,

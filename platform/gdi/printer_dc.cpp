@@ -164,6 +164,11 @@ struct PrinterDc final : pallux::gdi::DeviceContext, pallux::gdi::DcBackend {
     return pallux::engine::paintOnSurface(current.so, rect, clip, brush, origin, rop3);
   }
 
+  BOOL blit(const pallux::engine::BlitCall& call) override {
+    if (!pageOpen) return notOnPage();
+    return pallux::engine::blitOnSurface(current.so, call);
+  }
+
   static BOOL notOnPage() {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -20,11 +20,13 @@
 #include <vector>
 
 #include "graphics/pclxl/tests/xl_test_support.h"
+#include "platform/engine/color_adjust.h"
 #include "platform/engine/engine_draw.h"
 #include "platform/gdi/dc.h"
 #include "tests/support/driver_printers.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/temp_root.h"
+#include "tools/pallux/image_page.h"
 #include "tools/pallux/test_page.h"
 
 // After the driver's headers: Qt's keyword macros would rename their fields.
@@ -138,6 +140,10 @@ class BitmapDc final : public pallux::gdi::DeviceContext, public pallux::gdi::Dc
   BOOL paint(const RECTL& rect, const std::optional<QRegion>& clip,
              const pallux::engine::DeviceBrush& brush, POINTL origin, ULONG rop3) override {
     return pallux::engine::paintOnSurface(so_, rect, clip, brush, origin, rop3);
+  }
+
+  BOOL blit(const pallux::engine::BlitCall& call) override {
+    return pallux::engine::blitOnSurface(so_, call);
   }
 
   GrayImage gray() const {
@@ -460,6 +466,221 @@ TEST_F(TestPageE2E, Pcl5JobReadsThroughItsEscapesAndHpgl) {
         program + " -dNOPAUSE -dBATCH -sDEVICE=nullpage '" + input.string() + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << program;
   }
+}
+
+// ---- Pictures: StretchDIBits through the driver's blit entries ----
+
+// A ramp of 16 gray steps, 16 x 16 pixels each, black to white.
+QImage grayRamp() {
+  QImage ramp(256, 16, QImage::Format_Grayscale8);
+  for (int y = 0; y < ramp.height(); ++y)
+    for (int x = 0; x < ramp.width(); ++x) ramp.scanLine(y)[x] = static_cast<uchar>(x / 16 * 17);
+  return ramp;
+}
+
+// The bytes of a job's PCL XL stream, after the PJL's language switch.
+pallux::render::testing::Bytes xlStream(const std::string& job) {
+  const std::size_t header = job.find(") HP-PCL XL");
+  const std::size_t end = job.rfind("\x1b%-12345X");
+  if (header == std::string::npos || end == std::string::npos) return {};
+  const std::size_t start = job.find('\n', header) + 1;
+  return pallux::render::testing::Bytes(job.begin() + static_cast<std::ptrdiff_t>(start),
+                                        job.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+// The 1-bit image of a PCL XL stream's first image (1 a white pixel), rows decoded from their
+// run-length form; its width and height.
+struct XlImage {
+  long width = 0;
+  long height = 0;
+  long destWidth = 0;
+  std::vector<std::vector<bool>> white;
+};
+std::optional<XlImage> firstXlImage(const std::vector<pallux::render::testing::XlOperator>& ops) {
+  constexpr std::uint8_t kBeginImage = 0xB0, kReadImage = 0xB1, kEndImage = 0xB2;
+  constexpr std::uint8_t kSourceWidth = 0x6C, kSourceHeight = 0x6B, kDestinationSize = 0x67;
+  XlImage image;
+  bool open = false;
+  for (const auto& op : ops) {
+    if (op.op == kBeginImage) {
+      image.width = op.attrs.at(kSourceWidth).Int();
+      image.height = op.attrs.at(kSourceHeight).Int();
+      image.destWidth = op.attrs.at(kDestinationSize).Int(0);
+      open = true;
+    } else if (op.op == kReadImage && open) {
+      // PackBits runs of one padded row.
+      std::vector<std::uint8_t> row;
+      const auto& d = op.embedded;
+      for (std::size_t i = 0; i < d.size();) {
+        const auto control = static_cast<std::int8_t>(d[i++]);
+        if (control >= 0) {
+          for (int k = 0; k <= control && i < d.size(); ++k) row.push_back(d[i++]);
+        } else if (control != -128 && i < d.size()) {
+          row.insert(row.end(), static_cast<std::size_t>(1 - control), d[i++]);
+        }
+      }
+      std::vector<bool> bits(static_cast<std::size_t>(image.width));
+      for (long x = 0; x < image.width; ++x)
+        bits[static_cast<std::size_t>(x)] =
+            static_cast<std::size_t>(x / 8) < row.size() && ((row[x / 8] >> (7 - x % 8)) & 1) != 0;
+      image.white.push_back(std::move(bits));
+    } else if (op.op == kEndImage && open) {
+      return image;
+    }
+  }
+  return std::nullopt;
+}
+
+class PictureE2E : public TestPageE2E {
+ public:
+  std::string job() { return readFile(output_); }
+
+ protected:
+  std::string printPicture(const std::string& printer, const QImage& picture,
+                           bool gammaFromPrinterData = false) {
+    auto settings = pallux::testing::printerSettings(printer);
+    if (!settings) return {};
+    if (gammaFromPrinterData) settings->priv.GammaFromPrinterData = 1;
+    std::string failure = pallux::testing::printDocument(printer, *settings, 1, [&](HDC dc, int) {
+      return pallux::tool::DrawPicture(dc, picture, pallux::tool::ImageFit::Page);
+    });
+    EXPECT_EQ(failure, "") << printer;
+    return readFile(output_);
+  }
+};
+
+TEST_F(PictureE2E, PostScriptGrayRampRendersItsLevelsInGhostscript) {
+  const std::string job = printPicture("Page PS", grayRamp());
+  ASSERT_FALSE(job.empty());
+  std::string log;
+  EXPECT_EQ(pallux::testing::GsPageCount("gs", root_.path(), job, &log), 1) << log;
+  const Geometry g = geometry("Page PS");
+  constexpr int kDpi = 50;
+  auto page = renderPostScript(root_.path(), job, kDpi, &log);
+  ASSERT_TRUE(page) << log;
+  keepImage(*page, "ps-ramp", 1);
+  // The ramp fills the printable width and is centred; steps are measured on their middle half.
+  const double scale = static_cast<double>(kDpi) / g.info.dpiX;
+  const double width = g.info.width, height = width / 16;
+  const double top = (g.info.height - height) / 2;
+  const int y0 = static_cast<int>((g.offset.y + top + height / 4) * scale);
+  const int y1 = static_cast<int>((g.offset.y + top + 3 * height / 4) * scale);
+  // This model prefers gray-scale images: its PostScript tone curve is the identity.
+  for (int step = 0; step < 16; ++step) {
+    const int x0 = static_cast<int>((g.offset.x + width * (step + 0.25) / 16) * scale);
+    const int x1 = static_cast<int>((g.offset.x + width * (step + 0.75) / 16) * scale);
+    long sum = 0, count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x, ++count) sum += page->at(x, y);
+    ASSERT_GT(count, 0);
+    EXPECT_NEAR(static_cast<double>(sum) / count, step * 17, 3) << "step " << step;
+  }
+}
+
+TEST_F(PictureE2E, PclXlGrayRampIsHalftonedWithThePrintersGamma) {
+  const std::string job = printPicture("Page PCLXL", grayRamp());
+  ASSERT_FALSE(job.empty());
+  const auto ops = pallux::render::testing::ParseXl(xlStream(job));
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  auto image = firstXlImage(ops);
+  ASSERT_TRUE(image);
+  const Geometry g = geometry("Page PCLXL");
+  // Halftoned by the engine at the device's resolution, over the printable width.
+  EXPECT_EQ(image->width, g.info.width);
+  EXPECT_EQ(image->destWidth, g.info.width);
+  ASSERT_EQ(static_cast<long>(image->white.size()), image->height);
+  // Without printer data the gamma factor is 0.88, contrast and brightness 0.
+  COLORADJUSTMENT ca = pallux::engine::defaultColorAdjustment();
+  ca.caRedGamma = ca.caGreenGamma = ca.caBlueGamma = 8800;
+  const pallux::engine::ColorAdjuster adjust(ca);
+  for (int step = 0; step < 16; ++step) {
+    const long x0 = image->width * (4 * step + 1) / 64, x1 = image->width * (4 * step + 3) / 64;
+    long white = 0, count = 0;
+    for (const auto& row : image->white)
+      for (long x = x0; x < x1; ++x, ++count) white += row[static_cast<std::size_t>(x)] ? 1 : 0;
+    const double expected = (adjust.adjust(RGB(step * 17, step * 17, step * 17)) & 0xFF) / 255.0;
+    EXPECT_NEAR(static_cast<double>(white) / count, expected, 0.03) << "step " << step;
+  }
+}
+
+TEST_F(PictureE2E, Pcl5PictureIsRasterGraphicsThatReadsThrough) {
+  const std::string job = printPicture("Page PCL5", grayRamp());
+  ASSERT_FALSE(job.empty());
+  int pages = 0;
+  EXPECT_EQ(readPcl5(job, &pages), "");
+  EXPECT_EQ(pages, 1);
+  const Geometry g = geometry("Page PCL5");
+  // Raster graphics of the picture's size at the printable width, started and ended once.
+  const std::string size = "\x1b*r" + std::to_string(g.info.width) + "s";
+  EXPECT_NE(job.find(size), std::string::npos);
+  EXPECT_NE(job.find("\x1b*r1A"), std::string::npos);
+  EXPECT_NE(job.find("\x1b*rB"), std::string::npos);
+  EXPECT_NE(job.find("\x1b*b"), std::string::npos);
+}
+
+// A 2 x 2 picture (black, white; mid-gray, red) stretched over 4 x 4 device pixels at the
+// printable area's corner, halftoned by the engine with the printer's gamma; the job's bytes.
+std::string printHalftonedTile(PictureE2E& test, const std::string& printer) {
+  auto settings = pallux::testing::printerSettings(printer);
+  if (!settings) return {};
+  settings->priv.GammaFromPrinterData = 1;
+  struct {
+    BITMAPINFOHEADER h{sizeof(BITMAPINFOHEADER), 2, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    BYTE rows[2][8] = {{0, 0, 0, 255, 255, 255}, {128, 128, 128, 0, 0, 255}};
+  } dib;
+  const std::string failure =
+      pallux::testing::printDocument(printer, *settings, 1, [&](HDC dc, int) {
+        return StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 2, 2, dib.rows,
+                             reinterpret_cast<const BITMAPINFO*>(&dib.h), DIB_RGB_COLORS,
+                             SRCCOPY) == 2;
+      });
+  EXPECT_EQ(failure, "") << printer;
+  return test.job();
+}
+
+TEST_F(PictureE2E, HalftonedRoadGoldenBytes) {
+  // PostScript: the engine's halftoned colours come back through DrvCopyBits and go as a gray
+  // image (this model prints gray images), RunLength and ASCII85 encoded.
+  const std::string ps = printHalftonedTile(*this, "Page PS");
+  const std::size_t from = ps.find("\n%CB\n");
+  ASSERT_NE(from, std::string::npos);
+  const std::size_t to = ps.find("restore\n", from);
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(ps.substr(from, to + 8 - from),
+            "\n%CB\n%5:4,4(0,0,4,4=0,0,4,4)\n\n"
+            "save true true [4 0 0 4 0 0][0 1] 8 4 4 4 4 0 0 ImGray\n"
+            "!rr?$\nrrW6$\ns8N1D\nF\\GI2F`gAO\nJ,~>\n\nrestore\n");
+  // PCL XL: the engine's colours dithered by the driver to one bit, one run-length row at a time.
+  const auto stream = xlStream(printHalftonedTile(*this, "Page PCLXL"));
+  const std::string hex = [&] {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::uint8_t b : stream) {
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+    return out;
+  }();
+  // Source and destination 4 x 4, BeginImage; rows 0 and 1 black, black, white, white (1 is
+  // white); rows 2 and 3 the dithered gray and red; EndImage.
+  const std::string image =
+      "C10400F86CC10400F86BD104000400F867B0"
+      "C10000F86DC10100F863C001F865B1FA04000000003FFE00"
+      "C10100F86DC10100F863C001F865B1FA04000000003FFE00"
+      "C10200F86DC10100F863C001F865B1FA0400000000CFFE00"
+      "C10300F86DC10100F863C001F865B1FA04000000008FFE00B2";
+  EXPECT_NE(hex.find(image), std::string::npos) << hex;
+}
+
+TEST_F(PictureE2E, AFileThatIsNoPictureIsRefused) {
+  const stdfs::path junk = root_.path() / "junk.png";
+  std::ofstream(junk) << "not a picture";
+  std::string error;
+  EXPECT_TRUE(pallux::tool::ReadPicture(junk.string(), error).isNull());
+  EXPECT_NE(error.find("junk.png"), std::string::npos) << error;
+  error.clear();
+  EXPECT_TRUE(pallux::tool::ReadPicture((root_.path() / "missing.bmp").string(), error).isNull());
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

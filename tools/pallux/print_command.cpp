@@ -1,6 +1,6 @@
-// pallux print: prints a document through a printer device context, of blank pages or of the
-// built-in test page, with the job's device settings taken from the printer's defaults and
-// changed by the options.
+// pallux print: prints a document through a printer device context, of blank pages, of the
+// built-in test page or of a picture, with the job's device settings taken from the printer's
+// defaults and changed by the options.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -18,6 +18,7 @@
 #include "platform/gdi/wingdi.h"
 #include "platform/spooler/winspool.h"
 #include "tools/pallux/commands.h"
+#include "tools/pallux/image_page.h"
 #include "tools/pallux/printer_handle.h"
 #include "tools/pallux/test_page.h"
 
@@ -261,9 +262,23 @@ bool printBanner(HDC dc) {
 
 Outcome printDocument(const Invocation& call) {
   const bool testPage = call.option("test-page").has_value();
-  int pages = testPage ? 1 : 0;
+  const auto imageFile = call.option("image");
+  if (testPage && imageFile) return Outcome::usage("--image and --test-page cannot be combined");
+  int fitChoice = -1;
+  if (Outcome bad = readChoice(call, "fit", {"page", "actual"}, fitChoice); !bad.succeeded())
+    return bad;
+  if (fitChoice >= 0 && !imageFile) return Outcome::usage("--fit goes with --image");
+  const ImageFit fit = fitChoice == 1 ? ImageFit::Actual : ImageFit::Page;
+  int pages = testPage || imageFile ? 1 : 0;
   if (Outcome bad = readNumber(call, "pages", 1, kMaxPages, pages); !bad.succeeded()) return bad;
-  if (pages == 0) return Outcome::usage("print needs --pages N or --test-page");
+  if (pages == 0) return Outcome::usage("print needs --pages N, --test-page or --image FILE");
+  // The picture is read before anything is printed: a file that is not one prints nothing.
+  QImage picture;
+  if (imageFile) {
+    std::string error;
+    picture = ReadPicture(std::string(*imageFile), error);
+    if (picture.isNull()) return Outcome::failure(error);
+  }
 
   PrinterHandle printer;
   const std::string shown = *call.option("printer");
@@ -321,7 +336,8 @@ Outcome printDocument(const Invocation& call) {
         ++nextTab;
       }
       if (outcome.succeeded() &&
-          (StartPage(dc) <= 0 || (testPage && !DrawTestPage(dc)) || EndPage(dc) <= 0))
+          (StartPage(dc) <= 0 || (testPage && !DrawTestPage(dc)) ||
+           (imageFile && !DrawPicture(dc, picture, fit)) || EndPage(dc) <= 0))
         outcome = Outcome::failure("page " + std::to_string(page) + " failed (error " +
                                    std::to_string(GetLastError()) + ")");
     }
@@ -336,6 +352,8 @@ constexpr Option kPrintOptions[] = {
     {"printer", "NAME", "the printer to print on", true},
     {"pages", "N", "the number of pages of the document (blank unless --test-page)"},
     {"test-page", "", "print the built-in test page (on every page; one page by default)"},
+    {"image", "FILE", "print a BMP, PNG or JPEG picture (on every page; one page by default)"},
+    {"fit", "FIT", "the picture's size: page (the printable area, the default) or actual"},
     {"language", "LANG", "ps, pcl or pclxl (default: the printer's)"},
     {"copies", "N", "copies of the document (1 to 999)"},
     {"nup", "N", "pages per side: 1, 2, 4, 6, 8, 9, 12 or 16 (PostScript and PCL XL)"},
@@ -356,7 +374,7 @@ constexpr Option kPrintOptions[] = {
 const Command& printCommand() {
   static const Command command{
       .name = "print",
-      .summary = "Print a document of blank pages, or the test page, on a printer.",
+      .summary = "Print a document of blank pages, the test page or a picture on a printer.",
       .options = kPrintOptions,
       .run = printDocument,
       .details =

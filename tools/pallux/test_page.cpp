@@ -2,6 +2,7 @@
 // page) mapped isotropically onto the printable area.
 #include "tools/pallux/test_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -223,6 +224,51 @@ void rotatedGroup(Page& page) {
   page.check(RestoreDC(dc, saved));
 }
 
+// Pictures through StretchDIBits in the right-hand column: a gray ramp of sixteen steps (an 8-bit
+// gray DIB), a photo-like colour picture (24 bits) and a 1-bit pattern, each stretched.
+void pictures(Page& page) {
+  HDC dc = page.dc();
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colors[256];
+  } info{};
+  info.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 16, 1, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 256; ++i)
+    info.colors[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  BYTE ramp[16];
+  for (int i = 0; i < 16; ++i) ramp[i] = static_cast<BYTE>(i * 17);
+  const auto* bmi = reinterpret_cast<const BITMAPINFO*>(&info);
+  const int oldMode = SetStretchBltMode(dc, HALFTONE);
+  page.check(
+      StretchDIBits(dc, 690, 780, 100, 40, 0, 0, 16, 1, ramp, bmi, DIB_RGB_COLORS, SRCCOPY) == 1);
+
+  // A bright spot on gradients of green across and blue down, 32 x 24 pixels, top row first.
+  constexpr int kW = 32, kH = 24, kStride = kW * 3;
+  BYTE photo[kStride * kH];
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      BYTE* p = photo + y * kStride + 3 * x;
+      const double spot = std::max(0.0, 1 - std::hypot(x - 12.0, y - 9.0) / 18);
+      p[0] = static_cast<BYTE>(255 * y / kH);
+      p[1] = static_cast<BYTE>(200 * x / kW);
+      p[2] = static_cast<BYTE>(255 * spot);
+    }
+  info.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kW, -kH, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  page.check(StretchDIBits(dc, 690, 840, 100, 75, 0, 0, kW, kH, photo, bmi, DIB_RGB_COLORS,
+                           SRCCOPY) == kH);
+
+  // Checks of 2 x 2 pixels, black on white, 8 x 8 pixels (rows of 4 bytes).
+  const BYTE checks[8 * 4] = {0x33, 0, 0, 0, 0x33, 0, 0, 0, 0xCC, 0, 0, 0, 0xCC, 0, 0, 0,
+                              0x33, 0, 0, 0, 0x33, 0, 0, 0, 0xCC, 0, 0, 0, 0xCC, 0, 0, 0};
+  info.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 8, 8, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+  info.colors[0] = RGBQUAD{0, 0, 0, 0};
+  info.colors[1] = RGBQUAD{255, 255, 255, 0};
+  SetStretchBltMode(dc, COLORONCOLOR);
+  page.check(
+      StretchDIBits(dc, 690, 935, 100, 100, 0, 0, 8, 8, checks, bmi, DIB_RGB_COLORS, SRCCOPY) == 8);
+  if (oldMode != 0) SetStretchBltMode(dc, oldMode);
+}
+
 }  // namespace
 
 bool DrawTestPage(HDC dc) {
@@ -243,6 +289,7 @@ bool DrawTestPage(HDC dc) {
   grays(page);
   clipPath(page);
   rotatedGroup(page);
+  pictures(page);
   page.check(RestoreDC(dc, saved));
   return page.ok();
 }

@@ -17,6 +17,9 @@
 #include "tests/support/ghostscript.h"
 #include "tests/support/temp_root.h"
 
+// After the driver's headers: Qt's keyword macros would rename their fields.
+#include <QImage>
+
 namespace {
 
 struct ProgramRun {
@@ -338,10 +341,39 @@ TEST_F(PrintCommandTest, TestPagePrintsOnEveryPageInEachLanguage) {
   std::string log;
   EXPECT_EQ(pallux::testing::GsPageCount("gs", root_.path(), ps, &log), 2) << log;
   const std::string pcl = print("--printer Office --test-page");
-  EXPECT_EQ(count(pcl, "\x0C"), 1u);
+  // The pictures' raster rows may hold any byte: sides are counted outside them.
+  EXPECT_EQ(pallux::render::testing::Pcl5Sides(pcl), 1);
   EXPECT_NE(pcl.find("\x1b%0B"), std::string::npos);  // vectors in HP-GL/2
   const std::string xl = print("--printer Office --test-page --language pclxl");
   EXPECT_NE(xl.find(") HP-PCL XL;"), std::string::npos);
+}
+
+TEST_F(PrintCommandTest, PicturesPrintAtTheirSizeOrFittedAndOthersAreRefused) {
+  // A 96 dots-per-inch PNG of 48 x 24 pixels: half an inch by a quarter.
+  const std::filesystem::path png = root_.path() / "tile.png";
+  QImage tile(48, 24, QImage::Format_RGB32);
+  tile.fill(qRgb(200, 30, 30));
+  tile.setDotsPerMeterX(3780);
+  tile.setDotsPerMeterY(3780);
+  ASSERT_TRUE(tile.save(QString::fromStdString(png.string())));
+  // The PostScript printer prints gray images: one image operator on each page, no error.
+  const std::string fitted = print("--printer PS --image " + png.string() + " --pages 2");
+  EXPECT_EQ(count(fitted, "ImGray"), 3u);  // the procedure set's definition and two pages
+  std::string log;
+  EXPECT_EQ(pallux::testing::GsPageCount("gs", root_.path(), fitted, &log), 2) << log;
+  const std::string actual = print("--printer PS --image " + png.string() + " --fit actual");
+  // Its own size at the printer's resolution (600 dots per inch): 300 x 150, at the top left.
+  EXPECT_NE(actual.find(" 300 150 0 0 ImGray"), std::string::npos);
+  // The PCL5 printer halftones it into raster graphics.
+  EXPECT_NE(print("--printer Office --image " + png.string()).find("\x1b*r1A"), std::string::npos);
+  // A file that is no picture prints nothing.
+  const std::filesystem::path junk = root_.path() / "junk.png";
+  std::ofstream(junk) << "not a picture";
+  std::filesystem::remove(root_.path() / "output" / "FILE.prn");
+  const ProgramRun run = pallux("print --printer PS --image " + junk.string());
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(count(run.output, "\n"), 1u) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "output" / "FILE.prn"));
 }
 
 TEST_F(PrintCommandTest, WrongOptionsAreRefusedWithAClearMessage) {
@@ -364,7 +396,11 @@ TEST_F(PrintCommandTest, WrongOptionsAreRefusedWithAClearMessage) {
       {"--printer PS --pages 2 --tab-sheet 3", 2, "--tab-sheet takes page numbers from 0 to 2"},
       {"--printer PS --pages 2 --tab-sheet 1,,2", 2, "--tab-sheet takes page numbers"},
       {"--printer PS --pages 2 --tab-sheet 0,1", 2, "both before and after page 1"},
-      {"--printer PS", 2, "print needs --pages N or --test-page"},
+      {"--printer PS", 2, "print needs --pages N, --test-page or --image FILE"},
+      {"--printer PS --test-page --image a.png", 2, "--image and --test-page cannot be combined"},
+      {"--printer PS --pages 1 --fit page", 2, "--fit goes with --image"},
+      {"--printer PS --image a.png --fit stretched", 2, "--fit must be one of page, actual"},
+      {"--printer PS --image /nonexistent/a.png", 1, "cannot read picture '/nonexistent/a.png'"},
       // Two-sided, a sheet can only follow the back of a sheet (or the last page).
       {"--printer PS --pages 4 --duplex long --tab-sheet 1", 2,
        "--tab-sheet: a two-sided job places tab sheets only after an even page or the last page, "

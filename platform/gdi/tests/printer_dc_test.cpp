@@ -472,3 +472,107 @@ TEST_F(PrinterDcTest, ABandedPageReplaysItsDrawingInEveryBand) {
   EXPECT_EQ(order, (std::vector<std::string>{"StartBanding", "StrokePath", "NextBand", "StrokePath",
                                              "NextBand"}));
 }
+
+namespace {
+
+std::vector<std::string> blitCalls(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  for (const auto& call : calls)
+    if (call.rfind("BitBlt", 0) == 0 || call.rfind("StretchBlt", 0) == 0 ||
+        call.rfind("CopyBits", 0) == 0 || call.rfind("Band black", 0) == 0)
+      out.push_back(call);
+  return out;
+}
+
+// A 4 x 2 bottom-up 24-bit DIB: the bottom row black, the top row white.
+struct TinyDib {
+  BITMAPINFOHEADER h{sizeof(BITMAPINFOHEADER), 4, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  BYTE rows[2][12] = {{0}, {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}};
+  const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(&h); }
+};
+
+}  // namespace
+
+TEST_F(PrinterDcTest, ImagesReachTheDriversBlitEntriesOnlyOnAPage) {
+  HDC dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  TinyDib dib;
+  DOCINFOW info = doc(u"Images");
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  // Outside a page there is nowhere to draw.
+  EXPECT_EQ(
+      StretchDIBits(dc, 0, 0, 8, 4, 0, 0, 4, 2, dib.rows, dib.info(), DIB_RGB_COLORS, SRCCOPY), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_EQ(
+      StretchDIBits(dc, 100, 200, 8, 4, 0, 0, 4, 2, dib.rows, dib.info(), DIB_RGB_COLORS, SRCCOPY),
+      2);
+  EXPECT_EQ(SetDIBitsToDevice(dc, 10, 20, 4, 2, 0, 0, 0, 2, dib.rows, dib.info(), DIB_RGB_COLORS),
+            2);
+  SetStretchBltMode(dc, HALFTONE);
+  COLORADJUSTMENT ca{};
+  GetColorAdjustment(dc, &ca);
+  ca.caRedGamma = ca.caGreenGamma = ca.caBlueGamma = 18000;
+  ASSERT_TRUE(SetColorAdjustment(dc, &ca));
+  IntersectClipRect(dc, 0, 0, 50, 50);
+  EXPECT_EQ(
+      StretchDIBits(dc, 0, 8, 8, -4, 0, 0, 4, 2, dib.rows, dib.info(), DIB_RGB_COLORS, SRCCOPY), 2);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  // The top row (white, device colour 1) is the source's first; a mirrored destination keeps its
+  // edges reversed for the driver.
+  EXPECT_EQ(blitCalls(driver_.calls()),
+            (std::vector<std::string>{
+                "StretchBlt src=24:4x2 first=1 dest=100,200,108,204 from=0,0,4,2 mode=1 clip=0",
+                "BitBlt src=24:4x2 first=1 dest=10,20,14,22 at=0,0 rop=CCCC clip=0",
+                "StretchBlt src=24:4x2 first=1 dest=0,8,8,4 from=0,0,4,2 mode=4 clip=1 "
+                "gamma=18000",
+            }));
+}
+
+TEST_F(PrinterDcTest, BlitsADriverDeclinesAreDrawnByTheEngineAndHandedToCopyBits) {
+  driver_.set("declineBlits");
+  HDC dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  TinyDib dib;
+  DOCINFOW info = doc(u"Declined");
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_EQ(
+      StretchDIBits(dc, 100, 200, 8, 4, 0, 0, 4, 2, dib.rows, dib.info(), DIB_RGB_COLORS, SRCCOPY),
+      2);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  const auto calls = blitCalls(driver_.calls());
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].rfind("StretchBlt", 0), 0u);
+  // The engine stretched the picture in the device's format: white on top, black below.
+  EXPECT_EQ(calls[1], "CopyBits src=24:8x4 first=1 dest=100,200,108,204 clip=0");
+}
+
+TEST_F(PrinterDcTest, ABandedPageDrawsItsPicturesInEveryBand) {
+  driver_.set("banding");
+  HDC dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW info = doc(u"Banded images");
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  {
+    // The caller's bits are gone before the bands are drawn.
+    TinyDib dib;
+    EXPECT_EQ(StretchDIBits(dc, 100, 100, 40, 20, 0, 0, 4, 2, dib.rows, dib.info(), DIB_RGB_COLORS,
+                            SRCCOPY),
+              2);
+    std::memset(dib.rows, 0xFF, sizeof dib.rows);
+  }
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  // Replayed in both bands; the black bottom half of the picture (40 x 10) is on the page.
+  EXPECT_EQ(blitCalls(driver_.calls()),
+            (std::vector<std::string>{
+                "StretchBlt src=24:4x2 first=1 dest=100,100,140,120 from=0,0,4,2 mode=1 clip=0",
+                "StretchBlt src=24:4x2 first=1 dest=100,100,140,120 from=0,0,4,2 mode=1 clip=0",
+                "Band black=400"}));
+}

@@ -32,10 +32,22 @@ class RecordingDc final : public gdi::DeviceContext, public gdi::DcBackend {
     return TRUE;
   }
 
+  BOOL blit(const engine::BlitCall& call) override {
+    blits.push_back(call);
+    return TRUE;
+  }
+  // Takes bitmaps like a memory device context when asked to.
+  BOOL selectBitmap(const std::shared_ptr<gdi::Bitmap>& bitmap) override {
+    if (!takesBitmaps) return DcBackend::selectBitmap(bitmap);
+    return TRUE;
+  }
+
   // A letter page at 600 dots per inch.
   gdi::DeviceInfo info{5100, 6600, 600, 600};
+  bool takesBitmaps = false;
   std::vector<engine::DrawCall> draws;
   std::vector<PaintCall> paints;
+  std::vector<engine::BlitCall> blits;
 };
 
 // A recording device context behind a handle, removed again at the end of the test.

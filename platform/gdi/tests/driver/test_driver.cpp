@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/strings.h"
+#include "platform/engine/ddi_blit.h"
 #include "platform/engine/ddi_draw.h"
 #include "platform/engine/winddi.h"
 
@@ -33,6 +34,7 @@ struct Config {
   bool failStartDoc = false;
   bool failEndDoc = false;
   bool noEscape = false;
+  bool declineBlits = false;
 };
 
 std::mutex logMutex;
@@ -198,6 +200,13 @@ BOOL WINAPI TestNextBand(SURFOBJ* so, POINTL* origin) {
   }
   pdev->bandState = 1;
   *origin = {-1, -1};
+  // What the page's pictures left on the band: its black pixels, when there are any.
+  ULONG black = 0;
+  for (LONG y = 0; y < so->sizlBitmap.cy; ++y) {
+    const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + y * so->lDelta;
+    for (LONG x = 0; x < so->sizlBitmap.cx; ++x) black += ((row[x / 8] >> (7 - x % 8)) & 1) == 0;
+  }
+  if (black > 0) record("Band black=" + std::to_string(black));
   return sendPage(pdev);
 }
 
@@ -270,6 +279,62 @@ BOOL WINAPI TestStrokeAndFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFO
   return pdevOf(so) != nullptr;
 }
 
+// The blits: the source's depth and size, the rectangles, the ROP, and the device colour (0 or
+// 1) of the first source pixel. A banded page goes on to the engine, as raster drivers do.
+std::string rectText(const RECTL* r) {
+  return std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) +
+         "," + std::to_string(r->bottom);
+}
+
+std::string sourceText(SURFOBJ* source, XLATEOBJ* xlate, LONG x, LONG y) {
+  if (source == nullptr) return " src=none";
+  const ULONG bpp = BitsPerPixelOfFormat(source->iBitmapFormat);
+  const BYTE* row = static_cast<const BYTE*>(source->pvScan0) + y * source->lDelta;
+  ULONG v = 0;
+  if (bpp <= 8)
+    v = (row[x * bpp / 8] >> (8 - bpp - x * bpp % 8)) & ((1u << bpp) - 1);
+  else
+    std::memcpy(&v, row + x * bpp / 8, bpp / 8);
+  return " src=" + std::to_string(bpp) + ":" + std::to_string(source->sizlBitmap.cx) + "x" +
+         std::to_string(source->sizlBitmap.cy) +
+         " first=" + std::to_string(xlate != nullptr ? XLATEOBJ_iXlate(xlate, v) : v);
+}
+
+char hex(ULONG v) {
+  return "0123456789ABCDEF"[v & 0xF];
+}
+
+BOOL WINAPI TestBitBlt(SURFOBJ* so, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                       RECTL* dest, POINTL* at, POINTL* maskAt, BRUSHOBJ* brush, POINTL* origin,
+                       ROP4 rop4) {
+  std::string rop = {hex(rop4 >> 12), hex(rop4 >> 8), hex(rop4 >> 4), hex(rop4)};
+  record("BitBlt" + sourceText(source, xlate, at ? at->x : 0, at ? at->y : 0) + " dest=" +
+         rectText(dest) + (at ? " at=" + std::to_string(at->x) + "," + std::to_string(at->y) : "") +
+         " rop=" + rop + clipText(clip) + (mask ? " mask=" + std::to_string(maskAt->x) : "") +
+         (brush ? " brush" : ""));
+  if (so->iType == STYPE_BITMAP)
+    return EngBitBlt(so, source, mask, clip, xlate, dest, at, maskAt, brush, origin, rop4);
+  return config.declineBlits ? FALSE : TRUE;
+}
+
+BOOL WINAPI TestStretchBlt(SURFOBJ* so, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                           XLATEOBJ* xlate, COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* dest,
+                           RECTL* from, POINTL* maskAt, ULONG mode) {
+  record("StretchBlt" + sourceText(source, xlate, from->left, from->top) +
+         " dest=" + rectText(dest) + " from=" + rectText(from) + " mode=" + std::to_string(mode) +
+         clipText(clip) + (ca ? " gamma=" + std::to_string(ca->caRedGamma) : ""));
+  if (so->iType == STYPE_BITMAP)
+    return EngStretchBlt(so, source, mask, clip, xlate, ca, htOrigin, dest, from, maskAt, mode);
+  return config.declineBlits ? FALSE : TRUE;
+}
+
+BOOL WINAPI TestCopyBits(SURFOBJ* so, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dest,
+                         POINTL* at) {
+  record("CopyBits" + sourceText(source, xlate, at->x, at->y) + " dest=" + rectText(dest) +
+         clipText(clip));
+  return pdevOf(so) != nullptr;
+}
+
 template <typename F>
 DRVFN entry(ULONG index, F function) {
   return DRVFN{index, reinterpret_cast<PFN>(function)};
@@ -291,6 +356,9 @@ DRVFN table[] = {
     entry(INDEX_DrvStrokePath, &TestStrokePath),
     entry(INDEX_DrvFillPath, &TestFillPath),
     entry(INDEX_DrvStrokeAndFillPath, &TestStrokeAndFillPath),
+    entry(INDEX_DrvBitBlt, &TestBitBlt),
+    entry(INDEX_DrvStretchBlt, &TestStretchBlt),
+    entry(INDEX_DrvCopyBits, &TestCopyBits),
     entry(INDEX_DrvEscape, &TestEscape),  // last: "noEscape" leaves it out
 };
 
@@ -332,6 +400,7 @@ PALLUX_EXPORT void TestDriverConfigure(const char* key, int value) {
   if (k == "failStartDoc") config.failStartDoc = value != 0;
   if (k == "failEndDoc") config.failEndDoc = value != 0;
   if (k == "noEscape") config.noEscape = value != 0;
+  if (k == "declineBlits") config.declineBlits = value != 0;
 }
 
 // The call log so far, one call a line; the caller frees nothing (a copy is kept per call).
