@@ -41,7 +41,7 @@ class PALLUX_API CFileDialog : public CCommonDialog {
 
  protected:
   char m_szFileName[MAX_PATH]{};
-  char m_szFileTitle[64]{};
+  char m_szFileTitle[MAX_PATH]{};
   CString m_strFilter;
   CString m_strDefExt;
 };
