@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "platform/framework/dialog.h"
+#include "platform/framework/winapp.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
 
 namespace pallux::ui::testing {
@@ -19,7 +20,7 @@ Qt::CursorShape shownCursor() {
 }
 
 TEST_F(FrameworkDrawing, TheHourglassLastsUntilTheOutermostWaitEnds) {
-  SetCursor(LoadCursorA(nullptr, IDC_CROSS));
+  SetCursor(AfxGetApp()->LoadStandardCursor(IDC_CROSS));
   {
     CWaitCursor outer;
     EXPECT_EQ(shownCursor(), Qt::WaitCursor);
