@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,10 +118,12 @@ class CommonDialogs : public UiTest {
   template <class Call>
   static auto run(Call call, std::vector<std::function<void(HWND)>> steps) {
     auto next = std::make_shared<std::function<void(std::size_t)>>();
-    *next = [steps, next](std::size_t i) {
+    // Pending timers keep the chain alive; the chain does not keep itself.
+    std::weak_ptr<std::function<void(std::size_t)>> weak = next;
+    *next = [steps, weak](std::size_t i) {
       if (i >= steps.size()) return;
       steps[i](activeDialog());
-      QTimer::singleShot(5, [next, i] { (*next)(i + 1); });
+      if (auto self = weak.lock()) QTimer::singleShot(5, [self, i] { (*self)(i + 1); });
     };
     QTimer::singleShot(0, [next] { (*next)(0); });
     return call();
