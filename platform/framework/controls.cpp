@@ -739,13 +739,21 @@ int CListCtrl::GetTopIndex() const {
 BOOL CListCtrl::EnsureVisible(int item, BOOL partialOk) {
   return lb(this, LVM_ENSUREVISIBLE, index(item), partialOk);
 }
+namespace {
+// The label edit as an edit object; it stays valid until the next label edit is asked for.
+CEdit* labelEdit(HWND edit) {
+  static pallux::framework::TemporaryObjects<CEdit, HWND> edits(
+      [](CEdit& e, HWND h) { e.m_hWnd = h; }, [](CEdit& e) { e.m_hWnd = nullptr; });
+  edits.clear();
+  return edit == nullptr ? nullptr : edits.find(edit);
+}
+}  // namespace
+
 CEdit* CListCtrl::EditLabel(int item) {
-  return static_cast<CEdit*>(
-      FromHandle(reinterpret_cast<HWND>(::SendMessageA(m_hWnd, LVM_EDITLABELA, index(item), 0))));
+  return labelEdit(reinterpret_cast<HWND>(::SendMessageA(m_hWnd, LVM_EDITLABELA, index(item), 0)));
 }
 CEdit* CListCtrl::GetEditControl() const {
-  return static_cast<CEdit*>(
-      FromHandle(reinterpret_cast<HWND>(::SendMessageA(m_hWnd, LVM_GETEDITCONTROL, 0, 0))));
+  return labelEdit(reinterpret_cast<HWND>(::SendMessageA(m_hWnd, LVM_GETEDITCONTROL, 0, 0)));
 }
 CImageList* CListCtrl::SetImageList(CImageList* list, int kind) {
   auto old = reinterpret_cast<HIMAGELIST>(

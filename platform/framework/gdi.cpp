@@ -1,5 +1,8 @@
 #include "platform/framework/gdi.h"
 
+#include <mutex>
+#include <vector>
+
 #include "platform/framework/handle_map.h"
 #include "platform/framework/winapp.h"
 #include "platform/framework/wnd.h"
@@ -18,11 +21,29 @@ namespace {
 
 using pallux::framework::TemporaryObjects;
 
-TemporaryObjects<CGdiObject, HGDIOBJ>& gdiTemporaries() {
-  static TemporaryObjects<CGdiObject, HGDIOBJ> map(
-      [](CGdiObject& o, HGDIOBJ h) { o.m_hObject = h; },
-      [](CGdiObject& o) { o.m_hObject = nullptr; });
+// One map of temporaries per class, so that each is an object of the class it is used as.
+std::mutex clearersMutex;
+std::vector<void (*)()>& clearers() {
+  static std::vector<void (*)()> list;
+  return list;
+}
+
+template <class T>
+TemporaryObjects<T, HGDIOBJ>& gdiTemporaries() {
+  static TemporaryObjects<T, HGDIOBJ> map([](T& o, HGDIOBJ h) { o.m_hObject = h; },
+                                          [](T& o) { o.m_hObject = nullptr; });
+  static const bool registered = [] {
+    std::lock_guard lock(clearersMutex);
+    clearers().push_back([] { gdiTemporaries<T>().clear(); });
+    return true;
+  }();
+  (void)registered;
   return map;
+}
+
+template <class T>
+T* temporaryOf(HGDIOBJ object) {
+  return object == nullptr ? nullptr : gdiTemporaries<T>().find(object);
 }
 
 TemporaryObjects<CDC, HDC>& dcTemporaries() {
@@ -54,11 +75,34 @@ CGdiObject::~CGdiObject() {
 }
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ object) {
-  return object == nullptr ? nullptr : gdiTemporaries().find(object);
+  return temporaryOf<CGdiObject>(object);
+}
+CPen* CPen::FromHandle(HPEN pen) {
+  return temporaryOf<CPen>(pen);
+}
+CBrush* CBrush::FromHandle(HBRUSH brush) {
+  return temporaryOf<CBrush>(brush);
+}
+CFont* CFont::FromHandle(HFONT font) {
+  return temporaryOf<CFont>(font);
+}
+CBitmap* CBitmap::FromHandle(HBITMAP bitmap) {
+  return temporaryOf<CBitmap>(bitmap);
+}
+CRgn* CRgn::FromHandle(HRGN region) {
+  return temporaryOf<CRgn>(region);
+}
+CPalette* CPalette::FromHandle(HPALETTE palette) {
+  return temporaryOf<CPalette>(palette);
 }
 
 void CGdiObject::DeleteTempMap() {
-  gdiTemporaries().clear();
+  std::vector<void (*)()> all;
+  {
+    std::lock_guard lock(clearersMutex);
+    all = clearers();
+  }
+  for (auto clear : all) clear();
 }
 
 BOOL CGdiObject::Attach(HGDIOBJ object) {
@@ -219,24 +263,29 @@ BOOL CDC::DeleteDC() {
   return ::DeleteDC(Detach());
 }
 
+namespace {
+HGDIOBJ selectInto(HDC dc, const CGdiObject* object) {
+  return object == nullptr ? nullptr : ::SelectObject(dc, object->m_hObject);
+}
+}  // namespace
+
 CPen* CDC::SelectObject(CPen* pen) {
-  return static_cast<CPen*>(SelectObject(static_cast<CGdiObject*>(pen)));
+  return CPen::FromHandle(static_cast<HPEN>(selectInto(m_hDC, pen)));
 }
 CBrush* CDC::SelectObject(CBrush* brush) {
-  return static_cast<CBrush*>(SelectObject(static_cast<CGdiObject*>(brush)));
+  return CBrush::FromHandle(static_cast<HBRUSH>(selectInto(m_hDC, brush)));
 }
 CFont* CDC::SelectObject(CFont* font) {
-  return static_cast<CFont*>(SelectObject(static_cast<CGdiObject*>(font)));
+  return CFont::FromHandle(static_cast<HFONT>(selectInto(m_hDC, font)));
 }
 CBitmap* CDC::SelectObject(CBitmap* bitmap) {
-  return static_cast<CBitmap*>(SelectObject(static_cast<CGdiObject*>(bitmap)));
+  return CBitmap::FromHandle(static_cast<HBITMAP>(selectInto(m_hDC, bitmap)));
 }
 int CDC::SelectObject(CRgn* region) {
   return SelectClipRgn(region);
 }
 CGdiObject* CDC::SelectObject(CGdiObject* object) {
-  if (object == nullptr) return nullptr;
-  return CGdiObject::FromHandle(::SelectObject(m_hDC, object->m_hObject));
+  return CGdiObject::FromHandle(selectInto(m_hDC, object));
 }
 CGdiObject* CDC::SelectStockObject(int index) {
   return CGdiObject::FromHandle(::SelectObject(m_hDC, ::GetStockObject(index)));

@@ -23,6 +23,7 @@ class PALLUX_API CGdiObject : public CObject {
   HGDIOBJ GetSafeHandle() const { return m_hObject; }
   operator HGDIOBJ() const { return m_hObject; }  // NOLINT
 
+  // The temporary object of a handle is of the class asked for (CPen::FromHandle gives a CPen).
   static CGdiObject* FromHandle(HGDIOBJ object);
   static void DeleteTempMap();
   BOOL Attach(HGDIOBJ object);
@@ -39,7 +40,7 @@ class PALLUX_API CPen : public CGdiObject {
  public:
   CPen() = default;
   CPen(int style, int width, COLORREF color);
-  static CPen* FromHandle(HPEN pen) { return static_cast<CPen*>(CGdiObject::FromHandle(pen)); }
+  static CPen* FromHandle(HPEN pen);
   operator HPEN() const { return static_cast<HPEN>(m_hObject); }  // NOLINT
   BOOL CreatePen(int style, int width, COLORREF color);
   BOOL CreatePenIndirect(LOGPEN* pen);
@@ -51,9 +52,7 @@ class PALLUX_API CBrush : public CGdiObject {
  public:
   CBrush() = default;
   explicit CBrush(COLORREF color);
-  static CBrush* FromHandle(HBRUSH brush) {
-    return static_cast<CBrush*>(CGdiObject::FromHandle(brush));
-  }
+  static CBrush* FromHandle(HBRUSH brush);
   operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }  // NOLINT
   BOOL CreateSolidBrush(COLORREF color);
   BOOL CreateHatchBrush(int index, COLORREF color);
@@ -67,16 +66,14 @@ class PALLUX_API CBrush : public CGdiObject {
 class PALLUX_API CFont : public CGdiObject {
   DECLARE_DYNAMIC(CFont)
  public:
-  static CFont* FromHandle(HFONT font) { return static_cast<CFont*>(CGdiObject::FromHandle(font)); }
+  static CFont* FromHandle(HFONT font);
   operator HFONT() const { return static_cast<HFONT>(m_hObject); }  // NOLINT
 };
 
 class PALLUX_API CBitmap : public CGdiObject {
   DECLARE_DYNAMIC(CBitmap)
  public:
-  static CBitmap* FromHandle(HBITMAP bitmap) {
-    return static_cast<CBitmap*>(CGdiObject::FromHandle(bitmap));
-  }
+  static CBitmap* FromHandle(HBITMAP bitmap);
   operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }  // NOLINT
   // From the resources of the application's module.
   BOOL LoadBitmap(UINT id);
@@ -88,9 +85,7 @@ class PALLUX_API CBitmap : public CGdiObject {
 class PALLUX_API CRgn : public CGdiObject {
   DECLARE_DYNAMIC(CRgn)
  public:
-  static CRgn* FromHandle(HRGN region) {
-    return static_cast<CRgn*>(CGdiObject::FromHandle(region));
-  }
+  static CRgn* FromHandle(HRGN region);
   operator HRGN() const { return static_cast<HRGN>(m_hObject); }  // NOLINT
   BOOL CreateRectRgn(int left, int top, int right, int bottom);
   BOOL CreateRectRgnIndirect(LPCRECT rect);
@@ -106,9 +101,7 @@ class PALLUX_API CRgn : public CGdiObject {
 class PALLUX_API CPalette : public CGdiObject {
   DECLARE_DYNAMIC(CPalette)
  public:
-  static CPalette* FromHandle(HPALETTE palette) {
-    return static_cast<CPalette*>(CGdiObject::FromHandle(palette));
-  }
+  static CPalette* FromHandle(HPALETTE palette);
   operator HPALETTE() const { return static_cast<HPALETTE>(m_hObject); }  // NOLINT
 };
 

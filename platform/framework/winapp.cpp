@@ -7,6 +7,7 @@
 #include "platform/framework/gdi.h"
 #include "platform/framework/menu.h"
 #include "platform/loader/module.h"
+#include "platform/ui/winimage.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
@@ -67,6 +68,30 @@ BOOL CWinApp::OnIdle(LONG) {
   CGdiObject::DeleteTempMap();
   CDC::DeleteTempMap();
   return FALSE;
+}
+
+HICON CWinApp::LoadIcon(UINT id) const {
+  return LoadIcon(MAKEINTRESOURCEA(id));
+}
+
+HICON CWinApp::LoadIcon(LPCSTR name) const {
+  return ::LoadIconA(AfxGetResourceHandle(), name);
+}
+
+HCURSOR CWinApp::LoadCursor(UINT id) const {
+  return LoadCursor(MAKEINTRESOURCEA(id));
+}
+
+HCURSOR CWinApp::LoadCursor(LPCSTR name) const {
+  return ::LoadCursorA(AfxGetResourceHandle(), name);
+}
+
+HCURSOR CWinApp::LoadStandardCursor(LPCSTR name) const {
+  return ::LoadCursorA(nullptr, name);
+}
+
+HICON CWinApp::LoadStandardIcon(LPCSTR name) const {
+  return ::LoadIconA(nullptr, name);
 }
 
 CWinApp* AfxGetApp() {

@@ -23,6 +23,17 @@ class PALLUX_API CWinApp : public CCmdTarget {
   virtual BOOL PreTranslateMessage(MSG* msg);
   virtual BOOL OnIdle(LONG count);
 
+  // Icons and cursors of the resource module; the system's cursors and icons (IDC_*, IDI_*).
+  HICON LoadIcon(UINT id) const;
+  HICON LoadIcon(LPCSTR name) const;
+  HCURSOR LoadCursor(UINT id) const;
+  HCURSOR LoadCursor(LPCSTR name) const;
+  HCURSOR LoadStandardCursor(LPCSTR name) const;
+  HICON LoadStandardIcon(LPCSTR name) const;
+  // Controls are drawn by the window layer with their three-dimensional look already.
+  BOOL Enable3dControls() { return TRUE; }
+  BOOL Enable3dControlsStatic() { return TRUE; }
+
   LPCSTR m_pszAppName;
   HINSTANCE m_hInstance = nullptr;
   // The command line after the program's name.
@@ -39,5 +50,7 @@ class PALLUX_API CWinApp : public CCmdTarget {
 PALLUX_API CWinApp* AfxGetApp();
 PALLUX_API CWnd* AfxGetMainWnd();
 PALLUX_API HINSTANCE AfxGetInstanceHandle();
+// Programs call this at their start; the window layer's controls need nothing more.
+inline void AfxEnableControlContainer() {}
 // Runs the application object (call it from main); the exit code.
 PALLUX_API int AfxWinMain();

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,11 +99,11 @@ class CSettingsDlg : public CDialog {
     DDX_Text(dx, kLater, m_later);
   }
   BOOL OnInitDialog() override {
-    auto* paper = static_cast<CComboBox*>(GetDlgItem(kPaper));
-    for (const char* p : {"A4", "Lettre", "A5"}) paper->AddString(p);
-    auto* face = static_cast<CComboBox*>(GetDlgItem(kFace));
-    for (const char* f : {"Arial", "Courier New", "Times"}) face->AddString(f);
-    static_cast<CSliderCtrl*>(GetDlgItem(kLevel))->SetRange(0, 100);
+    for (const char* p : {"A4", "Lettre", "A5"})
+      SendDlgItemMessage(kPaper, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p));
+    for (const char* f : {"Arial", "Courier New", "Times"})
+      SendDlgItemMessage(kFace, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f));
+    SendDlgItemMessage(kLevel, TBM_SETRANGEMAX, FALSE, 100);
     BOOL result = CDialog::OnInitDialog();
     m_spin.SetRange32(0, 10);
     if (onInit) onInit(*this);
@@ -451,11 +452,13 @@ TEST_F(FrameworkDialogs, KeysPassThroughPreTranslateMessageFirst) {
 
 TEST_F(FrameworkDialogs, EndingDuringTheStartNeverShowsTheDialog) {
   CSettingsDlg dlg(bytes_);
-  bool shown = true;
   dlg.onInit = [&](CSettingsDlg& d) { d.EndDialog(IDABORT); };
-  QTimer::singleShot(0, [&] { shown = false; });
+  // The timer outlives the test's frame when the dialog never runs a loop.
+  auto loopRan = std::make_shared<bool>(false);
+  QTimer::singleShot(0, [loopRan] { *loopRan = true; });
   EXPECT_EQ(dlg.DoModal(), IDABORT);
-  EXPECT_TRUE(shown) << "DoModal returned before the event loop ran a timer";
+  EXPECT_FALSE(*loopRan) << "DoModal returned before the event loop ran a timer";
+  settle();
 }
 
 TEST_F(FrameworkDialogs, TheOwnerIsDisabledWhileTheDialogRuns) {
