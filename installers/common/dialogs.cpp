@@ -309,7 +309,25 @@ int RunHookedOpenDialog(HWND owner, LPSTR path, int room, int templateId, DLGPRO
   // The template runs with the hook as its procedure; the hook lists the current folder when
   // the folder list says it changed.
   if (path != nullptr && room > 0) path[0] = '\0';
-  return ShowDialog(owner, templateId, hook, 0) == IDOK ? 1 : 0;
+  // The template is made to sit inside the open dialog; on its own it is a top-level dialog.
+  HMODULE self = PALLUX_THIS_MODULE();
+  HRSRC resource = FindResourceA(self, MAKEINTRESOURCEA(templateId), RT_DIALOG);
+  const auto* bytes = resource != nullptr
+                          ? static_cast<const BYTE*>(LockResource(LoadResource(self, resource)))
+                          : nullptr;
+  const DWORD size = resource != nullptr ? SizeofResource(self, resource) : 0;
+  if (bytes == nullptr || size < 16) return ShowDialog(owner, templateId, hook, 0) == IDOK ? 1 : 0;
+  std::vector<BYTE> copy(bytes, bytes + size);
+  const bool extended = copy[2] == 0xFF && copy[3] == 0xFF;
+  const std::size_t at = extended ? 12 : 0;
+  DWORD style = static_cast<DWORD>(copy[at]) | (static_cast<DWORD>(copy[at + 1]) << 8) |
+                (static_cast<DWORD>(copy[at + 2]) << 16) | (static_cast<DWORD>(copy[at + 3]) << 24);
+  style &= ~(DS_CONTROL | WS_CHILD);
+  for (int i = 0; i < 4; ++i) copy[at + i] = static_cast<BYTE>(style >> (8 * i));
+  const INT_PTR result = DialogBoxIndirectParamA(
+      self, reinterpret_cast<const DLGTEMPLATE*>(copy.data()), owner, hook, 0);
+  if (result == -1) ShowMessage(owner, LoadText(1), LoadText(687), kBoxOk | kBoxSystemModal);
+  return result == IDOK ? 1 : 0;
 }
 
 int GetFile(HWND, LPSTR path, int room, LPCSTR filter, LPCSTR, DWORD) {

@@ -38,7 +38,7 @@ std::string readText(DWORD store, const std::string& section, const std::string&
       ERROR_SUCCESS)
     return {};
   const std::string text(buffer.data(), std::min<std::size_t>(size, buffer.size()));
-  return text.substr(0, text.find_first_of(std::string(";\0", 2)));
+  return text.substr(0, text.find('\0'));
 }
 
 }  // namespace
@@ -50,7 +50,8 @@ int CountHostUses(DWORD store, const char* prefix, int field, std::string_view f
     const std::string list = readText(store, section, std::string(prefix) + "_List");
     for (std::string id : IdsOfList(list)) {
       if (!id.empty() && id.back() == ';') id.pop_back();
-      const std::string value = readText(store, section, std::string(prefix) + "_" + id);
+      std::string value = readText(store, section, std::string(prefix) + "_" + id);
+      value = value.substr(0, value.find(';'));
       const std::size_t first = value.find(',');
       if (first == std::string::npos) continue;
       const std::size_t second = value.find(',', first + 1);

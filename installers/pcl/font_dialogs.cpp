@@ -401,7 +401,7 @@ void install(HWND dialog) {
       failed(dialog);
       return;
     }
-    const int sent = DownloadPclFont(s.printer, &selected, temp.c_str(), kDownloadToDisk);
+    const int sent = DownloadPclFont(s.printer, &candidate, temp.c_str(), kDownloadToDisk);
     DeleteFileA(temp.c_str());
     if (!sent) {
       dropPending();
