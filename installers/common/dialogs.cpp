@@ -19,6 +19,7 @@
 #include "platform/shell/shellapi.h"
 #include "platform/spooler/winspool.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/winimage.h"
 
 namespace pallux::installers {
 namespace {
@@ -194,8 +195,8 @@ void ShowInstallerHelp(int topic) {
   shell::launcher().launch(request);
 }
 
-void SetWaitCursor(bool) {
-  // The platform keeps no cursor of its own yet; the dialogs mark where the hourglass shows.
+void SetWaitCursor(bool wait) {
+  SetCursor(LoadCursorA(nullptr, wait ? IDC_WAIT : IDC_ARROW));
 }
 
 int GetSetListItem(HWND dialog, int control, LPARAM indexOrBuffer, LPCSTR text, int operation) {
