@@ -69,6 +69,12 @@ bool IdUsedWithinType(int id, int type) {
   return false;
 }
 
+// The destination radios of the install dialogs: the host one checked.
+inline void SelectHostRadio(HWND dialog) {
+  CheckDlgButton(dialog, kIdHostRadio, BST_CHECKED);
+  CheckDlgButton(dialog, kIdDiskRadio, BST_UNCHECKED);
+}
+
 inline int FamilyOfRadio(int control) {
   return control >= kIdRoman && control < kIdIgnore ? (control - kIdRoman + 1) * 0x10 : 0;
 }

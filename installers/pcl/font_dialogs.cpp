@@ -269,7 +269,7 @@ void onSourceSelection(HWND dialog) {
   EnableItem(dialog, kIdSourceInstall, true);
   if (cartridge) {
     EnableItem(dialog, kIdDiskRadio, false);
-    CheckRadioButton(dialog, kIdHostRadio, kIdDiskRadio, kIdHostRadio);
+    SelectHostRadio(dialog);
     gInstall.destination = kTypeHost;
   } else if (CurrentSession().shared()) {
     EnableItem(dialog, kIdDiskRadio, diskAllowed());
@@ -458,7 +458,7 @@ INT_PTR CALLBACK InstallFontHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     ShowItem(dialog, 1043, false);
     ShowItem(dialog, 1015, false);
     if (CurrentSession().shared()) EnableItem(dialog, kIdDiskRadio, diskAllowed());
-    CheckRadioButton(dialog, kIdHostRadio, kIdDiskRadio, kIdHostRadio);
+    SelectHostRadio(dialog);
     listSources(dialog);
     return TRUE;
   }

@@ -485,7 +485,7 @@ INT_PTR CALLBACK InstallMacroHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM) 
     } else if (s.shared()) {
       EnableItem(dialog, kIdDiskRadio, s.infoFile[0] != '\0' && s.writable() && s.changeRights());
     }
-    CheckRadioButton(dialog, kIdHostRadio, kIdDiskRadio, kIdHostRadio);
+    SelectHostRadio(dialog);
     listMacroSources(dialog);
     return TRUE;
   }

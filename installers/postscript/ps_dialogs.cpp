@@ -292,7 +292,7 @@ INT_PTR CALLBACK PsInstallFontHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
     const std::string atm = AtmPfmFolder();
     if (!atm.empty() && SetCurrentDirectoryA(atm.c_str()))
       WriteProfileStringA("PS Fonts", LoadText(653).c_str(), atm.c_str());
-    CheckRadioButton(dialog, kIdHostRadio, kIdDiskRadio, kIdHostRadio);
+    SelectHostRadio(dialog);
     listSources(dialog);
     return TRUE;
   }
@@ -315,7 +315,7 @@ INT_PTR CALLBACK PsInstallFontHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         EnableItem(dialog, kIdSourceInstall, true);
         if (cartridge) {
           EnableItem(dialog, kIdDiskRadio, false);
-          CheckRadioButton(dialog, kIdHostRadio, kIdDiskRadio, kIdHostRadio);
+          SelectHostRadio(dialog);
           gPs.destination = kTypeHost;
         }
       }

@@ -56,6 +56,7 @@ class FontDialogs : public InstallerTest {
                    int destination = kIdHostRadio) {
     user.on(kFontsCaption, [](HWND d) { DialogUser::click(d, kIdInstall); })
         .on(kInstallCaption, [folder, face, destination](HWND d) {
+          EXPECT_EQ(IsDlgButtonChecked(d, kIdHostRadio), BST_CHECKED);
           SetCurrentDirectoryA(folder.c_str());
           SendMessageA(d, FolderChangedMessage(), kIdFolders, 0);
           DialogUser::pick(d, kIdFontList, face);
