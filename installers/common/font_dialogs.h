@@ -75,6 +75,69 @@ inline void SelectHostRadio(HWND dialog) {
   CheckDlgButton(dialog, kIdDiskRadio, BST_UNCHECKED);
 }
 
+// Delete, edit and download wait for a selection.
+inline void DisableItemButtons(HWND dialog) {
+  EnableItem(dialog, kIdDelete, false);
+  EnableItem(dialog, kIdEdit, false);
+  EnableItem(dialog, kIdDownload, false);
+}
+
+// The resident and start-up boxes of the edit dialogs (templates 109 and 105), from the flags.
+inline void InitResidentBoxes(HWND dialog, int flags, bool showStartup) {
+  CheckDlgButton(dialog, kIdResident,
+                 (flags & (kFlagResident | kFlagStartup)) != 0 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, kIdStartup, (flags & kFlagStartup) != 0 ? BST_CHECKED : BST_UNCHECKED);
+  EnableItem(dialog, kIdResident, (flags & kFlagResident) != 0 && (flags & kFlagStartup) == 0);
+  ShowItem(dialog, kIdStartup, showStartup);
+}
+
+// A click on one of those boxes changes the new flags; false for any other control.
+inline bool ResidentBoxClicked(HWND dialog, int id, std::int32_t& flags) {
+  if (id == kIdStartup) {
+    if (IsDlgButtonChecked(dialog, kIdStartup) == BST_CHECKED) {
+      CheckDlgButton(dialog, kIdResident, BST_CHECKED);
+      EnableItem(dialog, kIdResident, false);
+      flags |= kFlagStartup;
+    } else {
+      const bool resident = (flags & kFlagResident) != 0;
+      CheckDlgButton(dialog, kIdResident, resident ? BST_CHECKED : BST_UNCHECKED);
+      EnableItem(dialog, kIdResident, resident);
+      flags &= ~kFlagStartup;
+    }
+    return true;
+  }
+  if (id == kIdResident) {
+    // A resident mark can only be taken away here.
+    EnableItem(dialog, kIdResident, false);
+    flags &= ~kFlagResident;
+    return true;
+  }
+  return false;
+}
+
+// The commands every install hook shares: the destination radios, Install, Help and Close.
+// false for any other control.
+inline bool InstallHookCommand(HWND dialog, int id, int& destination, void (*install)(HWND)) {
+  switch (id) {
+    case kIdHostRadio:
+      destination = kTypeHost;
+      return true;
+    case kIdDiskRadio:
+      destination = kTypeDisk;
+      return true;
+    case kIdSourceInstall:
+      install(dialog);
+      return true;
+    case kIdClose3:
+    case IDCANCEL:
+      ShowInstallerHelp(-1);
+      EndDialog(dialog, IDCANCEL);
+      return true;
+    default:
+      return false;
+  }
+}
+
 inline int FamilyOfRadio(int control) {
   return control >= kIdRoman && control < kIdIgnore ? (control - kIdRoman + 1) * 0x10 : 0;
 }
@@ -106,12 +169,8 @@ INT_PTR CALLBACK EditFontDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
       const bool disk = record->type == kTypeDisk;
       if (full) {
         SetDlgItemInt(dialog, kIdId, static_cast<UINT>(record->id), TRUE);
-        const int f = record->flags;
-        CheckDlgButton(dialog, kIdResident,
-                       (f & (kFlagResident | kFlagStartup)) != 0 ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(dialog, kIdStartup, (f & kFlagStartup) != 0 ? BST_CHECKED : BST_UNCHECKED);
-        EnableItem(dialog, kIdResident, (f & kFlagResident) != 0 && (f & kFlagStartup) == 0);
-        ShowItem(dialog, kIdStartup, (session.flags & kSessionStartupOption) != 0 && disk);
+        InitResidentBoxes(dialog, record->flags,
+                          (session.flags & kSessionStartupOption) != 0 && disk);
         const bool names = kPs || (!disk && session.changeRights());
         EnableItem(dialog, kIdName, names);
         EnableItem(dialog, kIdId, names);
@@ -127,25 +186,7 @@ INT_PTR CALLBACK EditFontDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
         family = FamilyOfRadio(id);
         return TRUE;
       }
-      if (id == kIdStartup) {
-        if (IsDlgButtonChecked(dialog, kIdStartup) == BST_CHECKED) {
-          CheckDlgButton(dialog, kIdResident, BST_CHECKED);
-          EnableItem(dialog, kIdResident, false);
-          copy.flags |= kFlagStartup;
-        } else {
-          const bool resident = (copy.flags & kFlagResident) != 0;
-          CheckDlgButton(dialog, kIdResident, resident ? BST_CHECKED : BST_UNCHECKED);
-          EnableItem(dialog, kIdResident, resident);
-          copy.flags &= ~kFlagStartup;
-        }
-        return TRUE;
-      }
-      if (id == kIdResident) {
-        // A resident mark can only be taken away here.
-        EnableItem(dialog, kIdResident, false);
-        copy.flags &= ~kFlagResident;
-        return TRUE;
-      }
+      if (ResidentBoxClicked(dialog, id, copy.flags)) return TRUE;
       if (id == kIdHelp) {
         ShowInstallerHelp(full ? 10 : 46);
         return TRUE;

@@ -42,16 +42,10 @@ bool fileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void disableItemButtons(HWND dialog) {
-  EnableItem(dialog, kIdDelete, false);
-  EnableItem(dialog, kIdEdit, false);
-  EnableItem(dialog, kIdDownload, false);
-}
-
 void onSelection(HWND dialog) {
   const Session& s = CurrentSession();
   if (!SelectedFontRecord(dialog, kIdFontList, gSelected)) {
-    disableItemButtons(dialog);
+    DisableItemButtons(dialog);
     return;
   }
   SetDlgItemTextA(dialog, kIdStatus, MakeFontDescription(gSelected, 3).c_str());
@@ -66,7 +60,7 @@ bool checkDisk(HWND dialog, const FontRecord& r, UINT refusal) {
   if (r.type != kTypeDisk || !CurrentSession().shared()) return true;
   if (CheckCounters(dialog, kWhatFonts, refusal)) return true;
   FillFontBox<FontRecord>(dialog, kIdFontList);
-  disableItemButtons(dialog);
+  DisableItemButtons(dialog);
   return false;
 }
 
@@ -138,7 +132,7 @@ void deleteFont(HWND dialog) {
   }
   rebuildDirectory(s.printer);
   SetDlgItemTextA(dialog, kIdStatus, "");
-  disableItemButtons(dialog);
+  DisableItemButtons(dialog);
 }
 
 void enableSharedButtons(HWND dialog) {
@@ -159,7 +153,7 @@ INT_PTR CALLBACK FontDlgFn(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG:
       gFontsDialog = dialog;
       s.owner = dialog;
-      disableItemButtons(dialog);
+      DisableItemButtons(dialog);
       EnableItem(dialog, kIdInstall, s.changeRights());
       ShowItem(dialog, kIdUpdate, s.shared());
       ShowItem(dialog, kIdConfigure, s.shared());
@@ -189,19 +183,19 @@ INT_PTR CALLBACK FontDlgFn(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
           char path[MAX_PATH] = {};
           InstallFontCmnDlg(dialog, path, sizeof path);
           FillFontBox<FontRecord>(dialog, kIdFontList);
-          disableItemButtons(dialog);
+          DisableItemButtons(dialog);
           SetWaitCursor(false);
           return TRUE;
         }
         case kIdUpdate:
           UpdateFromInfoFile(dialog, s.printer, kWhatFonts);
           FillFontBox<FontRecord>(dialog, kIdFontList);
-          disableItemButtons(dialog);
+          DisableItemButtons(dialog);
           return TRUE;
         case kIdConfigure:
           ShowDialog(dialog, 110, ConfigDlgProc, 0);
           FillFontBox<FontRecord>(dialog, kIdFontList);
-          disableItemButtons(dialog);
+          DisableItemButtons(dialog);
           enableSharedButtons(dialog);
           return TRUE;
         case kIdHelp:
@@ -471,27 +465,14 @@ INT_PTR CALLBACK InstallFontHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     case kIdFontList:
       if (HIWORD(wParam) == LBN_SELCHANGE) onSourceSelection(dialog);
       return TRUE;
-    case kIdHostRadio:
-      gInstall.destination = kTypeHost;
-      return TRUE;
-    case kIdDiskRadio:
-      gInstall.destination = kTypeDisk;
-      return TRUE;
-    case kIdSourceInstall:
-      install(dialog);
-      return TRUE;
     case kIdHelp:
       ShowInstallerHelp(23);
-      return TRUE;
-    case kIdClose3:
-    case IDCANCEL:
-      ShowInstallerHelp(-1);
-      EndDialog(dialog, IDCANCEL);
       return TRUE;
     case kIdEdit:
       return TRUE;
     default:
-      return FALSE;
+      return InstallHookCommand(dialog, LOWORD(wParam), gInstall.destination, install) ? TRUE
+                                                                                       : FALSE;
   }
 }
 

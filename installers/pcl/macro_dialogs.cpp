@@ -38,12 +38,6 @@ void rebuild(HWND dialog) {
   FillMacroBox(dialog, kIdMacroList);
 }
 
-void disableItemButtons(HWND dialog) {
-  EnableItem(dialog, kIdDelete, false);
-  EnableItem(dialog, kIdEdit, false);
-  EnableItem(dialog, kIdDownload, false);
-}
-
 bool selectedMacro(HWND dialog, MacroRecord& out) {
   const std::string text = SelectedListText(dialog, kIdMacroList);
   MacroRecord query{};
@@ -57,7 +51,7 @@ bool checkDisk(HWND dialog, const MacroRecord& r, UINT refusal) {
   if (r.type != kTypeDisk || !CurrentSession().shared()) return true;
   if (CheckCounters(dialog, kWhatMacros, refusal)) return true;
   rebuild(dialog);
-  disableItemButtons(dialog);
+  DisableItemButtons(dialog);
   return false;
 }
 
@@ -69,7 +63,7 @@ void replaceSelected(HWND dialog) {
 void onSelection(HWND dialog) {
   const Session& s = CurrentSession();
   if (!selectedMacro(dialog, gMacro)) {
-    disableItemButtons(dialog);
+    DisableItemButtons(dialog);
     return;
   }
   SetDlgItemTextA(dialog, kIdStatus, MakeMacroDescription(gMacro, 3).c_str());
@@ -125,7 +119,7 @@ void deleteMacro(HWND dialog) {
     }
   }
   SetDlgItemTextA(dialog, kIdStatus, "");
-  disableItemButtons(dialog);
+  DisableItemButtons(dialog);
 }
 
 void edit(HWND dialog) {
@@ -164,7 +158,7 @@ INT_PTR CALLBACK MacroDlgFn(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   Session& s = CurrentSession();
   if (msg == WM_INITDIALOG) {
     s.owner = dialog;
-    disableItemButtons(dialog);
+    DisableItemButtons(dialog);
     EnableItem(dialog, kIdInstall, s.changeRights());
     ShowItem(dialog, kIdUpdate, s.shared());
     ShowItem(dialog, kIdConfigure, s.shared());
@@ -195,19 +189,19 @@ INT_PTR CALLBACK MacroDlgFn(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
       char path[MAX_PATH] = {};
       InstallMacroCmnDlg(dialog, path, sizeof path);
       FillMacroBox(dialog, kIdMacroList);
-      disableItemButtons(dialog);
+      DisableItemButtons(dialog);
       SetWaitCursor(false);
       return TRUE;
     }
     case kIdUpdate:
       UpdateFromInfoFile(dialog, s.printer, kWhatMacros);
       rebuild(dialog);
-      disableItemButtons(dialog);
+      DisableItemButtons(dialog);
       return TRUE;
     case kIdConfigure:
       ShowDialog(dialog, 110, ConfigDlgProc, 0);
       rebuild(dialog);
-      disableItemButtons(dialog);
+      DisableItemButtons(dialog);
       EnableItem(dialog, kIdUpdate, s.changeRights() && s.writable() && s.infoFile[0] != '\0');
       return TRUE;
     case kIdHelp:
@@ -237,13 +231,8 @@ INT_PTR CALLBACK EditMacroDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
     SetDlgItemTextA(dialog, kIdDescription, MakeMacroDescription(*record, 1).c_str());
     if (full) {
       const bool disk = record->type == kTypeDisk;
-      const int f = record->flags;
       SetDlgItemInt(dialog, kIdId, static_cast<UINT>(record->id), TRUE);
-      CheckDlgButton(dialog, kIdResident,
-                     (f & (kFlagResident | kFlagStartup)) != 0 ? BST_CHECKED : BST_UNCHECKED);
-      CheckDlgButton(dialog, kIdStartup, (f & kFlagStartup) != 0 ? BST_CHECKED : BST_UNCHECKED);
-      EnableItem(dialog, kIdResident, (f & kFlagResident) != 0 && (f & kFlagStartup) == 0);
-      ShowItem(dialog, kIdStartup, (s.flags & kSessionStartupOption) != 0 && disk);
+      InitResidentBoxes(dialog, record->flags, (s.flags & kSessionStartupOption) != 0 && disk);
       EnableItem(dialog, kIdName, !disk && s.changeRights());
       EnableItem(dialog, kIdId, !disk && s.changeRights());
     }
@@ -251,24 +240,7 @@ INT_PTR CALLBACK EditMacroDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
   }
   if (msg != WM_COMMAND) return FALSE;
   const int id = LOWORD(wParam);
-  if (id == kIdStartup) {
-    if (IsDlgButtonChecked(dialog, kIdStartup) == BST_CHECKED) {
-      CheckDlgButton(dialog, kIdResident, BST_CHECKED);
-      EnableItem(dialog, kIdResident, false);
-      copy.flags |= kFlagStartup;
-    } else {
-      const bool resident = (copy.flags & kFlagResident) != 0;
-      CheckDlgButton(dialog, kIdResident, resident ? BST_CHECKED : BST_UNCHECKED);
-      EnableItem(dialog, kIdResident, resident);
-      copy.flags &= ~kFlagStartup;
-    }
-    return TRUE;
-  }
-  if (id == kIdResident) {
-    EnableItem(dialog, kIdResident, false);
-    copy.flags &= ~kFlagResident;
-    return TRUE;
-  }
+  if (ResidentBoxClicked(dialog, id, copy.flags)) return TRUE;
   if (id == kIdHelp) {
     ShowInstallerHelp(full ? 17 : 47);
     return TRUE;
@@ -508,25 +480,13 @@ INT_PTR CALLBACK InstallMacroHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM) 
         EnableItem(dialog, kIdSourceInstall, true);
       }
       return TRUE;
-    case kIdHostRadio:
-      gMacroInstall.destination = kTypeHost;
-      return TRUE;
-    case kIdDiskRadio:
-      gMacroInstall.destination = kTypeDisk;
-      return TRUE;
-    case kIdSourceInstall:
-      installMacro(dialog);
-      return TRUE;
     case kIdHelp:
       ShowInstallerHelp(28);
       return TRUE;
-    case kIdClose3:
-    case IDCANCEL:
-      ShowInstallerHelp(-1);
-      EndDialog(dialog, IDCANCEL);
-      return TRUE;
     default:
-      return FALSE;
+      return InstallHookCommand(dialog, LOWORD(wParam), gMacroInstall.destination, installMacro)
+                 ? TRUE
+                 : FALSE;
   }
 }
 

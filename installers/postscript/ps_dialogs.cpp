@@ -34,12 +34,6 @@ void rebuild(HWND dialog) {
   FillFontBox<PsFontRecord>(dialog, kIdFontList);
 }
 
-void disableItemButtons(HWND dialog) {
-  EnableItem(dialog, kIdDelete, false);
-  EnableItem(dialog, kIdEdit, false);
-  EnableItem(dialog, kIdDownload, false);
-}
-
 void deleteFont(HWND dialog) {
   Session& s = CurrentSession();
   const bool disk = gSelected.type == kTypeDisk;
@@ -75,7 +69,7 @@ void deleteFont(HWND dialog) {
   Dir::create();
   Dir::load(s.printer);
   SetDlgItemTextA(dialog, kIdStatus, "");
-  disableItemButtons(dialog);
+  DisableItemButtons(dialog);
 }
 
 }  // namespace
@@ -88,7 +82,7 @@ INT_PTR CALLBACK PsFontDlgFn(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   Session& s = CurrentSession();
   if (msg == WM_INITDIALOG) {
     s.owner = dialog;
-    disableItemButtons(dialog);
+    DisableItemButtons(dialog);
     EnableItem(dialog, kIdInstall, s.changeRights());
     ShowItem(dialog, kIdUpdate, false);
     ShowItem(dialog, kIdConfigure, false);
@@ -100,7 +94,7 @@ INT_PTR CALLBACK PsFontDlgFn(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     case kIdFontList:
       if (HIWORD(wParam) == LBN_SELCHANGE) {
         if (!SelectedFontRecord(dialog, kIdFontList, gSelected)) {
-          disableItemButtons(dialog);
+          DisableItemButtons(dialog);
           return TRUE;
         }
         SetDlgItemTextA(dialog, kIdStatus, MakeFontDescription(gSelected, 3).c_str());
@@ -124,7 +118,7 @@ INT_PTR CALLBACK PsFontDlgFn(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
       char path[MAX_PATH] = {};
       PsInstallFontCmnDlg(dialog, path, sizeof path);
       FillFontBox<PsFontRecord>(dialog, kIdFontList);
-      disableItemButtons(dialog);
+      DisableItemButtons(dialog);
       SetWaitCursor(false);
       return TRUE;
     }
@@ -320,25 +314,11 @@ INT_PTR CALLBACK PsInstallFontHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         }
       }
       return TRUE;
-    case kIdHostRadio:
-      gPs.destination = kTypeHost;
-      return TRUE;
-    case kIdDiskRadio:
-      gPs.destination = kTypeDisk;
-      return TRUE;
-    case kIdSourceInstall:
-      install(dialog);
-      return TRUE;
     case kIdHelp:
       ShowInstallerHelp(23);
       return TRUE;
-    case kIdClose3:
-    case IDCANCEL:
-      ShowInstallerHelp(-1);
-      EndDialog(dialog, IDCANCEL);
-      return TRUE;
     default:
-      return FALSE;
+      return InstallHookCommand(dialog, LOWORD(wParam), gPs.destination, install) ? TRUE : FALSE;
   }
 }
 
