@@ -52,6 +52,17 @@ class Type1Test : public InstallerTest {
     const Bytes bytes = pfbOf(splitType1(font));
     writeFile(source_ / (stem + ".PFB"), std::string(bytes.begin(), bytes.end()));
   }
+  // The user opens the install dialog, goes to the source folder and installs the font.
+  static void installNimbus(DialogUser& user) {
+    user.on("Polices PS", [](HWND d) { DialogUser::click(d, kIdInstall); })
+        .on("Installer des polices PS", [](HWND d) {
+          SetCurrentDirectoryA("C:\\TYPE1");
+          SendMessageA(d, FolderChangedMessage(), kIdFolders, 0);
+          DialogUser::pick(d, kIdFontList, "Nimbus Roman");
+          DialogUser::click(d, kIdSourceInstall);
+          DialogUser::click(d, kIdClose3);
+        });
+  }
   std::filesystem::path source_;
 };
 
@@ -175,19 +186,11 @@ TEST_F(Type1Test, AtmIniEntriesAndTheType1Registry) {
 TEST_F(Type1Test, InstalledOnTheHostThenDeleted) {
   writeNimbus();
   DialogUser user;
-  user.on("Polices PS", [](HWND d) { DialogUser::click(d, kIdInstall); })
-      .on("Installer des polices PS",
-          [](HWND d) {
-            SetCurrentDirectoryA("C:\\TYPE1");
-            SendMessageA(d, FolderChangedMessage(), kIdFolders, 0);
-            DialogUser::pick(d, kIdFontList, "Nimbus Roman");
-            DialogUser::click(d, kIdSourceInstall);
-            DialogUser::click(d, kIdClose3);
-          })
-      .on("Polices PS", [](HWND d) {
-        ASSERT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u);
-        DialogUser::click(d, IDCANCEL);
-      });
+  installNimbus(user);
+  user.on("Polices PS", [](HWND d) {
+    ASSERT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u);
+    DialogUser::click(d, IDCANCEL);
+  });
   user.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
   ASSERT_FALSE(shownMessages().empty());
   EXPECT_EQ(shownMessages().back().text, ansi("Installation terminée"));
@@ -231,16 +234,8 @@ std::string renderGray(const std::filesystem::path& folder, const std::string& p
 TEST_F(Type1Test, AnInstalledFontPrintsWithItsGlyphsInGhostscript) {
   writeNimbus();
   DialogUser user;
-  user.on("Polices PS", [](HWND d) { DialogUser::click(d, kIdInstall); })
-      .on("Installer des polices PS",
-          [](HWND d) {
-            SetCurrentDirectoryA("C:\\TYPE1");
-            SendMessageA(d, FolderChangedMessage(), kIdFolders, 0);
-            DialogUser::pick(d, kIdFontList, "Nimbus Roman");
-            DialogUser::click(d, kIdSourceInstall);
-            DialogUser::click(d, kIdClose3);
-          })
-      .on("Polices PS", [](HWND d) { DialogUser::click(d, IDCANCEL); });
+  installNimbus(user);
+  user.on("Polices PS", [](HWND d) { DialogUser::click(d, IDCANCEL); });
   user.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
   const std::string installedPfb = host_->windowsDataFile(DB_FOLDER_FONTS_PS, "NIMBUSRO.pfb");
   ASSERT_TRUE(std::filesystem::exists(fs::toNative(installedPfb)));
