@@ -16,6 +16,7 @@
 #include "installers/tests/installer_fixture.h"
 #include "installers/tests/soft_font_builder.h"
 #include "platform/fs/path.h"
+#include "platform/fs/profile.h"
 #include "settings/cfgstore.h"
 
 namespace pallux::installers::testing {
@@ -272,6 +273,36 @@ TEST_F(FontDialogs, DeleteKeepsFilesThatAnotherEntryOrModelStillNames) {
   EXPECT_EQ(hostText(DB_STORE_HOST_FONTS, "PCLFont_List"), "");
   EXPECT_TRUE(hostFontExists("ARIAL10.SFP"));
   EXPECT_TRUE(hostFontExists("ARIAL10.pfm"));
+}
+
+TEST_F(FontDialogs, SharedModeRefusesAChangeWhileThisComputerIsBehind) {
+  // The printer information file lists one printer-disk font; its metric file is here.
+  const std::string pri = "C:\\SHARED\\office.pri";
+  writeFile(host_->root() / "drive" / "C" / "SHARED" / "office.pri",
+            "[Fonts]\nChangeCounter=5\n3000=0,DISK.pfm,Brush 10pt\n[Macros]\nChangeCounter=0\n");
+  writeMetricFile(DB_FOLDER_FONTS_PCL_DISK, "DISK.pfm", "Brush");
+  ASSERT_EQ(SetInfoFilePath(kPrinter, "Global", pri.c_str()), 1);
+  startSession(40, 0x5E);
+  CurrentSession().kind = &kPclInstaller;
+  CopyField(CurrentSession().infoFile, pri);
+  DialogUser user;
+  user.on(kFontsCaption, [&](HWND d) {
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, kIdUpdate)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdConfigure)));
+    ASSERT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u) << "taken from the file on opening";
+    // Another computer changes the disk meanwhile.
+    WritePrivateProfileStringA("Fonts", "ChangeCounter", "6", pri.c_str());
+    DialogUser::pick(d, kIdFontList, "Brush");
+    DialogUser::click(d, kIdDelete);
+    EXPECT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u) << "nothing deleted";
+    DialogUser::click(d, IDCANCEL);
+  });
+  runFonts(user);
+  ASSERT_EQ(shownMessages().size(), 1u);
+  EXPECT_EQ(shownMessages()[0].text.rfind(ansi("Demande de suppression refusée."), 0), 0u);
+  EXPECT_EQ(shownMessages()[0].caption, "Polices PCL");
+  EXPECT_EQ(printerText("PCLFontDisk_List"), "3000;");
+  EXPECT_EQ(GetDiskChangeCounter(kPrinter, kWhatFonts), 6) << "caught up with the file";
 }
 
 TEST_F(FontDialogs, EditResidentAndStartupBoxes) {

@@ -159,6 +159,18 @@ TEST_F(MacroDialogs, PrinterDiskMacroGoesToTheDiskUnderItsName) {
   }
 }
 
+TEST_F(MacroDialogs, NoDoneBoxWhenTheSettingsRefuseTheMacro) {
+  // A description without a model name: the host values have no section to go to.
+  writeFile(host_->root() / "model.phd", "[General]\nModelID=55\n");
+  messageAnswers() = {kAnswerYes};
+  DialogUser user;
+  install(user, "LOGO");
+  close(user);
+  runMacros(user);
+  for (const ShownMessage& m : shownMessages()) EXPECT_NE(m.text, ansi("Installation terminée"));
+  EXPECT_EQ(hostText(DB_STORE_HOST_MACROS, "Macro_List"), "");
+}
+
 TEST_F(MacroDialogs, ModelTwentyFourOffersNoDestination) {
   begin(24);
   DialogUser user;
