@@ -18,6 +18,7 @@
 #include "platform/shell/launcher.h"
 #include "platform/shell/shellapi.h"
 #include "platform/spooler/winspool.h"
+#include "platform/ui/commdlg.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/winimage.h"
 
@@ -306,34 +307,54 @@ LPSTR SplitPathPs(LPSTR folder, LPSTR name, LPCSTR path) {
   return name;
 }
 
-int RunHookedOpenDialog(HWND owner, LPSTR path, int room, int templateId, DLGPROC hook, bool) {
-  // The template runs with the hook as its procedure; the hook lists the current folder when
-  // the folder list says it changed.
-  if (path != nullptr && room > 0) path[0] = '\0';
-  // The template is made to sit inside the open dialog; on its own it is a top-level dialog.
-  HMODULE self = PALLUX_THIS_MODULE();
-  HRSRC resource = FindResourceA(self, MAKEINTRESOURCEA(templateId), RT_DIALOG);
-  const auto* bytes = resource != nullptr
-                          ? static_cast<const BYTE*>(LockResource(LoadResource(self, resource)))
-                          : nullptr;
-  const DWORD size = resource != nullptr ? SizeofResource(self, resource) : 0;
-  if (bytes == nullptr || size < 16) return ShowDialog(owner, templateId, hook, 0) == IDOK ? 1 : 0;
-  std::vector<BYTE> copy(bytes, bytes + size);
-  const bool extended = copy[2] == 0xFF && copy[3] == 0xFF;
-  const std::size_t at = extended ? 12 : 0;
-  DWORD style = static_cast<DWORD>(copy[at]) | (static_cast<DWORD>(copy[at + 1]) << 8) |
-                (static_cast<DWORD>(copy[at + 2]) << 16) | (static_cast<DWORD>(copy[at + 3]) << 24);
-  style &= ~(DS_CONTROL | WS_CHILD);
-  for (int i = 0; i < 4; ++i) copy[at + i] = static_cast<BYTE>(style >> (8 * i));
-  const INT_PTR result = DialogBoxIndirectParamA(
-      self, reinterpret_cast<const DLGTEMPLATE*>(copy.data()), owner, hook, 0);
-  if (result == -1) ShowMessage(owner, LoadText(1), LoadText(687), kBoxOk | kBoxSystemModal);
-  return result == IDOK ? 1 : 0;
+int RunHookedOpenDialog(HWND owner, LPSTR path, int room, int templateId, DLGPROC hook,
+                        bool longNames) {
+  char file[MAX_PATH] = {};
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.hInstance = PALLUX_THIS_MODULE();
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.Flags = OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | (longNames ? OFN_LONGNAMES : 0);
+  ofn.lpfnHook = reinterpret_cast<LPOFNHOOKPROC>(hook);
+  ofn.lpTemplateName = MAKEINTRESOURCEA(templateId);
+  if (!GetOpenFileNameA(&ofn)) {
+    CommDlgExtendedError();
+    return 0;
+  }
+  if (path != nullptr && room > 0) CopyField(path, static_cast<std::size_t>(room), file);
+  return 1;
 }
 
-int GetFile(HWND, LPSTR path, int room, LPCSTR filter, LPCSTR, DWORD) {
-  if (path == nullptr || room <= 0 || filter == nullptr) return 0;
-  return 0;
+int GetFile(HWND owner, LPSTR path, int room, LPCSTR filter, LPCSTR title, DWORD flags) {
+  if (path == nullptr || room <= 0 || filter == nullptr || filter[0] == '\0') return 0;
+  // The filter's last character separates its parts.
+  std::string parts(filter);
+  const char separator = parts.back();
+  for (char& c : parts)
+    if (c == separator) c = '\0';
+  parts.push_back('\0');
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = parts.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = static_cast<DWORD>(room);
+  ofn.lpstrTitle = title;
+  ofn.Flags = flags;
+  ofn.lpstrDefExt = "pri";
+  return GetOpenFileNameA(&ofn) ? 1 : 0;
+}
+
+std::string OpenDialogFolder(HWND dialog) {
+  constexpr int kCurrentFolderText = 1088;
+  std::string folder = ItemText(dialog, kCurrentFolderText);
+  if (!folder.empty()) return folder;
+  char current[MAX_PATH] = {};
+  const DWORD n = GetCurrentDirectoryA(sizeof current, current);
+  return n > 0 && n < sizeof current ? std::string(current) : std::string();
 }
 
 UINT FolderChangedMessage() {

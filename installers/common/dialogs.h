@@ -64,6 +64,9 @@ int GetFile(HWND owner, LPSTR path, int room, LPCSTR filter, LPCSTR title, DWORD
 int RunHookedOpenDialog(HWND owner, LPSTR path, int room, int templateId, DLGPROC hook,
                         bool longNames);
 
+// The folder an open dialog shows (its current-folder text), else the process's current folder.
+std::string OpenDialogFolder(HWND dialog);
+
 // The registered message the folder and drive lists send the hook when the folder changed.
 UINT FolderChangedMessage();
 

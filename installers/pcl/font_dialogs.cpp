@@ -226,14 +226,8 @@ struct InstallState {
 };
 InstallState gInstall;
 
-std::string currentFolder() {
-  char folder[MAX_PATH] = {};
-  const DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
-  return n > 0 && n < sizeof folder ? std::string(folder) : std::string();
-}
-
 void listSources(HWND dialog) {
-  gInstall.folder = currentFolder();
+  gInstall.folder = OpenDialogFolder(dialog);
   gInstall.haveSelection = false;
   GetSetListItem(dialog, kIdFontList, 0, nullptr, kListEmpty);
   SetDlgItemTextA(dialog, kIdStatus, "");

@@ -328,8 +328,7 @@ struct MacroInstall {
 MacroInstall gMacroInstall;
 
 void listMacroSources(HWND dialog) {
-  char folder[MAX_PATH] = {};
-  GetCurrentDirectoryA(sizeof folder, folder);
+  const std::string folder = OpenDialogFolder(dialog);
   gMacroInstall.folder = folder;
   gMacroInstall.haveSelection = false;
   GetSetListItem(dialog, kIdMacroList, 0, nullptr, kListEmpty);

@@ -147,15 +147,14 @@ struct PsInstall {
 PsInstall gPs;
 
 void listSources(HWND dialog) {
-  char folder[MAX_PATH] = {};
-  GetCurrentDirectoryA(sizeof folder, folder);
+  const std::string folder = OpenDialogFolder(dialog);
   gPs.folder = folder;
   gPs.haveSelection = false;
   GetSetListItem(dialog, kIdFontList, 0, nullptr, kListEmpty);
   SetDlgItemTextA(dialog, kIdStatus, "");
   std::vector<PsFontRecord> records;
   std::vector<std::string> texts;
-  ListPsFontSources(folder, records, texts);
+  ListPsFontSources(folder.c_str(), records, texts);
   for (const std::string& text : texts)
     GetSetListItem(dialog, kIdFontList, 0, text.c_str(), kListAdd);
   EnableItem(dialog, kIdEdit, false);

@@ -78,6 +78,15 @@ class DialogUser {
     }
     FAIL() << "no item starting with " << prefix << " in list " << id;
   }
+  // Double-clicks the list's item with that text (a folder of the open dialog's folder list).
+  static void open(HWND dialog, int id, const std::string& text) {
+    auto* list = qobject_cast<QListWidget*>(item(dialog, id));
+    ASSERT_NE(list, nullptr) << "list " << id;
+    const auto found = list->findItems(QString::fromUtf8(text.c_str()), Qt::MatchFixedString);
+    ASSERT_FALSE(found.isEmpty()) << "no " << text << " in list " << id;
+    list->setCurrentItem(found[0]);
+    emit list->itemDoubleClicked(found[0]);
+  }
   static std::vector<std::string> texts(HWND dialog, int id) {
     std::vector<std::string> out;
     auto* list = qobject_cast<QListWidget*>(item(dialog, id));

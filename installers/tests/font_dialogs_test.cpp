@@ -52,14 +52,19 @@ class FontDialogs : public InstallerTest {
     InstallerTest::TearDown();
   }
 
-  // The install dialog: the user goes to the source folder, picks the font and installs it.
+  // The install dialog: the user opens the source folder (below C:\\), picks the font and
+  // installs it.
   void installFrom(DialogUser& user, const std::string& folder, const std::string& face,
                    int destination = kIdHostRadio) {
-    user.on(kFontsCaption, [](HWND d) { DialogUser::click(d, kIdInstall); })
+    user.on(kFontsCaption,
+            [](HWND d) {
+              SetCurrentDirectoryA("C:\\");
+              DialogUser::click(d, kIdInstall);
+            })
         .on(kInstallCaption, [folder, face, destination](HWND d) {
           EXPECT_EQ(IsDlgButtonChecked(d, kIdHostRadio), BST_CHECKED);
-          SetCurrentDirectoryA(folder.c_str());
-          SendMessageA(d, FolderChangedMessage(), kIdFolders, 0);
+          // The user opens the folder in the open dialog's folder list.
+          DialogUser::open(d, kIdFolders, folder);
           DialogUser::pick(d, kIdFontList, face);
           if (destination == kIdDiskRadio) DialogUser::click(d, kIdDiskRadio);
           DialogUser::click(d, kIdSourceInstall);
@@ -87,7 +92,7 @@ TEST_F(FontDialogs, HostFontInstalledEditedReplacedAndDeleted) {
 
   // Install: metric file and font copied into the host folder, stored under a new id.
   DialogUser install;
-  installFrom(install, "C:\\SOURCE", "Brush");
+  installFrom(install, "SOURCE", "Brush");
   closeFonts(install);
   runFonts(install);
   EXPECT_EQ(hostText(DB_STORE_HOST_FONTS, "PCLFont_List"), "1000;");
@@ -101,7 +106,7 @@ TEST_F(FontDialogs, HostFontInstalledEditedReplacedAndDeleted) {
   // The same file again: refused, nothing changes.
   shownMessages().clear();
   DialogUser again;
-  installFrom(again, "C:\\SOURCE", "Brush");
+  installFrom(again, "SOURCE", "Brush");
   closeFonts(again);
   runFonts(again);
   ASSERT_EQ(shownMessages().size(), 1u);
@@ -144,7 +149,7 @@ TEST_F(FontDialogs, HostFontInstalledEditedReplacedAndDeleted) {
   shownMessages().clear();
   messageAnswers() = {kAnswerOk};
   DialogUser replace;
-  installFrom(replace, "C:\\NEW", "Brush2");
+  installFrom(replace, "NEW", "Brush2");
   closeFonts(replace);
   runFonts(replace);
   ASSERT_FALSE(shownMessages().empty());
@@ -185,10 +190,13 @@ TEST_F(FontDialogs, NamelessFontAsksForANameAndNoStops) {
     shownMessages().clear();
     messageAnswers() = {c.answer};
     DialogUser user;
-    user.on(kFontsCaption, [](HWND d) { DialogUser::click(d, kIdInstall); })
+    user.on(kFontsCaption,
+            [](HWND d) {
+              SetCurrentDirectoryA("C:\\");
+              DialogUser::click(d, kIdInstall);
+            })
         .on(kInstallCaption, [c](HWND d) {
-          SetCurrentDirectoryA("C:\\SOURCE");
-          SendMessageA(d, FolderChangedMessage(), kIdFolders, 0);
+          DialogUser::open(d, kIdFolders, "SOURCE");
           DialogUser::pick(d, kIdFontList, "(NONAME.SFP)");
           DialogUser::click(d, kIdSourceInstall);
           DialogUser::click(d, kIdClose3);
@@ -212,7 +220,7 @@ TEST_F(FontDialogs, PrinterDiskInstallSendsTheFontAndDeleteRemovesItThere) {
   CurrentSession().kind = &kPclInstaller;
   writeFile(source_ / "ARIAL10.SFP", makeSoftFont("Brush"));
   DialogUser install;
-  installFrom(install, "C:\\SOURCE", "Brush", kIdDiskRadio);
+  installFrom(install, "SOURCE", "Brush", kIdDiskRadio);
   closeFonts(install);
   runFonts(install);
   EXPECT_EQ(printerText("PCLFontDisk_List"), "3000;");
@@ -250,7 +258,7 @@ TEST_F(FontDialogs, PrinterDiskInstallSendsTheFontAndDeleteRemovesItThere) {
 TEST_F(FontDialogs, DeleteKeepsFilesThatAnotherEntryOrModelStillNames) {
   writeFile(source_ / "ARIAL10.SFP", makeSoftFont("Brush"));
   DialogUser install;
-  installFrom(install, "C:\\SOURCE", "Brush");
+  installFrom(install, "SOURCE", "Brush");
   closeFonts(install);
   runFonts(install);
   // Another model's section names the same font file (the host folders are shared).

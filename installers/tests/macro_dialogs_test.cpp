@@ -42,11 +42,14 @@ class MacroDialogs : public InstallerTest {
   }
   // The user installs MYFORM.PCL (named in the information dialog) to the destination.
   void install(DialogUser& user, const std::string& name, int radio = kIdHostRadio) {
-    user.on(kMacrosCaption, [](HWND d) { DialogUser::click(d, kIdInstall); })
+    user.on(kMacrosCaption,
+            [](HWND d) {
+              SetCurrentDirectoryA("C:\\");
+              DialogUser::click(d, kIdInstall);
+            })
         .on(kInstallCaption,
             [radio](HWND d) {
-              SetCurrentDirectoryA("C:\\FORMS");
-              SendMessageA(d, FolderChangedMessage(), kIdFolders, 0);
+              DialogUser::open(d, kIdFolders, "FORMS");
               DialogUser::pick(d, kMacroList, "MYFORM.PCL");
               if (radio == kIdDiskRadio) DialogUser::click(d, kIdDiskRadio);
               DialogUser::click(d, kIdSourceInstall);

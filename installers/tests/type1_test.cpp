@@ -54,10 +54,13 @@ class Type1Test : public InstallerTest {
   }
   // The user opens the install dialog, goes to the source folder and installs the font.
   static void installNimbus(DialogUser& user) {
-    user.on("Polices PS", [](HWND d) { DialogUser::click(d, kIdInstall); })
+    user.on("Polices PS",
+            [](HWND d) {
+              SetCurrentDirectoryA("C:\\");
+              DialogUser::click(d, kIdInstall);
+            })
         .on("Installer des polices PS", [](HWND d) {
-          SetCurrentDirectoryA("C:\\TYPE1");
-          SendMessageA(d, FolderChangedMessage(), kIdFolders, 0);
+          DialogUser::open(d, kIdFolders, "TYPE1");
           DialogUser::pick(d, kIdFontList, "Nimbus Roman");
           DialogUser::click(d, kIdSourceInstall);
           DialogUser::click(d, kIdClose3);
