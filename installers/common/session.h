@@ -9,6 +9,8 @@
 
 namespace pallux::installers {
 
+struct InstallerKind;
+
 // Caller's flags.
 constexpr int kSessionStartupOption = 0x01;
 constexpr int kSessionChangeRights = 0x0E;  // any of these bits
@@ -29,6 +31,10 @@ struct Session {
   int changeFlags = 0;
   // The "Global" printer information file in shared mode when it exists, else empty.
   char infoFile[512] = {};
+  // [General] help file name of the printer description (the library's key).
+  char helpFile[260] = {};
+  // The library whose session this is (set by the entry point).
+  const InstallerKind* kind = nullptr;
 
   bool shared() const { return (flags & kSessionShared) != 0; }
   bool writable() const { return (flags & kSessionWritable) != 0; }

@@ -3,12 +3,15 @@
 #include <cstring>
 
 #include "installers/common/binding.h"
+#include "installers/common/dialogs.h"
 #include "installers/common/directory.h"
 #include "installers/common/downloads.h"
+#include "installers/common/font_dialogs.h"
 #include "installers/common/info_file.h"
 #include "installers/common/item_values.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
+#include "installers/pcl/font_dialogs.h"
 #include "installers/pcl/fontvault_install.h"
 #include "platform/loader/module.h"
 
@@ -99,12 +102,59 @@ int WINAPI EndPrintJobExport(HANDLE job, int count) {
   return EndPrintJob(job, count);
 }
 
+LPSTR WINAPI splitPathExport(LPSTR folder, LPSTR name, LPCSTR path) {
+  return SplitPathPcl(folder, name, path);
+}
+int WINAPI getFileExport(HWND owner, LPSTR path, int room, LPCSTR filter, LPCSTR title,
+                         DWORD flags) {
+  return GetFile(owner, path, room, filter, title, flags);
+}
+int WINAPI InstallFontCmnDlgExport(HWND owner, LPSTR path, int room) {
+  return InstallFontCmnDlg(owner, path, room);
+}
+int WINAPI InstallMacroCmnDlgExport(HWND owner, LPSTR path, int room) {
+  return InstallMacroCmnDlg(owner, path, room);
+}
+int WINAPI FillMacroBoxExport(HWND dialog, int control) {
+  return FillMacroBox(dialog, control);
+}
+int WINAPI getSetListItemExport(HWND dialog, int control, LPARAM indexOrBuffer, LPCSTR text,
+                                int operation) {
+  return GetSetListItem(dialog, control, indexOrBuffer, text, operation);
+}
+
 }  // namespace
 }  // namespace pallux::installers
 
 using namespace pallux::installers;
 
-PALLUX_EXPORT_TABLE(PALLUX_EXPORT_ENTRY("_GetInfoFile@16", GetInfoFileExport),
+extern "C" __attribute__((visibility("default"))) int WINAPI EnterInstaller(HWND owner,
+                                                                            LPCSTR printer,
+                                                                            LPCSTR secondName,
+                                                                            int which, int flags) {
+  try {
+    return EnterPclInstaller(owner, printer, secondName, which, flags);
+  } catch (...) {
+    CurrentSession().open = false;
+    return 0;
+  }
+}
+
+PALLUX_EXPORT_TABLE(PALLUX_EXPORT_ENTRY("EnterInstaller", EnterInstaller),
+                    PALLUX_EXPORT_ENTRY("_AboutInstDlgProc@16", AboutInstDlgProc),
+                    PALLUX_EXPORT_ENTRY("_getFile@24", getFileExport),
+                    PALLUX_EXPORT_ENTRY("_splitPath@12", splitPathExport),
+                    PALLUX_EXPORT_ENTRY("_FontDlgFn@16", FontDlgFn),
+                    PALLUX_EXPORT_ENTRY("_EditFontDlgProc@16", EditFontDlgProc),
+                    PALLUX_EXPORT_ENTRY("_InstallFontCmnDlg@12", InstallFontCmnDlgExport),
+                    PALLUX_EXPORT_ENTRY("_MacroDlgFn@16", MacroDlgFn),
+                    PALLUX_EXPORT_ENTRY("_EditMacroDlgProc@16", EditMacroDlgProc),
+                    PALLUX_EXPORT_ENTRY("_InstallMacroCmnDlg@12", InstallMacroCmnDlgExport),
+                    PALLUX_EXPORT_ENTRY("_InstallMacroHook@16", InstallMacroHook),
+                    PALLUX_EXPORT_ENTRY("_ConfigDlgProc@16", ConfigDlgProc),
+                    PALLUX_EXPORT_ENTRY("_FillMacroBox@8", FillMacroBoxExport),
+                    PALLUX_EXPORT_ENTRY("_getSetListItem@20", getSetListItemExport),
+                    PALLUX_EXPORT_ENTRY("_GetInfoFile@16", GetInfoFileExport),
                     PALLUX_EXPORT_ENTRY("_UpdateInfoFont@20", UpdateInfoFontExport),
                     PALLUX_EXPORT_ENTRY("_UpdateInfoMacro@20", UpdateInfoMacroExport),
                     PALLUX_EXPORT_ENTRY("_InitEnumIniEntries@8", InitEnumIniEntriesExport),

@@ -44,7 +44,11 @@ TEST_F(LibraryTest, ExportsUnderTheirDecoratedNames) {
         "_parseMacroDescr@12",   "_getNewFontID@4",        "_InstallFont@12",
         "_deletePCLFile@20",     "_renamePCLFile@16",      "_EnableStartup@8",
         "_ExecuteStartup@4",     "_StartPrintJob@12",      "_SendString@12",
-        "_EndPrintJob@8"})
+        "_EndPrintJob@8",        "EnterInstaller",         "_AboutInstDlgProc@16",
+        "_getFile@24",           "_splitPath@12",          "_FontDlgFn@16",
+        "_EditFontDlgProc@16",   "_InstallFontCmnDlg@12",  "_MacroDlgFn@16",
+        "_EditMacroDlgProc@16",  "_InstallMacroCmnDlg@12", "_InstallMacroHook@16",
+        "_ConfigDlgProc@16",     "_FillMacroBox@8",        "_getSetListItem@20"})
     EXPECT_NE(GetProcAddress(fontvault, name), nullptr) << name;
 
   // Through the export, as a caller sees it.
@@ -64,10 +68,16 @@ TEST_F(LibraryTest, ExportsUnderTheirDecoratedNames) {
 
   HMODULE t1fontd = LoadLibraryA((dir + "/t1fontd.so").c_str());
   ASSERT_NE(t1fontd, nullptr);
-  for (const char* name : {"_UpdateInfoFont@20", "_InstallFont@12", "_getNewFontID@4",
-                           "_InitEnumIniEntries@8", "_EnumIniEntries@20", "_EndEnumIniEntries@4"})
+  for (const char* name :
+       {"_UpdateInfoFont@20", "_InstallFont@12", "_getNewFontID@4", "_InitEnumIniEntries@8",
+        "_EnumIniEntries@20", "_EndEnumIniEntries@4", "EnterInstaller", "_EditFontDlgProc@16",
+        "_FontDlgFn@16", "_InstallFontCmnDlg@12", "_getSetListItem@20", "_splitPath@12"})
     EXPECT_NE(GetProcAddress(t1fontd, name), nullptr) << name;
   EXPECT_EQ(GetProcAddress(t1fontd, "_makeKey@12"), nullptr);
+  // t1fontd has no macros dialog: which 32 opens nothing and returns 0.
+  using Enter = int(WINAPI*)(HWND, LPCSTR, LPCSTR, int, int);
+  auto enter = reinterpret_cast<Enter>(GetProcAddress(t1fontd, "EnterInstaller"));
+  EXPECT_EQ(enter(nullptr, kPrinter, "", 32, 0), 0);
   EXPECT_TRUE(FreeLibrary(t1fontd));
 }
 

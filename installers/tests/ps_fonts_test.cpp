@@ -15,54 +15,15 @@
 #include "installers/postscript/ps_fonts.h"
 #include "installers/tests/dialog_template.h"
 #include "installers/tests/installer_fixture.h"
+#include "installers/tests/pfb_builder.h"
 #include "platform/spooler/winspool.h"
 #include "settings/cfgstore.h"
 
 namespace pallux::installers::testing {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 const std::string kUel = "\x1b%-12345X";
 constexpr char kNimbus[] = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
-
-void segment(Bytes& pfb, int type, const std::string& data) {
-  pfb.push_back(0x80);
-  pfb.push_back(static_cast<std::uint8_t>(type));
-  const std::uint32_t n = static_cast<std::uint32_t>(data.size());
-  for (int i = 0; i < 4; ++i) pfb.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
-  pfb.insert(pfb.end(), data.begin(), data.end());
-}
-
-// A PFB made from a Type 1 font file with a binary eexec part: clear text, the encrypted part,
-// the trailer of zeros and cleartomark.
-struct PfbParts {
-  std::string clear, binary, trailer;
-};
-
-PfbParts splitType1(const std::string& font) {
-  PfbParts p;
-  std::size_t eexec = font.find("currentfile eexec");
-  eexec += std::string("currentfile eexec").size();
-  while (eexec < font.size() && (font[eexec] == '\r' || font[eexec] == '\n')) ++eexec;
-  std::size_t end = font.rfind("cleartomark");
-  while (end > eexec && (font[end - 1] == '0' || font[end - 1] == '\r' || font[end - 1] == '\n'))
-    --end;
-  p.clear = font.substr(0, eexec);
-  p.binary = font.substr(eexec, end - eexec);
-  p.trailer = font.substr(end);
-  return p;
-}
-
-Bytes pfbOf(const PfbParts& p) {
-  Bytes pfb;
-  segment(pfb, 1, p.clear);
-  segment(pfb, 2, p.binary);
-  segment(pfb, 1, p.trailer);
-  pfb.push_back(0x80);
-  pfb.push_back(3);
-  return pfb;
-}
 
 std::string hexLines(const std::string& binary) {
   static const char kHex[] = "0123456789ABCDEF";

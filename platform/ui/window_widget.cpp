@@ -651,7 +651,17 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     window->style &= ~WS_DISABLED;
   else
     window->style |= WS_DISABLED;
-  if (window->widget) window->widget->setEnabled(enable != FALSE);
+  if (window->widget) {
+    window->widget->setEnabled(enable != FALSE);
+    // Qt disables child windows with their parent; an owned window (a modal dialog over its
+    // disabled owner) keeps its own state.
+    if (!enable) {
+      for (QWidget* child : window->widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        HWND owned = child->isWindow() ? windowOfWidget(child) : nullptr;
+        if (owned != nullptr && IsWindowEnabled(owned)) child->setEnabled(true);
+      }
+    }
+  }
   if (!enable && focusWindow != nullptr && (focusWindow == hwnd || IsChild(hwnd, focusWindow)))
     SetFocus(nullptr);
   SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);

@@ -11,5 +11,7 @@ const Command& portCommands();     // pallux port add|list
 const Command& dataCommands();     // pallux data get|set|list
 const Command& printCommand();     // pallux print
 const Command& folderCommands();   // pallux folder menu|invoke
+const Command& fontsCommand();     // pallux fonts
+const Command& macrosCommand();    // pallux macros
 
 }  // namespace pallux::tool

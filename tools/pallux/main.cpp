@@ -88,9 +88,10 @@ int main(int argc, char** argv) {
   pallux::tool::Context context;
   context.programDir = stdfs::read_symlink("/proc/self/exe", ec).parent_path();
 
-  const std::array<Command, 5> groups = {
-      pallux::tool::printerCommands(), pallux::tool::portCommands(), pallux::tool::dataCommands(),
-      pallux::tool::printCommand(), pallux::tool::folderCommands()};
+  const std::array<Command, 7> groups = {
+      pallux::tool::printerCommands(), pallux::tool::portCommands(),   pallux::tool::dataCommands(),
+      pallux::tool::printCommand(),    pallux::tool::folderCommands(), pallux::tool::fontsCommand(),
+      pallux::tool::macrosCommand()};
   const Command top{.name = "pallux",
                     .summary =
                         "Set up the printers of this driver and read or write their "

@@ -1,0 +1,373 @@
+// fontvault's font dialogs, driven as a user would under the offscreen platform: a generated PCL
+// soft font installed on the host and on the printer's disk, edited, replaced and deleted, with
+// the settings, the files and the download jobs checked after each step.
+#include <cstdlib>
+#include <filesystem>
+
+#include "installers/common/binding.h"
+#include "installers/common/dialogs.h"
+#include "installers/common/directory.h"
+#include "installers/common/font_dialogs.h"
+#include "installers/common/info_file.h"
+#include "installers/common/session.h"
+#include "installers/common/text.h"
+#include "installers/pcl/font_dialogs.h"
+#include "installers/tests/dialog_driver.h"
+#include "installers/tests/installer_fixture.h"
+#include "installers/tests/soft_font_builder.h"
+#include "platform/fs/path.h"
+#include "platform/fs/profile.h"
+#include "settings/cfgstore.h"
+
+namespace pallux::installers::testing {
+namespace {
+
+constexpr char kFontsCaption[] = "Polices PCL";
+constexpr char kInstallCaption[] = "Installation de polices PCL";
+constexpr char kEditCaption[] = "Modification des polices installées";
+constexpr char kMissingCaption[] = "Informations de police manquantes";
+
+// A 10-point soft font (300 dpi, height 40 quarter-dots... as the builder gives) with a few
+// glyphs of DejaVu Sans.
+std::string makeSoftFont(const std::string& name) {
+  SoftFontHeader h;
+  h.name = name;
+  RenderedFont font(kDejaVuSans, 42);
+  std::vector<SoftGlyph> glyphs;
+  for (char c : std::string("Hxdp ")) glyphs.push_back(font.glyph(c));
+  return softFont(h, glyphs);
+}
+
+class FontDialogs : public InstallerTest {
+ protected:
+  void SetUp() override {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    InstallerTest::SetUp();
+    CurrentSession().kind = &kPclInstaller;
+    source_ = host_->root() / "drive" / "C" / "SOURCE";
+    std::filesystem::create_directories(source_);
+  }
+  void TearDown() override {
+    SetCurrentDirectoryA("C:\\");
+    InstallerTest::TearDown();
+  }
+
+  // The install dialog: the user opens the source folder (below C:\\), picks the font and
+  // installs it.
+  void installFrom(DialogUser& user, const std::string& folder, const std::string& face,
+                   int destination = kIdHostRadio) {
+    user.on(kFontsCaption,
+            [](HWND d) {
+              SetCurrentDirectoryA("C:\\");
+              DialogUser::click(d, kIdInstall);
+            })
+        .on(kInstallCaption, [folder, face, destination](HWND d) {
+          EXPECT_EQ(IsDlgButtonChecked(d, kIdHostRadio), BST_CHECKED);
+          // The user opens the folder in the open dialog's folder list.
+          DialogUser::open(d, kIdFolders, folder);
+          DialogUser::pick(d, kIdFontList, face);
+          if (destination == kIdDiskRadio) DialogUser::click(d, kIdDiskRadio);
+          DialogUser::click(d, kIdSourceInstall);
+          DialogUser::click(d, kIdClose3);
+        });
+  }
+  void closeFonts(DialogUser& user) {
+    user.on(kFontsCaption, [](HWND d) { DialogUser::click(d, IDCANCEL); });
+  }
+  void runFonts(DialogUser& user) {
+    user.run([] { ShowDialog(nullptr, 106, FontDlgFn, 0); });
+  }
+  std::string hostFontFile(const std::string& name) {
+    return readFile(host_->dataFile(DB_FOLDER_FONTS_PCL, name));
+  }
+  bool hostFontExists(const std::string& name) {
+    return std::filesystem::exists(host_->dataFile(DB_FOLDER_FONTS_PCL, name));
+  }
+  std::filesystem::path source_;
+};
+
+TEST_F(FontDialogs, HostFontInstalledEditedReplacedAndDeleted) {
+  const std::string font = makeSoftFont("Brush");
+  writeFile(source_ / "ARIAL10.SFP", font);
+
+  // Install: metric file and font copied into the host folder, stored under a new id.
+  DialogUser install;
+  installFrom(install, "SOURCE", "Brush");
+  closeFonts(install);
+  runFonts(install);
+  EXPECT_EQ(hostText(DB_STORE_HOST_FONTS, "PCLFont_List"), "1000;");
+  EXPECT_TRUE(hostFontExists("ARIAL10.pfm"));
+  EXPECT_EQ(hostFontFile("ARIAL10.SFP"), font);
+  ASSERT_FALSE(shownMessages().empty());
+  EXPECT_EQ(shownMessages().back().text, ansi("Installation terminée"));
+  EXPECT_EQ(shownMessages().back().caption, "Installateur de polices PCL");
+  EXPECT_EQ(CurrentSession().changeFlags & kChangedFonts, kChangedFonts);
+
+  // The same file again: refused, nothing changes.
+  shownMessages().clear();
+  DialogUser again;
+  installFrom(again, "SOURCE", "Brush");
+  closeFonts(again);
+  runFonts(again);
+  ASSERT_EQ(shownMessages().size(), 1u);
+  EXPECT_EQ(shownMessages()[0].text,
+            ansi("Installation annulée. Cette police est déjà installée sur l'hôte."));
+  EXPECT_EQ(hostText(DB_STORE_HOST_FONTS, "PCLFont_List"), "1000;");
+
+  // Edit: a new name and id; the stored record's face follows.
+  DialogUser edit;
+  edit.on(kFontsCaption,
+          [](HWND d) {
+            DialogUser::pick(d, kIdFontList, "Brush");
+            EXPECT_NE(DialogUser::text(d, kIdStatus).find("[id=1000"), std::string::npos);
+            DialogUser::click(d, kIdEdit);
+          })
+      .on(kEditCaption,
+          [](HWND d) {
+            EXPECT_EQ(DialogUser::text(d, kIdName), "Brush");
+            DialogUser::type(d, kIdName, "Pinceau");
+            DialogUser::type(d, kIdId, "1005");
+            DialogUser::click(d, IDOK);
+          })
+      .on(kFontsCaption, [](HWND d) {
+        ASSERT_FALSE(DialogUser::texts(d, kIdFontList).empty());
+        EXPECT_EQ(DialogUser::texts(d, kIdFontList)[0].rfind("Pinceau", 0), 0u);
+        DialogUser::click(d, IDCANCEL);
+      });
+  runFonts(edit);
+  EXPECT_EQ(hostText(DB_STORE_HOST_FONTS, "PCLFont_List"), "1005;");
+  const std::vector<std::uint8_t> stored = hostBinary(DB_STORE_HOST_FONTS, "PCLFont_1005");
+  const std::string storedText(stored.begin(), stored.end());
+  EXPECT_NE(storedText.find("Pinceau"), std::string::npos);
+  EXPECT_FALSE(hostValueExists(DB_STORE_HOST_FONTS, "PCLFont_1000"));
+
+  // Replace: another file with the same stem in another folder; the old entry and font file go
+  // only after the new entry is stored.
+  std::filesystem::create_directories(host_->root() / "drive" / "C" / "NEW");
+  const std::string newer = makeSoftFont("Brush2");
+  writeFile(host_->root() / "drive" / "C" / "NEW" / "ARIAL10.SFT", newer);
+  shownMessages().clear();
+  messageAnswers() = {kAnswerOk};
+  DialogUser replace;
+  installFrom(replace, "NEW", "Brush2");
+  closeFonts(replace);
+  runFonts(replace);
+  ASSERT_FALSE(shownMessages().empty());
+  EXPECT_EQ(shownMessages()[0].text,
+            ansi("Ce nom de police existe déjà.\r\nVoulez-vous le remplacer ?"));
+  EXPECT_EQ(shownMessages().size(), 1u) << "no 'done' box for a replacement";
+  const std::string list = hostText(DB_STORE_HOST_FONTS, "PCLFont_List");
+  EXPECT_EQ(list.find("1005;"), std::string::npos) << list;
+  EXPECT_EQ(IdsOfList(list).size(), 1u);
+  EXPECT_EQ(hostFontFile("ARIAL10.SFT"), newer);
+  EXPECT_FALSE(hostFontExists("ARIAL10.SFP"));
+  EXPECT_TRUE(hostFontExists("ARIAL10.pfm"));
+
+  // Delete with Yes: the entry, the metric file and the font file go.
+  messageAnswers() = {kAnswerYes};
+  DialogUser remove;
+  remove.on(kFontsCaption, [](HWND d) {
+    DialogUser::pick(d, kIdFontList, "Brush2");
+    DialogUser::click(d, kIdDelete);
+    EXPECT_TRUE(DialogUser::texts(d, kIdFontList).empty());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kIdDelete)));
+    DialogUser::click(d, IDCANCEL);
+  });
+  runFonts(remove);
+  EXPECT_EQ(hostText(DB_STORE_HOST_FONTS, "PCLFont_List"), "");
+  EXPECT_FALSE(hostFontExists("ARIAL10.pfm"));
+  EXPECT_FALSE(hostFontExists("ARIAL10.SFT"));
+}
+
+TEST_F(FontDialogs, NamelessFontAsksForANameAndNoStops) {
+  writeFile(source_ / "NONAME.SFP", makeSoftFont(""));
+  struct Case {
+    int answer;
+    bool installed;
+  };
+  for (const Case& c : {Case{kAnswerNo, false}, Case{kAnswerYes, true}}) {
+    SCOPED_TRACE(c.answer);
+    shownMessages().clear();
+    messageAnswers() = {c.answer};
+    DialogUser user;
+    user.on(kFontsCaption,
+            [](HWND d) {
+              SetCurrentDirectoryA("C:\\");
+              DialogUser::click(d, kIdInstall);
+            })
+        .on(kInstallCaption, [c](HWND d) {
+          DialogUser::open(d, kIdFolders, "SOURCE");
+          DialogUser::pick(d, kIdFontList, "(NONAME.SFP)");
+          DialogUser::click(d, kIdSourceInstall);
+          DialogUser::click(d, kIdClose3);
+        });
+    if (c.installed)
+      user.on(kMissingCaption, [](HWND d) {
+        DialogUser::type(d, kIdName, "Sans nom");
+        DialogUser::click(d, IDOK);
+      });
+    closeFonts(user);
+    runFonts(user);
+    ASSERT_FALSE(shownMessages().empty());
+    EXPECT_EQ(shownMessages()[0].caption, "Installateur de polices PCL");
+    EXPECT_EQ(shownMessages()[0].text.rfind(ansi("La police sélectionnée n'a pas de nom."), 0), 0u);
+    EXPECT_EQ(hostText(DB_STORE_HOST_FONTS, "PCLFont_List"), c.installed ? "1000;" : "");
+  }
+}
+
+TEST_F(FontDialogs, PrinterDiskInstallSendsTheFontAndDeleteRemovesItThere) {
+  startSession(40);
+  CurrentSession().kind = &kPclInstaller;
+  writeFile(source_ / "ARIAL10.SFP", makeSoftFont("Brush"));
+  DialogUser install;
+  installFrom(install, "SOURCE", "Brush", kIdDiskRadio);
+  closeFonts(install);
+  runFonts(install);
+  EXPECT_EQ(printerText("PCLFontDisk_List"), "3000;");
+  EXPECT_TRUE(std::filesystem::exists(host_->dataFile(DB_FOLDER_FONTS_PCL_DISK, "ARIAL10.pfm")));
+  const std::string job = output();
+  EXPECT_NE(job.find("\x1b%-12345X"), std::string::npos);
+  // The maker's escapes key the disk font by its description, the stored value's third field.
+  const std::string name = "Brush 6pt  - ARIAL10.SFP";
+  const std::string head =
+      "\x1b%-12345X@PJL ENTER LANGUAGE = PCL\n\x1b"
+      "E\x1b|f" +
+      std::to_string(name.size()) + "D" + name + "\x1b*c101F\x1b|f";
+  EXPECT_EQ(job.substr(0, head.size()), head);
+  const std::vector<std::uint8_t> stored = printerBinary("PCLFontDisk_3000");
+  EXPECT_NE(std::string(stored.begin(), stored.end()).find("ARIAL10.pfm," + name + ";"),
+            std::string::npos);
+  // No temporary disk font file is left behind in the host folder.
+  for (const auto& entry :
+       std::filesystem::directory_iterator(host_->dataFile(DB_FOLDER_FONTS_PCL, "x").parent_path()))
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+
+  messageAnswers() = {kAnswerYes};
+  DialogUser remove;
+  remove.on(kFontsCaption, [](HWND d) {
+    DialogUser::pick(d, kIdFontList, "Brush");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kIdDownload))) << "already on the disk";
+    DialogUser::click(d, kIdDelete);
+    DialogUser::click(d, IDCANCEL);
+  });
+  runFonts(remove);
+  EXPECT_EQ(printerText("PCLFontDisk_List"), "");
+  EXPECT_FALSE(std::filesystem::exists(host_->dataFile(DB_FOLDER_FONTS_PCL_DISK, "ARIAL10.pfm")));
+}
+
+TEST_F(FontDialogs, DeleteKeepsFilesThatAnotherEntryOrModelStillNames) {
+  writeFile(source_ / "ARIAL10.SFP", makeSoftFont("Brush"));
+  DialogUser install;
+  installFrom(install, "SOURCE", "Brush");
+  closeFonts(install);
+  runFonts(install);
+  // Another model's section names the same font file (the host folders are shared).
+  const std::string path = JoinPath(DataFolder(DB_FOLDER_FONTS_PCL), "ARIAL10.SFP");
+  ASSERT_EQ(
+      Cfg().SetString(nullptr, DB_STORE_HOST_FONTS, "HostInfo\\PX-OTHER", "PCLFont_List", "1000;"),
+      0u);
+  const std::string value = "0,ARIAL10.pfm," + path + ";";
+  ASSERT_EQ(Cfg().SetData(nullptr, DB_STORE_HOST_FONTS, "HostInfo\\PX-OTHER", "PCLFont_1000",
+                          value.data(), static_cast<DWORD>(value.size())),
+            0u);
+  messageAnswers() = {kAnswerYes};
+  DialogUser remove;
+  remove.on(kFontsCaption, [](HWND d) {
+    DialogUser::pick(d, kIdFontList, "Brush");
+    DialogUser::click(d, kIdDelete);
+    DialogUser::click(d, IDCANCEL);
+  });
+  runFonts(remove);
+  EXPECT_EQ(hostText(DB_STORE_HOST_FONTS, "PCLFont_List"), "");
+  EXPECT_TRUE(hostFontExists("ARIAL10.SFP"));
+  EXPECT_TRUE(hostFontExists("ARIAL10.pfm"));
+}
+
+TEST_F(FontDialogs, SharedModeRefusesAChangeWhileThisComputerIsBehind) {
+  // The printer information file lists one printer-disk font; its metric file is here.
+  const std::string pri = "C:\\SHARED\\office.pri";
+  writeFile(host_->root() / "drive" / "C" / "SHARED" / "office.pri",
+            "[Fonts]\nChangeCounter=5\n3000=0,DISK.pfm,Brush 10pt\n[Macros]\nChangeCounter=0\n");
+  writeMetricFile(DB_FOLDER_FONTS_PCL_DISK, "DISK.pfm", "Brush");
+  ASSERT_EQ(SetInfoFilePath(kPrinter, "Global", pri.c_str()), 1);
+  startSession(40, 0x5E);
+  CurrentSession().kind = &kPclInstaller;
+  CopyField(CurrentSession().infoFile, pri);
+  DialogUser user;
+  user.on(kFontsCaption, [&](HWND d) {
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, kIdUpdate)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdConfigure)));
+    ASSERT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u) << "taken from the file on opening";
+    // Another computer changes the disk meanwhile.
+    WritePrivateProfileStringA("Fonts", "ChangeCounter", "6", pri.c_str());
+    DialogUser::pick(d, kIdFontList, "Brush");
+    DialogUser::click(d, kIdDelete);
+    EXPECT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u) << "nothing deleted";
+    DialogUser::click(d, IDCANCEL);
+  });
+  runFonts(user);
+  ASSERT_EQ(shownMessages().size(), 1u);
+  EXPECT_EQ(shownMessages()[0].text.rfind(ansi("Demande de suppression refusée."), 0), 0u);
+  EXPECT_EQ(shownMessages()[0].caption, "Polices PCL");
+  EXPECT_EQ(printerText("PCLFontDisk_List"), "3000;");
+  EXPECT_EQ(GetDiskChangeCounter(kPrinter, kWhatFonts), 6) << "caught up with the file";
+}
+
+TEST_F(FontDialogs, EditResidentAndStartupBoxes) {
+  // A printer-disk font loaded at start-up, with the start-up option shown.
+  startSession(55, 0x1F);
+  CurrentSession().kind = &kPclInstaller;
+  FontDirectory::create();
+  FontRecord r = makeFontRecord(3000, kTypeDisk, "DISK.pfm", "Brush 10pt", kFlagResident);
+  CopyField(r.face, "Brush");
+  FontDirectory::put(r);
+  DialogUser user;
+  user.on(kEditCaption, [](HWND d) {
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, kIdStartup)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kIdName))) << "names of disk fonts stay";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdResident)));
+    DialogUser::click(d, kIdStartup);
+    EXPECT_EQ(IsDlgButtonChecked(d, kIdResident), BST_CHECKED);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kIdResident)));
+    DialogUser::click(d, kIdStartup);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdResident)));
+    // Clearing the resident box takes the resident mark away.
+    DialogUser::click(d, kIdResident);
+    DialogUser::click(d, IDOK);
+  });
+  user.run([&] {
+    EXPECT_EQ(ShowDialog(nullptr, 109, EditFontDlgProc, reinterpret_cast<LPARAM>(&r)), IDOK);
+  });
+  EXPECT_EQ(r.flags, 0);
+}
+
+TEST_F(FontDialogs, EditRefusesAnEmptyNameAndAnIdUsedWithinTheType) {
+  FontDirectory::create();
+  FontRecord a = makeFontRecord(1000, kTypeHost, "A.pfm", "C:\\F\\A.SFP");
+  CopyField(a.face, "Alpha");
+  FontRecord b = makeFontRecord(1001, kTypeHost, "B.pfm", "C:\\F\\B.SFP");
+  FontRecord disk = makeFontRecord(3000, kTypeDisk, "D.pfm", "Disk");
+  for (const FontRecord& r : {a, b, disk}) FontDirectory::put(r);
+  DialogUser user;
+  user.on(kEditCaption, [](HWND d) {
+    DialogUser::type(d, kIdName, "");
+    DialogUser::click(d, IDOK);
+    EXPECT_EQ(DialogUser::text(d, kIdName), "Alpha") << "the old name again";
+    DialogUser::type(d, kIdId, "1001");
+    DialogUser::click(d, IDOK);
+    EXPECT_EQ(DialogUser::text(d, kIdId), "1000");
+    // The id of a printer-disk font is free for a host font.
+    DialogUser::type(d, kIdId, "3000");
+    DialogUser::click(d, IDOK);
+  });
+  user.run([&] { ShowDialog(nullptr, 109, EditFontDlgProc, reinterpret_cast<LPARAM>(&a)); });
+  ASSERT_EQ(shownMessages().size(), 2u);
+  EXPECT_EQ(shownMessages()[0].text, "Vous devez introduire un nom pour cette police.");
+  EXPECT_EQ(shownMessages()[0].caption, "Modifier police");
+  EXPECT_EQ(shownMessages()[1].text, ansi("Cet ID est déjà utilisé. Sélectionnez-en un autre."));
+  EXPECT_EQ(shownMessages()[1].caption, "ID en double");
+  EXPECT_EQ(a.id, 3000);
+}
+
+}  // namespace
+}  // namespace pallux::installers::testing

@@ -1,0 +1,207 @@
+// fontvault's macro dialogs driven as a user would: a macro file installed on the host and on the
+// printer's disk, renamed, deleted with and without its file, and the names the dialogs refuse.
+#include <filesystem>
+
+#include "installers/common/dialogs.h"
+#include "installers/common/directory.h"
+#include "installers/common/font_dialogs.h"
+#include "installers/common/item_values.h"
+#include "installers/common/session.h"
+#include "installers/common/text.h"
+#include "installers/pcl/font_dialogs.h"
+#include "installers/tests/dialog_driver.h"
+#include "installers/tests/installer_fixture.h"
+#include "platform/fs/path.h"
+#include "settings/cfgstore.h"
+
+namespace pallux::installers::testing {
+namespace {
+
+constexpr char kMacrosCaption[] = "Macros PCL";
+constexpr char kInstallCaption[] = "Sélectionnez la macro à installer";
+constexpr char kInfoCaption[] = "Informations de la macro";
+constexpr char kEditCaption[] = "Modification des macros installées";
+constexpr int kMacroList = 1039;
+constexpr char kMacro[] = "\x1b*p300x400Y\x1b*c100a50b0P";
+
+class MacroDialogs : public InstallerTest {
+ protected:
+  void SetUp() override {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    InstallerTest::SetUp();
+    begin(55);
+    writeFile(host_->root() / "drive" / "C" / "FORMS" / "MYFORM.PCL", kMacro);
+  }
+  void TearDown() override {
+    SetCurrentDirectoryA("C:\\");
+    InstallerTest::TearDown();
+  }
+  void begin(int model, int flags = 0x1E) {
+    startSession(model, flags);
+    CurrentSession().kind = &kPclInstaller;
+  }
+  // The user installs MYFORM.PCL (named in the information dialog) to the destination.
+  void install(DialogUser& user, const std::string& name, int radio = kIdHostRadio) {
+    user.on(kMacrosCaption,
+            [](HWND d) {
+              SetCurrentDirectoryA("C:\\");
+              DialogUser::click(d, kIdInstall);
+            })
+        .on(kInstallCaption,
+            [radio](HWND d) {
+              DialogUser::open(d, kIdFolders, "FORMS");
+              DialogUser::pick(d, kMacroList, "MYFORM.PCL");
+              if (radio == kIdDiskRadio) DialogUser::click(d, kIdDiskRadio);
+              DialogUser::click(d, kIdSourceInstall);
+              DialogUser::click(d, kIdClose3);
+            })
+        .on(kInfoCaption, [name](HWND d) {
+          DialogUser::type(d, kIdName, name);
+          DialogUser::click(d, IDOK);
+        });
+  }
+  void close(DialogUser& user) {
+    user.on(kMacrosCaption, [](HWND d) { DialogUser::click(d, IDCANCEL); });
+  }
+  void runMacros(DialogUser& user) {
+    user.run([] { ShowDialog(nullptr, 103, MacroDlgFn, 0); });
+  }
+  std::filesystem::path hostMacro() { return host_->dataFile(DB_FOLDER_MACROS_PCL, "MYFORM.PCL"); }
+};
+
+TEST_F(MacroDialogs, HostMacroInstalledRenamedAndDeleted) {
+  // The host macro folder does not exist yet: the user lets it be created.
+  messageAnswers() = {kAnswerYes};
+  DialogUser user;
+  install(user, "LOGO");
+  close(user);
+  runMacros(user);
+  EXPECT_EQ(hostText(DB_STORE_HOST_MACROS, "Macro_List"), "1000;");
+  const std::string stored = hostText(DB_STORE_HOST_MACROS, "Macro_1000");
+  EXPECT_EQ(stored.rfind("0,LOGO," + host_->windowsDataFile(DB_FOLDER_MACROS_PCL, "MYFORM.PCL"), 0),
+            0u)
+      << stored;
+  EXPECT_EQ(readFile(hostMacro()), kMacro);
+  ASSERT_EQ(shownMessages().size(), 2u);
+  EXPECT_EQ(shownMessages()[0].text, ansi("Ce répertoire n'existe pas.  Souhaitez-vous le créer?"));
+  EXPECT_EQ(shownMessages()[0].caption, "C:\\$pDriver\\Macros\\PCL");
+  EXPECT_EQ(shownMessages().back().text, ansi("Installation terminée"));
+  EXPECT_EQ(shownMessages().back().caption, "Installateur de macros PCL");
+
+  // Renaming: a blank is refused with the text listing the reserved characters.
+  shownMessages().clear();
+  DialogUser rename;
+  rename
+      .on(kMacrosCaption,
+          [](HWND d) {
+            DialogUser::pick(d, kMacroList, "LOGO");
+            DialogUser::click(d, kIdEdit);
+          })
+      .on(kEditCaption,
+          [](HWND d) {
+            DialogUser::type(d, kIdName, "LOGO 1");
+            DialogUser::click(d, IDOK);
+            DialogUser::type(d, kIdName, "ENTETE");
+            DialogUser::click(d, IDOK);
+          })
+      .on(kMacrosCaption, [](HWND d) {
+        ASSERT_FALSE(DialogUser::texts(d, kMacroList).empty());
+        EXPECT_EQ(DialogUser::texts(d, kMacroList)[0].rfind("ENTETE", 0), 0u);
+        DialogUser::click(d, IDCANCEL);
+      });
+  runMacros(rename);
+  ASSERT_EQ(shownMessages().size(), 1u);
+  EXPECT_EQ(shownMessages()[0].text,
+            "A macro name cannot contain a space or any of the following characters: \n\t "
+            "\\ / : * ? < > | \"");
+  EXPECT_EQ(hostText(DB_STORE_HOST_MACROS, "Macro_1000").rfind("0,ENTETE,", 0), 0u);
+
+  // Delete with No keeps the file; the entry goes.
+  messageAnswers() = {kAnswerNo};
+  DialogUser remove;
+  remove.on(kMacrosCaption, [](HWND d) {
+    DialogUser::pick(d, kMacroList, "ENTETE");
+    DialogUser::click(d, kIdDelete);
+    DialogUser::click(d, IDCANCEL);
+  });
+  runMacros(remove);
+  EXPECT_EQ(hostText(DB_STORE_HOST_MACROS, "Macro_List"), "");
+  EXPECT_TRUE(std::filesystem::exists(hostMacro()));
+
+  // Installed again and deleted with Yes: the file goes too.
+  DialogUser again;
+  install(again, "LOGO");
+  again.on(kMacrosCaption, [](HWND d) {
+    DialogUser::pick(d, kMacroList, "LOGO");
+    DialogUser::click(d, kIdDelete);
+    DialogUser::click(d, IDCANCEL);
+  });
+  messageAnswers() = {kAnswerOk, kAnswerYes};
+  runMacros(again);
+  EXPECT_EQ(hostText(DB_STORE_HOST_MACROS, "Macro_List"), "");
+  EXPECT_FALSE(std::filesystem::exists(hostMacro()));
+}
+
+TEST_F(MacroDialogs, PrinterDiskMacroGoesToTheDiskUnderItsName) {
+  struct Case {
+    int model;
+    std::string expected;  // a piece of the job
+  };
+  for (const Case& c : {Case{32, "pcl/macros/LOGO"}, Case{40, "\x1b|m4YLOGO\x1b&f102X"}}) {
+    SCOPED_TRACE(c.model);
+    begin(c.model);
+    MacroDirectory::free();
+    DialogUser user;
+    install(user, "LOGO", kIdDiskRadio);
+    close(user);
+    runMacros(user);
+    EXPECT_NE(output().find(c.expected), std::string::npos);
+    EXPECT_NE(output().find(kMacro), std::string::npos);
+    EXPECT_EQ(printerText("MacroDisk_List"), "3000;");
+    ClearDiskLists(kPrinter, kWhatMacros);
+  }
+}
+
+TEST_F(MacroDialogs, NoDoneBoxWhenTheSettingsRefuseTheMacro) {
+  // A description without a model name: the host values have no section to go to.
+  writeFile(host_->root() / "model.phd", "[General]\nModelID=55\n");
+  messageAnswers() = {kAnswerYes};
+  DialogUser user;
+  install(user, "LOGO");
+  close(user);
+  runMacros(user);
+  for (const ShownMessage& m : shownMessages()) EXPECT_NE(m.text, ansi("Installation terminée"));
+  EXPECT_EQ(hostText(DB_STORE_HOST_MACROS, "Macro_List"), "");
+}
+
+TEST_F(MacroDialogs, ModelTwentyFourOffersNoDestination) {
+  begin(24);
+  DialogUser user;
+  user.on(kMacrosCaption, [](HWND d) { DialogUser::click(d, kIdInstall); })
+      .on(kInstallCaption, [](HWND d) {
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, kIdDiskRadio)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, kIdHostRadio)));
+        DialogUser::click(d, kIdClose3);
+      });
+  close(user);
+  runMacros(user);
+}
+
+TEST_F(MacroDialogs, NameRules) {
+  struct Case {
+    const char* name;
+    int plain;  // MacroNameIsPlain: 0 plain
+    int clean;  // MacroNameHasNoReserved: 1 clean
+  };
+  const Case cases[] = {
+      {"LOGO", 0, 1}, {"LOGO 1", 0, 0},    {"a/b", 0, 0},     {"a\"b", 0, 0},
+      {"a|b", 0, 0},  {"tab\there", 1, 1}, {"del\x7f", 1, 1}, {"caf\xe9", 0, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MacroNameIsPlain(c.name), c.plain) << c.name;
+    EXPECT_EQ(MacroNameHasNoReserved(c.name), c.clean) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace pallux::installers::testing
