@@ -107,7 +107,7 @@ DevicePath widened(SURFOBJ* so, const DevicePath& path, const DevicePen& pen) {
   return figuresOf(stroker.createStroke(qtPath(path)).simplified());
 }
 
-constexpr ULONG kPatCopy = 0x00F00021;
+constexpr ULONG kPatCopy = 0xF0;  // PATCOPY
 
 // Font objects live as long as the process, one per realization, so a driver sees the same
 // font (and its iUniq) on every call that uses it and can keep what it made of it.
