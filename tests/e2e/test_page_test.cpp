@@ -139,6 +139,9 @@ class BitmapDc final : public pallux::gdi::DeviceContext, public pallux::gdi::Dc
              const pallux::engine::DeviceBrush& brush, POINTL origin, ULONG rop3) override {
     return pallux::engine::paintOnSurface(so_, rect, clip, brush, origin, rop3);
   }
+  BOOL text(const pallux::engine::TextCall& call) override {
+    return pallux::engine::textOnSurface(so_, call);
+  }
 
   GrayImage gray() const {
     GrayImage image;
