@@ -117,3 +117,4 @@ PALLUX_EXPORT BOOL WINAPI EngTextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* fon
 using PFN_DrvTextOut = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
                                 BRUSHOBJ*, POINTL*, MIX);
 using PFN_DrvQueryFont = IFIMETRICS* (*)(DHPDEV, ULONG_PTR file, ULONG face, ULONG_PTR* id);
+using PFN_DrvDestroyFont = void (*)(FONTOBJ*);

@@ -274,6 +274,8 @@ void printerDevmode(HANDLE printer, std::vector<BYTE>& out) {
 }
 
 void disablePdev(const DriverModule& driver, Pdev& pdev) {
+  // The driver frees what it kept of the fonts while its PDEV is still there.
+  if (pdev.hdev != nullptr) pallux::engine::releaseDeviceFonts(pdev.hdev);
   if (pdev.so != nullptr) EngUnlockSurface(pdev.so);
   if (pdev.surface != nullptr)
     driver.entry<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(pdev.pdev);
