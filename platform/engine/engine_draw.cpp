@@ -111,7 +111,7 @@ constexpr ULONG kPatCopy = 0xF0;  // PATCOPY
 
 // Font objects are kept per device, one per realization, so a driver sees the same font (and
 // its iUniq) on every call that uses it and can keep what it made of it (pvConsumer) until the
-// device goes. Surfaces of no device share one set.
+// device goes. A surface of no device (a plain bitmap) makes its font objects for the call.
 std::mutex& fontLock() {
   static std::mutex m;
   return m;
@@ -143,6 +143,18 @@ FONTOBJ* sharedFontObject(HDEV device, const FontRealization& spec) {
 struct StringDeleter {
   void operator()(STROBJ* s) const { deleteStringObject(s); }
 };
+
+struct FontDeleter {
+  void operator()(FONTOBJ* f) const { deleteFontObject(f); }
+};
+
+// The font object of a call: the device's, or the call's own (`owned`) on a plain bitmap.
+FONTOBJ* callFont(HDEV device, const FontRealization& spec,
+                  std::unique_ptr<FONTOBJ, FontDeleter>& owned) {
+  if (device != nullptr) return sharedFontObject(device, spec);
+  owned.reset(createFontObject(spec));
+  return owned.get();
+}
 
 // One call's objects.
 struct Objects {
@@ -206,7 +218,8 @@ class Dispatcher {
     Owned<CLIPOBJ> clip(createClip(call.clip, so_->sizlBitmap));
     if (!clip) return FALSE;
     if (clipRegion(clip.get()).isEmpty()) return TRUE;
-    FONTOBJ* font = sharedFontObject(so_->hdev, call.font);
+    std::unique_ptr<FONTOBJ, FontDeleter> owned;
+    FONTOBJ* font = callFont(so_->hdev, call.font, owned);
     if (font == nullptr) return FALSE;
     const LONG* dx = call.dx.empty() ? nullptr : call.dx.data();
     std::unique_ptr<STROBJ, StringDeleter> str(
@@ -457,8 +470,10 @@ BOOL textOnSurface(SURFOBJ* surface, const TextCall& call) {
     return surface != nullptr;
   }
   // A recorded call's font is realized now: its page must not fail band after band.
-  if (surfaceState(surface->hsurf).banding && sharedFontObject(surface->hdev, call.font) == nullptr)
-    return FALSE;
+  if (surfaceState(surface->hsurf).banding) {
+    std::unique_ptr<FONTOBJ, FontDeleter> owned;
+    if (callFont(surface->hdev, call.font, owned) == nullptr) return FALSE;
+  }
   if (recorded(surface, call)) return TRUE;
   return Dispatcher(surface).text(call);
 }
