@@ -66,23 +66,46 @@ int drawOutlines(PDEV* pdev, FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count,
       continue;
     PATHOBJ* path = data->gdf.ppo;
     const LONG ox = glyphs[i].ptl.x * 16, oy = glyphs[i].ptl.y * 16;
-    // The figures of the glyph, each closed, as one filled path.
-    std::vector<std::vector<POINTFIX>> figures;
-    std::vector<WORD> kinds;
+    // The figures of the glyph, each closed, as one filled path. A figure whose records mix
+    // lines and Béziers is all Béziers: a line p -> q becomes the curve p, q, q, which is the
+    // same straight line.
+    struct Segment {
+      bool bezier;
+      POINTFIX point;
+    };
+    std::vector<std::vector<Segment>> segments;
     PATHOBJ_vEnumStart(path);
     PATHDATA pd{};
     BOOL more;
     do {
       more = PATHOBJ_bEnum(path, &pd);
       if (pd.count == 0) continue;
-      if ((pd.flags & PD_BEGINSUBPATH) != 0 || figures.empty()) {
-        figures.emplace_back();
-        kinds.push_back((pd.flags & PD_BEZIERS) != 0 ? kPointsBeziers : kPointsLines);
+      ULONG first = 0;
+      if ((pd.flags & PD_BEGINSUBPATH) != 0 || segments.empty()) {
+        segments.emplace_back();
+        segments.back().push_back({false, POINTFIX{pd.pptfx[0].x + ox, pd.pptfx[0].y + oy}});
+        first = 1;
       }
-      for (ULONG p = 0; p < pd.count; ++p)
-        figures.back().push_back(POINTFIX{pd.pptfx[p].x + ox, pd.pptfx[p].y + oy});
-      if ((pd.flags & PD_BEZIERS) != 0) kinds.back() = kPointsBeziers;
+      for (ULONG p = first; p < pd.count; ++p)
+        segments.back().push_back(
+            {(pd.flags & PD_BEZIERS) != 0, POINTFIX{pd.pptfx[p].x + ox, pd.pptfx[p].y + oy}});
     } while (more);
+    std::vector<std::vector<POINTFIX>> figures;
+    std::vector<WORD> kinds;
+    for (const auto& figure : segments) {
+      const bool curves =
+          std::any_of(figure.begin() + 1, figure.end(), [](const Segment& s) { return s.bezier; });
+      figures.emplace_back();
+      kinds.push_back(curves ? kPointsBeziers : kPointsLines);
+      std::vector<POINTFIX>& points = figures.back();
+      for (std::size_t k = 0; k < figure.size(); ++k) {
+        if (curves && k > 0 && !figure[k].bezier) {
+          points.push_back(points.back());
+          points.push_back(figure[k].point);
+        }
+        points.push_back(figure[k].point);
+      }
+    }
     for (std::size_t f = 0; f < figures.size(); ++f) {
       if (figures[f].size() < 2) continue;
       WORD flags = kChunkWhole | kChunkClosed;
