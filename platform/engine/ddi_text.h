@@ -109,6 +109,15 @@ PALLUX_EXPORT void WINAPI STROBJ_vEnumStart(STROBJ* str);
 // The next batch of positions: TRUE while more follow.
 PALLUX_EXPORT BOOL WINAPI STROBJ_bEnum(STROBJ* str, ULONG* count, GLYPHPOS** positions);
 
+// The engine's text renderer: the opaque rectangle filled with the opaque brush, the extra
+// rectangles and the glyphs' images with the foreground brush, all within the clip, on a surface
+// with bits.
+PALLUX_EXPORT BOOL WINAPI EngTextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip,
+                                     RECTL* extra, RECTL* opaque, BRUSHOBJ* foreground,
+                                     BRUSHOBJ* opaqueBrush, POINTL* brushOrigin, MIX mix);
+using PFN_DrvTextOut = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
+                                BRUSHOBJ*, POINTL*, MIX);
+
 // The string's code page, 0 for the system's ANSI code page.
 PALLUX_EXPORT DWORD WINAPI STROBJ_dwGetCodePage(STROBJ* str);
 
@@ -125,10 +134,8 @@ constexpr ULONG QFD_MAXEXTENTS = 3;
 // DrvQueryAdvanceWidths modes.
 constexpr ULONG QAW_GETWIDTHS = 0;
 constexpr ULONG QAW_GETEASYWIDTHS = 1;
-// FONTOBJ types the font escapes tell apart (the font object's flFontType).
-constexpr FLONG RASTER_FONTTYPE = 0x0001;
-constexpr FLONG DEVICE_FONTTYPE = 0x0002;
-constexpr FLONG TRUETYPE_FONTTYPE = 0x0004;
+// A font object of a CFF-flavoured face (the font types RASTER_FONTTYPE, DEVICE_FONTTYPE and
+// TRUETYPE_FONTTYPE come with the GDI records).
 constexpr FLONG FO_CFF = 0x00100000;
 
 struct POINTE {

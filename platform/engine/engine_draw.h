@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/ddi_draw.h"
+#include "platform/engine/font_objects.h"
 #include "platform/engine/winddi.h"
 
 namespace pallux::engine {
@@ -32,9 +33,9 @@ struct DevicePath {
 
 // A pen in device units.
 struct DevicePen {
-  bool null = false;      // PS_NULL: nothing is stroked
-  bool geometric = false; // cosmetic pens are one pixel wide
-  float width = 1.0f;     // device pixels (geometric pens)
+  bool null = false;       // PS_NULL: nothing is stroked
+  bool geometric = false;  // cosmetic pens are one pixel wide
+  float width = 1.0f;      // device pixels (geometric pens)
   ULONG join = JOIN_ROUND;
   ULONG endCap = ENDCAP_ROUND;
   float miterLimit = 10.0f;
@@ -49,8 +50,8 @@ struct DevicePen {
 struct DeviceBrush {
   enum class Kind { Null, Solid, Hatch, Pattern };
   Kind kind = Kind::Solid;
-  COLORREF color = 0;   // solid colour, hatch lines, or a 1-bit pattern's 0 bits' text colour
-  ULONG hatch = 0;      // 0..5 (HS_HORIZONTAL ... HS_DIAGCROSS)
+  COLORREF color = 0;  // solid colour, hatch lines, or a 1-bit pattern's 0 bits' text colour
+  ULONG hatch = 0;     // 0..5 (HS_HORIZONTAL ... HS_DIAGCROSS)
   // Pattern: top-down rows of `bitsPerPixel` (1, 4, 8, 16, 24 or 32), each row padded to 32
   // bits; palette entries (0x00BBGGRR) for 1, 4 and 8 bits. A 1-bit pattern without a palette
   // takes the text colour for 0 and the background colour for 1, as GDI draws them.
@@ -77,7 +78,7 @@ struct DrawCall {
   DevicePen pen;
   DeviceBrush brush;
   POINTL brushOrigin{0, 0};
-  ULONG mix = 13;  // R2_COPYPEN
+  ULONG mix = 13;        // R2_COPYPEN
   bool winding = false;  // fill rule: alternate (false) or winding (true)
   float xform[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 };
@@ -92,6 +93,30 @@ PALLUX_API BOOL drawOnSurface(SURFOBJ* surface, const DrawCall& call);
 PALLUX_API BOOL paintOnSurface(SURFOBJ* surface, const RECTL& rect,
                                const std::optional<QRegion>& clip, const DeviceBrush& brush,
                                POINTL brushOrigin, ULONG rop3);
+
+// One text call in device space: the font realized for the device, the text (or glyph indexes)
+// laid out from the origin of its first glyph on the baseline, by the font's own advances or by
+// `dx` (device pixels along the baseline, one value per UTF-16 unit or glyph). `opaque` is filled
+// with the background colour first; `extra` (underline and strike-out bars) with the text colour.
+// Both are clipped like the glyphs.
+struct TextCall {
+  FontRealization font;
+  std::u16string text;
+  std::vector<HGLYPH> glyphs;  // glyph-index text (ETO_GLYPH_INDEX) when not empty
+  POINTL origin{0, 0};
+  std::vector<LONG> dx;  // empty: the font's advances
+  std::optional<QRegion> clip;
+  std::optional<RECTL> opaque;
+  std::vector<RECTL> extra;
+  COLORREF foreground = 0;
+  COLORREF background = 0xFFFFFF;
+  ULONG mix = 13;  // R2_COPYPEN
+};
+
+// Draws text on a surface: the driver's DrvTextOut when the surface hooks text and it succeeds,
+// otherwise EngTextOut on the surface's bits, or, on a surface without bits, the glyphs' outlines
+// filled through the path calls. Recorded and replayed like the other calls while banding.
+PALLUX_API BOOL textOnSurface(SURFOBJ* surface, const TextCall& call);
 
 // Banding: the page's recorded calls are replayed on the band surface with the band's origin.
 // The printer device context calls these around its band loop.

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/ddi_text.h"
 #include "platform/fonts/glyph_source.h"
@@ -20,6 +21,7 @@ struct FontRealization {
   bool simulateItalic = false;
   std::u16string faceName;  // the name the IFIMETRICS reports (the one the program asked for)
   LONG resolution = 0;      // device pixels per inch
+  BYTE charSet = 0;         // the character set realized (ANSI_CHARSET unless asked for another)
 };
 
 // Null with ERROR_INVALID_PARAMETER when the face cannot be opened at that size.
@@ -32,6 +34,10 @@ PALLUX_API void deleteFontObject(FONTOBJ* font);
 PALLUX_API STROBJ* createStringObject(FONTOBJ* font, std::u16string_view text, POINTL origin,
                                       const LONG* dx = nullptr);
 PALLUX_API void deleteStringObject(STROBJ* str);
+// The same for glyph indexes of the font (one dx value per glyph): the string object has no
+// text and says so (SO_GLYPHINDEX_TEXTOUT).
+PALLUX_API STROBJ* createGlyphStringObject(FONTOBJ* font, const std::vector<HGLYPH>& glyphs,
+                                           POINTL origin, const LONG* dx = nullptr);
 
 // A device font of a driver, realized at a transform: the driver's IFIMETRICS (kept by the
 // caller for the object's life, as DrvQueryFont gives it), its face index in the driver's list

@@ -50,6 +50,13 @@ DeviceContext::DeviceContext(DcBackend& b) : backend(b) {
   state.pen = findObject(state.penHandle)->pen;
   state.brushHandle = stockObject(WHITE_BRUSH);
   state.brush = findObject(state.brushHandle)->brush;
+  state.fontHandle = stockObject(SYSTEM_FONT);
+  state.font = findObject(state.fontHandle)->font;
+}
+
+BOOL DcBackend::text(const engine::TextCall&) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return FALSE;
 }
 
 HDC addDc(std::shared_ptr<DeviceContext> dc) {
@@ -185,6 +192,11 @@ HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object) {
         dc.state.brushHandle = object;
         dc.state.brush = found->brush;
         return old;
+      case OBJ_FONT:
+        old = dc.state.fontHandle;
+        dc.state.fontHandle = object;
+        dc.state.font = found->font;
+        return old;
       default:
         // Bitmaps are selected into memory device contexts only.
         return invalid<HGDIOBJ>(nullptr);
@@ -196,6 +208,7 @@ HGDIOBJ WINAPI GetCurrentObject(HDC handle, UINT type) {
   return withDc(handle, static_cast<HGDIOBJ>(nullptr), [type](DeviceContext& dc) -> HGDIOBJ {
     if (type == OBJ_PEN || type == OBJ_EXTPEN) return dc.state.penHandle;
     if (type == OBJ_BRUSH) return dc.state.brushHandle;
+    if (type == OBJ_FONT) return dc.state.fontHandle;
     return invalid<HGDIOBJ>(nullptr);
   });
 }
