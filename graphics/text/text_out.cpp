@@ -66,32 +66,38 @@ int drawOutlines(PDEV* pdev, FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count,
       continue;
     PATHOBJ* path = data->gdf.ppo;
     const LONG ox = glyphs[i].ptl.x * 16, oy = glyphs[i].ptl.y * 16;
-    // The figures of the glyph, each closed, as one filled path.
-    std::vector<std::vector<POINTFIX>> figures;
-    std::vector<WORD> kinds;
+    // The outline's records as path chunks, each with its own kind of points; a record that
+    // continues a figure starts from the previous record's last point.
     PATHOBJ_vEnumStart(path);
     PATHDATA pd{};
+    std::vector<POINTFIX> points;
+    POINTFIX last{};
+    bool haveLast = false, first = true;
     BOOL more;
     do {
       more = PATHOBJ_bEnum(path, &pd);
-      if (pd.count == 0) continue;
-      if ((pd.flags & PD_BEGINSUBPATH) != 0 || figures.empty()) {
-        figures.emplace_back();
-        kinds.push_back((pd.flags & PD_BEZIERS) != 0 ? kPointsBeziers : kPointsLines);
-      }
+      const bool begins = (pd.flags & PD_BEGINSUBPATH) != 0;
+      const bool continues = !begins && haveLast;
+      points.clear();
+      if (continues) points.push_back(last);
       for (ULONG p = 0; p < pd.count; ++p)
-        figures.back().push_back(POINTFIX{pd.pptfx[p].x + ox, pd.pptfx[p].y + oy});
-      if ((pd.flags & PD_BEZIERS) != 0) kinds.back() = kPointsBeziers;
-    } while (more);
-    for (std::size_t f = 0; f < figures.size(); ++f) {
-      if (figures[f].size() < 2) continue;
-      WORD flags = kChunkWhole | kChunkClosed;
-      if (f == 0) flags |= kChunkFirst;
-      if (f + 1 == figures.size()) flags |= kChunkLast;
-      pdev->pointType = kinds[f];
-      EmitPath(pdev, static_cast<int>(figures[f].size()), figures[f].data(), nullptr, fore, clipOut,
+        points.push_back(POINTFIX{pd.pptfx[p].x + ox, pd.pptfx[p].y + oy});
+      if (points.empty()) continue;
+      last = points.back();
+      haveLast = true;
+      const bool ends = (pd.flags & PD_ENDSUBPATH) != 0;
+      WORD flags = begins && ends ? kChunkWhole
+                   : begins       ? kChunkBegin
+                   : ends         ? kChunkEnd
+                                  : kChunkMiddle;
+      if (first) flags |= kChunkFirst;
+      if (!more) flags |= kChunkLast;
+      if ((pd.flags & PD_CLOSEFIGURE) != 0) flags |= kChunkClosed;
+      first = false;
+      pdev->pointType = (pd.flags & PD_BEZIERS) != 0 ? kPointsBeziers : kPointsLines;
+      EmitPath(pdev, static_cast<int>(points.size()), points.data(), nullptr, fore, clipOut,
                kFillWinding, flags, color, kRopPatCopy);
-    }
+    } while (more);
     pdev->pointType = kPointsLines;
   }
   return 1;
