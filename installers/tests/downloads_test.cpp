@@ -2,8 +2,10 @@
 #include <functional>
 
 #include "installers/common/downloads.h"
+#include "installers/common/messages.h"
 #include "installers/common/session.h"
 #include "installers/tests/installer_fixture.h"
+#include "platform/base/lasterror.h"
 #include "platform/spooler/winspool.h"
 
 namespace pallux::installers::testing {
@@ -154,8 +156,29 @@ TEST_F(DownloadsTest, JobFunctionsAndSpoolerFailures) {
   EXPECT_EQ(StartPrintJob("No such printer", 0, 0), nullptr);
   ASSERT_EQ(shownMessages().size(), 1u);
   EXPECT_EQ(shownMessages()[0].caption, "GetLastError");
+  EXPECT_EQ(shownMessages()[0].text, "Le nom de l'imprimante n'est pas valide.\r\n");
+  EXPECT_EQ(shownMessages()[0].type, kBoxOk | kBoxInformation);
   FontRecord font = makeFontRecord(1001, 1, "B.PFM", "C:\\src\\font.sfp");
   EXPECT_EQ(DownloadPclFont("No such printer", &font, nullptr, 0), 0);
+}
+
+TEST_F(DownloadsTest, LastErrorBoxShowsTheSystemTextOrTheCode) {
+  const struct {
+    DWORD code;
+    const char* text;
+  } cases[] = {
+      {ERROR_ACCESS_DENIED, "Acc\xE8s refus\xE9.\r\n"},
+      {ERROR_INVALID_DATATYPE, "Le type de donn\xE9\x65s indiqu\xE9 n'est pas valide.\r\n"},
+      {4242, "Error 4242"},
+  };
+  for (const auto& c : cases) {
+    shownMessages().clear();
+    SetLastError(c.code);
+    ShowLastError(nullptr, "GetLastError -> OpenPrinter");
+    ASSERT_EQ(shownMessages().size(), 1u) << c.code;
+    EXPECT_EQ(shownMessages()[0].text, c.text);
+    EXPECT_EQ(shownMessages()[0].caption, "GetLastError -> OpenPrinter");
+  }
 }
 
 }  // namespace

@@ -349,3 +349,40 @@ TEST_F(PalluxTool, RootOptionWinsOverTheEnvironment) {
 }
 
 }  // namespace
+
+// The installer sessions open modal windows, so only what is refused before one opens is run
+// here: each case ends before the installer library is loaded.
+TEST_F(PalluxTool, InstallerSessionsRefuseBadCommandLinesAndUnknownPrinters) {
+  addOffice();
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"fonts"}, 2, "pallux: fonts: missing PRINTER (see 'pallux fonts --help')"},
+      {{"macros"}, 2, "pallux: macros: missing PRINTER (see 'pallux macros --help')"},
+      {{"fonts", "Office", "Extra"}, 2, "fonts: unexpected argument 'Extra'"},
+      {{"macros", "Office", "--type1"}, 2, "macros: unknown option '--type1'"},
+      {{"fonts", "Office", "--flags"}, 2, "fonts: option --flags needs a value N"},
+      {{"fonts", "Office", "--flags", "256"}, 2, "option --flags needs a number from 0 to 255"},
+      {{"fonts", "Office", "--flags", "-1"}, 2, "option --flags needs a number from 0 to 255"},
+      {{"macros", "Office", "--flags", "0x1Eg"}, 2, "option --flags needs a number from 0 to 255"},
+      {{"fonts", "Nobody"}, 1, "no printer named 'Nobody' (see 'pallux printer list')"},
+      {{"fonts", "Nobody", "--type1"}, 1, "no printer named 'Nobody'"},
+      {{"macros", "Nobody"}, 1, "no printer named 'Nobody' (see 'pallux printer list')"},
+      // The printer is looked up before the flags are read.
+      {{"macros", "Nobody", "--flags", "999"}, 1, "no printer named 'Nobody'"},
+  };
+  for (const Case& c : cases) fails(c.args, c.exitCode, c.message);
+}
+
+TEST_F(PalluxTool, InstallerSessionHelpNamesItsOptions) {
+  const std::string fonts = ok({"fonts", "--help"});
+  for (const char* part : {"PRINTER", "--type1", "--flags", "16 when installed fonts changed"})
+    EXPECT_TRUE(contains(fonts, part)) << part << "\n" << fonts;
+  const std::string macros = ok({"macros", "--help"});
+  for (const char* part : {"PRINTER", "--flags", "32 when installed macros changed"})
+    EXPECT_TRUE(contains(macros, part)) << part << "\n" << macros;
+  EXPECT_FALSE(contains(macros, "--type1")) << macros;
+}
