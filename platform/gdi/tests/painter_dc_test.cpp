@@ -1,0 +1,362 @@
+// Memory device contexts drawing with QPainter: shapes, pens, brushes, the binary raster
+// operations, clips, saved states and mapping, pixel by pixel; and the same drawing through the
+// engine's raster of the printer road, which must give the same pixels.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <functional>
+#include <memory>
+
+#include "platform/base/lasterror.h"
+#include "platform/engine/tests/engine_test_support.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/screen_dc.h"
+#include "platform/gdi/wingdi.h"
+#include "platform/ui/winuser.h"
+
+namespace {
+
+using pallux::gdi::createImageDc;
+
+QRgb rgb(COLORREF c) {
+  return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// A white image with a memory device context on it, deleted at the end of the test.
+struct Canvas {
+  QImage image;
+  HDC dc;
+  explicit Canvas(int width = 40, int height = 40) : image(width, height, QImage::Format_RGB32) {
+    image.fill(Qt::white);
+    dc = createImageDc(&image);
+  }
+  ~Canvas() { DeleteDC(dc); }
+  QRgb at(int x, int y) const { return image.pixel(x, y) | 0xFF000000u; }
+  // The picture: '#' for pixels of the colour, '.' for any other.
+  std::string row(int y, int x0, int x1, COLORREF color) const {
+    std::string out;
+    for (int x = x0; x < x1; ++x) out += at(x, y) == rgb(color) ? '#' : '.';
+    return out;
+  }
+};
+
+// Selects an object for the rest of the test and deletes it at the end.
+struct Selected {
+  HDC dc;
+  HGDIOBJ object;
+  HGDIOBJ old;
+  Selected(HDC d, HGDIOBJ o) : dc(d), object(o), old(SelectObject(d, o)) {}
+  ~Selected() {
+    SelectObject(dc, old);
+    DeleteObject(object);
+  }
+};
+
+TEST(MemoryDc, RectanglesStrokeThePenAndFillInsideLeavingTheRightAndBottomEdgesOut) {
+  Canvas c;
+  Selected pen(c.dc, CreatePen(PS_SOLID, 0, RGB(0, 0, 255)));
+  Selected brush(c.dc, CreateSolidBrush(RGB(255, 0, 0)));
+  ASSERT_TRUE(Rectangle(c.dc, 2, 2, 10, 8));
+  EXPECT_EQ(c.row(2, 0, 12, RGB(0, 0, 255)), "..########..");
+  EXPECT_EQ(c.row(4, 0, 12, RGB(255, 0, 0)), "...######...");
+  EXPECT_EQ(c.at(9, 4), rgb(RGB(0, 0, 255)));
+  EXPECT_EQ(c.at(5, 7), rgb(RGB(0, 0, 255))) << "bottom edge at 7";
+  EXPECT_EQ(c.at(5, 8), rgb(RGB(255, 255, 255)));
+}
+
+TEST(MemoryDc, CosmeticDashesUseThreePixelsAStyleUnitAsOnScreen) {
+  struct Case {
+    int style;
+    const char* row;
+  } cases[] = {
+      {PS_SOLID, "########################"},
+      {PS_DOT, "###...###...###...###..."},
+      {PS_DASH, "##################......"},
+      {PS_DASHDOT, "#########......###......"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.style);
+    Canvas c;
+    Selected pen(c.dc, CreatePen(k.style, 0, RGB(0, 0, 0)));
+    MoveToEx(c.dc, 0, 5, nullptr);
+    ASSERT_TRUE(LineTo(c.dc, 30, 5));
+    EXPECT_EQ(c.row(5, 0, 24, RGB(0, 0, 0)), k.row);
+  }
+}
+
+TEST(MemoryDc, TheSixteenMixesCombineTheBrushWithWhatIsThere) {
+  const COLORREF pen = RGB(0xF0, 0xA0, 0x0F);
+  const COLORREF dest = RGB(0x3C, 0x5A, 0x99);
+  const ULONG p = pen, d = dest;
+  struct Case {
+    int mix;
+    ULONG result;
+  } cases[] = {
+      {R2_BLACK, 0},
+      {R2_NOTMERGEPEN, ~(p | d)},
+      {R2_MASKNOTPEN, ~p & d},
+      {R2_NOTCOPYPEN, ~p},
+      {R2_MASKPENNOT, p & ~d},
+      {R2_NOT, ~d},
+      {R2_XORPEN, p ^ d},
+      {R2_NOTMASKPEN, ~(p & d)},
+      {R2_MASKPEN, p & d},
+      {R2_NOTXORPEN, ~(p ^ d)},
+      {R2_NOP, d},
+      {R2_MERGENOTPEN, ~p | d},
+      {R2_COPYPEN, p},
+      {R2_MERGEPENNOT, p | ~d},
+      {R2_MERGEPEN, p | d},
+      {R2_WHITE, 0xFFFFFF},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mix);
+    Canvas c(8, 8);
+    c.image.fill(rgb(dest));
+    Selected brush(c.dc, CreateSolidBrush(pen));
+    SelectObject(c.dc, GetStockObject(NULL_PEN));
+    SetROP2(c.dc, k.mix);
+    ASSERT_TRUE(Rectangle(c.dc, 0, 0, 9, 9));  // a null pen fills one less each way
+    EXPECT_EQ(c.at(3, 3), rgb(k.result & 0xFFFFFF));
+    // Lines take the same mix.
+    Canvas l(8, 8);
+    l.image.fill(rgb(dest));
+    Selected linePen(l.dc, CreatePen(PS_SOLID, 0, pen));
+    SetROP2(l.dc, k.mix);
+    MoveToEx(l.dc, 0, 2, nullptr);
+    LineTo(l.dc, 8, 2);
+    EXPECT_EQ(l.at(4, 2), rgb(k.result & 0xFFFFFF));
+  }
+}
+
+TEST(MemoryDc, HatchesDrawTheirBackgroundOnlyWhenOpaque) {
+  for (int mode : {OPAQUE, TRANSPARENT}) {
+    SCOPED_TRACE(mode);
+    Canvas c(16, 16);
+    c.image.fill(rgb(RGB(0, 0, 255)));
+    Selected brush(c.dc, CreateHatchBrush(HS_HORIZONTAL, RGB(255, 0, 0)));
+    SetBkMode(c.dc, mode);
+    SetBkColor(c.dc, RGB(0, 255, 0));
+    RECT all{0, 0, 16, 16};
+    ASSERT_TRUE(FillRect(c.dc, &all, static_cast<HBRUSH>(brush.object)));
+    int hatchRows = 0;
+    for (int y = 0; y < 16; ++y) hatchRows += c.at(5, y) == rgb(RGB(255, 0, 0)) ? 1 : 0;
+    EXPECT_EQ(hatchRows, 2) << "one line every eight rows";
+    const COLORREF between = mode == OPAQUE ? RGB(0, 255, 0) : RGB(0, 0, 255);
+    int others = 0;
+    for (int y = 0; y < 16; ++y) others += c.at(5, y) == rgb(between) ? 1 : 0;
+    EXPECT_EQ(others, 14);
+  }
+}
+
+TEST(MemoryDc, MonochromePatternsTakeTheTextAndBackgroundColoursFromTheBrushOrigin) {
+  // Columns: 0 bits (text colour) on the left half, 1 bits (background) on the right; each row
+  // is one byte padded to 16 bits.
+  const BYTE rows[16] = {0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0};
+  HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, rows);
+  ASSERT_NE(bitmap, nullptr);
+  for (int origin : {0, 2}) {
+    SCOPED_TRACE(origin);
+    Canvas c(16, 4);
+    Selected brush(c.dc, CreatePatternBrush(bitmap));
+    SetTextColor(c.dc, RGB(255, 0, 0));
+    SetBkColor(c.dc, RGB(0, 0, 255));
+    SetBrushOrgEx(c.dc, origin, 0, nullptr);
+    ASSERT_TRUE(PatBlt(c.dc, 0, 0, 16, 4, PATCOPY));
+    const std::string expected = origin == 0 ? "####....####...." : "..####....####..";
+    EXPECT_EQ(c.row(1, 0, 16, RGB(255, 0, 0)), expected);
+  }
+  DeleteObject(bitmap);
+}
+
+TEST(MemoryDc, ClipsNarrowTheDrawingAndSavedStatesBringThemBack) {
+  Canvas c(20, 4);
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  RECT all{0, 0, 20, 4};
+  const int saved = SaveDC(c.dc);
+  ASSERT_EQ(IntersectClipRect(c.dc, 2, 0, 18, 4), SIMPLEREGION);
+  ASSERT_EQ(ExcludeClipRect(c.dc, 8, 0, 12, 4), COMPLEXREGION);
+  FillRect(c.dc, &all, black);
+  EXPECT_EQ(c.row(1, 0, 20, RGB(0, 0, 0)), "..######....######..");
+  ASSERT_TRUE(RestoreDC(c.dc, saved));
+  FillRect(c.dc, &all, black);
+  EXPECT_EQ(c.row(1, 0, 20, RGB(0, 0, 0)), "####################");
+}
+
+TEST(MemoryDc, MappingModesAndWorldTransformsScaleWhatIsDrawn) {
+  Canvas c(40, 40);
+  SelectObject(c.dc, GetStockObject(NULL_PEN));
+  SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+  SetMapMode(c.dc, MM_ANISOTROPIC);
+  SetWindowExtEx(c.dc, 1, 1, nullptr);
+  SetViewportExtEx(c.dc, 2, 3, nullptr);
+  SetViewportOrgEx(c.dc, 4, 0, nullptr);
+  ASSERT_TRUE(Rectangle(c.dc, 0, 0, 6, 6));  // device (4,0)-(16,18), one less for no pen
+  EXPECT_EQ(c.row(5, 0, 20, RGB(0, 0, 0)), "....###########.....");
+  EXPECT_EQ(c.at(6, 16), rgb(RGB(0, 0, 0)));
+  EXPECT_EQ(c.at(6, 18), rgb(RGB(255, 255, 255)));
+
+  Canvas w(40, 40);
+  SelectObject(w.dc, GetStockObject(NULL_PEN));
+  SelectObject(w.dc, GetStockObject(BLACK_BRUSH));
+  ASSERT_TRUE(SetGraphicsMode(w.dc, GM_ADVANCED));
+  const XFORM mirror{-1, 0, 0, 1, 30, 0};  // x' = 30 - x
+  ASSERT_TRUE(SetWorldTransform(w.dc, &mirror));
+  ASSERT_TRUE(Rectangle(w.dc, 0, 0, 10, 10));
+  EXPECT_EQ(w.at(25, 5), rgb(RGB(0, 0, 0)));
+  EXPECT_EQ(w.at(5, 5), rgb(RGB(255, 255, 255)));
+}
+
+TEST(MemoryDc, InvertingTwiceLeavesThePictureAsItWas) {
+  Canvas c(12, 12);
+  c.image.setPixel(3, 3, qRgb(10, 200, 30));
+  const QImage before = c.image.copy();
+  RECT r{1, 1, 11, 11};
+  ASSERT_TRUE(InvertRect(c.dc, &r));
+  EXPECT_EQ(c.at(3, 3), qRgb(245, 55, 225));
+  EXPECT_EQ(c.at(0, 0), qRgb(255, 255, 255)) << "outside the rectangle";
+  ASSERT_TRUE(InvertRect(c.dc, &r));
+  EXPECT_EQ(c.image, before);
+
+  ASSERT_TRUE(DrawFocusRect(c.dc, &r));
+  EXPECT_EQ(c.row(1, 0, 12, RGB(255, 255, 255)), "#.#.#.#.#.##") << "dotted top edge";
+  EXPECT_EQ(c.at(5, 5), qRgb(255, 255, 255)) << "the inside is left alone";
+  ASSERT_TRUE(DrawFocusRect(c.dc, &r));
+  EXPECT_EQ(c.image, before);
+}
+
+TEST(MemoryDc, BadHandlesAndDeletedContextsFail) {
+  SetLastError(0);
+  EXPECT_EQ(createImageDc(nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(CreateCompatibleDC(reinterpret_cast<HDC>(0x1234)), nullptr);
+  HDC memory = CreateCompatibleDC(nullptr);
+  ASSERT_NE(memory, nullptr);
+  EXPECT_EQ(GetDeviceCaps(memory, HORZRES), 1) << "a new memory context is one pixel";
+  EXPECT_TRUE(Rectangle(memory, 0, 0, 5, 5));
+  ASSERT_TRUE(DeleteDC(memory));
+  SetLastError(0);
+  EXPECT_FALSE(Rectangle(memory, 0, 0, 5, 5));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  RECT r{0, 0, 2, 2};
+  EXPECT_FALSE(InvertRect(memory, &r));
+  EXPECT_FALSE(DrawFocusRect(memory, nullptr));
+}
+
+// ---- The same drawing on a memory device context and through the printer road ----
+
+// A device context whose back end is the engine's raster of the printer road, on a 32-bit
+// engine bitmap.
+class EngineRasterDc final : public pallux::gdi::DeviceContext, public pallux::gdi::DcBackend {
+ public:
+  EngineRasterDc(LONG width, LONG height)
+      : DeviceContext(static_cast<DcBackend&>(*this)), bitmap(width, height, BMF_32BPP) {
+    std::fill_n(static_cast<BYTE*>(bitmap.so->pvScan0), static_cast<std::size_t>(bitmap.so->cjBits),
+                0xFF);
+  }
+  pallux::gdi::DeviceInfo deviceInfo() const override {
+    return {bitmap.so->sizlBitmap.cx, bitmap.so->sizlBitmap.cy, 96, 96};
+  }
+  BOOL draw(const pallux::engine::DrawCall& call) override {
+    return pallux::engine::drawOnSurface(bitmap.so, call);
+  }
+  BOOL paint(const RECTL& rect, const std::optional<QRegion>& clip,
+             const pallux::engine::DeviceBrush& brush, POINTL origin, ULONG rop3) override {
+    return pallux::engine::paintOnSurface(bitmap.so, rect, clip, brush, origin, rop3);
+  }
+  QRgb at(int x, int y) const { return bitmap.pixel(x, y) | 0xFF000000u; }
+
+  pallux::engine::testing::Bitmap bitmap;
+};
+
+// A page of the calls the suite's windows use: shapes with solid, wide and dashed geometric
+// pens, solid, hatched and pattern brushes, both fill modes, clips with saved states, mapping,
+// a world transform, raster operations and rectangle fills.
+void drawScene(HDC dc, HBITMAP pattern) {
+  const HGDIOBJ pens[] = {CreatePen(PS_SOLID, 0, RGB(0, 0, 0)),
+                          CreatePen(PS_SOLID, 5, RGB(0, 0, 200)),
+                          CreatePen(PS_DASH, 3, RGB(0, 128, 0))};
+  const HGDIOBJ brushes[] = {CreateSolidBrush(RGB(220, 30, 30)),
+                             CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 160)),
+                             CreatePatternBrush(pattern)};
+  RECT panel{0, 0, 320, 240};
+  FillRect(dc, &panel, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+  SelectObject(dc, pens[0]);
+  SelectObject(dc, brushes[0]);
+  Rectangle(dc, 10, 10, 90, 60);
+  SelectObject(dc, pens[1]);
+  SelectObject(dc, brushes[1]);
+  Ellipse(dc, 100, 10, 200, 80);
+  SelectObject(dc, pens[2]);
+  SelectObject(dc, brushes[2]);
+  SetTextColor(dc, RGB(90, 40, 0));
+  SetBkColor(dc, RGB(250, 240, 200));
+  RoundRect(dc, 210, 10, 310, 90, 30, 20);
+  SelectObject(dc, pens[0]);
+  SelectObject(dc, brushes[0]);
+  const POINT star[] = {{50, 100}, {70, 170}, {10, 125}, {90, 125}, {30, 170}};
+  SetPolyFillMode(dc, WINDING);
+  Polygon(dc, star, 5);
+  SetPolyFillMode(dc, ALTERNATE);
+  OffsetViewportOrgEx(dc, 90, 0, nullptr);
+  Polygon(dc, star, 5);
+  OffsetViewportOrgEx(dc, -90, 0, nullptr);
+  Pie(dc, 200, 100, 280, 180, 280, 140, 240, 100);
+  Chord(dc, 220, 150, 310, 230, 220, 190, 310, 190);
+  SelectObject(dc, pens[1]);
+  const POINT zigzag[] = {{10, 200}, {40, 180}, {70, 220}, {100, 185}, {130, 225}};
+  Polyline(dc, zigzag, 5);
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, 140, 190, 200, 235);
+  SelectObject(dc, brushes[1]);
+  Ellipse(dc, 120, 170, 220, 250);
+  RestoreDC(dc, saved);
+  SetROP2(dc, R2_XORPEN);
+  SelectObject(dc, GetStockObject(WHITE_PEN));
+  MoveToEx(dc, 0, 95, nullptr);
+  LineTo(dc, 320, 95);
+  SetROP2(dc, R2_COPYPEN);
+  SetGraphicsMode(dc, GM_ADVANCED);
+  const XFORM tilt{0.8660254f, 0.5f, -0.5f, 0.8660254f, 180, 120};
+  SetWorldTransform(dc, &tilt);
+  SelectObject(dc, brushes[0]);
+  Rectangle(dc, -15, -10, 15, 10);
+  ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
+  SetGraphicsMode(dc, GM_COMPATIBLE);
+  PatBlt(dc, 150, 200, 40, 20, PATINVERT);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  for (HGDIOBJ o : pens) DeleteObject(o);
+  for (HGDIOBJ o : brushes) DeleteObject(o);
+}
+
+TEST(ScreenAndPrinterRoads, TheSameCallsGiveTheSamePixels) {
+  const BYTE rows[16] = {0x81, 0, 0x42, 0, 0x24, 0, 0x18, 0, 0x18, 0, 0x24, 0, 0x42, 0, 0x81, 0};
+  HBITMAP pattern = CreateBitmap(8, 8, 1, 1, rows);
+  Canvas memory(320, 240);
+  drawScene(memory.dc, pattern);
+  auto raster = std::make_shared<EngineRasterDc>(320, 240);
+  HDC rasterDc = pallux::gdi::addDc(raster);
+  drawScene(rasterDc, pattern);
+  pallux::gdi::removeDc(rasterDc);
+  DeleteObject(pattern);
+
+  int differing = 0, painted = 0;
+  QImage diff(320, 240, QImage::Format_RGB32);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const bool same = memory.at(x, y) == raster->at(x, y);
+      differing += same ? 0 : 1;
+      painted += memory.at(x, y) != rgb(RGB(192, 192, 192)) ? 1 : 0;
+      diff.setPixel(x, y, same ? memory.at(x, y) : qRgb(255, 0, 255));
+    }
+  if (const char* dir = std::getenv("PALLUX_SCREENSHOT_DIR")) {
+    memory.image.save(QString("%1/scene-memory.png").arg(dir));
+    diff.save(QString("%1/scene-diff.png").arg(dir));
+  }
+  EXPECT_GT(painted, 320 * 240 / 4) << "the scene draws something";
+  EXPECT_LT(differing, 320 * 240 / 200) << differing << " pixels differ";
+}
+
+}  // namespace
