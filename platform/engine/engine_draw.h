@@ -9,6 +9,7 @@
 #include <QRegion>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,9 +33,9 @@ struct DevicePath {
 
 // A pen in device units.
 struct DevicePen {
-  bool null = false;      // PS_NULL: nothing is stroked
-  bool geometric = false; // cosmetic pens are one pixel wide
-  float width = 1.0f;     // device pixels (geometric pens)
+  bool null = false;       // PS_NULL: nothing is stroked
+  bool geometric = false;  // cosmetic pens are one pixel wide
+  float width = 1.0f;      // device pixels (geometric pens)
   ULONG join = JOIN_ROUND;
   ULONG endCap = ENDCAP_ROUND;
   float miterLimit = 10.0f;
@@ -49,8 +50,8 @@ struct DevicePen {
 struct DeviceBrush {
   enum class Kind { Null, Solid, Hatch, Pattern };
   Kind kind = Kind::Solid;
-  COLORREF color = 0;   // solid colour, hatch lines, or a 1-bit pattern's 0 bits' text colour
-  ULONG hatch = 0;      // 0..5 (HS_HORIZONTAL ... HS_DIAGCROSS)
+  COLORREF color = 0;  // solid colour, hatch lines, or a 1-bit pattern's 0 bits' text colour
+  ULONG hatch = 0;     // 0..5 (HS_HORIZONTAL ... HS_DIAGCROSS)
   // Pattern: top-down rows of `bitsPerPixel` (1, 4, 8, 16, 24 or 32), each row padded to 32
   // bits; palette entries (0x00BBGGRR) for 1, 4 and 8 bits. A 1-bit pattern without a palette
   // takes the text colour for 0 and the background colour for 1, as GDI draws them.
@@ -77,9 +78,45 @@ struct DrawCall {
   DevicePen pen;
   DeviceBrush brush;
   POINTL brushOrigin{0, 0};
-  ULONG mix = 13;  // R2_COPYPEN
+  ULONG mix = 13;        // R2_COPYPEN
   bool winding = false;  // fill rule: alternate (false) or winding (true)
   float xform[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// The bits a blit reads (its source or mask), in device-independent form: rows padded to 32
+// bits, top row first when topDown. `format` is a BMF_ value; up to 8 bits a pixel `palette`
+// holds the colours (0x00BBGGRR), 24 and 32 bits are blue, green, red bytes. `bits` may belong to
+// the caller for the length of one call; a recorded call keeps a copy in `owned`.
+struct BlitBits {
+  LONG width = 0;
+  LONG height = 0;
+  ULONG format = 0;
+  bool topDown = true;
+  const BYTE* bits = nullptr;
+  std::shared_ptr<const std::vector<BYTE>> owned;
+  std::vector<ULONG> palette;
+
+  LONG stride() const {
+    return static_cast<LONG>((width * BitsPerPixelOfFormat(format) + 31) / 32 * 4);
+  }
+};
+
+// One blit in device space. The destination's edges may be given in reverse order to mirror the
+// picture; a source rectangle of another size than the destination stretches it in
+// `stretchMode`. `rop4`: the ROP3 where the mask has a 1 bit in its low byte, the ROP3 where it
+// has a 0 in the next (the same without a mask). `adjustment` goes to a halftoning stretch.
+struct BlitCall {
+  RECTL destination{};
+  std::optional<BlitBits> source;
+  RECTL sourceRect{};
+  std::optional<BlitBits> mask;
+  POINTL maskPoint{0, 0};
+  std::optional<QRegion> clip;
+  std::optional<DeviceBrush> brush;  // for ROPs that read the pattern
+  POINTL brushOrigin{0, 0};
+  ULONG rop4 = 0xCCCC;
+  ULONG stretchMode = 1;
+  std::optional<COLORADJUSTMENT> adjustment;
 };
 
 // Draws on a surface of a device (the printer device context's surface): the driver's entry

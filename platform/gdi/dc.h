@@ -81,6 +81,13 @@ struct DcState {
   std::shared_ptr<const Brush> brush;
   std::optional<QRegion> clip;  // device units; none means the whole surface
   PathBracket path;
+  // Memory device contexts: the selected bitmap (null elsewhere). Its bits are the surface.
+  HGDIOBJ bitmapHandle = nullptr;
+  std::shared_ptr<Bitmap> bitmap;
+  HGDIOBJ paletteHandle = nullptr;  // the default palette until SelectPalette
+  std::shared_ptr<const Palette> palette;
+  int stretchBltMode = static_cast<int>(BLACKONWHITE);
+  std::optional<COLORADJUSTMENT> colorAdjustment;  // none: the defaults (SetColorAdjustment)
 };
 
 // What a device is, for the mapping modes and the "no clip" bounds.
@@ -100,6 +107,12 @@ class PALLUX_API DcBackend {
   virtual BOOL draw(const engine::DrawCall& call) = 0;
   virtual BOOL paint(const RECTL& rect, const std::optional<QRegion>& clip,
                      const engine::DeviceBrush& brush, POINTL brushOrigin, ULONG rop3) = 0;
+  // A blit in device space (BitBlt, StretchBlt, MaskBlt, StretchDIBits, SetDIBitsToDevice).
+  // Back ends that draw no pictures decline (ERROR_NOT_SUPPORTED).
+  virtual BOOL blit(const engine::BlitCall& call);
+  // SelectObject of a bitmap: memory device contexts take it (their surface from then on, read
+  // from DcState::bitmap); the others refuse, and SelectObject fails.
+  virtual BOOL selectBitmap(const std::shared_ptr<Bitmap>& bitmap);
 };
 
 // A device context: its state, its saved states and its back end. Calls on one device context

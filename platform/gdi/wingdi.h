@@ -502,3 +502,169 @@ PALLUX_EXPORT BOOL WINAPI ModifyWorldTransform(HDC dc, const XFORM* xform, DWORD
 PALLUX_EXPORT BOOL WINAPI GetWorldTransform(HDC dc, XFORM* xform);
 PALLUX_EXPORT BOOL WINAPI LPtoDP(HDC dc, POINT* points, int count);
 PALLUX_EXPORT BOOL WINAPI DPtoLP(HDC dc, POINT* points, int count);
+
+// ---------------------------------------------------------------------------------------------
+// Bitmaps, palettes and blits. An HBITMAP holds device-independent bits (1, 4, 8, 16, 24 or 32
+// bits a pixel, rows padded to 32 bits, with a colour table up to 8 bits); a bitmap made by
+// CreateBitmap without a colour table is monochrome (0 black, 1 white) and takes the text and
+// background colours when it is drawn on a colour device.
+
+// How a source is fitted to a destination of another size (the stretch modes).
+constexpr ULONG BLACKONWHITE = 1;  // shrinking keeps black: the pixels dropped are and-ed in
+constexpr ULONG WHITEONBLACK = 2;  // shrinking keeps white: the pixels dropped are or-ed in
+constexpr ULONG COLORONCOLOR = 3;  // the pixels dropped are left out
+constexpr ULONG HALFTONE = 4;      // averaged, adjusted and halftoned to the device's format
+
+// Colour adjustment for halftoning. Gammas are in ten-thousandths (10000 = 1.0), reference black
+// and white in ten-thousandths of full scale; the others from -100 to 100.
+struct COLORADJUSTMENT {
+  WORD caSize;
+  WORD caFlags;
+  WORD caIlluminantIndex;
+  WORD caRedGamma;
+  WORD caGreenGamma;
+  WORD caBlueGamma;
+  WORD caReferenceBlack;
+  WORD caReferenceWhite;
+  SHORT caContrast;
+  SHORT caBrightness;
+  SHORT caColorfulness;
+  SHORT caRedGreenTint;
+};
+static_assert(sizeof(COLORADJUSTMENT) == 24);
+
+// COLORADJUSTMENT.caFlags.
+constexpr WORD CA_NEGATIVE = 0x0001;    // the picture is a negative: levels are inverted
+constexpr WORD CA_LOG_FILTER = 0x0002;  // a logarithmic curve lightens the dark levels
+
+// COLORADJUSTMENT.caIlluminantIndex: the light the picture is to be seen under.
+constexpr WORD ILLUMINANT_DEVICE_DEFAULT = 0;
+constexpr WORD ILLUMINANT_A = 1;    // tungsten lamp
+constexpr WORD ILLUMINANT_B = 2;    // noon sunlight
+constexpr WORD ILLUMINANT_C = 3;    // average daylight
+constexpr WORD ILLUMINANT_D50 = 4;  // 5000 K
+constexpr WORD ILLUMINANT_D55 = 5;
+constexpr WORD ILLUMINANT_D65 = 6;  // standard daylight, the device default
+constexpr WORD ILLUMINANT_D75 = 7;
+constexpr WORD ILLUMINANT_F2 = 8;  // cool white fluorescent
+constexpr WORD ILLUMINANT_MAX_INDEX = ILLUMINANT_F2;
+
+// The ranges the engine accepts.
+constexpr WORD RGB_GAMMA_MIN = 2500;
+constexpr WORD RGB_GAMMA_MAX = 65000;
+constexpr WORD REFERENCE_BLACK_MIN = 0;
+constexpr WORD REFERENCE_BLACK_MAX = 4000;
+constexpr WORD REFERENCE_WHITE_MIN = 6000;
+constexpr WORD REFERENCE_WHITE_MAX = 10000;
+constexpr SHORT COLOR_ADJ_MIN = -100;
+constexpr SHORT COLOR_ADJ_MAX = 100;
+
+// Stretch-mode aliases of the older names.
+constexpr int STRETCH_ANDSCANS = 1;
+constexpr int STRETCH_ORSCANS = 2;
+constexpr int STRETCH_DELETESCANS = 3;
+constexpr int STRETCH_HALFTONE = 4;
+
+// Raster operations (ROP3 codes with their operation index in bits 16 to 23).
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr DWORD SRCPAINT = 0x00EE0086;
+constexpr DWORD SRCAND = 0x008800C6;
+constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD SRCERASE = 0x00440328;
+constexpr DWORD NOTSRCCOPY = 0x00330008;
+constexpr DWORD NOTSRCERASE = 0x001100A6;
+constexpr DWORD MERGECOPY = 0x00C000CA;
+constexpr DWORD MERGEPAINT = 0x00BB0226;
+constexpr DWORD PATPAINT = 0x00FB0A09;
+// A MaskBlt ROP4: the foreground ROP3 where the mask has a 1 bit, the background one elsewhere.
+constexpr DWORD MAKEROP4(DWORD fore, DWORD back) {
+  return ((back << 8) & 0xFF000000u) | fore;
+}
+
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+
+struct DIBSECTION {
+  BITMAP dsBm;
+  BITMAPINFOHEADER dsBmih;
+  DWORD dsBitfields[3];
+  HANDLE dshSection;
+  DWORD dsOffset;
+};
+
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
+static_assert(sizeof(PALETTEENTRY) == 4);
+
+struct LOGPALETTE {
+  WORD palVersion;  // 0x300
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+};
+
+constexpr DWORD OBJ_PAL = 5;
+constexpr int DEFAULT_PALETTE = 15;
+constexpr DWORD CBM_INIT = 0x04;  // CreateDIBitmap: initialise the bits from the DIB
+constexpr UINT GDI_ERROR = 0xFFFFFFFF;
+
+// Bitmaps. The bits of CreateBitmap, SetBitmapBits and GetBitmapBits are rows padded to 16 bits,
+// top row first; the DIB calls take rows padded to 32 bits, bottom row first unless the height
+// is negative. DIB_PAL_COLORS colour tables are 16-bit indexes into the device context's
+// selected palette.
+PALLUX_EXPORT HBITMAP WINAPI CreateBitmapIndirect(const BITMAP* bitmap);
+PALLUX_EXPORT HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
+PALLUX_EXPORT HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init,
+                                            const void* bits, const BITMAPINFO* info, UINT usage);
+// A bitmap whose bits the caller reads and writes at *bits; file-mapping sections are not
+// supported (section must be null).
+PALLUX_EXPORT HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage,
+                                              void** bits, HANDLE section, DWORD offset);
+// The scan lines copied (0 on failure). With no bits and biBitCount 0 the header is filled in.
+PALLUX_EXPORT int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits,
+                                   BITMAPINFO* info, UINT usage);
+PALLUX_EXPORT int WINAPI SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
+                                   const BITMAPINFO* info, UINT usage);
+PALLUX_EXPORT LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG size, void* bits);
+PALLUX_EXPORT LONG WINAPI SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits);
+
+// Palettes.
+PALLUX_EXPORT HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
+PALLUX_EXPORT HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+// The number of entries mapped into the device's palette.
+PALLUX_EXPORT UINT WINAPI RealizePalette(HDC dc);
+PALLUX_EXPORT UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count,
+                                            PALETTEENTRY* entries);
+
+// Blits. Coordinates are logical units of each device context; a negative width or height of
+// the destination or source mirrors the picture on that axis.
+PALLUX_EXPORT BOOL WINAPI BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSrc,
+                                 int ySrc, DWORD rop);
+PALLUX_EXPORT BOOL WINAPI StretchBlt(HDC dc, int x, int y, int width, int height, HDC source,
+                                     int xSrc, int ySrc, int widthSrc, int heightSrc, DWORD rop);
+PALLUX_EXPORT BOOL WINAPI MaskBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSrc,
+                                  int ySrc, HBITMAP mask, int xMask, int yMask, DWORD rop4);
+// The scan lines drawn, 0 on failure. ySrc counts from the bottom row of a bottom-up DIB.
+PALLUX_EXPORT int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc,
+                                       int ySrc, int widthSrc, int heightSrc, const void* bits,
+                                       const BITMAPINFO* info, UINT usage, DWORD rop);
+// Copies scan lines start .. start + lines - 1 of a DIB (counted from its bottom row) without
+// scaling: width and height are device pixels. The scan lines drawn, 0 on failure.
+PALLUX_EXPORT int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height,
+                                           int xSrc, int ySrc, UINT start, UINT lines,
+                                           const void* bits, const BITMAPINFO* info, UINT usage);
+// The previous mode, 0 on failure.
+PALLUX_EXPORT int WINAPI SetStretchBltMode(HDC dc, int mode);
+PALLUX_EXPORT int WINAPI GetStretchBltMode(HDC dc);
+// Used when the device context halftones (stretch mode HALFTONE).
+PALLUX_EXPORT BOOL WINAPI SetColorAdjustment(HDC dc, const COLORADJUSTMENT* adjustment);
+PALLUX_EXPORT BOOL WINAPI GetColorAdjustment(HDC dc, COLORADJUSTMENT* adjustment);
+// A pixel of the bitmap selected into a memory device context; CLR_INVALID elsewhere.
+PALLUX_EXPORT COLORREF WINAPI GetPixel(HDC dc, int x, int y);
+// The colour set, or CLR_INVALID (-1) on failure.
+PALLUX_EXPORT COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
