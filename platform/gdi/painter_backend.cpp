@@ -4,6 +4,8 @@
 
 #include <QPainterPath>
 
+#include <cstdlib>
+
 #include "platform/base/lasterror.h"
 #include "platform/engine/engine_objects.h"
 
@@ -40,7 +42,85 @@ QImage cellImage(const engine::DeviceBrush& brush) {
   return cell;
 }
 
+// The pattern's colour at a device pixel.
+struct PatternSampler {
+  explicit PatternSampler(const std::optional<engine::DeviceBrush>& brush, POINTL origin)
+      : origin_(origin) {
+    if (!brush) return;
+    color_ = colorOf(brush->color).rgb() & 0xFFFFFFu;
+    if (brush->kind == engine::DeviceBrush::Kind::Hatch ||
+        brush->kind == engine::DeviceBrush::Kind::Pattern) {
+      engine::DeviceBrush opaque = *brush;
+      opaque.opaque = true;
+      cell_ = cellImage(opaque);
+    }
+  }
+  QRgb at(int x, int y) const {
+    if (cell_.isNull()) return color_;
+    const int w = cell_.width(), h = cell_.height();
+    return cell_.pixel(((x - origin_.x) % w + w) % w, ((y - origin_.y) % h + h) % h) & 0xFFFFFFu;
+  }
+
+ private:
+  POINTL origin_;
+  QRgb color_ = 0;
+  QImage cell_;
+};
+
+// Whether a ROP3 reads the destination, and the Qt raster operation of a ROP3 of source and
+// destination alone (false when there is none).
+constexpr bool ropReadsDestination(ULONG rop3) {
+  return ((rop3 >> 1) & 0x55) != (rop3 & 0x55);
+}
+bool sourceRasterOp(ULONG rop3, QPainter::CompositionMode& mode) {
+  // A ROP3 of S and D alone has the same truth table as a mix of a pen and D.
+  const ULONG r = rop3 & 0xFF;
+  if (((r >> 4) & 0x0F) != (r & 0x0F)) return false;  // reads the pattern
+  const ULONG mix = ((r & 0x03) | ((r >> 2) & 0x0C)) + 1;
+  return compositionOfMix(mix, mode);
+}
+
 }  // namespace
+
+QImage blitImage(const engine::BlitBits& b) {
+  const ULONG bpp = BitsPerPixelOfFormat(b.format);
+  if (b.width <= 0 || b.height <= 0 || b.bits == nullptr || bpp == 0) return {};
+  QImage out(b.width, b.height, QImage::Format_RGB32);
+  auto entry = [&b](ULONG i) -> QRgb {
+    return i < b.palette.size() ? colorOf(b.palette[i]).rgb() : qRgb(0, 0, 0);
+  };
+  const LONG stride = b.stride();
+  for (LONG y = 0; y < b.height; ++y) {
+    const BYTE* row =
+        b.bits + static_cast<std::ptrdiff_t>(stride) * (b.topDown ? y : b.height - 1 - y);
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (LONG x = 0; x < b.width; ++x) {
+      switch (bpp) {
+        case 1:
+          line[x] = entry((row[x >> 3] >> (7 - (x & 7))) & 1u);
+          break;
+        case 4:
+          line[x] = entry((x & 1) != 0 ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4);
+          break;
+        case 8:
+          line[x] = entry(row[x]);
+          break;
+        case 16: {
+          const unsigned v = row[2 * x] | (unsigned{row[2 * x + 1]} << 8);
+          line[x] = qRgb(((v >> 10) & 0x1F) * 255 / 31, ((v >> 5) & 0x1F) * 255 / 31,
+                         (v & 0x1F) * 255 / 31);
+          break;
+        }
+        default: {
+          const BYTE* p = row + static_cast<std::size_t>(x) * (bpp / 8);
+          line[x] = qRgb(p[2], p[1], p[0]);
+          break;
+        }
+      }
+    }
+  }
+  return out;
+}
 
 bool compositionOfMix(ULONG mix, QPainter::CompositionMode& mode) {
   using M = QPainter::CompositionMode;
@@ -125,12 +205,14 @@ bool PainterBackend::withPainter(const std::optional<QRegion>& clip,
     run(*painter_);
     return true;
   }
-  if (image_ != nullptr && !image_->isNull()) {
-    QPainter p(image_);
+  QImage* image = beginImage();
+  if (image == nullptr || image->isNull()) return false;
+  {
+    QPainter p(image);
     run(p);
-    return true;
   }
-  return false;
+  endImage();
+  return true;
 }
 
 BOOL PainterBackend::draw(const engine::DrawCall& call) {
@@ -171,6 +253,79 @@ BOOL PainterBackend::paint(const RECTL& rect, const std::optional<QRegion>& clip
     p.setCompositionMode(mode);
     p.setBrushOrigin(brushOrigin.x, brushOrigin.y);
     p.fillRect(area, b);
+  });
+  return TRUE;
+}
+
+BOOL PainterBackend::blit(const engine::BlitCall& call) {
+  const RECTL& d = call.destination;
+  const QRect target = QRect(QPoint(std::min(d.left, d.right), std::min(d.top, d.bottom)),
+                             QSize(std::abs(d.right - d.left), std::abs(d.bottom - d.top)));
+  if (target.isEmpty()) return TRUE;
+  const ULONG fore = call.rop4 & 0xFF;
+  const ULONG back = (call.rop4 >> 8) & 0xFF;
+  // The source cut to its rectangle, stretched to the destination and mirrored as asked.
+  QImage source;
+  if (call.source) {
+    const RECTL& r = call.sourceRect;
+    const QImage whole = blitImage(*call.source);
+    if (whole.isNull()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    const QRect from(QPoint(std::min(r.left, r.right), std::min(r.top, r.bottom)),
+                     QSize(std::abs(r.right - r.left), std::abs(r.bottom - r.top)));
+    source = whole.copy(from).scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const bool flipX = (d.right < d.left) != (r.right < r.left);
+    const bool flipY = (d.bottom < d.top) != (r.bottom < r.top);
+    if (flipX || flipY) source = source.mirrored(flipX, flipY);
+  }
+  QImage mask;
+  if (call.mask) mask = blitImage(*call.mask);
+  const PatternSampler pattern(call.brush, call.brushOrigin);
+  const bool readsDestination =
+      ropReadsDestination(fore) || (call.mask && ropReadsDestination(back));
+
+  // Without a mask, a copy of the source is a picture drawn as it is; on a window, an operation
+  // of source and destination is a raster operation of the painter.
+  QPainter::CompositionMode mode{};
+  const bool copy = fore == 0xCC;
+  if (!call.mask && !source.isNull() &&
+      (copy || (painter_ != nullptr && sourceRasterOp(fore, mode)))) {
+    withPainter(call.clip, [&](QPainter& p) {
+      p.setCompositionMode(copy ? QPainter::CompositionMode_Source : mode);
+      p.drawImage(target.topLeft(), source);
+    });
+    return TRUE;
+  }
+  // Anything else is worked out pixel by pixel over what is there.
+  QImage* image = painter_ == nullptr ? beginImage() : nullptr;
+  if (image == nullptr && readsDestination) {
+    if (painter_ == nullptr) return TRUE;  // drawing nowhere
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  QImage result(target.size(), QImage::Format_RGB32);
+  const QImage destination =
+      image != nullptr ? image->copy(target).convertToFormat(QImage::Format_RGB32) : result;
+  for (int y = 0; y < target.height(); ++y)
+    for (int x = 0; x < target.width(); ++x) {
+      ULONG rop = fore;
+      if (!mask.isNull()) {
+        const int mx = call.maskPoint.x + x, my = call.maskPoint.y + y;
+        const bool set = mx >= 0 && my >= 0 && mx < mask.width() && my < mask.height() &&
+                         (mask.pixel(mx, my) & 0xFFFFFFu) != 0;
+        rop = set ? fore : back;
+      }
+      const QRgb s = source.isNull() ? 0 : source.pixel(x, y) & 0xFFFFFFu;
+      const QRgb dst = destination.pixel(x, y) & 0xFFFFFFu;
+      result.setPixel(
+          x, y, 0xFF000000u | rop3Pixel(rop, pattern.at(target.x() + x, target.y() + y), s, dst));
+    }
+  if (image != nullptr) endImage();
+  withPainter(call.clip, [&](QPainter& p) {
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(target.topLeft(), result);
   });
   return TRUE;
 }

@@ -36,12 +36,25 @@ class PALLUX_API PainterBackend : public DcBackend {
   BOOL paint(const RECTL& rect, const std::optional<QRegion>& clip,
              const engine::DeviceBrush& brush, POINTL brushOrigin, ULONG rop3) override;
 
+  // A blit: the source stretched (nearest pixel) onto the destination, mirrored when its edges
+  // are reversed, combined with the pattern and what is there by the ROP3 (two ROP3s with a
+  // mask). A window's painter cannot read back what it shows: there, operations that read the
+  // destination and also the pattern decline (ERROR_NOT_SUPPORTED).
+  BOOL blit(const engine::BlitCall& call) override;
+
   // Draws a picture, its transparency kept, scaled to the device rectangle, inside the clip.
   BOOL drawImage(const QRect& target, const QImage& image, const std::optional<QRegion>& clip);
 
   // Runs `fn` with a painter on the device, the clip of a call set (nullopt: the whole device).
   // False when the device context draws nowhere.
   bool withPainter(const std::optional<QRegion>& clip, const std::function<void(QPainter&)>& fn);
+
+ protected:
+  // The image the calls of a back end without a painter draw on (null: nowhere), and what is
+  // done once a call has drawn on it.
+  virtual QImage* beginImage() { return image_; }
+  virtual void endImage() {}
+  void setDeviceInfo(const DeviceInfo& device) { device_ = device; }
 
  private:
   QPainter* painter_ = nullptr;
@@ -61,6 +74,17 @@ PALLUX_API QBrush qtBrush(const engine::DeviceBrush& brush);
 // The Qt pen of a device pen: geometric widths, caps, joins and dashes in device pixels; cosmetic
 // pens one pixel wide with `styleUnit` pixels per style unit.
 PALLUX_API QPen qtPen(const engine::DevicePen& pen, const float xform[4], double styleUnit);
+
+// A ROP3 applied to one pixel of pattern, source and destination (0x00RRGGBB each).
+constexpr QRgb rop3Pixel(ULONG rop3, QRgb p, QRgb s, QRgb d) {
+  QRgb out = 0;
+  for (int i = 0; i < 8; ++i)
+    if ((rop3 >> i) & 1u) out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  return out & 0xFFFFFFu;
+}
+
+// The bits of a blit's source or mask as a 32-bit picture, top row first.
+PALLUX_API QImage blitImage(const engine::BlitBits& bits);
 
 // Pixels per style unit of a cosmetic pen on screen (a dash is 18 pixels, a dot 3).
 constexpr double kScreenStyleUnit = 3.0;

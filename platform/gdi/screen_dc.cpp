@@ -82,13 +82,49 @@ const ui::ScreenGdi kScreenGdi{makeScreenDc,    releaseScreenDc, painterOf,
 
 }  // namespace
 
+HGDIOBJ defaultBitmap() {
+  static const HGDIOBJ handle = [] {
+    HGDIOBJ h = addBitmapObject(makeBitmap(1, 1, 1));
+    findObject(h)->stock = true;
+    return h;
+  }();
+  return handle;
+}
+
 PainterDc::PainterDc(Kind kind) : DeviceContext(static_cast<DcBackend&>(*this)), kind_(kind) {
   if (kind_ == Kind::Memory) {
-    // A new memory context holds a one-pixel monochrome bitmap, black.
-    bitmap_ = QImage(1, 1, QImage::Format_RGB32);
-    bitmap_.fill(Qt::black);
-    setImage(&bitmap_, DeviceInfo{1, 1, 96, 96});
+    state.bitmapHandle = defaultBitmap();
+    state.bitmap = findObject(state.bitmapHandle)->bitmap;
+    selectBitmap(state.bitmap);
   }
+}
+
+BOOL PainterDc::selectBitmap(const std::shared_ptr<Bitmap>& bitmap) {
+  if (kind_ != Kind::Memory || !bitmap) return DcBackend::selectBitmap(bitmap);
+  bitmap_ = bitmap;
+  setImage(nullptr,
+           DeviceInfo{std::max<LONG>(bitmap->width, 1), std::max<LONG>(bitmap->height, 1), 96, 96});
+  return TRUE;
+}
+
+QImage* PainterDc::beginImage() {
+  if (!bitmap_) return PainterBackend::beginImage();
+  BitmapView view = viewBitmap(*bitmap_);
+  viewShared_ = view.shared;
+  view_ = std::move(view.image);
+  // Pictures of indexed colours take the drawing as 32 bits and go back through the table.
+  if (view_.format() == QImage::Format_Mono || view_.format() == QImage::Format_MonoLSB ||
+      view_.format() == QImage::Format_Indexed8) {
+    view_ = view_.convertToFormat(QImage::Format_RGB32);
+    viewShared_ = false;
+  }
+  return &view_;
+}
+
+void PainterDc::endImage() {
+  if (!bitmap_) return;
+  if (!viewShared_) writeBack(*bitmap_, view_);
+  view_ = QImage();
 }
 
 std::shared_ptr<const Brush> systemColorBrush(HBRUSH handle) {
@@ -104,7 +140,7 @@ HDC createImageDc(QImage* image) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto dc = std::make_shared<PainterDc>(PainterDc::Kind::Memory);
+  auto dc = std::make_shared<PainterDc>(PainterDc::Kind::Screen);
   dc->setImage(image, DeviceInfo{image->width(), image->height(), 96, 96});
   return addDc(std::move(dc));
 }

@@ -10,6 +10,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/engine/tests/engine_test_support.h"
+#include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/screen_dc.h"
 #include "platform/gdi/wingdi.h"
@@ -242,6 +243,142 @@ TEST(MemoryDc, BadHandlesAndDeletedContextsFail) {
   RECT r{0, 0, 2, 2};
   EXPECT_FALSE(InvertRect(memory, &r));
   EXPECT_FALSE(DrawFocusRect(memory, nullptr));
+}
+
+// ---- Bitmaps selected into memory device contexts ----
+
+// A DIB section of `bits` per pixel, top-down, with a gray colour table up to 8 bits.
+HBITMAP dibSection(int width, int height, WORD bits, void** pixels) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+  } info{};
+  info.header = {sizeof(BITMAPINFOHEADER), width, -height, 1, bits, BI_RGB, 0, 0, 0, 0, 0};
+  if (bits <= 8) {
+    const int n = 1 << bits;
+    for (int i = 0; i < n; ++i) {
+      const BYTE v = static_cast<BYTE>(i * 255 / (n - 1));
+      info.colors[i] = RGBQUAD{v, v, v, 0};
+    }
+  }
+  return CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                          pixels, nullptr, 0);
+}
+
+TEST(MemoryDc, DrawingLandsInTheSelectedBitmapWhateverItsDepth) {
+  struct Case {
+    WORD bits;
+    COLORREF drawn;     // the brush
+    COLORREF expected;  // what the bitmap holds then
+  } cases[] = {
+      {32, RGB(10, 200, 30), RGB(10, 200, 30)},
+      {24, RGB(10, 200, 30), RGB(10, 200, 30)},
+      {8, RGB(200, 200, 200), RGB(200, 200, 200)},  // nearest gray of the table
+      {1, RGB(250, 250, 250), RGB(255, 255, 255)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.bits);
+    void* pixels = nullptr;
+    HBITMAP bitmap = dibSection(16, 8, k.bits, &pixels);
+    ASSERT_NE(bitmap, nullptr);
+    HDC memory = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    ASSERT_NE(old, nullptr) << "the default bitmap comes back";
+    EXPECT_EQ(GetCurrentObject(memory, OBJ_BITMAP), bitmap);
+    EXPECT_EQ(GetDeviceCaps(memory, HORZRES), 16);
+    HBRUSH brush = CreateSolidBrush(k.drawn);
+    RECT r{2, 2, 6, 6};
+    ASSERT_TRUE(FillRect(memory, &r, brush));
+    auto b = pallux::gdi::findBitmap(bitmap);
+    EXPECT_EQ(pallux::gdi::bitmapPixel(*b, 3, 3), k.expected);
+    EXPECT_EQ(pallux::gdi::bitmapPixel(*b, 7, 3), RGB(0, 0, 0)) << "outside the rectangle";
+    EXPECT_EQ(SelectObject(memory, old), bitmap);
+    DeleteDC(memory);
+    DeleteObject(brush);
+    DeleteObject(bitmap);
+  }
+}
+
+TEST(MemoryDc, ANewMemoryContextMakesMonochromeCompatibleBitmaps) {
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(memory, 8, 8);
+  BITMAP info{};
+  ASSERT_EQ(GetObjectA(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+  EXPECT_EQ(info.bmBitsPixel, 1);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+}
+
+// Blits as the back end receives them, on a 32-bit DIB section.
+struct BlitCase {
+  const char* name;
+  ULONG rop4;
+  bool withMask;
+  QRgb expected[4];  // pixels (0,0), (1,0), (2,0), (3,0) of the destination
+};
+
+TEST(MemoryDc, BlitsCombineSourcePatternAndDestinationByTheirRop) {
+  // Source: 4 x 1 pixels red, green, blue, white; destination gray 0x808080; pattern 0x0000FF;
+  // mask 1, 0, 1, 0.
+  const BYTE sourceBits[16] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+  const BYTE maskBits[4] = {0xA0, 0, 0, 0};
+  pallux::engine::BlitBits source{4, 1, BMF_32BPP, true, sourceBits, nullptr, {}};
+  pallux::engine::BlitBits mask{4, 1, BMF_1BPP, true, maskBits, nullptr, {0x000000, 0xFFFFFF}};
+  const QRgb gray = 0x808080, red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF, white = 0xFFFFFF;
+  const BlitCase cases[] = {
+      {"copy", 0xCCCC, false, {red, green, blue, white}},
+      {"and", 0x8888, false, {0x800000, 0x008000, 0x000080, gray}},
+      {"invert", 0x6666, false, {0x7F8080, 0x807F80, 0x80807F, 0x7F7F7F}},
+      {"pattern and source", 0xC0C0, false, {0, 0, blue, blue}},
+      {"masked copy over what is there", 0xAACC, true, {red, gray, blue, gray}},
+  };
+  for (const BlitCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    void* pixels = nullptr;
+    HBITMAP bitmap = dibSection(4, 1, 32, &pixels);
+    std::fill_n(static_cast<quint32*>(pixels), 4, gray);
+    HDC memory = CreateCompatibleDC(nullptr);
+    SelectObject(memory, bitmap);
+    pallux::engine::BlitCall call;
+    call.destination = RECTL{0, 0, 4, 1};
+    call.source = source;
+    call.sourceRect = RECTL{0, 0, 4, 1};
+    if (k.withMask) call.mask = mask;
+    pallux::engine::DeviceBrush pattern;
+    pattern.color = RGB(0, 0, 255);
+    call.brush = pattern;
+    call.rop4 = k.rop4;
+    {
+      pallux::gdi::LockedDc dc = pallux::gdi::lockDc(memory);
+      ASSERT_TRUE(dc->backend.blit(call));
+    }
+    const auto* out = static_cast<const quint32*>(pixels);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(out[x] & 0xFFFFFFu, k.expected[x]) << x;
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+  }
+}
+
+TEST(MemoryDc, BlitsStretchAndMirrorTheSource) {
+  const BYTE sourceBits[8] = {0, 0, 255, 0, 255, 0, 0, 0};  // red, blue
+  pallux::engine::BlitBits source{2, 1, BMF_32BPP, true, sourceBits, nullptr, {}};
+  QImage target(8, 1, QImage::Format_RGB32);
+  target.fill(Qt::white);
+  HDC dc = createImageDc(&target);
+  pallux::engine::BlitCall call;
+  call.source = source;
+  call.sourceRect = RECTL{0, 0, 2, 1};
+  call.destination = RECTL{0, 0, 4, 1};
+  {
+    pallux::gdi::LockedDc locked = pallux::gdi::lockDc(dc);
+    ASSERT_TRUE(locked->backend.blit(call));
+    call.destination = RECTL{8, 0, 4, 1};  // right to left: mirrored
+    ASSERT_TRUE(locked->backend.blit(call));
+  }
+  DeleteDC(dc);
+  std::string row;
+  for (int x = 0; x < 8; ++x) row += target.pixel(x, 0) == qRgb(255, 0, 0) ? 'r' : 'b';
+  EXPECT_EQ(row, "rrbbbbrr");
 }
 
 // ---- The same drawing on a memory device context and through the printer road ----
