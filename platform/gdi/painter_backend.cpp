@@ -5,9 +5,12 @@
 #include <QPainterPath>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "platform/base/lasterror.h"
 #include "platform/engine/engine_objects.h"
+#include "platform/engine/font_objects.h"
 
 namespace pallux::gdi {
 
@@ -326,6 +329,61 @@ BOOL PainterBackend::blit(const engine::BlitCall& call) {
   withPainter(call.clip, [&](QPainter& p) {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(target.topLeft(), result);
+  });
+  return TRUE;
+}
+
+BOOL PainterBackend::text(const engine::TextCall& call) {
+  std::unique_ptr<FONTOBJ, void (*)(FONTOBJ*)> font(engine::createFontObject(call.font),
+                                                    engine::deleteFontObject);
+  if (!font) return FALSE;
+  const LONG* dx = call.dx.empty() ? nullptr : call.dx.data();
+  std::unique_ptr<STROBJ, void (*)(STROBJ*)> str(
+      call.glyphs.empty()
+          ? engine::createStringObject(font.get(), call.text, call.origin, dx)
+          : engine::createGlyphStringObject(font.get(), call.glyphs, call.origin, dx),
+      engine::deleteStringObject);
+  if (!str) return FALSE;
+  // The glyphs' images, coloured, at their places.
+  struct Placed {
+    QPoint at;
+    QImage image;
+  };
+  std::vector<Placed> glyphs;
+  const QRgb ink = colorOf(call.foreground).rgb();
+  STROBJ_vEnumStart(str.get());
+  BOOL more;
+  do {
+    ULONG count = 0;
+    GLYPHPOS* positions = nullptr;
+    more = STROBJ_bEnum(str.get(), &count, &positions);
+    for (ULONG i = 0; i < count && positions != nullptr; ++i) {
+      HGLYPH glyph = positions[i].hg;
+      PVOID data = nullptr;
+      if (FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &glyph, &data) != 1) return FALSE;
+      const GLYPHBITS* bits = static_cast<GLYPHDATA*>(data)->gdf.pgb;
+      if (bits == nullptr || bits->sizlBitmap.cx <= 0 || bits->sizlBitmap.cy <= 0) continue;
+      QImage image(bits->sizlBitmap.cx, bits->sizlBitmap.cy, QImage::Format_Mono);
+      image.setColorTable({qRgba(0, 0, 0, 0), ink});
+      const std::size_t rowBytes = static_cast<std::size_t>(bits->sizlBitmap.cx + 7) / 8;
+      for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), bits->aj + rowBytes * static_cast<std::size_t>(y), rowBytes);
+      glyphs.push_back(
+          {QPoint(positions[i].ptl.x + bits->ptlOrigin.x, positions[i].ptl.y + bits->ptlOrigin.y),
+           image.convertToFormat(QImage::Format_ARGB32_Premultiplied)});
+    }
+  } while (more);
+  QPainter::CompositionMode mode{};
+  const bool drawsGlyphs = compositionOfMix(call.mix, mode);
+  auto rect = [](const RECTL& r) {
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+  };
+  withPainter(call.clip, [&](QPainter& p) {
+    if (call.opaque) p.fillRect(rect(*call.opaque), colorOf(call.background));
+    if (!drawsGlyphs) return;
+    p.setCompositionMode(mode);
+    for (const Placed& g : glyphs) p.drawImage(g.at, g.image);
+    for (const RECTL& bar : call.extra) p.fillRect(rect(bar), colorOf(call.foreground));
   });
   return TRUE;
 }

@@ -42,6 +42,11 @@ class PALLUX_API PainterBackend : public DcBackend {
   // destination and also the pattern decline (ERROR_NOT_SUPPORTED).
   BOOL blit(const engine::BlitCall& call) override;
 
+  // Text: the opaque rectangle in the background colour, the glyphs' one-bit images in the text
+  // colour through the mix (the same glyph images as the engine's raster), then the underline and
+  // strike-out bars.
+  BOOL text(const engine::TextCall& call) override;
+
   // Draws a picture, its transparency kept, scaled to the device rectangle, inside the clip.
   BOOL drawImage(const QRect& target, const QImage& image, const std::optional<QRegion>& clip);
 

@@ -1,7 +1,10 @@
 // Screen and memory device contexts: the shared drawing state over a painter back end. The window
 // layer asks for screen contexts through its seam (BeginPaint, GetDC, owner-draw and control
 // colour messages); CreateCompatibleDC makes memory contexts that draw on their own bitmap.
+#include <QFont>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -9,6 +12,7 @@
 #include "platform/gdi/device_calls.h"
 #include "platform/gdi/painter_backend.h"
 #include "platform/gdi/screen_dc.h"
+#include "platform/gdi/text_fonts.h"
 #include "platform/ui/winuser.h"
 
 namespace pallux::gdi {
@@ -58,8 +62,24 @@ bool solidBrushColor(HBRUSH handle, COLORREF* color) {
   return true;
 }
 
-bool noFont(HFONT, QFont*) {
-  return false;
+// The Qt font of a GDI font on the screen: the installed face the font mapper picks, at the em
+// height the font asks for at 96 dots per inch.
+bool qtFont(HFONT handle, QFont* out) {
+  LOGFONTW log{};
+  if (!logFontOf(handle, log)) return false;
+  DcState state;
+  state.font = std::make_shared<const Font>(Font{log});
+  auto realized = realizeFont(state, DeviceInfo{1, 1, 96, 96});
+  if (!realized) return false;
+  QFont font(QString::fromStdU16String(realized->face.ownFamily));
+  font.setPixelSize(std::max<int>(1, realized->spec.emPixels));
+  if (log.lfWeight > 0)
+    font.setWeight(static_cast<QFont::Weight>(std::clamp<LONG>(log.lfWeight, 1, 1000)));
+  font.setItalic(log.lfItalic != 0);
+  font.setUnderline(log.lfUnderline != 0);
+  font.setStrikeOut(log.lfStrikeOut != 0);
+  *out = font;
+  return true;
 }
 
 bool drawImageOn(HDC handle, int x, int y, int cx, int cy, const QImage& image) {
@@ -75,7 +95,7 @@ bool drawImageOn(HDC handle, int x, int y, int cx, int cy, const QImage& image) 
 }
 
 const ui::ScreenGdi kScreenGdi{makeScreenDc,    releaseScreenDc, painterOf,
-                               solidBrushColor, noFont,          drawImageOn};
+                               solidBrushColor, qtFont,          drawImageOn};
 
 // The window layer draws through these from the moment the library is loaded.
 [[maybe_unused]] const bool registered = (ui::setScreenGdi(&kScreenGdi), true);

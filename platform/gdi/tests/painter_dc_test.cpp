@@ -245,6 +245,38 @@ TEST(MemoryDc, BadHandlesAndDeletedContextsFail) {
   EXPECT_FALSE(DrawFocusRect(memory, nullptr));
 }
 
+TEST(MemoryDc, DrawTextMeasuresAsGetTextExtentAndDrawsInsideWhatItMeasured) {
+  Canvas c(200, 40);
+  HFONT font =
+      CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"MS Sans Serif");
+  Selected selected(c.dc, font);
+  const std::u16string text = u"Imprimante pr\u00eate";
+  SIZE extent{};
+  ASSERT_TRUE(GetTextExtentPoint32W(c.dc, text.c_str(), static_cast<int>(text.size()), &extent));
+  RECT measured{10, 5, 10, 5};
+  const int height = DrawTextW(c.dc, text.c_str(), -1, &measured, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(measured.right - measured.left, extent.cx);
+  EXPECT_EQ(height, extent.cy);
+  EXPECT_EQ(c.image, [] {
+    QImage blank(200, 40, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    return blank;
+  }()) << "measuring draws nothing";
+  SetBkMode(c.dc, TRANSPARENT);
+  RECT drawn = measured;
+  ASSERT_GT(DrawTextW(c.dc, text.c_str(), -1, &drawn, DT_SINGLELINE), 0);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x) {
+      if (c.at(x, y) == qRgb(255, 255, 255)) continue;
+      const bool in =
+          x >= measured.left && x < measured.right && y >= measured.top && y < measured.bottom;
+      (in ? inside : outside) += 1;
+    }
+  EXPECT_GT(inside, 50) << "the text is drawn";
+  EXPECT_EQ(outside, 0);
+}
+
 // ---- Bitmaps selected into memory device contexts ----
 
 // A DIB section of `bits` per pixel, top-down, with a gray colour table up to 8 bits.
@@ -402,6 +434,9 @@ class EngineRasterDc final : public pallux::gdi::DeviceContext, public pallux::g
              const pallux::engine::DeviceBrush& brush, POINTL origin, ULONG rop3) override {
     return pallux::engine::paintOnSurface(bitmap.so, rect, clip, brush, origin, rop3);
   }
+  BOOL text(const pallux::engine::TextCall& call) override {
+    return pallux::engine::textOnSurface(bitmap.so, call);
+  }
   QRgb at(int x, int y) const { return bitmap.pixel(x, y) | 0xFF000000u; }
 
   pallux::engine::testing::Bitmap bitmap;
@@ -462,6 +497,23 @@ void drawScene(HDC dc, HBITMAP pattern) {
   ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
   SetGraphicsMode(dc, GM_COMPATIBLE);
   PatBlt(dc, 150, 200, 40, 20, PATINVERT);
+  // Text in the faces the suite's windows ask for, opaque and transparent.
+  HFONT sans =
+      CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"MS Sans Serif");
+  HFONT mono =
+      CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 1, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Courier New");
+  HGDIOBJ oldFont = SelectObject(dc, sans);
+  SetTextColor(dc, RGB(0, 0, 128));
+  SetBkColor(dc, RGB(255, 255, 0));
+  SetBkMode(dc, OPAQUE);
+  TextOutW(dc, 120, 96, u"Bac 1 : papier A4", 17);
+  SelectObject(dc, mono);
+  SetBkMode(dc, TRANSPARENT);
+  RECT box{200, 200, 320, 240};
+  DrawTextW(dc, u"En ligne", -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SelectObject(dc, oldFont);
+  DeleteObject(sans);
+  DeleteObject(mono);
   SelectObject(dc, GetStockObject(BLACK_PEN));
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
   for (HGDIOBJ o : pens) DeleteObject(o);
@@ -481,16 +533,20 @@ TEST(ScreenAndPrinterRoads, TheSameCallsGiveTheSamePixels) {
 
   int differing = 0, painted = 0;
   QImage diff(320, 240, QImage::Format_RGB32);
+  QImage printed(320, 240, QImage::Format_RGB32);
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) {
       const bool same = memory.at(x, y) == raster->at(x, y);
       differing += same ? 0 : 1;
       painted += memory.at(x, y) != rgb(RGB(192, 192, 192)) ? 1 : 0;
       diff.setPixel(x, y, same ? memory.at(x, y) : qRgb(255, 0, 255));
+      printed.setPixel(x, y, raster->at(x, y));
     }
   if (const char* dir = std::getenv("PALLUX_SCREENSHOT_DIR")) {
     memory.image.save(QString("%1/scene-memory.png").arg(dir));
     diff.save(QString("%1/scene-diff.png").arg(dir));
+    printed.scaled(640, 480).save(QString("%1/scene-printer.png").arg(dir));
+    memory.image.scaled(640, 480).save(QString("%1/scene-memory-2x.png").arg(dir));
   }
   EXPECT_GT(painted, 320 * 240 / 4) << "the scene draws something";
   EXPECT_LT(differing, 320 * 240 / 200) << differing << " pixels differ";

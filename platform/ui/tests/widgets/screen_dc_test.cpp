@@ -41,6 +41,14 @@ void paintPanel(HDC dc, const RECT& rc) {
   DrawIcon(dc, 140, 10, LoadIconA(nullptr, IDI_WARNING));
   RECT focus{8, 60, 180, 80};
   DrawFocusRect(dc, &focus);
+  // Green text on the black, in the panel's fixed face.
+  HFONT courier = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FIXED_PITCH,
+                              u"Courier New");
+  HGDIOBJ oldFont = SelectObject(dc, courier);
+  SetTextColor(dc, RGB(0, 255, 0));
+  TextOutW(dc, 12, 63, u"Pr\u00eate", 5);
+  SelectObject(dc, oldFont);
+  DeleteObject(courier);
   SelectObject(dc, old);
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
   DeleteObject(gray);
@@ -103,6 +111,11 @@ TEST_F(ScreenDc, AWindowPaintsWithPensBrushesShapesIconsAndFocusRectangles) {
   ASSERT_TRUE(pictureOf(LoadIconA(nullptr, IDI_WARNING), IMAGE_ICON, &icon));
   const QPoint inside(140 + icon.width() / 2, 10 + icon.height() / 2);
   EXPECT_EQ(image.pixelColor(inside), icon.pixelColor(icon.width() / 2, icon.height() / 2));
+  // The text lies inside the focus rectangle.
+  int green = 0;
+  for (int y = 61; y < 79; ++y)
+    for (int x = 9; x < 80; ++x) green += image.pixelColor(x, y) == QColor(Qt::green) ? 1 : 0;
+  EXPECT_GT(green, 20) << "the text's ink";
   // The focus rectangle inverts every other pixel of the black fill.
   EXPECT_EQ(image.pixelColor(8, 60), QColor(Qt::white));
   EXPECT_EQ(image.pixelColor(9, 60), QColor(Qt::black));
@@ -133,6 +146,29 @@ TEST_F(ScreenDc, WhatAWindowContextDrawsShowsUntilTheWindowRepaints) {
   EXPECT_TRUE(Rectangle(screen, 0, 0, 10, 10));
   ReleaseDC(nullptr, screen);
   DestroyWindow(w);
+}
+
+TEST_F(ScreenDc, ControlsTakeTheInstalledFaceOfAGdiFont) {
+  struct Case {
+    const char16_t* face;
+    const char* family;
+  } cases[] = {{u"Courier New", "Liberation Mono"},
+               {u"MS Sans Serif", "Liberation Sans"},
+               {u"\uff2d\uff33 \u30b4\u30b7\u30c3\u30af", "IPAGothic"}};
+  HWND label = CreateWindowExA(0, "STATIC", "Etat", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, panel(),
+                               nullptr, nullptr, nullptr);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.family);
+    HFONT font = CreateFontW(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, k.face);
+    SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    const QFont qt = widgetOf(label)->font();
+    EXPECT_EQ(qt.family().toStdString(), k.family);
+    EXPECT_EQ(qt.pixelSize(), 16);
+    EXPECT_TRUE(qt.bold());
+    SendMessageA(label, WM_SETFONT, 0, FALSE);
+    DeleteObject(font);
+  }
+  DestroyWindow(GetParent(label));
 }
 
 // An owner-drawn list box whose items are drawn with FillRect and a focus rectangle, in the
