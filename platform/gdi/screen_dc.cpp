@@ -6,7 +6,10 @@
 
 #include <algorithm>
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/device_calls.h"
@@ -94,8 +97,40 @@ bool drawImageOn(HDC handle, int x, int y, int cx, int cy, const QImage& image) 
   });
 }
 
-const ui::ScreenGdi kScreenGdi{makeScreenDc,    releaseScreenDc, painterOf,
-                               solidBrushColor, qtFont,          drawImageOn};
+// A control's font: its own when it is a GDI font, else the GDI font of its Qt font, made once
+// per distinct font and kept for the process.
+void selectControlFont(HDC handle, HFONT own, const QFont& font) {
+  if (auto object = findObject(own); object && object->type == OBJ_FONT) {
+    SelectObject(handle, own);
+    return;
+  }
+  LOGFONTW log{};
+  const int pixels =
+      font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(font.pointSizeF() * 96 / 72 + 0.5);
+  log.lfHeight = -std::max(pixels, 1);
+  log.lfWeight = font.weight();
+  log.lfItalic = font.italic() ? 1 : 0;
+  log.lfUnderline = font.underline() ? 1 : 0;
+  log.lfStrikeOut = font.strikeOut() ? 1 : 0;
+  log.lfCharSet = DEFAULT_CHARSET;
+  const std::u16string family = font.family().toStdU16String().substr(0, LF_FACESIZE - 1);
+  family.copy(reinterpret_cast<char16_t*>(log.lfFaceName), family.size());
+  static std::mutex lock;
+  static std::map<std::vector<BYTE>, HFONT> made;
+  const auto* raw = reinterpret_cast<const BYTE*>(&log);
+  std::vector<BYTE> key(raw, raw + sizeof log);
+  HFONT gdiFont = nullptr;
+  {
+    std::lock_guard guard(lock);
+    HFONT& slot = made[key];
+    if (slot == nullptr) slot = CreateFontIndirectW(&log);
+    gdiFont = slot;
+  }
+  if (gdiFont != nullptr) SelectObject(handle, gdiFont);
+}
+
+const ui::ScreenGdi kScreenGdi{makeScreenDc, releaseScreenDc, painterOf,        solidBrushColor,
+                               qtFont,       drawImageOn,     selectControlFont};
 
 // The window layer draws through these from the moment the library is loaded.
 [[maybe_unused]] const bool registered = (ui::setScreenGdi(&kScreenGdi), true);

@@ -166,6 +166,10 @@ void sendDrawItem(HWND control, QPainter* painter, DRAWITEMSTRUCT item) {
   item.CtlID = static_cast<UINT>(GetDlgCtrlID(control));
   item.hwndItem = control;
   item.hDC = makeDc(painter, widgetOf(control));
+  // The item is drawn in the control's font, as the control shows its own text.
+  if (const ScreenGdi* g = gdi.load(); g != nullptr && g->selectFont != nullptr)
+    if (auto window = findWindow(control); window && window->font != nullptr)
+      g->selectFont(item.hDC, window->font, fontOf(window->font));
   SendMessageA(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
   releaseDc(item.hDC);
 }

@@ -187,6 +187,20 @@ struct DRAWITEMSTRUCT {
 };
 using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 
+// WM_COMPAREITEM: where an item of a sorted owner-drawn list without strings goes. The parent
+// answers -1 when item 1 comes first, 1 when item 2 does, 0 when they are equal. An item being
+// inserted has the index -1.
+struct COMPAREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  HWND hwndItem;
+  UINT itemID1;
+  ULONG_PTR itemData1;
+  UINT itemID2;
+  ULONG_PTR itemData2;
+  DWORD dwLocaleId;
+};
+
 struct MEASUREITEMSTRUCT {
   UINT CtlType;
   UINT CtlID;
@@ -1118,6 +1132,9 @@ struct ScreenGdi {
   // Draws a picture (its transparency kept) on the rectangle (x, y, cx, cy) in the device
   // context's logical units, inside its clip; false when the context cannot draw pictures.
   bool (*drawImage)(HDC dc, int x, int y, int cx, int cy, const QImage& image);
+  // Selects a control's font into a device context (for its owner-draw requests): the font
+  // itself when the GDI layer made it, else a GDI font made from its Qt font.
+  void (*selectFont)(HDC dc, HFONT font, const QFont& qtFont);
 };
 PALLUX_API void setScreenGdi(const ScreenGdi* gdi);
 // The painter behind a screen device context, null when there is none (the whole screen's

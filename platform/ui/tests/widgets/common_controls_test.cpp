@@ -369,6 +369,32 @@ TEST_F(ListViews, LabelEditingCommitsOrCancels) {
   }
 }
 
+TEST_F(ListViews, ASecondClickOnTheFocusedItemsLabelStartsEditingIt) {
+  auto* tree = qobject_cast<QTreeWidget*>(widgetOf(lv_));
+  ASSERT_NE(tree, nullptr);
+  const QPoint label = tree->visualItemRect(tree->topLevelItem(1)).center() -
+                       QPoint(tree->visualItemRect(tree->topLevelItem(1)).width() / 4, 0);
+  auto editor = [&] { return reinterpret_cast<HWND>(SendMessageA(lv_, LVM_GETEDITCONTROL, 0, 0)); };
+  auto wait = [] { QTest::qWait(QApplication::doubleClickInterval() + 100); };
+  // The first click focuses the item; nothing is edited.
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, label);
+  wait();
+  EXPECT_EQ(editor(), nullptr);
+  // A double click opens the item rather than editing it.
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, label);
+  wait();
+  EXPECT_EQ(editor(), nullptr);
+  // A click on the item that has the focus edits its label.
+  notices.clear();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, label);
+  wait();
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_TRUE(std::any_of(notices.begin(), notices.end(),
+                          [](const auto& n) { return n.code == LVN_BEGINLABELEDITA; }));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(widgetOf(editor()))->text(), QStringLiteral("Arial"));
+  QTest::keyClick(widgetOf(editor()), Qt::Key_Escape);
+}
+
 int CALLBACK byParamDescending(LPARAM a, LPARAM b, LPARAM sort) {
   return static_cast<int>(b - a) * static_cast<int>(sort);
 }
