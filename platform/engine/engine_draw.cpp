@@ -79,6 +79,8 @@ DevicePath figuresOf(const QPainterPath& shape) {
   return out;
 }
 
+}  // namespace
+
 QPainterPath qtPath(const DevicePath& path) {
   QPainterPath out;
   auto pt = [&](std::size_t i) {
@@ -98,6 +100,8 @@ QPainterPath qtPath(const DevicePath& path) {
   }
   return out;
 }
+
+namespace {
 
 // The area a pen covers along the path, as a path to fill.
 DevicePath widened(SURFOBJ* so, const DevicePath& path, const DevicePen& pen) {
@@ -169,6 +173,8 @@ struct Objects {
   LineAttrs line;
 };
 
+}  // namespace
+
 // The mix of a pattern ROP3 (R2 code): its result where the source is 0, bit
 // (pattern << 1 | destination); 0 for a ROP that reads a source.
 ULONG patternMix(ULONG rop3) {
@@ -176,6 +182,8 @@ ULONG patternMix(ULONG rop3) {
   if ((r & 0x33) != ((r >> 2) & 0x33)) return 0;
   return ((r & 0x03) | ((r >> 2) & 0x0C)) + 1;
 }
+
+namespace {
 
 class Dispatcher {
  public:

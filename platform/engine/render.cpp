@@ -116,6 +116,8 @@ Paint solidPaint(const ColorMapper& map, COLORREF color) {
   return p;
 }
 
+}  // namespace
+
 // The colour of a pattern's pixel: through its palette (bounded by it), 16 bits as 5-6-5,
 // 24 and 32 bits as blue, green, red bytes.
 COLORREF patternColor(const DeviceBrush& b, const BYTE* row, LONG x) {
@@ -145,6 +147,8 @@ COLORREF patternColor(const DeviceBrush& b, const BYTE* row, LONG x) {
     }
   }
 }
+
+namespace {
 
 bool brushPaint(const ColorMapper& map, BRUSHOBJ* brush, POINTL* origin, Paint& out) {
   const DeviceBrush* b = brushSource(brush);

@@ -14,9 +14,10 @@
 namespace pallux::fonts {
 namespace {
 
-// The Japanese faces programs name stand in for IPAGothic (and its proportional form), bound
-// like fontconfig's metric aliases so the name asked for is kept.
-constexpr char kJapaneseAliases[] = R"(<?xml version="1.0"?>
+// The Japanese faces programs name stand in for IPAGothic (and its proportional form), and the
+// dialog faces of the old screens ("MS Sans Serif", "MS Shell Dlg", "Small Fonts") for a sans
+// serif face, bound like fontconfig's metric aliases so the name asked for is kept.
+constexpr char kFaceAliases[] = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig>
   <alias binding="same"><family>ＭＳ ゴシック</family><accept><family>IPAGothic</family></accept></alias>
@@ -28,6 +29,9 @@ constexpr char kJapaneseAliases[] = R"(<?xml version="1.0"?>
   <alias binding="same"><family>MS Mincho</family><accept><family>IPAMincho</family><family>IPAGothic</family></accept></alias>
   <alias binding="same"><family>ＭＳ Ｐ明朝</family><accept><family>IPAPMincho</family><family>IPAPGothic</family><family>IPAGothic</family></accept></alias>
   <alias binding="same"><family>MS PMincho</family><accept><family>IPAPMincho</family><family>IPAPGothic</family><family>IPAGothic</family></accept></alias>
+  <alias binding="same"><family>MS Sans Serif</family><accept><family>Liberation Sans</family><family>DejaVu Sans</family></accept></alias>
+  <alias binding="same"><family>MS Shell Dlg</family><accept><family>Liberation Sans</family><family>DejaVu Sans</family></accept></alias>
+  <alias binding="same"><family>Small Fonts</family><accept><family>DejaVu Sans</family><family>Liberation Sans</family></accept></alias>
 </fontconfig>
 )";
 
@@ -46,7 +50,7 @@ FcConfig* Config() {
   static FcConfig* config = [] {
     FcConfig* c = FcInitLoadConfigAndFonts();
     if (c != nullptr)
-      FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kJapaneseAliases), FcTrue);
+      FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kFaceAliases), FcTrue);
     return c;
   }();
   return config;

@@ -127,6 +127,9 @@ PALLUX_EXPORT HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR outpu
                                    const DEVMODEW* initData);
 PALLUX_EXPORT HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output,
                                    const void* initData /* DEVMODEA */);
+// A memory device context drawing on its own bitmap (one monochrome pixel until a bitmap is
+// selected); `dc` may be null (the screen). Null when `dc` names no device context.
+PALLUX_EXPORT HDC WINAPI CreateCompatibleDC(HDC dc);
 // Ends a document still open (as AbortDoc), then disables the driver's device context.
 PALLUX_EXPORT BOOL WINAPI DeleteDC(HDC dc);
 // Swaps in a new driver device context built from the settings, carrying the job over.
@@ -665,6 +668,7 @@ PALLUX_EXPORT BOOL WINAPI GetColorAdjustment(HDC dc, COLORADJUSTMENT* adjustment
 PALLUX_EXPORT COLORREF WINAPI GetPixel(HDC dc, int x, int y);
 // The colour set, or CLR_INVALID (-1) on failure.
 PALLUX_EXPORT COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
+
 // Text: logical fonts, text state, metrics, measuring and drawing. A font's height is in
 // logical units: negative for the em height, positive for the cell height (em plus internal
 // leading), 0 for the default size. Escapements are tenths of a degree counterclockwise on the
