@@ -1,6 +1,27 @@
 #include "platform/framework/cmdtarget.h"
 
 #include "platform/framework/wnd.h"
+#include "platform/ui/winimage.h"
+
+namespace {
+
+// How many waits are open, and the cursor to put back after the last.
+thread_local int waitDepth = 0;
+thread_local HCURSOR beforeWait = nullptr;
+
+void waitCursor(int change) {
+  if (change > 0) {
+    HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    if (waitDepth++ == 0) beforeWait = previous;
+  } else if (change < 0) {
+    if (waitDepth == 0) return;
+    if (--waitDepth == 0) ::SetCursor(beforeWait);
+  } else if (waitDepth > 0) {
+    ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+  }
+}
+
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
@@ -114,4 +135,28 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {
     if (!target->OnCmdMsg(m_nID, CN_COMMAND, this, &info)) Enable(FALSE);
   }
   return handled;
+}
+
+void CCmdTarget::BeginWaitCursor() {
+  waitCursor(1);
+}
+
+void CCmdTarget::EndWaitCursor() {
+  waitCursor(-1);
+}
+
+void CCmdTarget::RestoreWaitCursor() {
+  waitCursor(0);
+}
+
+CWaitCursor::CWaitCursor() {
+  waitCursor(1);
+}
+
+CWaitCursor::~CWaitCursor() {
+  waitCursor(-1);
+}
+
+void CWaitCursor::Restore() {
+  waitCursor(0);
 }

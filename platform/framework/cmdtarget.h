@@ -196,6 +196,12 @@ class PALLUX_API CCmdTarget : public CObject {
   // whether there is one. TRUE when handled.
   virtual BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo);
 
+  // The hourglass while the program is busy: Begin and End pair up (nested pairs keep it until
+  // the outermost End); Restore shows it again after something else changed the cursor.
+  void BeginWaitCursor();
+  void EndWaitCursor();
+  void RestoreWaitCursor();
+
   // The entry of this object's maps for a message (not a command), or null.
   const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT message) const;
   // The entry for a message, notification code and control id (commands, notifications and
@@ -205,6 +211,16 @@ class PALLUX_API CCmdTarget : public CObject {
  protected:
   static const AFX_MSGMAP* GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
+};
+
+// Shows the hourglass for its lifetime.
+class PALLUX_API CWaitCursor {
+ public:
+  CWaitCursor();
+  ~CWaitCursor();
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+  void Restore();
 };
 
 // The state of one command (menu item, button) as its handlers set it; what they set is applied
