@@ -14,6 +14,7 @@
 #include "platform/spooler/winspool.h"
 #include "platform/ui/copydata.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/qt_app.h"
 
 namespace pallux::monitor {
 HWND FindRunningMonitor(const SWG_CCommandLine& commandLine) {
@@ -77,6 +78,7 @@ BOOL SWG_CStatwatchApp::InitInstance() {
 
   if (engine_->ProcessStartCommand() == 1) {
     {
+      ui::ensureQtApplication();
       SWG_CMainStatusDlg dialog(*engine_);
       dialog.runSettings = [this, &dialog] {
         SWG_CConfigureSWGSettings settings(*engine_, &dialog);
