@@ -262,8 +262,10 @@ void SWG_CNotificationMathodDlg::OnOK() {
   if (soundOn) n.soundFile = sound.c_str();
   n.flags = flags;
   if (const char* key = StatusConditionKey(agent_.titleId)) pending_[key] = StatusConditionEntry(n);
-  // The repeat interval is kept as the spin shows it, 0 included.
-  agent_.repeatInterval = textOf(m_hWnd, kRepeatEdit) == "0" ? CTimeSpan(0) : repeat_.GetValue();
+  // The repeat controls are hidden: the interval the user cannot see is kept as it was (a
+  // hidden spin would turn 0 into its smallest unit).
+  if (::IsWindowVisible(::GetDlgItem(m_hWnd, kRepeatSpin)))
+    agent_.repeatInterval = repeat_.GetValue();
   agent_.repeat = checked(m_hWnd, kRepeatCheck) ? 1 : 0;
   agent_.lifetime = keep_.GetValue();
   EndDialog(IDOK);
