@@ -290,7 +290,7 @@ SWG_CEventAgent* agentTitled(SWG_CEngine& engine, unsigned titleId) {
   return nullptr;
 }
 
-TEST_F(Dialogs, DISABLED_NotificationMethodsOkWritesThePaperJamEntryOnlyWhenTheConfigurationIsAccepted) {
+TEST_F(Dialogs, NotificationMethodsOkWritesThePaperJamEntryOnlyWhenTheConfigurationIsAccepted) {
   root_.addPrinter("Office", "10.0.0.9");
   auto engine = root_.created("_{Office}_ NORMAL");
   SWG_CEventAgent* jam = agentTitled(*engine, 59179);
@@ -312,9 +312,9 @@ TEST_F(Dialogs, DISABLED_NotificationMethodsOkWritesThePaperJamEntryOnlyWhenTheC
     SWG_CEventConfigurationDlg configuration(*engine);
     whenUp("Configuration de notification d\x92\xE9tat", [&](HWND d) {
       whenUp("Etat: Bourrage papier", [](HWND m) {
-        click(m, 1055);  // beep off
-        click(m, 1051);  // pop-up on
-        click(m, IDOK);
+        CheckDlgButton(m, 1055, BST_UNCHECKED);  // beep off
+        CheckDlgButton(m, 1051, BST_CHECKED);    // pop-up on
+        SendMessageA(m, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
       });
       SWG_CNotificationMathodDlg methods(*jam, *jam->category,
                                          const_cast<SWG_PendingEntries&>(configuration.pending()),
