@@ -224,7 +224,7 @@ TEST_F(Dialogs, OnePopupTakesTheLatestTextAndClosesFiveSecondsAfterIt) {
 
 // ---- settings -------------------------------------------------------------------------------
 
-TEST_F(Dialogs, DISABLED_MonitorSettingsKeepTheRateWithinOneToFiftyNineAndOkSetsTheEngine) {
+TEST_F(Dialogs, MonitorSettingsKeepTheRateWithinOneToFiftyNineAndOkSetsTheEngine) {
   root_.addPrinter("Office", "10.0.0.9");
   auto engine = root_.created("_{Office}_ NORMAL");
   engine->SetAutoRefresh(true, 20);
