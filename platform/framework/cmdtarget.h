@@ -33,6 +33,18 @@ struct AFX_MSGMAP_ENTRY {
   UINT nID;
   UINT nLastID;
   BOOL (*pfn)(CCmdTarget* target, AFX_MSGCALL& call);  // null ends the map
+  // A registered message (nMessage kAfxRegisteredMessage): the variable that holds its number.
+  const UINT* pnMessage = nullptr;
+};
+
+constexpr UINT kAfxRegisteredMessage = 0xC000;
+// Messages a control sent its parent, as the control's own map names them (ON_CONTROL_REFLECT).
+constexpr UINT WM_REFLECT_BASE = 0xBC00;
+
+// What a notification handler gets (WM_NOTIFY).
+struct AFX_NOTIFY {
+  LRESULT* pResult;
+  NMHDR* pNMHDR;
 };
 
 struct AFX_MSGMAP {
@@ -99,6 +111,53 @@ struct AFX_CMDHANDLERINFO {
 #define ON_CBN_EDITCHANGE(id, memberFxn) ON_CONTROL(5, id, memberFxn)
 #define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(0x0200, id, memberFxn)
 #define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(0x0300, id, memberFxn)
+#define ON_CONTROL_RANGE(code, idFirst, idLast, memberFxn) \
+  PALLUX_ENTRY(WM_COMMAND, code, idFirst, idLast, PALLUX_TARGET->memberFxn(call.id); return TRUE)
+#define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(5, id, memberFxn)
+#define ON_LBN_SETFOCUS(id, memberFxn) ON_CONTROL(4, id, memberFxn)
+#define ON_LBN_KILLFOCUS(id, memberFxn) ON_CONTROL(5, id, memberFxn)
+#define ON_CBN_DBLCLK(id, memberFxn) ON_CONTROL(2, id, memberFxn)
+#define ON_CBN_SETFOCUS(id, memberFxn) ON_CONTROL(3, id, memberFxn)
+#define ON_CBN_KILLFOCUS(id, memberFxn) ON_CONTROL(4, id, memberFxn)
+#define ON_CBN_EDITUPDATE(id, memberFxn) ON_CONTROL(6, id, memberFxn)
+#define ON_CBN_DROPDOWN(id, memberFxn) ON_CONTROL(7, id, memberFxn)
+#define ON_CBN_CLOSEUP(id, memberFxn) ON_CONTROL(8, id, memberFxn)
+#define ON_CBN_SELENDOK(id, memberFxn) ON_CONTROL(9, id, memberFxn)
+#define ON_CBN_SELENDCANCEL(id, memberFxn) ON_CONTROL(10, id, memberFxn)
+#define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(0x0100, id, memberFxn)
+#define ON_EN_UPDATE(id, memberFxn) ON_CONTROL(0x0400, id, memberFxn)
+#define ON_EN_MAXTEXT(id, memberFxn) ON_CONTROL(0x0501, id, memberFxn)
+#define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(0, id, memberFxn)
+#define ON_STN_DBLCLK(id, memberFxn) ON_CONTROL(1, id, memberFxn)
+// A control's own notification, handled in the control's class: void handler().
+#define ON_CONTROL_REFLECT(code, memberFxn) \
+  PALLUX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, PALLUX_TARGET->memberFxn(); return TRUE)
+// Notifications (WM_NOTIFY): void handler(NMHDR*, LRESULT*); ranges void handler(UINT id,
+// NMHDR*, LRESULT*); reflected to the control's class: void handler(NMHDR*, LRESULT*).
+#define ON_NOTIFY(code, id, memberFxn)                         \
+  PALLUX_ENTRY(WM_NOTIFY, static_cast<int>(code), id, id,      \
+               auto* n = static_cast<AFX_NOTIFY*>(call.extra); \
+               PALLUX_TARGET->memberFxn(n->pNMHDR, n->pResult); return TRUE)
+#define ON_NOTIFY_RANGE(code, idFirst, idLast, memberFxn)          \
+  PALLUX_ENTRY(WM_NOTIFY, static_cast<int>(code), idFirst, idLast, \
+               auto* n = static_cast<AFX_NOTIFY*>(call.extra);     \
+               PALLUX_TARGET->memberFxn(call.id, n->pNMHDR, n->pResult); return TRUE)
+#define ON_NOTIFY_REFLECT(code, memberFxn)                                \
+  PALLUX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, static_cast<int>(code), 0, 0, \
+               auto* n = static_cast<AFX_NOTIFY*>(call.extra);            \
+               PALLUX_TARGET->memberFxn(n->pNMHDR, n->pResult); return TRUE)
+// A message whose number was registered at run time (RegisterWindowMessage) and kept in a
+// variable: LRESULT handler(WPARAM, LPARAM).
+#define ON_REGISTERED_MESSAGE(messageVariable, memberFxn)              \
+  {kAfxRegisteredMessage,                                              \
+   0,                                                                  \
+   0,                                                                  \
+   0,                                                                  \
+   [](CCmdTarget* target, AFX_MSGCALL& call) -> BOOL {                 \
+     call.result = PALLUX_TARGET->memberFxn(call.wParam, call.lParam); \
+     return TRUE;                                                      \
+   },                                                                  \
+   &(messageVariable)},
 // Any message: LRESULT handler(WPARAM, LPARAM).
 #define ON_MESSAGE(message, memberFxn)                                                             \
   PALLUX_ENTRY(message, 0, 0, 0, call.result = PALLUX_TARGET->memberFxn(call.wParam, call.lParam); \
@@ -137,15 +196,35 @@ class PALLUX_API CCmdTarget : public CObject {
   // whether there is one. TRUE when handled.
   virtual BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo);
 
+  // The hourglass while the program is busy: Begin and End pair up (nested pairs keep it until
+  // the outermost End); Restore shows it again after something else changed the cursor.
+  void BeginWaitCursor();
+  void EndWaitCursor();
+  void RestoreWaitCursor();
+
   // The entry of this object's maps for a message (not a command), or null.
   const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT message) const;
+  // The entry for a message, notification code and control id (commands, notifications and
+  // reflected messages), or null.
+  const AFX_MSGMAP_ENTRY* FindEntry(UINT message, int code, UINT id) const;
 
  protected:
   static const AFX_MSGMAP* GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
 };
 
-// The state of one command (menu item, button) as its handlers set it.
+// Shows the hourglass for its lifetime.
+class PALLUX_API CWaitCursor {
+ public:
+  CWaitCursor();
+  ~CWaitCursor();
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+  void Restore();
+};
+
+// The state of one command (menu item, button) as its handlers set it; what they set is applied
+// at once to the menu item or control it stands for.
 class PALLUX_API CCmdUI {
  public:
   virtual ~CCmdUI() = default;
@@ -160,6 +239,7 @@ class PALLUX_API CCmdUI {
   UINT m_nID = 0;
   UINT m_nIndex = 0;
   CWnd* m_pOther = nullptr;  // the control the command stands for, when it is one
+  HMENU m_hMenu = nullptr;   // the menu whose item m_nIndex the command stands for, when one
   BOOL m_bEnableChanged = FALSE;
   BOOL m_bContinueRouting = FALSE;
   // What the handlers set (read by whoever shows the command).

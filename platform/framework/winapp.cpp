@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/base/command_line.h"
+#include "platform/framework/gdi.h"
+#include "platform/framework/menu.h"
 #include "platform/loader/module.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
@@ -61,6 +63,9 @@ BOOL CWinApp::PreTranslateMessage(MSG* msg) {
 
 BOOL CWinApp::OnIdle(LONG) {
   CWnd::DeleteTempMap();
+  CMenu::DeleteTempMap();
+  CGdiObject::DeleteTempMap();
+  CDC::DeleteTempMap();
   return FALSE;
 }
 

@@ -490,6 +490,15 @@ namespace pallux::ui {
 void setResourceImageLoader(ResourceImageLoader loader) {
   resourceImages.store(loader);
 }
+
+bool dialogHasEnded(HWND dialog, INT_PTR* result) {
+  auto window = findWindow(dialog);
+  if (!window || !window->control) return false;
+  auto* state = dynamic_cast<DialogState*>(window->control.get());
+  if (state == nullptr || !state->ended) return false;
+  if (result != nullptr) *result = state->result;
+  return true;
+}
 }  // namespace pallux::ui
 
 INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND owner,

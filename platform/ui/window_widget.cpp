@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 
 #include "platform/base/lasterror.h"
 #include "platform/ui/ui_internal.h"
@@ -24,6 +25,12 @@ struct Delivery {
   bool passed;
 };
 thread_local std::vector<Delivery*> deliveries;
+std::atomic<InputMessageFilter> inputFilter{nullptr};
+
+bool filtered(MSG& m) {
+  InputMessageFilter filter = inputFilter.load();
+  return filter != nullptr && filter(&m);
+}
 thread_local HWND focusWindow = nullptr;
 thread_local HWND captureWindow = nullptr;
 thread_local HWND activeWindow = nullptr;
@@ -294,6 +301,7 @@ class Bridge final : public QObject {
           vk,   lp,
           0,    {0, 0}};
     noteKeyMessage(m);  // GetKeyState follows the keys that come from Qt too
+    if (vk != 0 && filtered(m)) return false;
     HWND dialog = dialogOf(hwnd);
     if (press && dialog != nullptr && dialogNavigation(dialog, m)) return false;
     bool passed = vk == 0 || deliver(hwnd, m.message, vk, lp);
@@ -302,6 +310,7 @@ class Bridge final : public QObject {
       if (c.unicode() < 0x20 && c.unicode() != 0x08 && c.unicode() != 0x0D && c.unicode() != 0x1B)
         continue;
       MSG ch{hwnd, alt ? WM_SYSCHAR : WM_CHAR, c.unicode(), lp, 0, {0, 0}};
+      if (filtered(ch)) return false;
       if (dialog != nullptr && dialogNavigation(dialog, ch)) return false;
       passed = deliver(hwnd, ch.message, c.unicode(), lp) && passed;
       if (!IsWindow(hwnd)) return false;
@@ -361,6 +370,12 @@ HWND dialogOf(HWND hwnd) {
 }
 
 }  // namespace pallux::ui::detail
+
+namespace pallux::ui {
+void setInputMessageFilter(InputMessageFilter filter) {
+  detail::inputFilter.store(filter);
+}
+}  // namespace pallux::ui
 
 using namespace pallux::ui::detail;
 

@@ -74,6 +74,10 @@ PALLUX_EXPORT HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT ty
                                        UINT flags);
 PALLUX_EXPORT BOOL WINAPI DestroyIcon(HICON icon);
 PALLUX_EXPORT BOOL WINAPI DestroyCursor(HCURSOR cursor);
+// The application's cursor over all its windows (null or the arrow: each window's own); the
+// one set before. The hourglass (IDC_WAIT) is how a program shows it is busy.
+PALLUX_EXPORT HCURSOR WINAPI SetCursor(HCURSOR cursor);
+PALLUX_EXPORT HCURSOR WINAPI GetCursor();
 
 namespace pallux::ui {
 

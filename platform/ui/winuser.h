@@ -1128,4 +1128,14 @@ PALLUX_API bool imageOf(HANDLE image, UINT type, QImage* picture);
 using ResourceImageLoader = HANDLE (*)(HINSTANCE instance, WORD id, UINT type);
 PALLUX_API void setResourceImageLoader(ResourceImageLoader loader);
 
+// Whether EndDialog was called for a dialog (and with what result): a modal loop of its own
+// (the class framework's) stops on it.
+PALLUX_API bool dialogHasEnded(HWND dialog, INT_PTR* result);
+
+// Keys the user types reach their window directly, not through the program's message loop. A
+// filter set here sees each key and character message first, before the dialog manager and the
+// window (as a message loop's pre-translation would); TRUE: the filter took it.
+using InputMessageFilter = BOOL (*)(MSG* msg);
+PALLUX_API void setInputMessageFilter(InputMessageFilter filter);
+
 }  // namespace pallux::ui
