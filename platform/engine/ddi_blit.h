@@ -7,55 +7,7 @@
 #include "platform/engine/ddi_image.h"
 #include "platform/engine/winddi.h"
 
-// How a source is fitted to a destination of another size (the stretch modes).
-constexpr ULONG BLACKONWHITE = 1;  // shrinking keeps black: the pixels dropped are and-ed in
-constexpr ULONG WHITEONBLACK = 2;  // shrinking keeps white: the pixels dropped are or-ed in
-constexpr ULONG COLORONCOLOR = 3;  // the pixels dropped are left out
-constexpr ULONG HALFTONE = 4;      // averaged, adjusted and halftoned to the device's format
-
-// Colour adjustment for halftoning. Gammas are in ten-thousandths (10000 = 1.0), reference black
-// and white in ten-thousandths of full scale; the others from -100 to 100.
-struct COLORADJUSTMENT {
-  WORD caSize;
-  WORD caFlags;
-  WORD caIlluminantIndex;
-  WORD caRedGamma;
-  WORD caGreenGamma;
-  WORD caBlueGamma;
-  WORD caReferenceBlack;
-  WORD caReferenceWhite;
-  SHORT caContrast;
-  SHORT caBrightness;
-  SHORT caColorfulness;
-  SHORT caRedGreenTint;
-};
-static_assert(sizeof(COLORADJUSTMENT) == 24);
-
-// COLORADJUSTMENT.caFlags.
-constexpr WORD CA_NEGATIVE = 0x0001;    // the picture is a negative: levels are inverted
-constexpr WORD CA_LOG_FILTER = 0x0002;  // a logarithmic curve lightens the dark levels
-
-// COLORADJUSTMENT.caIlluminantIndex: the light the picture is to be seen under.
-constexpr WORD ILLUMINANT_DEVICE_DEFAULT = 0;
-constexpr WORD ILLUMINANT_A = 1;    // tungsten lamp
-constexpr WORD ILLUMINANT_B = 2;    // noon sunlight
-constexpr WORD ILLUMINANT_C = 3;    // average daylight
-constexpr WORD ILLUMINANT_D50 = 4;  // 5000 K
-constexpr WORD ILLUMINANT_D55 = 5;
-constexpr WORD ILLUMINANT_D65 = 6;  // standard daylight, the device default
-constexpr WORD ILLUMINANT_D75 = 7;
-constexpr WORD ILLUMINANT_F2 = 8;  // cool white fluorescent
-constexpr WORD ILLUMINANT_MAX_INDEX = ILLUMINANT_F2;
-
-// The ranges the engine accepts.
-constexpr WORD RGB_GAMMA_MIN = 2500;
-constexpr WORD RGB_GAMMA_MAX = 65000;
-constexpr WORD REFERENCE_BLACK_MIN = 0;
-constexpr WORD REFERENCE_BLACK_MAX = 4000;
-constexpr WORD REFERENCE_WHITE_MIN = 6000;
-constexpr WORD REFERENCE_WHITE_MAX = 10000;
-constexpr SHORT COLOR_ADJ_MIN = -100;
-constexpr SHORT COLOR_ADJ_MAX = 100;
+// The stretch modes and COLORADJUSTMENT are GDI's own (platform/gdi/wingdi.h).
 
 // Clip objects for a driver's own use: an empty clip (DC_TRIVIAL) whose bounds and complexity the
 // driver sets (a DC_RECT clip is its rclBounds), freed with EngDeleteClip.

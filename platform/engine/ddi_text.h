@@ -107,3 +107,12 @@ PALLUX_EXPORT PVOID WINAPI FONTOBJ_pvTrueTypeFontFile(FONTOBJ* font, ULONG* size
 PALLUX_EXPORT void WINAPI STROBJ_vEnumStart(STROBJ* str);
 // The next batch of positions: TRUE while more follow.
 PALLUX_EXPORT BOOL WINAPI STROBJ_bEnum(STROBJ* str, ULONG* count, GLYPHPOS** positions);
+
+// The engine's text renderer: the opaque rectangle filled with the opaque brush, the extra
+// rectangles and the glyphs' images with the foreground brush, all within the clip, on a surface
+// with bits.
+PALLUX_EXPORT BOOL WINAPI EngTextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip,
+                                     RECTL* extra, RECTL* opaque, BRUSHOBJ* foreground,
+                                     BRUSHOBJ* opaqueBrush, POINTL* brushOrigin, MIX mix);
+using PFN_DrvTextOut = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
+                                BRUSHOBJ*, POINTL*, MIX);

@@ -9,10 +9,12 @@
 #include <QRegion>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/engine/ddi_draw.h"
+#include "platform/engine/font_objects.h"
 #include "platform/engine/winddi.h"
 
 namespace pallux::engine {
@@ -32,9 +34,9 @@ struct DevicePath {
 
 // A pen in device units.
 struct DevicePen {
-  bool null = false;      // PS_NULL: nothing is stroked
-  bool geometric = false; // cosmetic pens are one pixel wide
-  float width = 1.0f;     // device pixels (geometric pens)
+  bool null = false;       // PS_NULL: nothing is stroked
+  bool geometric = false;  // cosmetic pens are one pixel wide
+  float width = 1.0f;      // device pixels (geometric pens)
   ULONG join = JOIN_ROUND;
   ULONG endCap = ENDCAP_ROUND;
   float miterLimit = 10.0f;
@@ -49,8 +51,8 @@ struct DevicePen {
 struct DeviceBrush {
   enum class Kind { Null, Solid, Hatch, Pattern };
   Kind kind = Kind::Solid;
-  COLORREF color = 0;   // solid colour, hatch lines, or a 1-bit pattern's 0 bits' text colour
-  ULONG hatch = 0;      // 0..5 (HS_HORIZONTAL ... HS_DIAGCROSS)
+  COLORREF color = 0;  // solid colour, hatch lines, or a 1-bit pattern's 0 bits' text colour
+  ULONG hatch = 0;     // 0..5 (HS_HORIZONTAL ... HS_DIAGCROSS)
   // Pattern: top-down rows of `bitsPerPixel` (1, 4, 8, 16, 24 or 32), each row padded to 32
   // bits; palette entries (0x00BBGGRR) for 1, 4 and 8 bits. A 1-bit pattern without a palette
   // takes the text colour for 0 and the background colour for 1, as GDI draws them.
@@ -77,9 +79,45 @@ struct DrawCall {
   DevicePen pen;
   DeviceBrush brush;
   POINTL brushOrigin{0, 0};
-  ULONG mix = 13;  // R2_COPYPEN
+  ULONG mix = 13;        // R2_COPYPEN
   bool winding = false;  // fill rule: alternate (false) or winding (true)
   float xform[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// The bits a blit reads (its source or mask), in device-independent form: rows padded to 32
+// bits, top row first when topDown. `format` is a BMF_ value; up to 8 bits a pixel `palette`
+// holds the colours (0x00BBGGRR), 24 and 32 bits are blue, green, red bytes. `bits` may belong to
+// the caller for the length of one call; a recorded call keeps a copy in `owned`.
+struct BlitBits {
+  LONG width = 0;
+  LONG height = 0;
+  ULONG format = 0;
+  bool topDown = true;
+  const BYTE* bits = nullptr;
+  std::shared_ptr<const std::vector<BYTE>> owned;
+  std::vector<ULONG> palette;
+
+  LONG stride() const {
+    return static_cast<LONG>((width * BitsPerPixelOfFormat(format) + 31) / 32 * 4);
+  }
+};
+
+// One blit in device space. The destination's edges may be given in reverse order to mirror the
+// picture; a source rectangle of another size than the destination stretches it in
+// `stretchMode`. `rop4`: the ROP3 where the mask has a 1 bit in its low byte, the ROP3 where it
+// has a 0 in the next (the same without a mask). `adjustment` goes to a halftoning stretch.
+struct BlitCall {
+  RECTL destination{};
+  std::optional<BlitBits> source;
+  RECTL sourceRect{};
+  std::optional<BlitBits> mask;
+  POINTL maskPoint{0, 0};
+  std::optional<QRegion> clip;
+  std::optional<DeviceBrush> brush;  // for ROPs that read the pattern
+  POINTL brushOrigin{0, 0};
+  ULONG rop4 = 0xCCCC;
+  ULONG stretchMode = 1;
+  std::optional<COLORADJUSTMENT> adjustment;
 };
 
 // Draws on a surface of a device (the printer device context's surface): the driver's entry
@@ -92,6 +130,30 @@ PALLUX_API BOOL drawOnSurface(SURFOBJ* surface, const DrawCall& call);
 PALLUX_API BOOL paintOnSurface(SURFOBJ* surface, const RECTL& rect,
                                const std::optional<QRegion>& clip, const DeviceBrush& brush,
                                POINTL brushOrigin, ULONG rop3);
+
+// One text call in device space: the font realized for the device, the text (or glyph indexes)
+// laid out from the origin of its first glyph on the baseline, by the font's own advances or by
+// `dx` (device pixels along the baseline, one value per UTF-16 unit or glyph). `opaque` is filled
+// with the background colour first; `extra` (underline and strike-out bars) with the text colour.
+// Both are clipped like the glyphs.
+struct TextCall {
+  FontRealization font;
+  std::u16string text;
+  std::vector<HGLYPH> glyphs;  // glyph-index text (ETO_GLYPH_INDEX) when not empty
+  POINTL origin{0, 0};
+  std::vector<LONG> dx;  // empty: the font's advances
+  std::optional<QRegion> clip;
+  std::optional<RECTL> opaque;
+  std::vector<RECTL> extra;
+  COLORREF foreground = 0;
+  COLORREF background = 0xFFFFFF;
+  ULONG mix = 13;  // R2_COPYPEN
+};
+
+// Draws text on a surface: the driver's DrvTextOut when the surface hooks text and it succeeds,
+// otherwise EngTextOut on the surface's bits, or, on a surface without bits, the glyphs' outlines
+// filled through the path calls. Recorded and replayed like the other calls while banding.
+PALLUX_API BOOL textOnSurface(SURFOBJ* surface, const TextCall& call);
 
 // Banding: the page's recorded calls are replayed on the band surface with the band's origin.
 // The printer device context calls these around its band loop.

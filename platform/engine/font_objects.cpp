@@ -211,6 +211,7 @@ FONTOBJ* createFontObject(const FontRealization& spec) {
   }
   font->spec = spec;
   font->glyphs = std::move(glyphs);
+  font->glyphs->SetSimulation(spec.simulateBold, spec.simulateItalic);
   const fonts::FaceMetrics& m = font->glyphs->Metrics();
   buildIfi(*font);
   // Notional units to device pixels: the em scale, then the em's transform.
@@ -239,8 +240,17 @@ void deleteFontObject(FONTOBJ* font) {
   delete static_cast<EngineFont*>(font);
 }
 
-STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL origin,
-                           const LONG* dx) {
+namespace {
+
+// One glyph of a string and how many UTF-16 units of the text it stands for (2 for a pair of
+// surrogates; 1 for glyph-index text).
+struct StringGlyph {
+  HGLYPH glyph;
+  int units;
+};
+
+STROBJ* buildString(FONTOBJ* fontObject, const std::vector<StringGlyph>& glyphs,
+                    std::u16string_view text, POINTL origin, const LONG* dx) {
   EngineFont* font = engineFont(fontObject);
   if (font == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -260,17 +270,12 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
   std::int64_t penX = std::int64_t{origin.x} * 16, penY = std::int64_t{origin.y} * 16;
   RECTL box{0, 0, 0, 0};
   bool anyInk = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    const std::size_t unit = i;
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    const HGLYPH glyph = font->glyphs->GlyphIndex(c);
+  std::size_t unit = 0;
+  for (const StringGlyph& g : glyphs) {
     const POINTL at{static_cast<LONG>((penX + 8) >> 4), static_cast<LONG>((penY + 8) >> 4)};
-    str->positions.push_back(GLYPHPOS{glyph, nullptr, at});
+    str->positions.push_back(GLYPHPOS{g.glyph, nullptr, at});
     fonts::GlyphMetrics m;
-    if (!font->glyphs->Glyph(glyph, &m)) m = fonts::GlyphMetrics{};
+    if (!font->glyphs->Glyph(g.glyph, &m)) m = fonts::GlyphMetrics{};
     if (m.right > m.left && m.bottom > m.top) {
       const RECTL ink{at.x + m.left, at.y + m.top, at.x + m.right, at.y + m.bottom};
       box = anyInk ? RECTL{std::min(box.left, ink.left), std::min(box.top, ink.top),
@@ -279,14 +284,15 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
       anyInk = true;
     }
     if (dx != nullptr) {
-      LONG advance = dx[unit];
-      if (i != unit) advance += dx[i];  // the pair's second unit
+      LONG advance = 0;
+      for (int k = 0; k < g.units; ++k) advance += dx[unit + static_cast<std::size_t>(k)];
       penX += std::llround(advance * ux * 16);
       penY += std::llround(advance * uy * 16);
     } else {
       penX += m.advanceX;
       penY += m.advanceY;
     }
+    unit += static_cast<std::size_t>(g.units);
   }
   str->cGlyphs = static_cast<ULONG>(str->positions.size());
   str->flAccel = (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) |
@@ -296,6 +302,41 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
   str->pgp = str->positions.empty() ? nullptr : str->positions.data();
   str->pwszOrg = str->text.data();
   stringObjects().add(str);
+  return str;
+}
+
+}  // namespace
+
+STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL origin,
+                           const LONG* dx) {
+  EngineFont* font = engineFont(fontObject);
+  if (font == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::vector<StringGlyph> glyphs;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    int units = 1;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+      units = 2;
+    }
+    glyphs.push_back({font->glyphs->GlyphIndex(c), units});
+  }
+  return buildString(fontObject, glyphs, text, origin, dx);
+}
+
+STROBJ* createGlyphStringObject(FONTOBJ* font, const std::vector<HGLYPH>& glyphs, POINTL origin,
+                                const LONG* dx) {
+  std::vector<StringGlyph> list;
+  for (HGLYPH g : glyphs) list.push_back({g, 1});
+  STROBJ* str = buildString(font, list, {}, origin, dx);
+  if (str != nullptr) {
+    str->flAccel |= SO_GLYPHINDEX_TEXTOUT;
+    str->pwszOrg = nullptr;
+  }
   return str;
 }
 

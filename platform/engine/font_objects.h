@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/ddi_text.h"
 #include "platform/fonts/glyph_source.h"
@@ -32,5 +33,9 @@ PALLUX_API void deleteFontObject(FONTOBJ* font);
 PALLUX_API STROBJ* createStringObject(FONTOBJ* font, std::u16string_view text, POINTL origin,
                                       const LONG* dx = nullptr);
 PALLUX_API void deleteStringObject(STROBJ* str);
+// The same for glyph indexes of the font (one dx value per glyph): the string object has no
+// text and says so (SO_GLYPHINDEX_TEXTOUT).
+PALLUX_API STROBJ* createGlyphStringObject(FONTOBJ* font, const std::vector<HGLYPH>& glyphs,
+                                           POINTL origin, const LONG* dx = nullptr);
 
 }  // namespace pallux::engine

@@ -1,19 +1,12 @@
 #include "platform/gdi/bitmap.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/base/handle_table.h"
 
 namespace pallux::gdi {
 namespace {
-
-// Bitmap handles from their own range so that another kind of handle never resolves here.
-base::HandleTable<BitmapObject>& table() {
-  static base::HandleTable<BitmapObject> bitmaps(0x50000000u);
-  return bitmaps;
-}
-
-std::uint32_t valueOf(HBITMAP bitmap) {
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(bitmap));
-}
 
 std::uint32_t le16(std::span<const std::uint8_t> d, std::size_t at) {
   return d[at] | (std::uint32_t{d[at + 1]} << 8);
@@ -31,25 +24,268 @@ int channel(std::uint32_t pixel, std::uint32_t mask) {
   return static_cast<int>(((pixel & mask) >> shift) * 255u / max);
 }
 
-}  // namespace
-
-HBITMAP addBitmap(QImage image) {
-  if (image.isNull()) return nullptr;
-  auto object = std::make_shared<BitmapObject>();
-  object->image = std::move(image);
-  return reinterpret_cast<HBITMAP>(static_cast<std::uintptr_t>(table().add(std::move(object))));
+// An 8-bit channel put into a pixel by its mask.
+std::uint32_t toMask(int value, std::uint32_t mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1u) == 0) ++shift;
+  const std::uint32_t max = mask >> shift;
+  return ((static_cast<std::uint32_t>(value) * max + 127) / 255) << shift;
 }
 
-std::shared_ptr<BitmapObject> findBitmap(HBITMAP bitmap) {
-  return table().get(valueOf(bitmap));
+const RGBQUAD kMonochrome[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+
+std::size_t nearestIndex(const RGBQUAD* table, std::size_t count, COLORREF color) {
+  std::size_t best = 0;
+  int bestDistance = 0x7FFFFFFF;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int dr = table[i].rgbRed - GetRValue(color);
+    const int dg = table[i].rgbGreen - GetGValue(color);
+    const int db = table[i].rgbBlue - GetBValue(color);
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+      if (distance == 0) break;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::shared_ptr<Bitmap> makeBitmap(LONG width, LONG height, WORD bitsPerPixel, bool topDown) {
+  if (width <= 0 || height <= 0) return nullptr;
+  auto b = std::make_shared<Bitmap>();
+  b->width = width;
+  b->height = height;
+  b->bitsPerPixel = bitsPerPixel;
+  b->topDown = topDown;
+  b->widthBytes =
+      static_cast<LONG>((static_cast<std::int64_t>(width) * bitsPerPixel + 15) / 16 * 2);
+  const std::uint64_t total =
+      static_cast<std::uint64_t>(b->stride()) * static_cast<std::uint64_t>(height);
+  if (total > 0x7FFFFFFFu) return nullptr;
+  try {
+    b->bits.assign(static_cast<std::size_t>(total), 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return b;
+}
+
+HBITMAP addBitmapObject(std::shared_ptr<Bitmap> bitmap) {
+  auto object = std::make_shared<GdiObject>();
+  object->type = OBJ_BITMAP;
+  object->bitmap = std::move(bitmap);
+  return reinterpret_cast<HBITMAP>(addObject(std::move(object)));
+}
+
+HBITMAP addBitmap(const QImage& image) {
+  if (image.isNull()) return nullptr;
+  const bool alpha = image.hasAlphaChannel();
+  auto b = makeBitmap(image.width(), image.height(), 32);
+  if (!b) return nullptr;
+  b->alpha = alpha;
+  writeBack(*b, image);
+  return addBitmapObject(std::move(b));
+}
+
+std::shared_ptr<Bitmap> findBitmap(HBITMAP bitmap) {
+  auto object = findObject(reinterpret_cast<HGDIOBJ>(bitmap));
+  if (!object || object->type != OBJ_BITMAP) return nullptr;
+  return object->bitmap;
 }
 
 bool deleteBitmap(HBITMAP bitmap) {
-  return table().remove(valueOf(bitmap)) != nullptr;
+  return findBitmap(bitmap) != nullptr && DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap));
 }
 
-std::size_t bitmapCount() {
-  return table().size();
+void effectiveMasks(const PixelFormat& f, DWORD out[3]) {
+  if (f.masks[0] != 0 || f.masks[1] != 0 || f.masks[2] != 0) {
+    for (int i = 0; i < 3; ++i) out[i] = f.masks[i];
+  } else if (f.bitsPerPixel == 16) {
+    out[0] = 0x7C00;
+    out[1] = 0x03E0;
+    out[2] = 0x001F;
+  } else {
+    out[0] = 0xFF0000;
+    out[1] = 0xFF00;
+    out[2] = 0xFF;
+  }
+}
+
+PixelFormat formatOf(const Bitmap& b) {
+  PixelFormat f;
+  f.bitsPerPixel = b.bitsPerPixel;
+  std::copy(b.masks, b.masks + 3, f.masks);
+  f.colors = b.colors.empty() ? nullptr : b.colors.data();
+  f.colorCount = b.colors.size();
+  f.alpha = b.alpha;
+  return f;
+}
+
+COLORREF readPixel(const PixelFormat& f, const BYTE* r, LONG x) {
+  if (f.bitsPerPixel <= 8) {
+    const std::size_t bit = static_cast<std::size_t>(x) * f.bitsPerPixel;
+    const unsigned index =
+        (r[bit / 8] >> (8 - f.bitsPerPixel - bit % 8)) & ((1u << f.bitsPerPixel) - 1);
+    const RGBQUAD* table = f.colors != nullptr ? f.colors : kMonochrome;
+    const std::size_t count = f.colors != nullptr ? f.colorCount : 2;
+    if (index >= count) return 0;
+    return RGB(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
+  }
+  if (f.bitsPerPixel == 24) {
+    const BYTE* p = r + 3 * static_cast<std::size_t>(x);
+    return RGB(p[2], p[1], p[0]);
+  }
+  DWORD masks[3];
+  effectiveMasks(f, masks);
+  std::uint32_t v = 0;
+  if (f.bitsPerPixel == 16)
+    v = r[2 * x] | (std::uint32_t{r[2 * x + 1]} << 8);
+  else
+    std::memcpy(&v, r + 4 * static_cast<std::size_t>(x), 4);
+  return RGB(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
+}
+
+void writePixel(const PixelFormat& f, BYTE* r, LONG x, COLORREF color) {
+  if (f.bitsPerPixel <= 8) {
+    const RGBQUAD* table = f.colors != nullptr ? f.colors : kMonochrome;
+    const std::size_t count = f.colors != nullptr ? f.colorCount : 2;
+    const auto index = static_cast<unsigned>(nearestIndex(table, count, color));
+    const std::size_t bit = static_cast<std::size_t>(x) * f.bitsPerPixel;
+    const unsigned shift = 8 - f.bitsPerPixel - bit % 8;
+    const unsigned mask = ((1u << f.bitsPerPixel) - 1) << shift;
+    r[bit / 8] = static_cast<BYTE>((r[bit / 8] & ~mask) | ((index << shift) & mask));
+    return;
+  }
+  if (f.bitsPerPixel == 24) {
+    BYTE* p = r + 3 * static_cast<std::size_t>(x);
+    p[0] = GetBValue(color);
+    p[1] = GetGValue(color);
+    p[2] = GetRValue(color);
+    return;
+  }
+  DWORD masks[3];
+  effectiveMasks(f, masks);
+  const std::uint32_t v = toMask(GetRValue(color), masks[0]) | toMask(GetGValue(color), masks[1]) |
+                          toMask(GetBValue(color), masks[2]);
+  if (f.bitsPerPixel == 16) {
+    r[2 * x] = static_cast<BYTE>(v);
+    r[2 * x + 1] = static_cast<BYTE>(v >> 8);
+  } else {
+    // An opaque pixel where the fourth byte is transparency, else the spare byte stays.
+    std::uint32_t old;
+    std::memcpy(&old, r + 4 * static_cast<std::size_t>(x), 4);
+    const std::uint32_t rest = f.alpha ? 0xFF000000u : old & ~(masks[0] | masks[1] | masks[2]);
+    const std::uint32_t out = v | rest;
+    std::memcpy(r + 4 * static_cast<std::size_t>(x), &out, 4);
+  }
+}
+
+COLORREF bitmapPixel(const Bitmap& b, LONG x, LONG y) {
+  return readPixel(formatOf(b), b.row(y), x);
+}
+
+void setBitmapPixel(Bitmap& b, LONG x, LONG y, COLORREF color) {
+  writePixel(formatOf(b), b.row(y), x, color);
+}
+
+namespace {
+
+QVector<QRgb> colorTable(const Bitmap& b) {
+  QVector<QRgb> table;
+  const RGBQUAD* entries = b.colors.empty() ? kMonochrome : b.colors.data();
+  const std::size_t count = b.colors.empty() ? 2 : b.colors.size();
+  for (std::size_t i = 0; i < count; ++i)
+    table.push_back(qRgb(entries[i].rgbRed, entries[i].rgbGreen, entries[i].rgbBlue));
+  // Indexes past the table read as black rather than out of the table.
+  while (table.size() < (1 << std::min<int>(b.bitsPerPixel, 8))) table.push_back(qRgb(0, 0, 0));
+  return table;
+}
+
+// The picture format that reads the bits as they are, if any.
+std::optional<QImage::Format> wrappingFormat(const Bitmap& b) {
+  if (!b.topDown) return std::nullopt;
+  DWORD masks[3];
+  const PixelFormat f = formatOf(b);
+  switch (b.bitsPerPixel) {
+    case 1:
+      return QImage::Format_Mono;
+    case 8:
+      return QImage::Format_Indexed8;
+    case 16:
+      effectiveMasks(f, masks);
+      if (masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F)
+        return QImage::Format_RGB555;
+      if (masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F)
+        return QImage::Format_RGB16;
+      return std::nullopt;
+    case 24:
+      return QImage::Format_BGR888;
+    case 32:
+      effectiveMasks(f, masks);
+      if (masks[0] != 0xFF0000 || masks[1] != 0xFF00 || masks[2] != 0xFF) return std::nullopt;
+      return b.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    default:
+      return std::nullopt;
+  }
+}
+
+QImage copyOf(const Bitmap& b) {
+  QImage image(b.width, b.height, b.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  for (LONG y = 0; y < b.height; ++y) {
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    if (b.alpha) {
+      std::memcpy(out, b.row(y), 4 * static_cast<std::size_t>(b.width));
+      continue;
+    }
+    for (LONG x = 0; x < b.width; ++x) {
+      const COLORREF c = bitmapPixel(b, x, y);
+      out[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+BitmapView viewBitmap(Bitmap& b) {
+  if (auto format = wrappingFormat(b)) {
+    QImage image(b.bits.data(), b.width, b.height, static_cast<qsizetype>(b.stride()), *format);
+    if (b.bitsPerPixel <= 8) image.setColorTable(colorTable(b));
+    return {image, true};
+  }
+  return {copyOf(b), false};
+}
+
+QImage bitmapImage(const Bitmap& b) {
+  if (auto format = wrappingFormat(b)) {
+    QImage image(b.bits.data(), b.width, b.height, static_cast<qsizetype>(b.stride()), *format);
+    if (b.bitsPerPixel <= 8) image.setColorTable(colorTable(b));
+    return image.copy();
+  }
+  return copyOf(b);
+}
+
+void writeBack(Bitmap& b, const QImage& picture) {
+  if (picture.width() != b.width || picture.height() != b.height) return;
+  if (b.bitsPerPixel == 32 && wrappingFormat(b)) {
+    const QImage rgb =
+        picture.convertToFormat(b.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (LONG y = 0; y < b.height; ++y)
+      std::memcpy(b.row(y), rgb.constScanLine(y), 4 * static_cast<std::size_t>(b.width));
+    return;
+  }
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+  const PixelFormat f = formatOf(b);
+  for (LONG y = 0; y < b.height; ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    BYTE* out = b.row(y);
+    for (LONG x = 0; x < b.width; ++x)
+      writePixel(f, out, x, RGB(qRed(in[x]), qGreen(in[x]), qBlue(in[x])));
+  }
 }
 
 std::optional<QImage> decodeDib(std::span<const std::uint8_t> dib, bool iconMask) {

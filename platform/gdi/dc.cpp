@@ -50,6 +50,25 @@ DeviceContext::DeviceContext(DcBackend& b) : backend(b) {
   state.pen = findObject(state.penHandle)->pen;
   state.brushHandle = stockObject(WHITE_BRUSH);
   state.brush = findObject(state.brushHandle)->brush;
+  state.paletteHandle = stockObject(DEFAULT_PALETTE);
+  state.palette = findObject(state.paletteHandle)->palette;
+  state.fontHandle = stockObject(SYSTEM_FONT);
+  state.font = findObject(state.fontHandle)->font;
+}
+
+BOOL DcBackend::blit(const engine::BlitCall&) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return FALSE;
+}
+
+BOOL DcBackend::selectBitmap(const std::shared_ptr<Bitmap>&) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+BOOL DcBackend::text(const engine::TextCall&) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return FALSE;
 }
 
 HDC addDc(std::shared_ptr<DeviceContext> dc) {
@@ -185,8 +204,20 @@ HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object) {
         dc.state.brushHandle = object;
         dc.state.brush = found->brush;
         return old;
-      default:
+      case OBJ_FONT:
+        old = dc.state.fontHandle;
+        dc.state.fontHandle = object;
+        dc.state.font = found->font;
+        return old;
+      case OBJ_BITMAP:
         // Bitmaps are selected into memory device contexts only.
+        if (!dc.backend.selectBitmap(found->bitmap)) return nullptr;
+        old = dc.state.bitmapHandle;
+        dc.state.bitmapHandle = object;
+        dc.state.bitmap = found->bitmap;
+        return old;
+      default:
+        // Palettes go through SelectPalette.
         return invalid<HGDIOBJ>(nullptr);
     }
   });
@@ -196,6 +227,9 @@ HGDIOBJ WINAPI GetCurrentObject(HDC handle, UINT type) {
   return withDc(handle, static_cast<HGDIOBJ>(nullptr), [type](DeviceContext& dc) -> HGDIOBJ {
     if (type == OBJ_PEN || type == OBJ_EXTPEN) return dc.state.penHandle;
     if (type == OBJ_BRUSH) return dc.state.brushHandle;
+    if (type == OBJ_BITMAP) return dc.state.bitmapHandle;
+    if (type == OBJ_PAL) return dc.state.paletteHandle;
+    if (type == OBJ_FONT) return dc.state.fontHandle;
     return invalid<HGDIOBJ>(nullptr);
   });
 }

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/text_fonts.h"
 
 namespace pallux::gdi {
 
@@ -159,12 +162,19 @@ std::optional<Pattern> patternFromBitmap(HBITMAP handle) {
   auto object = findObject(reinterpret_cast<HGDIOBJ>(handle));
   if (!object || object->type != OBJ_BITMAP) return {};
   const Bitmap& b = *object->bitmap;
-  if (b.width > kMaxPatternSide || b.height > kMaxPatternSide ||
-      (b.bitsPerPixel != 1 && b.bitsPerPixel != 16 && b.bitsPerPixel != 24 && b.bitsPerPixel != 32))
-    return {};
-  const DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};
-  return patternFromRows(b.width, b.height, b.bitsPerPixel, b.bits.data(),
-                         static_cast<std::size_t>(b.widthBytes), false, masks, false, {});
+  if (b.width > kMaxPatternSide || b.height > kMaxPatternSide) return {};
+  DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};
+  if (b.bitsPerPixel == 32) {
+    masks[0] = 0xFF0000;
+    masks[1] = 0xFF00;
+    masks[2] = 0xFF;
+  }
+  const bool masked = b.masks[0] != 0 || b.masks[1] != 0 || b.masks[2] != 0;
+  if (masked) std::copy(b.masks, b.masks + 3, masks);
+  std::vector<COLORREF> palette;
+  for (const RGBQUAD& q : b.colors) palette.push_back(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue));
+  return patternFromRows(b.width, b.height, b.bitsPerPixel, b.bits.data(), b.stride(), !b.topDown,
+                         masks, masked, std::move(palette));
 }
 
 HBRUSH patternBrush(std::optional<Pattern> pattern, UINT style, ULONG_PTR reported) {
@@ -253,8 +263,46 @@ HGDIOBJ stockObject(int index) {
     pen(WHITE_PEN, PS_SOLID, RGB(255, 255, 255));
     pen(BLACK_PEN, PS_SOLID, RGB(0, 0, 0));
     pen(NULL_PEN, PS_NULL, 0);
+    {
+      // The twenty colours every device has: the sixteen standard ones and four more.
+      auto object = std::make_shared<GdiObject>();
+      object->type = OBJ_PAL;
+      auto palette = std::make_shared<Palette>();
+      auto entry = [](COLORREF c) {
+        return PALETTEENTRY{GetRValue(c), GetGValue(c), GetBValue(c), 0};
+      };
+      for (int i = 0; i < 8; ++i) palette->entries.push_back(entry(kDefaultPalette[i]));
+      for (COLORREF c :
+           {RGB(192, 220, 192), RGB(166, 202, 240), RGB(255, 251, 240), RGB(160, 160, 164)})
+        palette->entries.push_back(entry(c));
+      for (int i = 8; i < 16; ++i) palette->entries.push_back(entry(kDefaultPalette[i]));
+      object->palette = std::move(palette);
+      add(DEFAULT_PALETTE, object);
+    }
     brush(DC_BRUSH, BS_SOLID, RGB(255, 255, 255));
     pen(DC_PEN, PS_SOLID, RGB(0, 0, 0));
+    // The stock fonts: the faces programs know them by, at their usual screen sizes.
+    auto font = [&](int at, LONG height, LONG weight, BYTE charSet, BYTE pitch,
+                    std::u16string_view face) {
+      LOGFONTW log{};
+      log.lfHeight = height;
+      log.lfWeight = weight;
+      log.lfCharSet = charSet;
+      log.lfPitchAndFamily = pitch;
+      face.copy(reinterpret_cast<char16_t*>(log.lfFaceName), LF_FACESIZE - 1);
+      auto object = std::make_shared<GdiObject>();
+      object->type = OBJ_FONT;
+      object->font = std::make_shared<const Font>(Font{log});
+      add(at, object);
+    };
+    font(OEM_FIXED_FONT, 12, FW_NORMAL, OEM_CHARSET, FIXED_PITCH | FF_MODERN, u"Terminal");
+    font(ANSI_FIXED_FONT, 12, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, u"Courier");
+    font(ANSI_VAR_FONT, 12, FW_NORMAL, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, u"MS Sans Serif");
+    font(SYSTEM_FONT, 16, FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, u"System");
+    font(DEVICE_DEFAULT_FONT, 16, FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, u"System");
+    font(SYSTEM_FIXED_FONT, 15, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, u"Fixedsys");
+    font(DEFAULT_GUI_FONT, -11, FW_NORMAL, DEFAULT_CHARSET, VARIABLE_PITCH | FF_SWISS,
+         u"MS Shell Dlg");
     return out;
   }();
   if (index < 0 || index >= static_cast<int>(stock.size())) return nullptr;
@@ -357,26 +405,27 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush) {
 
 HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
                             const void* bits) {
-  if (width <= 0 || height <= 0 || planes != 1 || !validDepth(bitsPerPixel) ||
-      static_cast<std::int64_t>(width) * height * bitsPerPixel > (std::int64_t{1} << 31))
+  if (width <= 0 || height <= 0 || planes != 1 || !validDepth(bitsPerPixel))
     return failNull<HBITMAP>(ERROR_INVALID_PARAMETER);
-  auto b = std::make_shared<Bitmap>();
-  b->width = width;
-  b->height = height;
-  b->planes = 1;
-  b->bitsPerPixel = static_cast<WORD>(bitsPerPixel);
-  b->widthBytes =
-      static_cast<LONG>((static_cast<std::int64_t>(width) * bitsPerPixel + 15) / 16 * 2);
-  const std::size_t total =
-      static_cast<std::size_t>(b->widthBytes) * static_cast<std::size_t>(height);
-  if (bits != nullptr)
-    b->bits.assign(static_cast<const BYTE*>(bits), static_cast<const BYTE*>(bits) + total);
-  else
-    b->bits.assign(total, 0);
-  auto object = std::make_shared<GdiObject>();
-  object->type = OBJ_BITMAP;
-  object->bitmap = std::move(b);
-  return reinterpret_cast<HBITMAP>(addObject(std::move(object)));
+  auto b = makeBitmap(width, height, static_cast<WORD>(bitsPerPixel));
+  if (!b) return failNull<HBITMAP>(ERROR_NOT_ENOUGH_MEMORY);
+  // Bitmaps of more than one bit a pixel have the colours of the default palette.
+  if (bitsPerPixel == 4 || bitsPerPixel == 8) {
+    b->colors.resize(std::size_t{1} << bitsPerPixel, RGBQUAD{0, 0, 0, 0});
+    for (std::size_t i = 0; i < 16; ++i) {
+      const COLORREF c = kDefaultPalette[i];
+      const std::size_t at = bitsPerPixel == 4 || i < 8 ? i : b->colors.size() - 16 + i;
+      b->colors[at] = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
+    }
+  }
+  if (bits != nullptr) {
+    const auto* in = static_cast<const BYTE*>(bits);
+    for (LONG y = 0; y < height; ++y)
+      std::memcpy(b->row(y),
+                  in + static_cast<std::size_t>(b->widthBytes) * static_cast<std::size_t>(y),
+                  static_cast<std::size_t>(b->widthBytes));
+  }
+  return addBitmapObject(std::move(b));
 }
 
 HGDIOBJ WINAPI GetStockObject(int index) {
@@ -446,9 +495,39 @@ int WINAPI GetObjectW(HGDIOBJ handle, int cb, LPVOID buffer) {
     }
     case OBJ_BITMAP: {
       const Bitmap& b = *object->bitmap;
-      BITMAP out{0, b.width, b.height, b.widthBytes, b.planes, b.bitsPerPixel, nullptr};
-      return copyOut(out, sizeof out, cb, buffer);
+      BITMAP bm{0,
+                b.width,
+                b.height,
+                b.widthBytes,
+                b.planes,
+                b.bitsPerPixel,
+                b.section ? const_cast<BYTE*>(b.bits.data()) : nullptr};
+      // A DIB section reports its header too when there is room for it.
+      if (b.section && (buffer == nullptr || cb >= static_cast<int>(sizeof(DIBSECTION)))) {
+        DIBSECTION ds{};
+        ds.dsBm = bm;
+        ds.dsBmih = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER),
+                                     b.width,
+                                     b.topDown ? -b.height : b.height,
+                                     1,
+                                     b.bitsPerPixel,
+                                     b.compression,
+                                     static_cast<DWORD>(b.bits.size()),
+                                     0,
+                                     0,
+                                     static_cast<DWORD>(b.colors.size()),
+                                     0};
+        std::copy(b.masks, b.masks + 3, ds.dsBitfields);
+        return copyOut(ds, sizeof ds, cb, buffer);
+      }
+      return copyOut(bm, sizeof bm, cb, buffer);
     }
+    case OBJ_PAL: {
+      const WORD count = static_cast<WORD>(object->palette->entries.size());
+      return copyOut(count, sizeof count, cb, buffer);
+    }
+    case OBJ_FONT:
+      return copyOut(object->font->log, sizeof(LOGFONTW), cb, buffer);
     default:
       SetLastError(ERROR_INVALID_HANDLE);
       return 0;
@@ -456,5 +535,8 @@ int WINAPI GetObjectW(HGDIOBJ handle, int cb, LPVOID buffer) {
 }
 
 int WINAPI GetObjectA(HGDIOBJ handle, int cb, LPVOID buffer) {
+  auto object = findObject(handle);
+  if (object && object->type == OBJ_FONT)
+    return copyOut(ansiLogFont(object->font->log), sizeof(LOGFONTA), cb, buffer);
   return GetObjectW(handle, cb, buffer);
 }

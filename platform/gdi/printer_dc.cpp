@@ -164,6 +164,11 @@ struct PrinterDc final : pallux::gdi::DeviceContext, pallux::gdi::DcBackend {
     return pallux::engine::paintOnSurface(current.so, rect, clip, brush, origin, rop3);
   }
 
+  BOOL text(const pallux::engine::TextCall& call) override {
+    if (!pageOpen) return notOnPage();
+    return pallux::engine::textOnSurface(current.so, call);
+  }
+
   static BOOL notOnPage() {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

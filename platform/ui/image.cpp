@@ -419,7 +419,7 @@ HBITMAP loadBitmap(HINSTANCE instance, LPCSTR name, const std::filesystem::path*
   }
   if ((cx != 0 || cy != 0) && (cx != image->width() || cy != image->height()))
     *image = image->scaled(cx != 0 ? cx : image->width(), cy != 0 ? cy : image->height());
-  return gdi::addBitmap(std::move(*image));
+  return gdi::addBitmap(*image);
 }
 
 HANDLE loadImage(HINSTANCE instance, LPCSTR name, const std::filesystem::path* file, UINT type,
@@ -512,7 +512,7 @@ bool pictureOf(HANDLE image, UINT type, QImage* picture) {
   if (type == IMAGE_BITMAP) {
     auto bitmap = gdi::findBitmap(static_cast<HBITMAP>(image));
     if (bitmap == nullptr) return false;
-    if (picture != nullptr) *picture = bitmap->image;
+    if (picture != nullptr) *picture = gdi::bitmapImage(*bitmap);
     return true;
   }
   auto object = icons().get(valueOf(image));

@@ -472,3 +472,31 @@ TEST_F(PrinterDcTest, ABandedPageReplaysItsDrawingInEveryBand) {
   EXPECT_EQ(order, (std::vector<std::string>{"StartBanding", "StrokePath", "NextBand", "StrokePath",
                                              "NextBand"}));
 }
+
+TEST_F(PrinterDcTest, TextADriverDoesNotDrawReachesItAsFilledOutlinesOnAPage) {
+  HDC dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  LOGFONTW log{};
+  log.lfHeight = -40;
+  std::u16string_view(u"DejaVu Sans").copy(log.lfFaceName, LF_FACESIZE - 1);
+  HFONT font = CreateFontIndirectW(&log);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  DOCINFOW info = doc(u"Text");
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  SetLastError(0);
+  EXPECT_FALSE(TextOutW(dc, 10, 10, u"x", 1));  // no page yet
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_TRUE(TextOutW(dc, 10, 10, u"Hi", 2));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  EXPECT_TRUE(DeleteDC(dc));
+  // The driver hooks text but has no text entry: both glyphs arrive as one winding fill.
+  const auto calls = drawingCalls(driver_.calls());
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].rfind("FillPath M ", 0), 0u) << calls[0];
+  EXPECT_NE(calls[0].find(" winding"), std::string::npos) << calls[0];
+}

@@ -145,7 +145,7 @@ TEST_F(ImageTest, BitmapsFromResourcesAndFiles) {
   ASSERT_NE(palette, nullptr);
   auto object = pallux::gdi::findBitmap(palette);
   ASSERT_NE(object, nullptr);
-  const QImage& image = object->image;
+  const QImage image = pallux::gdi::bitmapImage(*object);
   ASSERT_EQ(image.size(), QSize(4, 3));
   EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255));
   EXPECT_EQ(image.pixel(1, 0), qRgb(0, 0, 0));

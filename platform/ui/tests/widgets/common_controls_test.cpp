@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 
 #include "platform/base/clock.h"
+#include "platform/gdi/screen_dc.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
 
 namespace pallux::ui::testing {
@@ -423,9 +425,14 @@ TEST_F(CommonControls, ImageListsCutMaskAndDraw) {
   QImage shot = widgetOf(owner)->grab().toImage();
   drawList = nullptr;
   EXPECT_EQ(shot.pixelColor(3, 3), QColor(Qt::blue)) << "image 1 drawn at (2, 2)";
-  HDC dc = GetDC(owner);
-  EXPECT_FALSE(ImageList_Draw(list, 0, dc, 0, 0, ILD_NORMAL)) << "no painter behind GetDC";
-  ReleaseDC(owner, dc);
+  // Through a memory device context: the image's own pixels, its mask colour left as it was.
+  QImage target(8, 8, QImage::Format_RGB32);
+  target.fill(Qt::white);
+  HDC memory = pallux::gdi::createImageDc(&target);
+  ASSERT_TRUE(ImageList_Draw(list, 0, memory, 4, 4, ILD_TRANSPARENT));
+  EXPECT_EQ(target.pixelColor(5, 5), QColor(Qt::red));
+  EXPECT_EQ(target.pixelColor(4, 4), QColor(Qt::white)) << "the mask colour stays transparent";
+  DeleteDC(memory);
   EXPECT_FALSE(ImageList_Draw(list, 9, nullptr, 0, 0, ILD_NORMAL));
   EXPECT_TRUE(ImageList_Remove(list, 0));
   EXPECT_EQ(ImageList_GetImageCount(list), 2);
