@@ -113,11 +113,19 @@ DevicePath widened(SURFOBJ* so, const DevicePath& path, const DevicePen& pen) {
 
 constexpr ULONG kPatCopy = 0xF0;  // PATCOPY
 
-// Font objects live as long as the process, one per realization, so a driver sees the same
-// font (and its iUniq) on every call that uses it and can keep what it made of it.
-FONTOBJ* sharedFontObject(const FontRealization& spec) {
-  static std::mutex lock;
-  static std::map<std::string, FONTOBJ*> fonts;
+// Font objects are kept per device, one per realization, so a driver sees the same font (and
+// its iUniq) on every call that uses it and can keep what it made of it (pvConsumer) until the
+// device goes. A surface of no device (a plain bitmap) makes its font objects for the call.
+std::mutex& fontLock() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::pair<HDEV, std::string>, FONTOBJ*>& deviceFonts() {
+  static std::map<std::pair<HDEV, std::string>, FONTOBJ*> map;
+  return map;
+}
+
+FONTOBJ* sharedFontObject(HDEV device, const FontRealization& spec) {
   std::string key = spec.file;
   auto add = [&key](const void* data, std::size_t size) {
     key.append(static_cast<const char*>(data), size);
@@ -128,16 +136,29 @@ FONTOBJ* sharedFontObject(const FontRealization& spec) {
       double(spec.resolution), double(spec.simulateBold), double(spec.simulateItalic)};
   add(numbers, sizeof numbers);
   add(spec.faceName.data(), spec.faceName.size() * sizeof(char16_t));
-  std::lock_guard guard(lock);
-  if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+  std::lock_guard guard(fontLock());
+  auto id = std::make_pair(device, std::move(key));
+  if (auto it = deviceFonts().find(id); it != deviceFonts().end()) return it->second;
   FONTOBJ* font = createFontObject(spec);
-  if (font != nullptr) fonts.emplace(std::move(key), font);
+  if (font != nullptr) deviceFonts().emplace(std::move(id), font);
   return font;
 }
 
 struct StringDeleter {
   void operator()(STROBJ* s) const { deleteStringObject(s); }
 };
+
+struct FontDeleter {
+  void operator()(FONTOBJ* f) const { deleteFontObject(f); }
+};
+
+// The font object of a call: the device's, or the call's own (`owned`) on a plain bitmap.
+FONTOBJ* callFont(HDEV device, const FontRealization& spec,
+                  std::unique_ptr<FONTOBJ, FontDeleter>& owned) {
+  if (device != nullptr) return sharedFontObject(device, spec);
+  owned.reset(createFontObject(spec));
+  return owned.get();
+}
 
 // One call's objects.
 struct Objects {
@@ -205,7 +226,8 @@ class Dispatcher {
     Owned<CLIPOBJ> clip(createClip(call.clip, so_->sizlBitmap));
     if (!clip) return FALSE;
     if (clipRegion(clip.get()).isEmpty()) return TRUE;
-    FONTOBJ* font = sharedFontObject(call.font);
+    std::unique_ptr<FONTOBJ, FontDeleter> owned;
+    FONTOBJ* font = callFont(so_->hdev, call.font, owned);
     if (font == nullptr) return FALSE;
     const LONG* dx = call.dx.empty() ? nullptr : call.dx.data();
     std::unique_ptr<STROBJ, StringDeleter> str(
@@ -456,9 +478,39 @@ BOOL textOnSurface(SURFOBJ* surface, const TextCall& call) {
     return surface != nullptr;
   }
   // A recorded call's font is realized now: its page must not fail band after band.
-  if (surfaceState(surface->hsurf).banding && sharedFontObject(call.font) == nullptr) return FALSE;
+  if (surfaceState(surface->hsurf).banding) {
+    std::unique_ptr<FONTOBJ, FontDeleter> owned;
+    if (callFont(surface->hdev, call.font, owned) == nullptr) return FALSE;
+  }
   if (recorded(surface, call)) return TRUE;
   return Dispatcher(surface).text(call);
+}
+
+void releaseDeviceFonts(HDEV device) {
+  std::vector<FONTOBJ*> fonts;
+  {
+    std::lock_guard guard(fontLock());
+    auto& all = deviceFonts();
+    for (auto it = all.begin(); it != all.end();) {
+      if (it->first.first == device) {
+        fonts.push_back(it->second);
+        it = all.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (fonts.empty()) return;
+  SURFOBJ probe{};
+  probe.hdev = device;
+  const auto driver = surfaceDriver(&probe);
+  auto destroy =
+      driver ? reinterpret_cast<PFN_DrvDestroyFont>(driverFunction(*driver, INDEX_DrvDestroyFont))
+             : nullptr;
+  for (FONTOBJ* font : fonts) {
+    if (destroy != nullptr) destroy(font);
+    deleteFontObject(font);
+  }
 }
 
 void beginPageRecord(SURFOBJ* surface) {

@@ -155,6 +155,11 @@ struct TextCall {
 // filled through the path calls. Recorded and replayed like the other calls while banding.
 PALLUX_API BOOL textOnSurface(SURFOBJ* surface, const TextCall& call);
 
+// The font objects the text calls on a device's surfaces made: the driver's DrvDestroyFont
+// (when it has one) is called for each, then they are freed. Called before the driver's PDEV
+// goes.
+PALLUX_API void releaseDeviceFonts(HDEV device);
+
 // Banding: the page's recorded calls are replayed on the band surface with the band's origin.
 // The printer device context calls these around its band loop.
 PALLUX_API void beginPageRecord(SURFOBJ* surface);

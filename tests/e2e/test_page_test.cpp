@@ -139,6 +139,9 @@ class BitmapDc final : public pallux::gdi::DeviceContext, public pallux::gdi::Dc
              const pallux::engine::DeviceBrush& brush, POINTL origin, ULONG rop3) override {
     return pallux::engine::paintOnSurface(so_, rect, clip, brush, origin, rop3);
   }
+  BOOL text(const pallux::engine::TextCall& call) override {
+    return pallux::engine::textOnSurface(so_, call);
+  }
 
   GrayImage gray() const {
     GrayImage image;
@@ -232,11 +235,17 @@ class TestPageE2E : public ::testing::Test {
 
   // The test page printed on the printer; the job's bytes.
   std::string printTestPage(const std::string& printer, bool rasterMode = false) {
+    return printPage(printer, rasterMode, [](HDC dc) { return pallux::tool::DrawTestPage(dc); });
+  }
+
+  // A page of `draw` printed on the printer; the job's bytes.
+  template <typename Draw>
+  std::string printPage(const std::string& printer, bool rasterMode, Draw draw) {
     auto settings = pallux::testing::printerSettings(printer);
     if (!settings) return {};
     if (rasterMode) settings->priv.RasterMode = 1;
-    std::string failure = pallux::testing::printDocument(
-        printer, *settings, 1, [](HDC dc, int) { return pallux::tool::DrawTestPage(dc); });
+    std::string failure = pallux::testing::printDocument(printer, *settings, 1,
+                                                         [&](HDC dc, int) { return draw(dc); });
     EXPECT_EQ(failure, "") << printer;
     return readFile(output_);
   }
@@ -260,11 +269,12 @@ class TestPageE2E : public ::testing::Test {
     return g;
   }
 
-  // The engine's raster of the test page on a bitmap of the printer's printable area.
-  GrayImage engineRaster(const Geometry& g) {
+  // The engine's raster of the test page (or of `draw`) on a bitmap of the printer's printable
+  // area.
+  GrayImage engineRaster(const Geometry& g, bool (*draw)(HDC) = &pallux::tool::DrawTestPage) {
     auto dc = std::make_shared<BitmapDc>(g.info);
     HDC handle = pallux::gdi::addDc(dc);
-    EXPECT_TRUE(pallux::tool::DrawTestPage(handle));
+    EXPECT_TRUE(draw(handle));
     pallux::gdi::removeDc(handle);
     return dc->gray();
   }
@@ -460,6 +470,62 @@ TEST_F(TestPageE2E, Pcl5JobReadsThroughItsEscapesAndHpgl) {
         program + " -dNOPAUSE -dBATCH -sDEVICE=nullpage '" + input.string() + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << program;
   }
+}
+
+// Large lines of text in a face the printer has, one it substitutes, one it does not have and
+// Japanese, one of them turned, as a program prints them.
+bool drawTextLines(HDC dc) {
+  SetBkMode(dc, TRANSPARENT);
+  const int inch = GetDeviceCaps(dc, LOGPIXELSY);
+  struct Line {
+    const char16_t* face;
+    BYTE charSet;
+    int escapement;
+    int x, y;  // tenths of an inch
+    const char16_t* text;
+  } lines[] = {
+      {u"Courier New", ANSI_CHARSET, 0, 5, 5, u"Courier New"},
+      {u"Arial", ANSI_CHARSET, 0, 5, 15, u"Arial Regular"},
+      {u"DejaVu Sans", ANSI_CHARSET, 0, 5, 25, u"DejaVu Sans"},
+      {u"ＭＳ ゴシック", SHIFTJIS_CHARSET, 0, 5, 35, u"日本語テキスト"},
+      {u"Times New Roman", ANSI_CHARSET, 900, 70, 70, u"Upwards"},
+  };
+  bool ok = true;
+  for (const Line& l : lines) {
+    HFONT font = CreateFontW(-inch / 2, 0, l.escapement, l.escapement, FW_NORMAL, 0, 0, 0,
+                             l.charSet, 0, 0, 0, 0, l.face);
+    HGDIOBJ old = SelectObject(dc, font);
+    const std::u16string_view text(l.text);
+    ok = TextOutW(dc, l.x * inch / 10, l.y * inch / 10, text.data(),
+                  static_cast<int>(text.size())) &&
+         ok;
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  return ok;
+}
+
+TEST_F(TestPageE2E, TextPrintedInPostScriptLandsWhereTheEngineDrawsIt) {
+  const std::string job = printPage("Page PS", false, &drawTextLines);
+  ASSERT_FALSE(job.empty());
+  const Geometry g = geometry("Page PS");
+  std::string log;
+  auto page = renderPostScript(root_.path(), job, g.info.dpiX, &log);
+  ASSERT_TRUE(page) << log;
+  const GrayImage engine = engineRaster(g, &drawTextLines);
+  keepImage(*page, "ps-text", 3);
+  keepImage(engine, "engine-text", 3);
+  const POINT offset = registration(engine, *page);
+  EXPECT_LE(std::abs(offset.x - g.offset.x), 8) << offset.x << " against " << g.offset.x;
+  EXPECT_LE(std::abs(offset.y - g.offset.y), 8) << offset.y << " against " << g.offset.y;
+  // The same faces drawn from the same outlines: in small blocks, a hundredth of an inch, the
+  // two pages differ in a small part of what the text covers (a glyph drawn wrong shows).
+  const int fine = std::max<int>(g.info.dpiX / 100, 2);
+  BitmapDc blank(g.info);
+  const double text = differingBlocks(blank.gray(), *page, offset, fine);
+  EXPECT_GT(text, kTolerance);
+  const double share = differingBlocks(engine, *page, offset, fine, "ps-vs-engine-text");
+  EXPECT_LT(share, text / 10) << "blocks that differ: " << share << " of the text's " << text;
 }
 
 }  // namespace

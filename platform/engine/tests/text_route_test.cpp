@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/lasterror.h"
 #include "platform/engine/engine_internal.h"
@@ -147,6 +148,10 @@ BOOL fakeTextOut(SURFOBJ*, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* ext
   return textDriver->acceptText;
 }
 
+void fakeDestroyFont(FONTOBJ* font) {
+  textDriver->log += "destroy " + std::to_string(font->iUniq) + "\n";
+}
+
 BOOL fakeFill(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
   textDriver->log += "fill\n";
   return TRUE;
@@ -168,9 +173,10 @@ class TextRoute : public ::testing::Test {
   void make(FLONG hooks, bool bits) {
     const DRVFN table[] = {{INDEX_DrvTextOut, reinterpret_cast<PFN>(&fakeTextOut)},
                            {INDEX_DrvFillPath, reinterpret_cast<PFN>(&fakeFill)},
-                           {INDEX_DrvPaint, reinterpret_cast<PFN>(&fakePaint)}};
+                           {INDEX_DrvPaint, reinterpret_cast<PFN>(&fakePaint)},
+                           {INDEX_DrvDestroyFont, reinterpret_cast<PFN>(&fakeDestroyFont)}};
     device_ = std::make_unique<pallux::engine::testing::DeviceSurface>(
-        table, 3, hooks, bits ? BMF_32BPP : 0, SIZEL{200, 100});
+        table, 4, hooks, bits ? BMF_32BPP : 0, SIZEL{200, 100});
     so_ = device_->so;
     ASSERT_NE(so_, nullptr);
   }
@@ -189,6 +195,42 @@ TEST_F(TextRoute, HookedTextGoesToTheDriverWithItsObjects) {
   ASSERT_TRUE(textOnSurface(so_, call));
   EXPECT_EQ(driver_.log, "text 2 at 20,50 face 1 clip 0 mix 3341 color " +
                              std::to_string(0x123456) + " opaque extra\n");
+}
+
+BOOL uniqTextOut(SURFOBJ*, STROBJ*, FONTOBJ* font, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
+                 POINTL*, MIX) {
+  textDriver->log += "font " + std::to_string(font->iUniq) + "\n";
+  return TRUE;
+}
+
+TEST_F(TextRoute, ADeviceKeepsOneFontObjectPerRealizationUntilItGoes) {
+  const DRVFN table[] = {{INDEX_DrvTextOut, reinterpret_cast<PFN>(&uniqTextOut)},
+                         {INDEX_DrvDestroyFont, reinterpret_cast<PFN>(&fakeDestroyFont)}};
+  auto one = std::make_unique<pallux::engine::testing::DeviceSurface>(table, 2, HOOK_TEXTOUT, 0,
+                                                                      SIZEL{100, 100});
+  auto two = std::make_unique<pallux::engine::testing::DeviceSurface>(table, 2, HOOK_TEXTOUT, 0,
+                                                                      SIZEL{100, 100});
+  ASSERT_TRUE(textOnSurface(one->so, textCall(u"a", {10, 50})));
+  ASSERT_TRUE(textOnSurface(one->so, textCall(u"b", {30, 50})));
+  ASSERT_TRUE(textOnSurface(one->so, textCall(u"c", {30, 50}, 20)));
+  ASSERT_TRUE(textOnSurface(two->so, textCall(u"a", {10, 50})));
+  // Same realization, same object on one device; another size or another device, another one.
+  std::vector<std::string> uniq;
+  for (std::size_t at = 0; (at = driver_.log.find("font ", at)) != std::string::npos; at += 5)
+    uniq.push_back(driver_.log.substr(at + 5, driver_.log.find('\n', at) - at - 5));
+  ASSERT_EQ(uniq.size(), 4u);
+  EXPECT_EQ(uniq[0], uniq[1]);
+  EXPECT_NE(uniq[0], uniq[2]);
+  EXPECT_NE(uniq[0], uniq[3]);
+  // The driver frees what it kept of each of the device's fonts when the device goes.
+  driver_.log.clear();
+  one.reset();
+  EXPECT_EQ(driver_.log.size(), ("destroy " + uniq[0] + "\ndestroy " + uniq[2] + "\n").size());
+  EXPECT_NE(driver_.log.find("destroy " + uniq[0] + "\n"), std::string::npos);
+  EXPECT_NE(driver_.log.find("destroy " + uniq[2] + "\n"), std::string::npos);
+  driver_.log.clear();
+  two.reset();
+  EXPECT_EQ(driver_.log, "destroy " + uniq[3] + "\n");
 }
 
 TEST_F(TextRoute, DeclinedTextIsDrawnByTheEngineOrAsOutlines) {

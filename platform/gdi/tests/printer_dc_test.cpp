@@ -500,3 +500,30 @@ TEST_F(PrinterDcTest, TextADriverDoesNotDrawReachesItAsFilledOutlinesOnAPage) {
   EXPECT_EQ(calls[0].rfind("FillPath M ", 0), 0u) << calls[0];
   EXPECT_NE(calls[0].find(" winding"), std::string::npos) << calls[0];
 }
+
+TEST_F(PrinterDcTest, TheDriversOwnFontsAreEnumeratedAsDeviceFonts) {
+  HDC dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  struct Found {
+    std::vector<std::u16string> device;
+    TEXTMETRICW metrics{};
+  } found;
+  LOGFONTW all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(
+      dc, &all,
+      [](const LOGFONTW* font, const TEXTMETRICW* tm, DWORD type, LPARAM param) -> int {
+        auto* f = reinterpret_cast<Found*>(param);
+        if (type == DEVICE_FONTTYPE) {
+          f->device.emplace_back(font->lfFaceName);
+          f->metrics = *tm;
+        }
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&found), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  // The second record's name runs past its end: it is left out.
+  EXPECT_EQ(found.device, (std::vector<std::u16string>{u"TestMono"}));
+  EXPECT_EQ(found.metrics.tmHeight, 1000);
+  EXPECT_EQ(found.metrics.tmPitchAndFamily & (TMPF_DEVICE | TMPF_FIXED_PITCH), TMPF_DEVICE);
+}
