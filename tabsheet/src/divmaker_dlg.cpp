@@ -25,42 +25,42 @@ bool endsWithMark(const CString& title) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDivmakerDlg, CDialog)
-  ON_COMMAND(ID_FILE_NEW, OnFileNew)
-  ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
-  ON_COMMAND(ID_FILE_SAVE, OnFileSave)
-  ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
-  ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
-  ON_COMMAND(ID_APP_EXIT, OnAppExit)
-  ON_COMMAND(ID_TAB_INSERT, OnInsertTab)
-  ON_COMMAND(ID_TAB_DELETE, OnDeleteTabs)
-  ON_COMMAND(ID_HELP, OnHelp)
-  ON_COMMAND(ID_APP_ABOUT, OnAbout)
-  ON_WM_SYSCOMMAND()
-  ON_WM_DESTROY()
-  ON_CBN_SELCHANGE(IDC_TABS_PER_SET, OnChange)
-  ON_CBN_SELCHANGE(IDC_OFFSET, OnChange)
-  ON_CBN_SELCHANGE(IDC_PAPER, OnChange)
-  ON_CBN_SELCHANGE(IDC_UNIT, OnChange)
-  ON_CBN_SELCHANGE(IDC_FACE, OnChange)
-  ON_CBN_SELCHANGE(IDC_SIZE, OnChange)
-  ON_CBN_SELCHANGE(IDC_DIRECTION, OnChange)
-  ON_EN_CHANGE(IDC_TOP, OnChange)
-  ON_EN_CHANGE(IDC_BOTTOM, OnChange)
-  ON_EN_CHANGE(IDC_GAP, OnChange)
-  ON_EN_CHANGE(IDC_TEXT, OnChange)
-  ON_EN_CHANGE(IDC_SHIFT, OnChange)
-  ON_BN_CLICKED(IDC_BOLD, OnChange)
-  ON_BN_CLICKED(IDC_ITALIC, OnChange)
-  ON_BN_CLICKED(IDC_UNDERLINE, OnChange)
-  ON_NOTIFY(UDN_DELTAPOS, IDC_TOP_SPIN, OnSpin)
-  ON_NOTIFY(UDN_DELTAPOS, IDC_BOTTOM_SPIN, OnSpin)
-  ON_NOTIFY(UDN_DELTAPOS, IDC_GAP_SPIN, OnSpin)
-  ON_NOTIFY(UDN_DELTAPOS, IDC_SHIFT_SPIN, OnSpin)
-  ON_NOTIFY(LVN_ITEMCHANGED, IDC_TAB_LIST, OnListChanged)
-  ON_NOTIFY(NM_DBLCLK, IDC_TAB_LIST, OnListDoubleClick)
-  ON_NOTIFY(NM_RCLICK, IDC_TAB_LIST, OnListRightClick)
-  ON_NOTIFY(LVN_BEGINLABELEDITA, IDC_TAB_LIST, OnBeginLabelEdit)
-  ON_NOTIFY(LVN_ENDLABELEDITA, IDC_TAB_LIST, OnEndLabelEdit)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND(ID_TAB_INSERT, OnInsertTab)
+ON_COMMAND(ID_TAB_DELETE, OnDeleteTabs)
+ON_COMMAND(ID_HELP, OnHelp)
+ON_COMMAND(ID_APP_ABOUT, OnAbout)
+ON_WM_SYSCOMMAND()
+ON_WM_DESTROY()
+ON_CBN_SELCHANGE(IDC_TABS_PER_SET, OnChange)
+ON_CBN_SELCHANGE(IDC_OFFSET, OnChange)
+ON_CBN_SELCHANGE(IDC_PAPER, OnChange)
+ON_CBN_SELCHANGE(IDC_UNIT, OnChange)
+ON_CBN_SELCHANGE(IDC_FACE, OnChange)
+ON_CBN_SELCHANGE(IDC_SIZE, OnChange)
+ON_CBN_SELCHANGE(IDC_DIRECTION, OnChange)
+ON_EN_CHANGE(IDC_TOP, OnChange)
+ON_EN_CHANGE(IDC_BOTTOM, OnChange)
+ON_EN_CHANGE(IDC_GAP, OnChange)
+ON_EN_CHANGE(IDC_TEXT, OnChange)
+ON_EN_CHANGE(IDC_SHIFT, OnChange)
+ON_BN_CLICKED(IDC_BOLD, OnChange)
+ON_BN_CLICKED(IDC_ITALIC, OnChange)
+ON_BN_CLICKED(IDC_UNDERLINE, OnChange)
+ON_NOTIFY(UDN_DELTAPOS, IDC_TOP_SPIN, OnSpin)
+ON_NOTIFY(UDN_DELTAPOS, IDC_BOTTOM_SPIN, OnSpin)
+ON_NOTIFY(UDN_DELTAPOS, IDC_GAP_SPIN, OnSpin)
+ON_NOTIFY(UDN_DELTAPOS, IDC_SHIFT_SPIN, OnSpin)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_TAB_LIST, OnListChanged)
+ON_NOTIFY(NM_DBLCLK, IDC_TAB_LIST, OnListDoubleClick)
+ON_NOTIFY(NM_RCLICK, IDC_TAB_LIST, OnListRightClick)
+ON_NOTIFY(LVN_BEGINLABELEDITA, IDC_TAB_LIST, OnBeginLabelEdit)
+ON_NOTIFY(LVN_ENDLABELEDITA, IDC_TAB_LIST, OnEndLabelEdit)
 END_MESSAGE_MAP()
 
 CDivmakerDlg::CDivmakerDlg(std::string printerName, CWnd* parent)
@@ -139,7 +139,8 @@ void CDivmakerDlg::DoDataExchange(CDataExchange* dx) {
 BOOL CDivmakerDlg::OnInitDialog() {
   // The lists the template names.
   auto fill = [this](int id, std::initializer_list<const char*> items) {
-    for (const char* item : items) SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    for (const char* item : items)
+      SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   };
   fill(IDC_PAPER, {"A4\x83\x5e\x83\x75"});
   fill(IDC_TABS_PER_SET, {"5"});
@@ -148,8 +149,8 @@ BOOL CDivmakerDlg::OnInitDialog() {
     std::string text = std::to_string(size);
     SendDlgItemMessage(IDC_SIZE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
-  fill(IDC_DIRECTION, {"\x8f\x63\x95\xfb\x8c\xfc", "90\x93\x78\x89\xf1\x93\x5d",
-                       "270\x93\x78\x89\xf1\x93\x5d"});
+  fill(IDC_DIRECTION,
+       {"\x8f\x63\x95\xfb\x8c\xfc", "90\x93\x78\x89\xf1\x93\x5d", "270\x93\x78\x89\xf1\x93\x5d"});
   m_tabsPerSet = "5";
   m_offset = "1";
   m_unit = kUnitMillimetresIndex;
@@ -232,7 +233,8 @@ bool CDivmakerDlg::askToSave() {
   if (!hasChanges()) return true;
   const std::string question = resourceString(IDS_SAVE_CHANGES);
   const std::string caption = resourceString(IDS_APP_TITLE);
-  int answer = MessageBoxA(m_hWnd, question.c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+  int answer =
+      MessageBoxA(m_hWnd, question.c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDCANCEL) return false;
   if (answer == IDYES) WriteTabFile();
   return true;
@@ -244,7 +246,8 @@ void CDivmakerDlg::reportFileError(int messageId, const std::string& path,
                                               result.error == FileError::kCannotWrite
                                           ? IDS_FILE_ACCESS
                                           : IDS_FILE_FORMAT);
-  if (result.systemError != 0) reason += std::string(" (") + std::strerror(result.systemError) + ")";
+  if (result.systemError != 0)
+    reason += std::string(" (") + std::strerror(result.systemError) + ")";
   const std::string format = resourceString(messageId);
   std::string text;
   text.resize(format.size() + path.size() + reason.size() + 16);
@@ -455,7 +458,11 @@ void CDivmakerDlg::StoreControls() {
       SendDlgItemMessage(l.id, EM_SETSEL, 0, -1);
       SendDlgItemMessage(l.id, EM_SCROLLCARET);
     }
-    *l.stored = storedLength(*l.shown, m_unit);
+    // A value shown rounded (inches) is written back only when the user changed it, so that
+    // looking at a document in inches does not move its lengths.
+    if (formatLength(*l.shown, m_unit) !=
+        formatLength(shownLength(*l.stored, m_unit, l.shift), m_unit))
+      *l.stored = storedLength(*l.shown, m_unit);
   }
   doc.unit = m_unit;
 
@@ -489,10 +496,18 @@ void CDivmakerDlg::OnSpin(NMHDR* header, LRESULT* result) {
   double* value = nullptr;
   LengthRange range{};
   switch (header->idFrom) {
-    case IDC_TOP_SPIN: value = &m_top, range = marginRange(m_unit); break;
-    case IDC_BOTTOM_SPIN: value = &m_bottom, range = marginRange(m_unit); break;
-    case IDC_GAP_SPIN: value = &m_gap, range = gapRange(m_unit); break;
-    default: value = &m_shift, range = shiftRange(m_unit); break;
+    case IDC_TOP_SPIN:
+      value = &m_top, range = marginRange(m_unit);
+      break;
+    case IDC_BOTTOM_SPIN:
+      value = &m_bottom, range = marginRange(m_unit);
+      break;
+    case IDC_GAP_SPIN:
+      value = &m_gap, range = gapRange(m_unit);
+      break;
+    default:
+      value = &m_shift, range = shiftRange(m_unit);
+      break;
   }
   *value = spinStep(*value, spin->iDelta, m_unit, range);
   UpdateData(FALSE);

@@ -36,7 +36,7 @@ class CDivmakerPrintDialog : public CPrintDialog {
 };
 
 BEGIN_MESSAGE_MAP(CDivmakerPrintDialog, CPrintDialog)
-  ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 }  // namespace
@@ -128,8 +128,8 @@ void CDivmakerDlg::PrintTabs() {
         const int i = page - 1;
         if (i >= static_cast<int>(doc.tabs.size())) break;
         CTabItem& tab = *doc.tabs[static_cast<std::size_t>(i)];
-        const PrintRect r = tabRectangle(doc.paper, doc.topMargin, doc.bottomMargin, doc.gap, n,
-                                         doc.offset, i);
+        const PrintRect r =
+            tabRectangle(doc.paper, doc.topMargin, doc.bottomMargin, doc.gap, n, doc.offset, i);
         StartPage(dc);
         SetMapMode(dc, MM_HIENGLISH);
         const int vertres = GetDeviceCaps(dc, VERTRES);
@@ -143,9 +143,9 @@ void CDivmakerDlg::PrintTabs() {
           charset = SHIFTJIS_CHARSET;
         }
         LOGFONTA lf{};
-        const double height = -100.0 * MulDiv(std::atoi(tab.size.c_str()),
-                                              GetDeviceCaps(dc, LOGPIXELSY), 72) /
-                              25.4 / vertres * GetDeviceCaps(dc, VERTSIZE);
+        const double height =
+            -100.0 * MulDiv(std::atoi(tab.size.c_str()), GetDeviceCaps(dc, LOGPIXELSY), 72) / 25.4 /
+            vertres * GetDeviceCaps(dc, VERTSIZE);
         lf.lfHeight = static_cast<LONG>(height);
         lf.lfEscapement = tab.direction == 1 ? 900 : tab.direction == 2 ? 2700 : 0;
         lf.lfWeight = tab.bold ? FW_BOLD : FW_NORMAL;
@@ -161,10 +161,9 @@ void CDivmakerDlg::PrintTabs() {
         if (tab.direction >= 1 && tab.direction <= 3) {
           POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
           LPtoDP(dc, corners, 2);
-          HRGN clip = CreateRectRgn(std::min(corners[0].x, corners[1].x),
-                                    std::min(corners[0].y, corners[1].y),
-                                    std::max(corners[0].x, corners[1].x),
-                                    std::max(corners[0].y, corners[1].y));
+          HRGN clip = CreateRectRgn(
+              std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+              std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y));
           SelectClipRgn(dc, clip);
           RECT c{0, 0, 0, 0};
           DrawTextA(dc, tab.text.c_str(), len, &c, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);

@@ -17,15 +17,15 @@ void moveRect(RECT& r, int dx, int dy) {
 }
 
 BEGIN_MESSAGE_MAP(CTabPreviewWnd, CWnd)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONDBLCLK()
-  ON_WM_RBUTTONDOWN()
-  ON_WM_KEYDOWN()
-  ON_WM_SETFOCUS()
-  ON_WM_KILLFOCUS()
-  ON_WM_GETDLGCODE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_KEYDOWN()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_GETDLGCODE()
 END_MESSAGE_MAP()
 
 std::vector<std::string> splitCharacters(const std::string& text) {
@@ -97,7 +97,8 @@ void CTabPreviewWnd::Draw(HDC dc, int width, int height, bool focused) {
     RECT rc{sheet.right - 1, sheet.top + static_cast<int>(q * l), r0,
             sheet.top + static_cast<int>(q * (l + 1) - p)};
     if (l == n - 1) rc.bottom -= 1;
-    POINT shape[4] = {{rc.left, rc.top - k}, {r0, rc.top}, {r0, rc.bottom}, {rc.left, rc.bottom + k}};
+    POINT shape[4] = {
+        {rc.left, rc.top - k}, {r0, rc.top}, {r0, rc.bottom}, {rc.left, rc.bottom + k}};
     Polygon(dc, shape, 4);
 
     BYTE charset = 0;

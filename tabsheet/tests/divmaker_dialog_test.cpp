@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -61,8 +62,13 @@ HWND activeDialog() {
 
 class DivmakerDialog : public pallux::ui::testing::UiTest {
  protected:
+  // The user's measurement system: "ja_JP" metric, "en_US" U.S.
+  virtual const char* measurementLocale() const { return "ja_JP.UTF-8"; }
   void SetUp() override {
     UiTest::SetUp();
+    if (const char* all = std::getenv("LC_ALL")) savedAll_ = all, hadAll_ = true;
+    unsetenv("LC_ALL");
+    setenv("LC_MEASUREMENT", measurementLocale(), 1);
     pallux::base::setAnsiCodePage(932);
     setMessageBoxAnswerer([this](const MessageBoxRequest& r) {
       boxes.push_back(QString::fromStdU16String(r.text).toStdString());
@@ -81,8 +87,12 @@ class DivmakerDialog : public pallux::ui::testing::UiTest {
     dlg.reset();
     setMessageBoxAnswerer({});
     pallux::base::setAnsiCodePage(1252);
+    unsetenv("LC_MEASUREMENT");
+    if (hadAll_) setenv("LC_ALL", savedAll_.c_str(), 1);
     UiTest::TearDown();
   }
+  std::string savedAll_;
+  bool hadAll_ = false;
 
   std::string title() {
     CString t;
@@ -109,14 +119,16 @@ class DivmakerDialog : public pallux::ui::testing::UiTest {
     }
     return out;
   }
-  // Typing into an edit: its text replaced as a user selects all and types.
+  // Typing into an edit: its text selected and typed over, or emptied when nothing is typed.
   void type(int id, const char* textTyped) {
     auto* edit = qobject_cast<QLineEdit*>(widgetOf(dlg->GetDlgItem(id)->GetSafeHwnd()));
     ASSERT_NE(edit, nullptr);
     edit->setFocus();
     edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, textTyped);
+    if (*textTyped == '\0')
+      QTest::keyClick(edit, Qt::Key_Delete);
+    else
+      QTest::keyClicks(edit, textTyped);
   }
   // A choice in a drop-down list, with the notification the user's choice sends.
   void choose(int id, int index) {
@@ -184,7 +196,8 @@ TEST_F(DivmakerDialog, RefusedLengthsAreReportedAndTakenBack) {
   choose(IDC_UNIT, 0);
   type(IDC_TOP, "3");
   ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back(), QString::fromUtf8("0.00 から 2.00 までの数字を入力してください。").toStdString());
+  EXPECT_EQ(boxes.back(),
+            QString::fromUtf8("0.00 から 2.00 までの数字を入力してください。").toStdString());
   EXPECT_EQ(text(IDC_TOP), "1.30");
   EXPECT_EQ(dlg->document().topMargin, 5445);
 
@@ -303,6 +316,26 @@ TEST_F(DivmakerDialog, EscapeNeverClosesTheDialog) {
   pallux::ui::testing::settle();
   EXPECT_TRUE(IsWindow(hwnd));
   EXPECT_TRUE(boxes.empty());
+}
+
+// On a U.S. system a new document is in inches on the other tab paper; the lengths shown rounded
+// in inches stay as stored until the user changes them.
+class DivmakerDialogUS : public DivmakerDialog {
+ protected:
+  const char* measurementLocale() const override { return "en_US.UTF-8"; }
+};
+
+TEST_F(DivmakerDialogUS, StartsInInchesAndKeepsTheStoredLengths) {
+  EXPECT_EQ(dlg->document().unit, kUnitInches);
+  EXPECT_EQ(dlg->document().paper, 1);
+  EXPECT_EQ(text(IDC_TOP), "1.30");
+  EXPECT_EQ(text(IDC_GAP), "0.35");
+  type(IDC_TEXT, "X");
+  EXPECT_EQ(dlg->document().topMargin, 5445);
+  EXPECT_EQ(dlg->document().gap, 1452);
+  type(IDC_TOP, "1.5");
+  EXPECT_EQ(dlg->document().topMargin, storedLength(1.5, kUnitInches));
+  EXPECT_EQ(dlg->document().bottomMargin, 5445);
 }
 
 }  // namespace

@@ -15,10 +15,8 @@ TEST(ShownLengths, ConvertBetweenStoredAndShownUnits) {
     const char* shown;
   } rows[] = {
       {5445, kUnitMillimetres, false, "33.0"},  // the new document's margins
-      {1452, kUnitMillimetres, false, "8.8"},
-      {5445, kUnitInches, false, "1.30"},
-      {1452, kUnitInches, false, "0.35"},
-      {0, kUnitInches, false, "0.00"},
+      {1452, kUnitMillimetres, false, "8.8"},  {5445, kUnitInches, false, "1.30"},
+      {1452, kUnitInches, false, "0.35"},      {0, kUnitInches, false, "0.00"},
       {-825, kUnitMillimetres, true, "-5.0"},  // the shift rounds away from zero
       {-826, kUnitInches, true, "-0.20"},
   };
@@ -49,9 +47,9 @@ TEST(SpinSteps, StepCutAndClamp) {
       {33.0, -1, kUnitMillimetres, marginRange(kUnitMillimetres), "33.1"},   // up arrow
       {33.0, -10, kUnitMillimetres, marginRange(kUnitMillimetres), "34.0"},  // accelerated
       {1.30, -1, kUnitInches, marginRange(kUnitInches), "1.31"},
-      {0.0, 1, kUnitMillimetres, marginRange(kUnitMillimetres), "0.0"},      // held at 0
-      {50.8, -1, kUnitMillimetres, marginRange(kUnitMillimetres), "50.8"},   // held at 2 in
-      {0.0, 1, kUnitMillimetres, shiftRange(kUnitMillimetres), "-0.1"},      // shift goes down
+      {0.0, 1, kUnitMillimetres, marginRange(kUnitMillimetres), "0.0"},     // held at 0
+      {50.8, -1, kUnitMillimetres, marginRange(kUnitMillimetres), "50.8"},  // held at 2 in
+      {0.0, 1, kUnitMillimetres, shiftRange(kUnitMillimetres), "-0.1"},     // shift goes down
       {-12.7, 1, kUnitMillimetres, shiftRange(kUnitMillimetres), "-12.7"},
   };
   for (const Row& r : rows)
@@ -68,11 +66,10 @@ TEST(PrintedTabs, FivePositionsOnTheA4Strip) {
     int bottom;
     int top;
   } rows[] = {
-      {0, 0, 882, 1035},  // tab 1 at the top position
-      {0, 1, 694, 847},
-      {0, 4, 130, 283},   // tab 5 at the bottom
-      {0, 5, 882, 1035},  // tab 6 starts the next set at the top
-      {2, 0, 506, 659},   // offset 2: the third position from the top
+      {0, 0, 882, 1035},                    // tab 1 at the top position
+      {0, 1, 694, 847},  {0, 4, 130, 283},  // tab 5 at the bottom
+      {0, 5, 882, 1035},                    // tab 6 starts the next set at the top
+      {2, 0, 506, 659},                     // offset 2: the third position from the top
   };
   for (const Row& r : rows) {
     PrintRect rc = tabRectangle(0, 5445, 5445, 1452, 5, r.offset, r.index);
