@@ -23,7 +23,7 @@ constexpr BYTE kEdgeToEdge = 2;
 class CDivmakerPrintDialog : public CPrintDialog {
  public:
   explicit CDivmakerPrintDialog(DWORD flags, CWnd* parent) : CPrintDialog(FALSE, flags, parent) {
-    m_pd.Flags |= PD_ENABLEPRINTTEMPLATE | PD_NOSELECTION;
+    m_pd.Flags |= PD_ENABLEPRINTTEMPLATE | PD_NOSELECTION | PD_RETURNDC;
     m_pd.hInstance = AfxGetResourceHandle();
     m_pd.lpPrintTemplateName = MAKEINTRESOURCEA(IDD_PRINT);
   }
@@ -131,7 +131,7 @@ void CDivmakerDlg::PrintTabs() {
         const PrintRect r =
             tabRectangle(doc.paper, doc.topMargin, doc.bottomMargin, doc.gap, n, doc.offset, i);
         StartPage(dc);
-        SetMapMode(dc, MM_HIENGLISH);
+        SetMapMode(dc, MM_LOENGLISH);
         const int vertres = GetDeviceCaps(dc, VERTRES);
         SetViewportOrgEx(dc, 0, vertres, nullptr);
 
@@ -143,9 +143,13 @@ void CDivmakerDlg::PrintTabs() {
           charset = SHIFTJIS_CHARSET;
         }
         LOGFONTA lf{};
+        // The page's height in millimetres; a device that does not report it has its pixels
+        // at its logical resolution.
+        const int logPixels = GetDeviceCaps(dc, LOGPIXELSY);
+        double heightMm = GetDeviceCaps(dc, VERTSIZE);
+        if (heightMm <= 0 && logPixels > 0) heightMm = vertres * 25.4 / logPixels;
         const double height =
-            -100.0 * MulDiv(std::atoi(tab.size.c_str()), GetDeviceCaps(dc, LOGPIXELSY), 72) / 25.4 /
-            vertres * GetDeviceCaps(dc, VERTSIZE);
+            -100.0 * MulDiv(std::atoi(tab.size.c_str()), logPixels, 72) / 25.4 / vertres * heightMm;
         lf.lfHeight = static_cast<LONG>(height);
         lf.lfEscapement = tab.direction == 1 ? 900 : tab.direction == 2 ? 2700 : 0;
         lf.lfWeight = tab.bold ? FW_BOLD : FW_NORMAL;
