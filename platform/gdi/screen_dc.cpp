@@ -137,18 +137,9 @@ const ui::ScreenGdi kScreenGdi{makeScreenDc, releaseScreenDc, painterOf,        
 
 }  // namespace
 
-HGDIOBJ defaultBitmap() {
-  static const HGDIOBJ handle = [] {
-    HGDIOBJ h = addBitmapObject(makeBitmap(1, 1, 1));
-    findObject(h)->stock = true;
-    return h;
-  }();
-  return handle;
-}
-
 PainterDc::PainterDc(Kind kind) : DeviceContext(static_cast<DcBackend&>(*this)), kind_(kind) {
   if (kind_ == Kind::Memory) {
-    state.bitmapHandle = defaultBitmap();
+    state.bitmapHandle = reinterpret_cast<HGDIOBJ>(defaultBitmap());
     state.bitmap = findObject(state.bitmapHandle)->bitmap;
     selectBitmap(state.bitmap);
   }

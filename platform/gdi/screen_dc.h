@@ -32,9 +32,6 @@ class PALLUX_API PainterDc final : public DeviceContext, public PainterBackend {
   bool viewShared_ = false;         // the picture wraps the bitmap's bits
 };
 
-// The one-pixel monochrome bitmap a new memory device context holds.
-PALLUX_API HGDIOBJ defaultBitmap();
-
 // A device context drawing on an image the caller keeps alive until DeleteDC (no bitmap can be
 // selected into it).
 PALLUX_API HDC createImageDc(QImage* image);
