@@ -16,6 +16,15 @@ function(pallux_add_module name)
   endif()
 endfunction()
 
+# pallux_add_leak_suppressions(<target>)
+# In the sanitizer build, gives a program (test or tool the tests run) the leak suppressions for
+# one-time library allocations, so it does not exit non-zero on their report.
+function(pallux_add_leak_suppressions target)
+  if(PALLUX_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan_suppressions.cpp)
+  endif()
+endfunction()
+
 # pallux_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
 # A GoogleTest program registered with CTest; unit tests carry the label "unit", which the
 # sanitizer build runs.
@@ -25,9 +34,7 @@ function(pallux_add_test name)
     set(T_LABELS unit)
   endif()
   add_executable(${name} ${T_SOURCES})
-  if(PALLUX_SANITIZE)
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan_suppressions.cpp)
-  endif()
+  pallux_add_leak_suppressions(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE pallux-platform pallux-testsupport ${T_LIBS}
     GTest::gtest GTest::gtest_main Threads::Threads)

@@ -14,7 +14,7 @@ std::mutex gStateLock;
 int gEnableCount = 0;
 std::unique_ptr<DriverLocks> gLocks;
 FD_GLYPHSET* gDefaultGlyphSet = nullptr;
-FD_GLYPHSET* gCjkGlyphSet = nullptr;
+FD_GLYPHSET* gCjkGlyphSets[2] = {nullptr, nullptr};
 
 std::mutex gLiveLock;
 std::unordered_set<const void*> gLive;
@@ -45,8 +45,10 @@ void DriverStateDisable() {
   ModelDescCacheClear();
   {
     std::lock_guard cjk(gLocks->CjkGlyphSetLock);
-    if (gCjkGlyphSet != nullptr) EngFreeMem(gCjkGlyphSet);
-    gCjkGlyphSet = nullptr;
+    for (FD_GLYPHSET*& set : gCjkGlyphSets) {
+      if (set != nullptr) EngFreeMem(set);
+      set = nullptr;
+    }
   }
   gLocks.reset();
 }
@@ -58,7 +60,10 @@ const FD_GLYPHSET* DefaultGlyphSet() {
   return gDefaultGlyphSet;
 }
 FD_GLYPHSET*& CjkGlyphSetSlot() {
-  return gCjkGlyphSet;
+  return gCjkGlyphSets[0];
+}
+FD_GLYPHSET*& CjkGlyphSetSlot(int which) {
+  return gCjkGlyphSets[which == 1 ? 1 : 0];
 }
 
 void LivePdevAdd(const void* pdev) {

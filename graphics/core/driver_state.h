@@ -25,6 +25,8 @@ DriverLocks* Locks();
 const FD_GLYPHSET* DefaultGlyphSet();
 // The East Asian glyph set (fonts), kept inside CjkGlyphSetLock; freed at driver disable.
 FD_GLYPHSET*& CjkGlyphSetSlot();
+// One East Asian glyph set per character set: 0 Shift-JIS (the slot above), 1 GB2312.
+FD_GLYPHSET*& CjkGlyphSetSlot(int which);
 
 // Live device contexts: an entry point can tell a context of this process from a stale or foreign
 // pointer before it reads the signature.

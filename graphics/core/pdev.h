@@ -250,6 +250,11 @@ struct PDEV final : OutputDevice {
   std::shared_ptr<const ModelDesc> model;
   char formatBuffer[kFormatBufferSize] = {};
 
+  // Text (graphics/text): the character angle a PCL XL run last sent, and the state of the
+  // job's text (whole names of the selected fonts, the PostScript composite fonts defined).
+  float xlCharAngle = 0;
+  std::shared_ptr<void> textJob;
+
   // OutputDevice: what the output writer, slots and broadcast need of the context.
   OutputState& Output() override { return output; }
   std::intptr_t ContextAddress() override { return reinterpret_cast<std::intptr_t>(this); }

@@ -6,6 +6,7 @@
 
 #include "monitor/controls/px_utilities.h"
 #include "monitor/src/about_dialog.h"
+#include "monitor/src/settings_dialogs.h"
 #include "monitor/src/strings.h"
 #include "platform/base/debug.h"
 #include "platform/fs/path.h"
@@ -13,71 +14,9 @@
 #include "platform/spooler/winspool.h"
 #include "platform/ui/copydata.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/qt_app.h"
 
 namespace pallux::monitor {
-namespace {
-
-constexpr const char* kMainClass = "SWG_CMainStatusDlg";
-
-// The main window until the status dialog exists: it carries the monitor's title, receives the
-// handed-over command lines and runs the calls the status dialog makes when it opens.
-class MainWindow : public SWG_CEngineUIInterfaceBase {
- public:
-  MainWindow(SWG_CEngine& engine, HINSTANCE instance) : engine_(engine) {
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = proc;
-    cls.hInstance = instance;
-    cls.lpszClassName = kMainClass;
-    RegisterClassA(&cls);
-    window_ = CreateWindowExA(0, kMainClass, MonitorTitle(engine.printerName()).c_str(), WS_POPUP,
-                              0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
-    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  HWND window() const { return window_; }
-  // Plays the events waiting to be notified, as the status dialog does on each update.
-  void Update(UINT) override {
-    while (SWG_EventRef event = engine_.dataManager().PopNotification())
-      event->Command(kEvtNotify, nullptr);
-    engine_.dataManager().ResetChanged();
-    engine_.pendingShowCommand = kShowNone;
-  }
-  HWND GetDialog() override { return window_; }
-  void SetStatusLine(const char* text) override { OutputDebugStringA(text); }
-
- private:
-  static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self != nullptr && message == WM_COPYDATA) return self->onCopyData(lParam);
-    // The About command, from the menu or the system menu's item.
-    if (self != nullptr && ((message == WM_COMMAND && LOWORD(wParam) == kAboutCommand) ||
-                            (message == WM_SYSCOMMAND && wParam >= 16 && wParam <= 31))) {
-      SWG_CAboutDlg about(self->engine_, CWnd::FromHandle(hwnd));
-      about.DoModal();
-      return 0;
-    }
-    if (message == WM_CLOSE) {
-      PostQuitMessage(0);
-      return 0;
-    }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-  }
-  LRESULT onCopyData(LPARAM lParam) {
-    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (data == nullptr || data->lpData == nullptr) return 0;
-    // The text ends at its zero, at the block's end or at 255 characters, whichever comes first.
-    std::size_t room = std::min<std::size_t>(data->cbData, kMaxHandedOver);
-    const char* text = static_cast<const char*>(data->lpData);
-    std::string line(text, strnlen(text, room));
-    engine_.ProcessCommand(line.c_str());
-    return SWG_COPYDATA_ACK;
-  }
-
-  SWG_CEngine& engine_;
-  HWND window_ = nullptr;
-};
-
-}  // namespace
-
 HWND FindRunningMonitor(const SWG_CCommandLine& commandLine) {
   CString printer = commandLine.GetPrinterName();
   if (printer.IsEmpty()) return nullptr;
@@ -138,24 +77,26 @@ BOOL SWG_CStatwatchApp::InitInstance() {
   }
 
   if (engine_->ProcessStartCommand() == 1) {
-    auto ui = std::make_unique<MainWindow>(*engine_, m_hInstance);
-    if (engine_->Create(std::move(ui)) == 1) {
-      engine_->AnalizeAndRefresh(true);
-      if (!engine_->isLocal()) {
-        engine_->OpenTrapSession();
-        engine_->OpenStatusSession();
-        engine_->CheckPrinterStatus();
-      }
-      MSG msg{};
-      while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
-      if (!engine_->isLocal()) {
-        if (engine_->statusRecord()) PxcCloseSNMP(engine_->statusRecord());
-        if (engine_->trapRecord()) PxcCloseSNMP(engine_->trapRecord());
-        PxcCleanupSNMP();
-      }
+    {
+      ui::ensureQtApplication();
+      SWG_CMainStatusDlg dialog(*engine_);
+      dialog.runSettings = [this, &dialog] {
+        SWG_CConfigureSWGSettings settings(*engine_, &dialog);
+        settings.DoModal();
+      };
+      dialog.runEventConfiguration = [this, &dialog] {
+        SWG_CEventConfigurationDlg configuration(*engine_, &dialog);
+        configuration.DoModal();
+      };
+      m_pMainWnd = &dialog;
+      dialog.DoModal();
+      m_pMainWnd = nullptr;
+    }
+    engine_->Destroy();
+    if (!engine_->isLocal()) {
+      if (engine_->statusRecord()) PxcCloseSNMP(engine_->statusRecord());
+      if (engine_->trapRecord()) PxcCloseSNMP(engine_->trapRecord());
+      PxcCleanupSNMP();
     }
   }
   engine_.reset();

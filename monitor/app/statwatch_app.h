@@ -7,15 +7,11 @@
 #include <string>
 
 #include "monitor/src/engine.h"
+#include "monitor/src/main_dialog.h"
 #include "monitor/src/settings_library.h"
 #include "platform/framework/winapp.h"
 
 namespace pallux::monitor {
-
-// The running monitor's answer to a handed-over command line.
-constexpr LRESULT SWG_COPYDATA_ACK = 0x53574741;  // "SWGA"
-// Longest command line handed over, without its terminating zero.
-constexpr std::size_t kMaxHandedOver = 255;
 
 // The running monitor of the command line's printer, or null (an empty name finds nothing).
 HWND FindRunningMonitor(const SWG_CCommandLine& commandLine);

@@ -114,6 +114,34 @@ def main():
                     c[3][i] = c[28][i] = c[i][3] = c[i][28] = BLACK
             png("%s_%s.png" % (name, state), c)
 
+    # Job states: sent, printing, analysed, pages printed.
+    for name, colour in (("job_sent", GRAY), ("job_printing", GREEN), ("job_parsed", BLUE),
+                         ("job_pages", YELLOW)):
+        c = canvas(32, 32)
+        rect(c, 7, 3, 25, 29, BLACK)
+        rect(c, 8, 4, 24, 28, WHITE)
+        disc(c, 22, 22, 7, colour)
+        png(name + ".png", c)
+    # Condition rows: the on/off check (in colour and gray) and the settings button.
+    for name, ink, mark in (("check_on", BLACK, True), ("check_on_gray", GRAY, True),
+                            ("check_off", BLACK, False)):
+        c = canvas(14, 14, WHITE)
+        rect(c, 0, 0, 14, 1, ink)
+        rect(c, 0, 13, 14, 14, ink)
+        rect(c, 0, 0, 1, 14, ink)
+        rect(c, 13, 0, 14, 14, ink)
+        if mark:
+            for k in range(4):
+                rect(c, 3 + k, 6 + k, 5 + k, 8 + k, ink)
+            for k in range(5):
+                rect(c, 6 + k, 8 - k, 8 + k, 10 - k, ink)
+        png(name + ".png", c)
+    for name, ink in (("settings", BLACK), ("settings_gray", GRAY)):
+        c = canvas(24, 14, FACE)
+        for x in (5, 11, 17):
+            disc(c, x, 7, 2, ink)
+        png(name + ".png", c)
+
 
 if __name__ == "__main__":
     main()

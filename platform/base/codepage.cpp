@@ -39,6 +39,8 @@ const char* iconvName(UINT codePage) {
       return "GBK";
     case 949:
       return "CP949";
+    case 950:
+      return "CP950";
     default:
       return nullptr;
   }
@@ -72,7 +74,7 @@ iconv_t converter(UINT codePage, bool toWide) {
 }
 
 bool supported(UINT codePage) {
-  if (codePage == 1252 || codePage == CP_UTF8) return true;
+  if (codePage == 1252 || codePage == CP_UTF8 || codePage == CP_SYMBOL) return true;
   return converter(codePage, true) != reinterpret_cast<iconv_t>(-1);
 }
 
@@ -86,6 +88,7 @@ bool isLeadByte(UINT codePage, unsigned char c) {
       return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
     case 936:
     case 949:
+    case 950:
       return c >= 0x81 && c <= 0xFE;
     default:
       return false;
@@ -99,6 +102,14 @@ bool decode(UINT codePage, std::string_view in, bool strict, std::u16string& out
     for (char ch : in) {
       auto c = static_cast<unsigned char>(ch);
       out.push_back(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : static_cast<char16_t>(c));
+    }
+    return true;
+  }
+  if (codePage == CP_SYMBOL) {
+    // Symbol fonts keep their glyphs in the private-use row U+F0xx; control codes stay.
+    for (char ch : in) {
+      auto c = static_cast<unsigned char>(ch);
+      out.push_back(c < 0x20 ? static_cast<char16_t>(c) : static_cast<char16_t>(0xF000 + c));
     }
     return true;
   }
@@ -155,9 +166,21 @@ void encode(UINT codePage, std::u16string_view in, std::string_view fallback, st
     }
     return;
   }
-  iconv_t cd = codePage == 1252 ? nullptr : converter(codePage, false);
+  iconv_t cd = codePage == 1252 || codePage == CP_SYMBOL ? nullptr : converter(codePage, false);
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (starts) starts->push_back(out.size());
+    if (codePage == CP_SYMBOL) {
+      const char16_t c = in[i];
+      if (c < 0x20) {
+        out.push_back(static_cast<char>(c));
+      } else if (c >= 0xF020 && c <= 0xF0FF) {
+        out.push_back(static_cast<char>(c - 0xF000));
+      } else {
+        out += fallback;
+        usedDefault = true;
+      }
+      continue;
+    }
     if (codePage == 1252) {
       if (auto b = cp1252FromWide(in[i])) {
         out.push_back(static_cast<char>(*b));
@@ -271,10 +294,19 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* wide,
   return static_cast<int>(out.size());
 }
 
+char* WINAPI CharNextExA(WORD codePage, const char* current, DWORD) {
+  if (current == nullptr || *current == '\0') return const_cast<char*>(current);
+  const UINT cp = resolve(codePage);
+  if (isLeadByte(cp, static_cast<unsigned char>(current[0])) && current[1] != '\0')
+    return const_cast<char*>(current + 2);
+  return const_cast<char*>(current + 1);
+}
+
 namespace pallux::base {
 
 bool setAnsiCodePage(UINT codePage) {
-  if (codePage == CP_ACP || codePage == CP_UTF8 || !supported(codePage)) return false;
+  if (codePage == CP_ACP || codePage == CP_UTF8 || codePage == CP_SYMBOL || !supported(codePage))
+    return false;
   ansiCodePage.store(codePage);
   return true;
 }

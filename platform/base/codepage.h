@@ -9,7 +9,12 @@
 
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_UTF8 = 65001;
+constexpr UINT CP_SYMBOL = 42;
+constexpr DWORD MB_PRECOMPOSED = 0x1;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x8;
+// Our conversions never pick a look-alike for a character the code page lacks: it becomes the
+// default character (and sets the used-default flag) whether or not this is asked for.
+constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x400;
 
 PALLUX_EXPORT UINT WINAPI GetACP();
 // True for a lead byte of a double-byte character in the ANSI code page.
@@ -24,6 +29,10 @@ PALLUX_EXPORT int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, const c
 PALLUX_EXPORT int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* wide,
                                              int cchWideChar, char* mb, int cbMultiByte,
                                              const char* defaultChar, BOOL* usedDefaultChar);
+
+// The next character of a multibyte text in the code page (0: ANSI): past a complete double-byte
+// character, one byte otherwise; the text's end stays where it is.
+PALLUX_EXPORT char* WINAPI CharNextExA(WORD codePage, const char* current, DWORD flags);
 
 namespace pallux::base {
 

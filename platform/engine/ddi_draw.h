@@ -177,6 +177,18 @@ constexpr ULONG kXformError = 0xFFFFFFFF;
 // The transform's kind; with out, its elements.
 PALLUX_EXPORT ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* xform, XFORML* out);
 
+// XFORMOBJ_bApplyXform modes: whole units to whole units, the inverse, whole units to 28.4, and
+// 28.4 back through the inverse to whole units.
+constexpr ULONG XF_LTOL = 0;
+constexpr ULONG XF_INV_LTOL = 1;
+constexpr ULONG XF_LTOFX = 2;
+constexpr ULONG XF_INV_FXTOL = 3;
+
+// Maps count POINTL (x' = eM11 x + eM21 y + eDx, y' = eM12 x + eM22 y + eDy), rounding to the
+// nearest; FALSE for a bad mode or argument or a transform that cannot be inverted.
+PALLUX_EXPORT BOOL WINAPI XFORMOBJ_bApplyXform(XFORMOBJ* xform, ULONG mode, ULONG count, PVOID in,
+                                               PVOID out);
+
 // ---- Brushes ----
 
 // The driver's realized brush, realized through DrvRealizeBrush on first use; null when the

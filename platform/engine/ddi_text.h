@@ -3,6 +3,7 @@
 // glyph positions (GLYPHPOS), and the engine services that read them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/base/wintypes.h"
@@ -107,3 +108,75 @@ PALLUX_EXPORT PVOID WINAPI FONTOBJ_pvTrueTypeFontFile(FONTOBJ* font, ULONG* size
 PALLUX_EXPORT void WINAPI STROBJ_vEnumStart(STROBJ* str);
 // The next batch of positions: TRUE while more follow.
 PALLUX_EXPORT BOOL WINAPI STROBJ_bEnum(STROBJ* str, ULONG* count, GLYPHPOS** positions);
+
+// The string's code page, 0 for the system's ANSI code page.
+PALLUX_EXPORT DWORD WINAPI STROBJ_dwGetCodePage(STROBJ* str);
+
+// ---- Device fonts: what the engine asks a driver about its own fonts ----
+
+// DrvQueryFontTree modes.
+constexpr ULONG QFT_LIGATURES = 1;
+constexpr ULONG QFT_KERNPAIRS = 2;
+constexpr ULONG QFT_GLYPHSET = 3;
+// DrvQueryFontData modes.
+constexpr ULONG QFD_GLYPHANDBITMAP = 1;
+constexpr ULONG QFD_GLYPHANDOUTLINE = 2;
+constexpr ULONG QFD_MAXEXTENTS = 3;
+// DrvQueryAdvanceWidths modes.
+constexpr ULONG QAW_GETWIDTHS = 0;
+constexpr ULONG QAW_GETEASYWIDTHS = 1;
+// FONTOBJ types the font escapes tell apart (the font object's flFontType): RASTER_FONTTYPE,
+// DEVICE_FONTTYPE and TRUETYPE_FONTTYPE come with the GDI's font enumeration (wingdi.h).
+constexpr FLONG FO_CFF = 0x00100000;
+
+struct POINTE {
+  FLOATL x;
+  FLOATL y;
+};
+
+struct FD_XFORM {
+  FLOATL eXX;
+  FLOATL eXY;
+  FLOATL eYX;
+  FLOATL eYY;
+};
+
+// A device font's extents at one transform.
+struct FD_DEVICEMETRICS {
+  FLONG flRealizedType;
+  POINTE pteBase;  // unit vector along the baseline
+  POINTE pteSide;  // unit vector up the ascender
+  LONG lD;         // fixed advance, 0 for proportional fonts
+  FIX fxMaxAscender;
+  FIX fxMaxDescender;
+  POINTL ptlUnderline1;
+  POINTL ptlStrikeOut;
+  POINTL ptlULThickness;
+  POINTL ptlSOThickness;
+  ULONG cxMax;
+  ULONG cyMax;
+  ULONG cjGlyphMax;
+  FD_XFORM fdxQuantized;
+  LONG lNonLinearExtLeading;
+  LONG lNonLinearIntLeading;
+  LONG lNonLinearMaxCharWidth;
+  LONG lNonLinearAvgCharWidth;
+  LONG lMinA;
+  LONG lMinC;
+  LONG lMinD;
+  LONG alReserved[1];
+};
+static_assert(sizeof(FD_DEVICEMETRICS) == 124);
+static_assert(offsetof(FD_DEVICEMETRICS, cxMax) == 64);
+static_assert(offsetof(FD_DEVICEMETRICS, lNonLinearExtLeading) == 92);
+
+// The engine's text renderer: the opaque rectangle filled with the opaque brush, the extra
+// rectangles and the glyphs' images with the foreground brush, all within the clip, on a surface
+// with bits.
+PALLUX_EXPORT BOOL WINAPI EngTextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip,
+                                     RECTL* extra, RECTL* opaque, BRUSHOBJ* foreground,
+                                     BRUSHOBJ* opaqueBrush, POINTL* brushOrigin, MIX mix);
+using PFN_DrvTextOut = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
+                                BRUSHOBJ*, POINTL*, MIX);
+using PFN_DrvQueryFont = IFIMETRICS* (*)(DHPDEV, ULONG_PTR file, ULONG face, ULONG_PTR* id);
+using PFN_DrvDestroyFont = void (*)(FONTOBJ*);

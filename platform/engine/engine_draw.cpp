@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string>
 #include <variant>
 
 #include "platform/base/lasterror.h"
 #include "platform/engine/ddi_blit.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/engine_objects.h"
+#include "platform/engine/font_objects.h"
 
 namespace pallux::engine {
 namespace {
@@ -31,7 +33,7 @@ struct PaintCall {
   ULONG rop3 = 0;
 };
 
-using Record = std::variant<DrawCall, PaintCall, BlitCall>;
+using Record = std::variant<DrawCall, PaintCall, BlitCall, TextCall>;
 
 std::mutex& recordMutex() {
   static std::mutex m;
@@ -77,6 +79,8 @@ DevicePath figuresOf(const QPainterPath& shape) {
   return out;
 }
 
+}  // namespace
+
 QPainterPath qtPath(const DevicePath& path) {
   QPainterPath out;
   auto pt = [&](std::size_t i) {
@@ -97,6 +101,8 @@ QPainterPath qtPath(const DevicePath& path) {
   return out;
 }
 
+namespace {
+
 // The area a pen covers along the path, as a path to fill.
 DevicePath widened(SURFOBJ* so, const DevicePath& path, const DevicePen& pen) {
   const float identity[4] = {1, 0, 0, 1};
@@ -106,6 +112,55 @@ DevicePath widened(SURFOBJ* so, const DevicePath& path, const DevicePen& pen) {
   QPainterPathStroker stroker(qpen);
   if (qpen.widthF() < 1) stroker.setWidth(1);
   return figuresOf(stroker.createStroke(qtPath(path)).simplified());
+}
+
+constexpr ULONG kPatCopy = 0xF0;  // PATCOPY
+
+// Font objects are kept per device, one per realization, so a driver sees the same font (and
+// its iUniq) on every call that uses it and can keep what it made of it (pvConsumer) until the
+// device goes. A surface of no device (a plain bitmap) makes its font objects for the call.
+std::mutex& fontLock() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::pair<HDEV, std::string>, FONTOBJ*>& deviceFonts() {
+  static std::map<std::pair<HDEV, std::string>, FONTOBJ*> map;
+  return map;
+}
+
+FONTOBJ* sharedFontObject(HDEV device, const FontRealization& spec) {
+  std::string key = spec.file;
+  auto add = [&key](const void* data, std::size_t size) {
+    key.append(static_cast<const char*>(data), size);
+  };
+  const double numbers[] = {
+      double(spec.index),      double(spec.emPixels),     spec.transform.m11,
+      spec.transform.m12,      spec.transform.m21,        spec.transform.m22,
+      double(spec.resolution), double(spec.simulateBold), double(spec.simulateItalic)};
+  add(numbers, sizeof numbers);
+  add(spec.faceName.data(), spec.faceName.size() * sizeof(char16_t));
+  std::lock_guard guard(fontLock());
+  auto id = std::make_pair(device, std::move(key));
+  if (auto it = deviceFonts().find(id); it != deviceFonts().end()) return it->second;
+  FONTOBJ* font = createFontObject(spec);
+  if (font != nullptr) deviceFonts().emplace(std::move(id), font);
+  return font;
+}
+
+struct StringDeleter {
+  void operator()(STROBJ* s) const { deleteStringObject(s); }
+};
+
+struct FontDeleter {
+  void operator()(FONTOBJ* f) const { deleteFontObject(f); }
+};
+
+// The font object of a call: the device's, or the call's own (`owned`) on a plain bitmap.
+FONTOBJ* callFont(HDEV device, const FontRealization& spec,
+                  std::unique_ptr<FONTOBJ, FontDeleter>& owned) {
+  if (device != nullptr) return sharedFontObject(device, spec);
+  owned.reset(createFontObject(spec));
+  return owned.get();
 }
 
 // One call's objects.
@@ -118,6 +173,8 @@ struct Objects {
   LineAttrs line;
 };
 
+}  // namespace
+
 // The mix of a pattern ROP3 (R2 code): its result where the source is 0, bit
 // (pattern << 1 | destination); 0 for a ROP that reads a source.
 ULONG patternMix(ULONG rop3) {
@@ -125,6 +182,8 @@ ULONG patternMix(ULONG rop3) {
   if ((r & 0x33) != ((r >> 2) & 0x33)) return 0;
   return ((r & 0x03) | ((r >> 2) & 0x0C)) + 1;
 }
+
+namespace {
 
 class Dispatcher {
  public:
@@ -164,6 +223,43 @@ class Dispatcher {
     if (so_->pvScan0 != nullptr) return engineDraws(op, o, &origin, mix, options);
     if (driver_ == nullptr || hooks_ == 0) return TRUE;
     return brokenDown(op, call, o, &origin, mix, options);
+  }
+
+  BOOL text(const TextCall& call) {
+    Owned<CLIPOBJ> clip(createClip(call.clip, so_->sizlBitmap));
+    if (!clip) return FALSE;
+    if (clipRegion(clip.get()).isEmpty()) return TRUE;
+    std::unique_ptr<FONTOBJ, FontDeleter> owned;
+    FONTOBJ* font = callFont(so_->hdev, call.font, owned);
+    if (font == nullptr) return FALSE;
+    const LONG* dx = call.dx.empty() ? nullptr : call.dx.data();
+    std::unique_ptr<STROBJ, StringDeleter> str(
+        call.glyphs.empty() ? createStringObject(font, call.text, call.origin, dx)
+                            : createGlyphStringObject(font, call.glyphs, call.origin, dx));
+    Owned<BRUSHOBJ> fore(createSolidBrush(call.foreground, so_));
+    Owned<BRUSHOBJ> back(createSolidBrush(call.background, so_));
+    if (!str || !fore || !back) return FALSE;
+    // The extra rectangles end with an empty one.
+    std::vector<RECTL> extra = call.extra;
+    if (!extra.empty()) extra.push_back(RECTL{0, 0, 0, 0});
+    RECTL opaque = call.opaque.value_or(RECTL{0, 0, 0, 0});
+    RECTL* extraArg = extra.empty() ? nullptr : extra.data();
+    RECTL* opaqueArg = call.opaque ? &opaque : nullptr;
+    POINTL origin{0, 0};
+    const MIX mix = (call.mix & 0xFF) | ((call.mix & 0xFF) << 8);
+    if (auto fn = entry<PFN_DrvTextOut>(driver_.get(), hooks_, HOOK_TEXTOUT, INDEX_DrvTextOut)) {
+      STROBJ_vEnumStart(str.get());
+      if (fn(so_, str.get(), font, clip.get(), extraArg, opaqueArg, fore.get(), back.get(), &origin,
+             mix))
+        return TRUE;
+    }
+    if (so_->pvScan0 != nullptr) {
+      STROBJ_vEnumStart(str.get());
+      return EngTextOut(so_, str.get(), font, clip.get(), extraArg, opaqueArg, fore.get(),
+                        back.get(), &origin, mix);
+    }
+    if (driver_ == nullptr || hooks_ == 0) return TRUE;
+    return outlines(call, str.get(), font);
   }
 
   BOOL paint(const PaintCall& call) {
@@ -316,6 +412,40 @@ class Dispatcher {
                      mask != nullptr ? &maskPoint : nullptr, brush, &origin, rop4);
   }
 
+  // Text the driver declined on a surface without bits: the rectangles painted and the glyphs'
+  // outlines filled with the text colour.
+  BOOL outlines(const TextCall& call, STROBJ* str, FONTOBJ* font) {
+    DeviceBrush back, fore;
+    back.color = call.background;
+    fore.color = call.foreground;
+    BOOL ok = TRUE;
+    if (call.opaque) ok = paint(PaintCall{*call.opaque, call.clip, back, {0, 0}, kPatCopy}) && ok;
+    DrawCall glyphs;
+    glyphs.op = DrawOp::Fill;
+    glyphs.clip = call.clip;
+    glyphs.brush = fore;
+    glyphs.mix = call.mix;
+    glyphs.winding = true;
+    ULONG count = 0;
+    GLYPHPOS* positions = nullptr;
+    STROBJ_vEnumStart(str);
+    STROBJ_bEnum(str, &count, &positions);
+    for (ULONG i = 0; i < count; ++i) {
+      HGLYPH glyph = positions[i].hg;
+      PVOID data = nullptr;
+      if (FONTOBJ_cGetGlyphs(font, FO_PATHOBJ, 1, &glyph, &data) != 1) return FALSE;
+      const DevicePath* outline = pathPoints(static_cast<GLYPHDATA*>(data)->gdf.ppo);
+      if (outline == nullptr) continue;
+      const DevicePath moved = offsetPath(*outline, positions[i].ptl.x, positions[i].ptl.y);
+      glyphs.path.points.insert(glyphs.path.points.end(), moved.points.begin(), moved.points.end());
+      glyphs.path.types.insert(glyphs.path.types.end(), moved.types.begin(), moved.types.end());
+    }
+    if (!glyphs.path.points.empty()) ok = draw(glyphs) && ok;
+    for (const RECTL& bar : call.extra)
+      ok = paint(PaintCall{bar, call.clip, fore, {0, 0}, kPatCopy}) && ok;
+    return ok;
+  }
+
   bool driverStroke(Objects& o, PATHOBJ* path, CLIPOBJ* clip, POINTL* origin, MIX mix) {
     auto fn = entry<PFN_DrvStrokePath>(driver_.get(), hooks_, HOOK_STROKEPATH, INDEX_DrvStrokePath);
     return fn != nullptr && fn(so_, path, clip, o.xform.get(), o.strokeBrush.get(), origin,
@@ -416,6 +546,10 @@ POINTL moved(POINTL p, POINTL by) {
   return {p.x - by.x, p.y - by.y};
 }
 
+RECTL movedRect(const RECTL& r, POINTL by) {
+  return {r.left - by.x, r.top - by.y, r.right - by.x, r.bottom - by.y};
+}
+
 }  // namespace
 
 BOOL drawOnSurface(SURFOBJ* surface, const DrawCall& call) {
@@ -469,6 +603,47 @@ BOOL blitOnSurface(SURFOBJ* surface, const BlitCall& call) {
   return Dispatcher(surface).blit(call);
 }
 
+BOOL textOnSurface(SURFOBJ* surface, const TextCall& call) {
+  if (surface == nullptr || (call.text.empty() && call.glyphs.empty() && !call.opaque)) {
+    if (surface == nullptr) SetLastError(ERROR_INVALID_PARAMETER);
+    return surface != nullptr;
+  }
+  // A recorded call's font is realized now: its page must not fail band after band.
+  if (surfaceState(surface->hsurf).banding) {
+    std::unique_ptr<FONTOBJ, FontDeleter> owned;
+    if (callFont(surface->hdev, call.font, owned) == nullptr) return FALSE;
+  }
+  if (recorded(surface, call)) return TRUE;
+  return Dispatcher(surface).text(call);
+}
+
+void releaseDeviceFonts(HDEV device) {
+  std::vector<FONTOBJ*> fonts;
+  {
+    std::lock_guard guard(fontLock());
+    auto& all = deviceFonts();
+    for (auto it = all.begin(); it != all.end();) {
+      if (it->first.first == device) {
+        fonts.push_back(it->second);
+        it = all.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (fonts.empty()) return;
+  SURFOBJ probe{};
+  probe.hdev = device;
+  const auto driver = surfaceDriver(&probe);
+  auto destroy =
+      driver ? reinterpret_cast<PFN_DrvDestroyFont>(driverFunction(*driver, INDEX_DrvDestroyFont))
+             : nullptr;
+  for (FONTOBJ* font : fonts) {
+    if (destroy != nullptr) destroy(font);
+    deleteFontObject(font);
+  }
+}
+
 void beginPageRecord(SURFOBJ* surface) {
   if (surface == nullptr) return;
   std::lock_guard lock(recordMutex());
@@ -508,10 +683,15 @@ BOOL replayPageRecord(SURFOBJ* surface, POINTL bandOrigin) {
       blit->brushOrigin = moved(blit->brushOrigin, bandOrigin);
       blit->halftoneOrigin = moved(blit->halftoneOrigin, bandOrigin);
       if (!dispatcher.blit(*blit)) ok = FALSE;
+    } else if (auto* text = std::get_if<TextCall>(&record)) {
+      text->origin = moved(text->origin, bandOrigin);
+      if (text->clip) text->clip->translate(-bandOrigin.x, -bandOrigin.y);
+      if (text->opaque) *text->opaque = movedRect(*text->opaque, bandOrigin);
+      for (RECTL& bar : text->extra) bar = movedRect(bar, bandOrigin);
+      if (!dispatcher.text(*text)) ok = FALSE;
     } else {
       auto& paint = std::get<PaintCall>(record);
-      paint.rect = {paint.rect.left - bandOrigin.x, paint.rect.top - bandOrigin.y,
-                    paint.rect.right - bandOrigin.x, paint.rect.bottom - bandOrigin.y};
+      paint.rect = movedRect(paint.rect, bandOrigin);
       if (paint.clip) paint.clip->translate(-bandOrigin.x, -bandOrigin.y);
       paint.brushOrigin = moved(paint.brushOrigin, bandOrigin);
       if (!dispatcher.paint(paint)) ok = FALSE;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/engine/ddi_draw.h"
+#include "platform/engine/font_objects.h"
 #include "platform/engine/winddi.h"
 
 namespace pallux::engine {
@@ -136,6 +137,35 @@ PALLUX_API BOOL drawOnSurface(SURFOBJ* surface, const DrawCall& call);
 PALLUX_API BOOL paintOnSurface(SURFOBJ* surface, const RECTL& rect,
                                const std::optional<QRegion>& clip, const DeviceBrush& brush,
                                POINTL brushOrigin, ULONG rop3);
+
+// One text call in device space: the font realized for the device, the text (or glyph indexes)
+// laid out from the origin of its first glyph on the baseline, by the font's own advances or by
+// `dx` (device pixels along the baseline, one value per UTF-16 unit or glyph). `opaque` is filled
+// with the background colour first; `extra` (underline and strike-out bars) with the text colour.
+// Both are clipped like the glyphs.
+struct TextCall {
+  FontRealization font;
+  std::u16string text;
+  std::vector<HGLYPH> glyphs;  // glyph-index text (ETO_GLYPH_INDEX) when not empty
+  POINTL origin{0, 0};
+  std::vector<LONG> dx;  // empty: the font's advances
+  std::optional<QRegion> clip;
+  std::optional<RECTL> opaque;
+  std::vector<RECTL> extra;
+  COLORREF foreground = 0;
+  COLORREF background = 0xFFFFFF;
+  ULONG mix = 13;  // R2_COPYPEN
+};
+
+// Draws text on a surface: the driver's DrvTextOut when the surface hooks text and it succeeds,
+// otherwise EngTextOut on the surface's bits, or, on a surface without bits, the glyphs' outlines
+// filled through the path calls. Recorded and replayed like the other calls while banding.
+PALLUX_API BOOL textOnSurface(SURFOBJ* surface, const TextCall& call);
+
+// The font objects the text calls on a device's surfaces made: the driver's DrvDestroyFont
+// (when it has one) is called for each, then they are freed. Called before the driver's PDEV
+// goes.
+PALLUX_API void releaseDeviceFonts(HDEV device);
 
 // Banding: the page's recorded calls are replayed on the band surface with the band's origin.
 // The printer device context calls these around its band loop.

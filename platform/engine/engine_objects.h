@@ -3,6 +3,7 @@
 // call router build them here; tests use them to check the enumeration contracts.
 #pragma once
 
+#include <QPainterPath>
 #include <QPen>
 #include <QRegion>
 
@@ -57,6 +58,9 @@ PALLUX_API const DevicePath* pathPoints(PATHOBJ* path);
 // A copy of the path moved by (dx, dy) device pixels.
 PALLUX_API DevicePath offsetPath(const DevicePath& path, LONG dx, LONG dy);
 
+// The Qt path of a device path (28.4 points to device pixels, Beziers as cubic curves).
+PALLUX_API QPainterPath qtPath(const DevicePath& path);
+
 // ---- Clips ----
 
 // The clip of a call on a surface of `size`: the region cut to the surface (the whole surface
@@ -104,6 +108,13 @@ PALLUX_API const DeviceBrush* brushSource(BRUSHOBJ* brush);
 // Standard hatch cells: 8 rows of 8 pixels, most significant bit leftmost, 1 bits are the
 // hatch lines.
 PALLUX_API const BYTE* hatchCell(ULONG hatch);
+
+// The colour of pixel x of a pattern brush's row: through its palette, 16 bits as 5-6-5, 24
+// and 32 bits as blue, green, red bytes; a 1-bit pattern without a palette takes the brush's
+// colour for 0 bits and its background for 1 bits.
+PALLUX_API COLORREF patternColor(const DeviceBrush& brush, const BYTE* row, LONG x);
+// The binary mix (R2_BLACK 1 .. R2_WHITE 16) of a ROP3 that reads no source, else 0.
+PALLUX_API ULONG patternMix(ULONG rop3);
 
 // Owners for the objects above.
 struct ObjectDeleter {

@@ -46,6 +46,13 @@ struct EngineString : STROBJ {
   std::vector<GLYPHPOS> positions;
   std::u16string text;
   bool enumerated = false;
+  DWORD codePage = 0;
+};
+
+// A driver's device font: its metrics stay the driver's.
+struct DeviceEngineFont : FONTOBJ {
+  DeviceFontRealization spec;
+  Owned<XFORMOBJ> xform;
 };
 
 LiveObjects<FONTOBJ>& fontObjects() {
@@ -55,6 +62,15 @@ LiveObjects<FONTOBJ>& fontObjects() {
 LiveObjects<STROBJ>& stringObjects() {
   static LiveObjects<STROBJ> live;
   return live;
+}
+
+LiveObjects<FONTOBJ>& deviceFontObjects() {
+  static LiveObjects<FONTOBJ> live;
+  return live;
+}
+DeviceEngineFont* deviceFont(FONTOBJ* font) {
+  return font != nullptr && deviceFontObjects().has(font) ? static_cast<DeviceEngineFont*>(font)
+                                                          : nullptr;
 }
 
 EngineFont* engineFont(FONTOBJ* font) {
@@ -78,6 +94,30 @@ ULONG_PTR fileId(const std::string& file, int index) {
   return at->second;
 }
 
+// A new engine object; null with ERROR_NOT_ENOUGH_MEMORY when memory runs out.
+template <typename T>
+T* newObject() {
+  auto* object = new (std::nothrow) T();
+  if (object == nullptr) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return object;
+}
+
+// The record's fields every font object sets: a new realization id, the face, the font file's
+// id (0 for none), the type with its simulations.
+void setFontFields(FONTOBJ& font, FLONG type, ULONG face, ULONG cxMax, ULONG_PTR file,
+                   LONG resolution, bool bold, bool italic) {
+  font.iUniq = nextUniq();
+  font.iFace = face;
+  font.cxMax = cxMax;
+  font.iTTUniq = file;
+  font.iFile = file;
+  font.flFontType = type | (bold ? FO_SIM_BOLD : 0) | (italic ? FO_SIM_ITALIC : 0);
+  font.sizLogResPpi = SIZE{resolution, resolution};
+  font.ulStyleSize = 0;
+  font.pvConsumer = nullptr;
+  font.pvProducer = nullptr;
+}
+
 FWORD word(int v) {
   return static_cast<FWORD>(std::clamp(v, -32768, 32767));
 }
@@ -85,9 +125,11 @@ FWORD word(int v) {
 // The IFIMETRICS record of the face, its names after it (family, style, face, unique).
 void buildIfi(EngineFont& font) {
   const fonts::FaceMetrics& m = font.glyphs->Metrics();
+  // A face standing in for the one asked for keeps that name as its family too, so the printer's
+  // substitutions see the name the program used.
   const std::u16string face = font.spec.faceName.empty() ? m.familyName : font.spec.faceName;
   const std::u16string unique = face + u" " + m.styleName;
-  const std::u16string* names[] = {&m.familyName, &m.styleName, &face, &unique};
+  const std::u16string* names[] = {&face, &m.styleName, &face, &unique};
   std::size_t size = sizeof(IFIMETRICS);
   for (const auto* n : names) size += 2 * (n->size() + 1);
   font.ifiStorage.assign((size + 7) / 8, 0);
@@ -105,7 +147,7 @@ void buildIfi(EngineFont& font) {
   ifi->dpwszStyleName = offsets[1];
   ifi->dpwszFaceName = offsets[2];
   ifi->dpwszUniqueName = offsets[3];
-  ifi->jWinCharSet = DEFAULT_CHARSET;
+  ifi->jWinCharSet = font.spec.charSet;
   ifi->jWinPitchAndFamily = m.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH;
   ifi->usWinWeight = static_cast<USHORT>(m.weight);
   ifi->flInfo = FM_INFO_TECH_TRUETYPE | FM_INFO_ARB_XFORMS | FM_INFO_1BPP |
@@ -204,13 +246,11 @@ FONTOBJ* createFontObject(const FontRealization& spec) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto* font = new (std::nothrow) EngineFont();
-  if (font == nullptr) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  auto* font = newObject<EngineFont>();
+  if (font == nullptr) return nullptr;
   font->spec = spec;
   font->glyphs = std::move(glyphs);
+  font->glyphs->SetSimulation(spec.simulateBold, spec.simulateItalic);
   const fonts::FaceMetrics& m = font->glyphs->Metrics();
   buildIfi(*font);
   // Notional units to device pixels: the em scale, then the em's transform.
@@ -218,39 +258,64 @@ FONTOBJ* createFontObject(const FontRealization& spec) {
   const float matrix[4] = {float(spec.transform.m11 * scale), float(spec.transform.m12 * scale),
                            float(spec.transform.m21 * scale), float(spec.transform.m22 * scale)};
   font->xform.reset(createXform(matrix));
-  font->iUniq = nextUniq();
-  font->iFace = static_cast<ULONG>(spec.index + 1);
-  font->cxMax = static_cast<ULONG>(
-      std::ceil(m.maxAdvance * scale * std::hypot(spec.transform.m11, spec.transform.m12)));
-  font->iTTUniq = fileId(spec.file, spec.index);
-  font->iFile = font->iTTUniq;
-  font->flFontType = FO_TYPE_TRUETYPE | (spec.simulateBold ? FO_SIM_BOLD : 0) |
-                     (spec.simulateItalic ? FO_SIM_ITALIC : 0);
-  font->sizLogResPpi = SIZE{spec.resolution, spec.resolution};
-  font->ulStyleSize = 0;
-  font->pvConsumer = nullptr;
-  font->pvProducer = nullptr;
+  setFontFields(*font, FO_TYPE_TRUETYPE, static_cast<ULONG>(spec.index + 1),
+                static_cast<ULONG>(std::ceil(m.maxAdvance * scale *
+                                             std::hypot(spec.transform.m11, spec.transform.m12))),
+                fileId(spec.file, spec.index), spec.resolution, spec.simulateBold,
+                spec.simulateItalic);
   fontObjects().add(font);
   return font;
 }
 
+FONTOBJ* createDeviceFontObject(const DeviceFontRealization& spec) {
+  if (spec.metrics == nullptr || spec.face == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* font = newObject<DeviceEngineFont>();
+  if (font == nullptr) return nullptr;
+  font->spec = spec;
+  font->xform.reset(createXform(spec.matrix));
+  if (!font->xform) {
+    delete font;
+    return nullptr;
+  }
+  const double advance = std::abs(spec.metrics->fwdMaxCharInc);
+  setFontFields(*font, FO_TYPE_DEVICE, spec.face,
+                static_cast<ULONG>(std::ceil(
+                    advance * std::hypot(double(spec.matrix[0]), double(spec.matrix[1])))),
+                0, spec.resolution, spec.simulateBold, spec.simulateItalic);
+  deviceFontObjects().add(font);
+  return font;
+}
+
 void deleteFontObject(FONTOBJ* font) {
+  if (font != nullptr && deviceFontObjects().remove(font)) {
+    delete static_cast<DeviceEngineFont*>(font);
+    return;
+  }
   if (font == nullptr || !fontObjects().remove(font)) return;
   delete static_cast<EngineFont*>(font);
 }
 
-STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL origin,
-                           const LONG* dx) {
+namespace {
+
+// One glyph of a string and how many UTF-16 units of the text it stands for (2 for a pair of
+// surrogates; 1 for glyph-index text).
+struct StringGlyph {
+  HGLYPH glyph;
+  int units;
+};
+
+STROBJ* buildString(FONTOBJ* fontObject, const std::vector<StringGlyph>& glyphs,
+                    std::u16string_view text, POINTL origin, const LONG* dx) {
   EngineFont* font = engineFont(fontObject);
   if (font == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto* str = new (std::nothrow) EngineString();
-  if (str == nullptr) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  auto* str = newObject<EngineString>();
+  if (str == nullptr) return nullptr;
   str->text = std::u16string(text);
   // The baseline's direction, for spacing given along it.
   const fonts::GlyphTransform& t = font->spec.transform;
@@ -260,17 +325,12 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
   std::int64_t penX = std::int64_t{origin.x} * 16, penY = std::int64_t{origin.y} * 16;
   RECTL box{0, 0, 0, 0};
   bool anyInk = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    const std::size_t unit = i;
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    const HGLYPH glyph = font->glyphs->GlyphIndex(c);
+  std::size_t unit = 0;
+  for (const StringGlyph& g : glyphs) {
     const POINTL at{static_cast<LONG>((penX + 8) >> 4), static_cast<LONG>((penY + 8) >> 4)};
-    str->positions.push_back(GLYPHPOS{glyph, nullptr, at});
+    str->positions.push_back(GLYPHPOS{g.glyph, nullptr, at});
     fonts::GlyphMetrics m;
-    if (!font->glyphs->Glyph(glyph, &m)) m = fonts::GlyphMetrics{};
+    if (!font->glyphs->Glyph(g.glyph, &m)) m = fonts::GlyphMetrics{};
     if (m.right > m.left && m.bottom > m.top) {
       const RECTL ink{at.x + m.left, at.y + m.top, at.x + m.right, at.y + m.bottom};
       box = anyInk ? RECTL{std::min(box.left, ink.left), std::min(box.top, ink.top),
@@ -279,14 +339,15 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
       anyInk = true;
     }
     if (dx != nullptr) {
-      LONG advance = dx[unit];
-      if (i != unit) advance += dx[i];  // the pair's second unit
+      LONG advance = 0;
+      for (int k = 0; k < g.units; ++k) advance += dx[unit + static_cast<std::size_t>(k)];
       penX += std::llround(advance * ux * 16);
       penY += std::llround(advance * uy * 16);
     } else {
       penX += m.advanceX;
       penY += m.advanceY;
     }
+    unit += static_cast<std::size_t>(g.units);
   }
   str->cGlyphs = static_cast<ULONG>(str->positions.size());
   str->flAccel = (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) |
@@ -295,6 +356,70 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
   str->rclBkGround = box;
   str->pgp = str->positions.empty() ? nullptr : str->positions.data();
   str->pwszOrg = str->text.data();
+  stringObjects().add(str);
+  return str;
+}
+
+}  // namespace
+
+STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL origin,
+                           const LONG* dx) {
+  EngineFont* font = engineFont(fontObject);
+  if (font == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::vector<StringGlyph> glyphs;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    int units = 1;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+      units = 2;
+    }
+    glyphs.push_back({font->glyphs->GlyphIndex(c), units});
+  }
+  return buildString(fontObject, glyphs, text, origin, dx);
+}
+
+STROBJ* createGlyphStringObject(FONTOBJ* font, const std::vector<HGLYPH>& glyphs, POINTL origin,
+                                const LONG* dx) {
+  std::vector<StringGlyph> list;
+  for (HGLYPH g : glyphs) list.push_back({g, 1});
+  STROBJ* str = buildString(font, list, {}, origin, dx);
+  if (str != nullptr) {
+    str->flAccel |= SO_GLYPHINDEX_TEXTOUT;
+    str->pwszOrg = nullptr;
+  }
+  return str;
+}
+
+STROBJ* createGlyphString(const GLYPHPOS* positions, ULONG count, const char16_t* text, FLONG accel,
+                          ULONG charInc, DWORD codePage) {
+  if ((positions == nullptr && count != 0) ||
+      (text != nullptr && std::char_traits<char16_t>::length(text) != count)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* str = newObject<EngineString>();
+  if (str == nullptr) return nullptr;
+  if (count != 0) str->positions.assign(positions, positions + count);
+  if (text != nullptr) str->text.assign(text, count);
+  RECTL box{0, 0, 0, 0};
+  for (ULONG i = 0; i < count; ++i) {
+    const POINTL p = positions[i].ptl;
+    box = i == 0 ? RECTL{p.x, p.y, p.x + 1, p.y + 1}
+                 : RECTL{std::min(box.left, p.x), std::min(box.top, p.y),
+                         std::max(box.right, p.x + 1), std::max(box.bottom, p.y + 1)};
+  }
+  str->cGlyphs = count;
+  str->flAccel = accel;
+  str->ulCharInc = charInc;
+  str->rclBkGround = box;
+  str->pgp = str->positions.empty() ? nullptr : str->positions.data();
+  str->pwszOrg = text != nullptr ? str->text.data() : nullptr;
+  str->codePage = codePage;
   stringObjects().add(str);
   return str;
 }
@@ -309,6 +434,7 @@ void deleteStringObject(STROBJ* str) {
 using pallux::engine::EngineFont;
 
 XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* font) {
+  if (auto* d = pallux::engine::deviceFont(font)) return d->xform.get();
   auto* f = pallux::engine::engineFont(font);
   if (f == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -318,6 +444,7 @@ XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* font) {
 }
 
 IFIMETRICS* WINAPI FONTOBJ_pifi(FONTOBJ* font) {
+  if (auto* d = pallux::engine::deviceFont(font)) return d->spec.metrics;
   auto* f = pallux::engine::engineFont(font);
   if (f == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -378,4 +505,9 @@ BOOL WINAPI STROBJ_bEnum(STROBJ* str, ULONG* count, GLYPHPOS** positions) {
   *positions = s->enumerated ? nullptr : s->pgp;
   s->enumerated = true;
   return FALSE;
+}
+
+DWORD WINAPI STROBJ_dwGetCodePage(STROBJ* str) {
+  auto* s = pallux::engine::engineString(str);
+  return s != nullptr ? s->codePage : 0;
 }

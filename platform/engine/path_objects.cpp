@@ -457,3 +457,37 @@ ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* xform, XFORML* out) {
   if (m.eM11 != 1.0f || m.eM22 != 1.0f) return GX_SCALE;
   return m.eDx != 0.0f || m.eDy != 0.0f ? GX_OFFSET : GX_IDENTITY;
 }
+
+BOOL WINAPI XFORMOBJ_bApplyXform(XFORMOBJ* xform, ULONG mode, ULONG count, PVOID in, PVOID out) {
+  if (xform == nullptr || !pallux::engine::xforms().has(xform) || in == nullptr || out == nullptr ||
+      mode > XF_INV_FXTOL) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const XFORML& m = static_cast<pallux::engine::EngineXform*>(xform)->m;
+  double a = m.eM11, b = m.eM12, c = m.eM21, d = m.eM22, dx = m.eDx, dy = m.eDy;
+  const bool inverse = mode == XF_INV_LTOL || mode == XF_INV_FXTOL;
+  if (inverse) {
+    const double det = a * d - b * c;
+    if (det == 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    const double idx = -(dx * ia + dy * ic), idy = -(dx * ib + dy * id);
+    a = ia, b = ib, c = ic, d = id, dx = idx, dy = idy;
+  }
+  const double inScale = mode == XF_INV_FXTOL ? 1.0 / 16 : 1.0;
+  const double outScale = mode == XF_LTOFX ? 16.0 : 1.0;
+  const auto* src = static_cast<const POINTL*>(in);
+  auto* dst = static_cast<POINTL*>(out);
+  auto clampLong = [](double v) {
+    return static_cast<LONG>(std::clamp(std::round(v), double(LONG_MIN), double(LONG_MAX)));
+  };
+  for (ULONG i = 0; i < count; ++i) {
+    const double x = src[i].x * inScale, y = src[i].y * inScale;
+    const double tx = a * x + c * y + dx, ty = b * x + d * y + dy;
+    dst[i] = POINTL{clampLong(tx * outScale), clampLong(ty * outScale)};
+  }
+  return TRUE;
+}

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/base/lasterror.h"
+#include "platform/engine/ddi_text.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/engine_objects.h"
 #include "platform/engine/surface_pixels.h"
@@ -115,6 +116,8 @@ Paint solidPaint(const ColorMapper& map, COLORREF color) {
   return p;
 }
 
+}  // namespace
+
 // The colour of a pattern's pixel: through its palette (bounded by it), 16 bits as 5-6-5,
 // 24 and 32 bits as blue, green, red bytes.
 COLORREF patternColor(const DeviceBrush& b, const BYTE* row, LONG x) {
@@ -144,6 +147,8 @@ COLORREF patternColor(const DeviceBrush& b, const BYTE* row, LONG x) {
     }
   }
 }
+
+namespace {
 
 bool brushPaint(const ColorMapper& map, BRUSHOBJ* brush, POINTL* origin, Paint& out) {
   const DeviceBrush* b = brushSource(brush);
@@ -466,6 +471,77 @@ BOOL WINAPI EngPaint(SURFOBJ* so, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin
   if (!pallux::engine::brushPaint(map, brush, origin, paint)) return TRUE;
   pallux::engine::paintRegion(px, pallux::engine::clipRegion(clip), paint,
                               pallux::engine::mixOf(mix));
+  ++so->iUniq;
+  return TRUE;
+}
+
+BOOL WINAPI EngTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
+                       RECTL* opaque, BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush,
+                       POINTL* brushOrigin, MIX mix) {
+  using namespace pallux::engine;
+  if (so == nullptr || str == nullptr || font == nullptr || clip == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Pixels px(so);
+  if (!px.usable()) return TRUE;
+  ColorMapper map(so);
+  const QRegion area = clipRegion(clip) & px.bounds();
+  const Mix mixes = mixOf(mix);
+  auto box = [](const RECTL& r) {
+    return QRegion(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+  };
+  Paint paint;
+  if (opaque != nullptr && brushPaint(map, opaqueBrush, brushOrigin, paint))
+    paintRegion(px, area & box(*opaque), paint, Mix{13, 13});
+  paint = Paint{};
+  if (!brushPaint(map, foreground, brushOrigin, paint)) {
+    ++so->iUniq;
+    return TRUE;  // a null brush draws no glyphs
+  }
+  // The extra rectangles run up to the first empty one.
+  for (const RECTL* r = extra; r != nullptr && (r->left | r->top | r->right | r->bottom) != 0; ++r)
+    paintRegion(px, area & box(*r), paint, mixes);
+  STROBJ_vEnumStart(str);
+  BOOL more;
+  do {
+    ULONG count = 0;
+    GLYPHPOS* positions = nullptr;
+    more = STROBJ_bEnum(str, &count, &positions);
+    for (ULONG i = 0; i < count && positions != nullptr; ++i) {
+      HGLYPH glyph = positions[i].hg;
+      PVOID data = nullptr;
+      if (FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &glyph, &data) != 1) return FALSE;
+      const GLYPHBITS* bits = static_cast<GLYPHDATA*>(data)->gdf.pgb;
+      if (bits == nullptr || bits->sizlBitmap.cx <= 0 || bits->sizlBitmap.cy <= 0) continue;
+      const LONG left = positions[i].ptl.x + bits->ptlOrigin.x;
+      const LONG top = positions[i].ptl.y + bits->ptlOrigin.y;
+      const LONG rowBytes = (bits->sizlBitmap.cx + 7) / 8;
+      const QRegion cover =
+          area & QRegion(QRect(left, top, bits->sizlBitmap.cx, bits->sizlBitmap.cy));
+      for (const QRect& r : cover) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+          const BYTE* row = bits->aj + static_cast<std::ptrdiff_t>(y - top) * rowBytes;
+          BYTE* target = px.row(y);
+          // Runs of set bits become spans.
+          for (int x = r.left(); x <= r.right();) {
+            auto set = [&](int at) {
+              const int c = at - left;
+              return ((row[c >> 3] >> (7 - (c & 7))) & 1) != 0;
+            };
+            if (!set(x)) {
+              ++x;
+              continue;
+            }
+            int end = x + 1;
+            while (end <= r.right() && set(end)) ++end;
+            plotSpan(px, target, x, end, y, paint, mixes);
+            x = end;
+          }
+        }
+      }
+    }
+  } while (more);
   ++so->iUniq;
   return TRUE;
 }

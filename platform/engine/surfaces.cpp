@@ -11,6 +11,7 @@
 
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
+#include "platform/engine/engine_draw.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/engine_objects.h"
 
@@ -281,6 +282,7 @@ PFN driverFunction(const DeviceDriver& driver, ULONG index) {
 }
 
 void deleteDevice(HDEV hdev) {
+  releaseDeviceFonts(hdev);
   if (std::uint32_t value = handleValue(hdev); value != 0) devices().remove(value);
 }
 

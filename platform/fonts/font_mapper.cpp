@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -13,9 +14,10 @@
 namespace pallux::fonts {
 namespace {
 
-// The Japanese faces programs name stand in for IPAGothic (and its proportional form), bound
-// like fontconfig's metric aliases so the name asked for is kept.
-constexpr char kJapaneseAliases[] = R"(<?xml version="1.0"?>
+// The Japanese faces programs name stand in for IPAGothic (and its proportional form), and the
+// dialog faces of the old screens ("MS Sans Serif", "MS Shell Dlg", "Small Fonts") for a sans
+// serif face, bound like fontconfig's metric aliases so the name asked for is kept.
+constexpr char kFaceAliases[] = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig>
   <alias binding="same"><family>ＭＳ ゴシック</family><accept><family>IPAGothic</family></accept></alias>
@@ -27,6 +29,9 @@ constexpr char kJapaneseAliases[] = R"(<?xml version="1.0"?>
   <alias binding="same"><family>MS Mincho</family><accept><family>IPAMincho</family><family>IPAGothic</family></accept></alias>
   <alias binding="same"><family>ＭＳ Ｐ明朝</family><accept><family>IPAPMincho</family><family>IPAPGothic</family><family>IPAGothic</family></accept></alias>
   <alias binding="same"><family>MS PMincho</family><accept><family>IPAPMincho</family><family>IPAPGothic</family><family>IPAGothic</family></accept></alias>
+  <alias binding="same"><family>MS Sans Serif</family><accept><family>Liberation Sans</family><family>DejaVu Sans</family></accept></alias>
+  <alias binding="same"><family>MS Shell Dlg</family><accept><family>Liberation Sans</family><family>DejaVu Sans</family></accept></alias>
+  <alias binding="same"><family>Small Fonts</family><accept><family>DejaVu Sans</family><family>Liberation Sans</family></accept></alias>
 </fontconfig>
 )";
 
@@ -45,7 +50,7 @@ FcConfig* Config() {
   static FcConfig* config = [] {
     FcConfig* c = FcInitLoadConfigAndFonts();
     if (c != nullptr)
-      FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kJapaneseAliases), FcTrue);
+      FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kFaceAliases), FcTrue);
     return c;
   }();
   return config;
@@ -165,6 +170,79 @@ std::optional<MappedFace> MapFont(const FontRequest& request) {
   face.simulateBold = weight >= 600 && face.weight < 600;
   face.simulateItalic = request.italic && !face.italic;
   return face;
+}
+
+}  // namespace pallux::fonts
+
+namespace pallux::fonts {
+namespace {
+
+// Names programs ask for that Linux does not ship, listed when they stand in for a face.
+constexpr const char16_t* kCommonNames[] = {u"Arial",         u"Times New Roman", u"Courier New",
+                                            u"ＭＳ ゴシック", u"ＭＳ Ｐゴシック", u"ＭＳ 明朝",
+                                            u"ＭＳ Ｐ明朝",   u"MS Gothic",       u"MS PGothic",
+                                            u"MS Mincho",     u"MS PMincho",      u"MS UI Gothic"};
+
+bool HasLanguage(FcPattern* font, const char* lang) {
+  FcLangSet* langs = nullptr;
+  if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch) return false;
+  return FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) == FcLangEqual;
+}
+
+void Merge(FontFamily& into, const FontFamily& from) {
+  into.fixedPitch = into.fixedPitch || from.fixedPitch;
+  into.latin = into.latin || from.latin;
+  into.japanese = into.japanese || from.japanese;
+  into.simplifiedChinese = into.simplifiedChinese || from.simplifiedChinese;
+  into.traditionalChinese = into.traditionalChinese || from.traditionalChinese;
+  into.korean = into.korean || from.korean;
+}
+
+}  // namespace
+
+std::vector<FontFamily> ListFamilies() {
+  std::map<std::u16string, FontFamily> families;
+  {
+    std::lock_guard<std::mutex> guard(ConfigLock());
+    FcConfig* config = Config();
+    if (config == nullptr) return {};
+    Pattern pattern(FcPatternCreate());
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_LANG, nullptr);
+    FcFontSet* set = FcFontList(config, pattern.get(), objects);
+    FcObjectSetDestroy(objects);
+    for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+      FcPattern* font = set->fonts[i];
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch) continue;
+      FontFamily f;
+      f.name = base::utf8ToUtf16(reinterpret_cast<const char*>(family));
+      int spacing = FC_PROPORTIONAL;
+      FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+      f.fixedPitch = spacing == FC_MONO || spacing == FC_CHARCELL;
+      f.latin = HasLanguage(font, "en");
+      f.japanese = HasLanguage(font, "ja");
+      f.simplifiedChinese = HasLanguage(font, "zh-cn");
+      f.traditionalChinese = HasLanguage(font, "zh-tw");
+      f.korean = HasLanguage(font, "ko");
+      auto [at, added] = families.emplace(f.name, f);
+      if (!added) Merge(at->second, f);
+    }
+    if (set != nullptr) FcFontSetDestroy(set);
+  }
+  for (const char16_t* name : kCommonNames) {
+    FontRequest request;
+    request.faceName = name;
+    const auto face = MapFont(request);
+    if (!face || !face->standsIn) continue;
+    auto own = families.find(face->ownFamily);
+    FontFamily f = own != families.end() ? own->second : FontFamily{};
+    f.name = name;
+    families.emplace(f.name, f);
+  }
+  std::vector<FontFamily> out;
+  for (auto& [name, f] : families) out.push_back(std::move(f));
+  return out;
 }
 
 }  // namespace pallux::fonts

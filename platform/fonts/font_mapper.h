@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/wintypes.h"
 
@@ -36,5 +37,21 @@ struct MappedFace {
 // The face for the request; none only when fontconfig has no scalable face at all. A leading
 // "@" (vertical writing) is not part of the face looked up; the name kept is the one asked for.
 PALLUX_API std::optional<MappedFace> MapFont(const FontRequest& request);
+
+// An installed font family as the font enumeration reports it: its pitch and the scripts it has.
+struct FontFamily {
+  std::u16string name;
+  bool fixedPitch = false;
+  bool latin = false;
+  bool japanese = false;
+  bool simplifiedChinese = false;
+  bool traditionalChinese = false;
+  bool korean = false;
+};
+
+// Every scalable family once, sorted by name. The names programs commonly ask for that stand
+// in for an installed face (such as "Arial" or "ＭＳ ゴシック") are listed under those names too,
+// with the scripts of the face behind them.
+PALLUX_API std::vector<FontFamily> ListFamilies();
 
 }  // namespace pallux::fonts

@@ -7,6 +7,7 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -20,6 +21,8 @@ struct GlyphSource::Impl {
   FT_Face face = nullptr;
   FaceMetrics metrics;
   std::mutex lock;  // FreeType's face keeps one glyph slot
+  GlyphTransform transform;
+  bool bold = false;
 
   ~Impl() {
     if (face != nullptr) FT_Done_Face(face);
@@ -28,10 +31,25 @@ struct GlyphSource::Impl {
   // Loads the glyph scaled and transformed into the slot (outlines only: embedded bitmaps
   // would not follow the transform).
   bool Load(ULONG glyph) {
-    return glyph < static_cast<ULONG>(face->num_glyphs) &&
-           FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
-           face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+    if (glyph >= static_cast<ULONG>(face->num_glyphs) ||
+        FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+      return false;
+    if (bold) Embolden();
+    return true;
   }
+  // Widens the loaded outline; the advance grows by the same amount along its own direction.
+  void Embolden() {
+    FT_GlyphSlot slot = face->glyph;
+    const FT_Pos strength = std::max<FT_Pos>(64, face->size->metrics.y_ppem * 64 / 24);
+    if (slot->outline.n_points > 0) FT_Outline_Embolden(&slot->outline, strength);
+    const double length = std::hypot(double(slot->advance.x), double(slot->advance.y));
+    if (length > 0) {
+      slot->advance.x += static_cast<FT_Pos>(std::lround(strength * slot->advance.x / length));
+      slot->advance.y += static_cast<FT_Pos>(std::lround(strength * slot->advance.y / length));
+    }
+  }
+  void ApplyTransform(bool italic);
 };
 
 namespace {
@@ -144,10 +162,29 @@ std::unique_ptr<GlyphSource> GlyphSource::Open(const std::string& file, int inde
   if (m.xHeight == 0) m.xHeight = topOf(U'x');
   if (face->family_name != nullptr) m.familyName = base::utf8ToUtf16(face->family_name);
   if (face->style_name != nullptr) m.styleName = base::utf8ToUtf16(face->style_name);
+  impl->transform = t;
+  impl->ApplyTransform(false);
+  return std::unique_ptr<GlyphSource>(new GlyphSource(std::move(impl)));
+}
+
+void GlyphSource::Impl::ApplyTransform(bool italic) {
+  // The slant of simulated italic comes first, in the upright em: x grows with height
+  // (y downwards, so with -y).
+  constexpr double kSlant = 0.2126;  // about 12 degrees
+  GlyphTransform t = transform;
+  if (italic) {
+    t.m21 -= kSlant * transform.m11;
+    t.m22 -= kSlant * transform.m12;
+  }
   // Our transform has y downwards, FreeType's upwards: flip y on both sides.
   FT_Matrix matrix{ToFixed16(t.m11), ToFixed16(-t.m21), ToFixed16(-t.m12), ToFixed16(t.m22)};
   FT_Set_Transform(face, &matrix, nullptr);
-  return std::unique_ptr<GlyphSource>(new GlyphSource(std::move(impl)));
+}
+
+void GlyphSource::SetSimulation(bool bold, bool italic) {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->bold = bold;
+  impl_->ApplyTransform(italic);
 }
 
 const FaceMetrics& GlyphSource::Metrics() const {

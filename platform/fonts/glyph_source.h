@@ -83,6 +83,9 @@ class GlyphSource {
   PALLUX_API bool Glyph(ULONG glyph, GlyphMetrics* metrics) const;
   PALLUX_API bool Bitmap(ULONG glyph, GlyphBitmap* bitmap) const;
   PALLUX_API bool Outline(ULONG glyph, std::vector<OutlineFigure>* figures) const;
+  // Bold and italic the face does not have, drawn by the glyphs: bold widens every outline (and
+  // its advance) by a twenty-fourth of the em, italic slants the em before the transform.
+  PALLUX_API void SetSimulation(bool bold, bool italic);
 
  private:
   struct Impl;

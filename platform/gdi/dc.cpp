@@ -52,6 +52,8 @@ DeviceContext::DeviceContext(DcBackend& b) : backend(b) {
   state.brush = findObject(state.brushHandle)->brush;
   state.paletteHandle = stockObject(DEFAULT_PALETTE);
   state.palette = findObject(state.paletteHandle)->palette;
+  state.fontHandle = stockObject(SYSTEM_FONT);
+  state.font = findObject(state.fontHandle)->font;
 }
 
 BOOL DcBackend::blit(const engine::BlitCall&) {
@@ -61,6 +63,11 @@ BOOL DcBackend::blit(const engine::BlitCall&) {
 
 BOOL DcBackend::selectBitmap(const std::shared_ptr<Bitmap>&) {
   SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+BOOL DcBackend::text(const engine::TextCall&) {
+  SetLastError(ERROR_NOT_SUPPORTED);
   return FALSE;
 }
 
@@ -197,6 +204,11 @@ HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object) {
         dc.state.brushHandle = object;
         dc.state.brush = found->brush;
         return old;
+      case OBJ_FONT:
+        old = dc.state.fontHandle;
+        dc.state.fontHandle = object;
+        dc.state.font = found->font;
+        return old;
       case OBJ_BITMAP:
         // Bitmaps are selected into memory device contexts only.
         if (!dc.backend.selectBitmap(found->bitmap)) return nullptr;
@@ -217,6 +229,7 @@ HGDIOBJ WINAPI GetCurrentObject(HDC handle, UINT type) {
     if (type == OBJ_BRUSH) return dc.state.brushHandle;
     if (type == OBJ_BITMAP) return dc.state.bitmapHandle;
     if (type == OBJ_PAL) return dc.state.paletteHandle;
+    if (type == OBJ_FONT) return dc.state.fontHandle;
     return invalid<HGDIOBJ>(nullptr);
   });
 }

@@ -88,6 +88,10 @@ struct DcState {
   std::shared_ptr<const Palette> palette;
   int stretchBltMode = static_cast<int>(BLACKONWHITE);
   std::optional<COLORADJUSTMENT> colorAdjustment;  // none: the defaults (SetColorAdjustment)
+  HGDIOBJ fontHandle = nullptr;
+  std::shared_ptr<const Font> font;
+  UINT textAlign = 0;  // TA_ flags
+  int charExtra = 0;   // logical units added after every character
 };
 
 // What a device is, for the mapping modes and the "no clip" bounds.
@@ -96,6 +100,13 @@ struct DeviceInfo {
   LONG height = 1;
   LONG dpiX = 96;
   LONG dpiY = 96;
+};
+
+// A font the device has itself (a printer's resident fonts): its logical font and metrics in
+// device units.
+struct DeviceFontFace {
+  LOGFONTW log{};
+  TEXTMETRICW metrics{};
 };
 
 // The back end of a device context: draws calls already in device space.
@@ -113,6 +124,11 @@ class PALLUX_API DcBackend {
   // SelectObject of a bitmap: memory device contexts take it (their surface from then on, read
   // from DcState::bitmap); the others refuse, and SelectObject fails.
   virtual BOOL selectBitmap(const std::shared_ptr<Bitmap>& bitmap);
+  // Text already laid out in device space. A back end that cannot draw text declines (FALSE,
+  // ERROR_NOT_SUPPORTED).
+  virtual BOOL text(const engine::TextCall& call);
+  // The device's own fonts, for the font enumeration (none by default).
+  virtual std::vector<DeviceFontFace> deviceFonts() const { return {}; }
 };
 
 // A device context: its state, its saved states and its back end. Calls on one device context

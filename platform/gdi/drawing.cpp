@@ -6,6 +6,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/gdi/device_calls.h"
 #include "platform/gdi/figures.h"
+#include "platform/gdi/screen_dc.h"
 
 using namespace pallux::gdi;
 using pallux::engine::DrawOp;
@@ -274,6 +275,7 @@ BOOL WINAPI Chord(HDC dc, int left, int top, int right, int bottom, int xs, int 
 namespace {
 
 std::shared_ptr<const Brush> brushOf(HBRUSH handle) {
+  if (auto system = systemColorBrush(handle)) return system;
   auto object = findObject(reinterpret_cast<HGDIOBJ>(handle));
   if (!object || object->type != OBJ_BRUSH) {
     SetLastError(ERROR_INVALID_HANDLE);

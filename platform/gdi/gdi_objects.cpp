@@ -6,18 +6,22 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/text_fonts.h"
 
 namespace pallux::gdi {
 
 namespace {
 
+// The object table and the stock objects are never destroyed: objects that programs keep in
+// their own statics are deleted during exit, after this file's statics would be gone.
 pallux::base::HandleTable<GdiObject>& objects() {
-  static pallux::base::HandleTable<GdiObject> table(0x54000000u);
-  return table;
+  static auto* table = new pallux::base::HandleTable<GdiObject>(0x54000000u);
+  return *table;
 }
 
 std::uint32_t handleValue(const void* handle) {
@@ -231,7 +235,7 @@ HRGN newRegion(const QRegion& region) {
 }
 
 HGDIOBJ stockObject(int index) {
-  static const std::vector<HGDIOBJ> stock = [] {
+  static const std::vector<HGDIOBJ>& stock = *new std::vector<HGDIOBJ>([] {
     std::vector<HGDIOBJ> out(DC_PEN + 1, nullptr);
     auto add = [&](int at, std::shared_ptr<GdiObject> object) {
       object->stock = true;
@@ -279,8 +283,30 @@ HGDIOBJ stockObject(int index) {
     }
     brush(DC_BRUSH, BS_SOLID, RGB(255, 255, 255));
     pen(DC_PEN, PS_SOLID, RGB(0, 0, 0));
+    // The stock fonts: the faces programs know them by, at their usual screen sizes.
+    auto font = [&](int at, LONG height, LONG weight, BYTE charSet, BYTE pitch,
+                    std::u16string_view face) {
+      LOGFONTW log{};
+      log.lfHeight = height;
+      log.lfWeight = weight;
+      log.lfCharSet = charSet;
+      log.lfPitchAndFamily = pitch;
+      face.copy(reinterpret_cast<char16_t*>(log.lfFaceName), LF_FACESIZE - 1);
+      auto object = std::make_shared<GdiObject>();
+      object->type = OBJ_FONT;
+      object->font = std::make_shared<const Font>(Font{log});
+      add(at, object);
+    };
+    font(OEM_FIXED_FONT, 12, FW_NORMAL, OEM_CHARSET, FIXED_PITCH | FF_MODERN, u"Terminal");
+    font(ANSI_FIXED_FONT, 12, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, u"Courier");
+    font(ANSI_VAR_FONT, 12, FW_NORMAL, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, u"MS Sans Serif");
+    font(SYSTEM_FONT, 16, FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, u"System");
+    font(DEVICE_DEFAULT_FONT, 16, FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, u"System");
+    font(SYSTEM_FIXED_FONT, 15, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, u"Fixedsys");
+    font(DEFAULT_GUI_FONT, -11, FW_NORMAL, DEFAULT_CHARSET, VARIABLE_PITCH | FF_SWISS,
+         u"MS Shell Dlg");
     return out;
-  }();
+  }());
   if (index < 0 || index >= static_cast<int>(stock.size())) return nullptr;
   return stock[static_cast<std::size_t>(index)];
 }
@@ -502,6 +528,8 @@ int WINAPI GetObjectW(HGDIOBJ handle, int cb, LPVOID buffer) {
       const WORD count = static_cast<WORD>(object->palette->entries.size());
       return copyOut(count, sizeof count, cb, buffer);
     }
+    case OBJ_FONT:
+      return copyOut(object->font->log, sizeof(LOGFONTW), cb, buffer);
     default:
       SetLastError(ERROR_INVALID_HANDLE);
       return 0;
@@ -509,5 +537,8 @@ int WINAPI GetObjectW(HGDIOBJ handle, int cb, LPVOID buffer) {
 }
 
 int WINAPI GetObjectA(HGDIOBJ handle, int cb, LPVOID buffer) {
+  auto object = findObject(handle);
+  if (object && object->type == OBJ_FONT)
+    return copyOut(ansiLogFont(object->font->log), sizeof(LOGFONTA), cb, buffer);
   return GetObjectW(handle, cb, buffer);
 }

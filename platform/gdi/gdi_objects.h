@@ -83,14 +83,20 @@ struct Palette {
   std::vector<PALETTEENTRY> entries;
 };
 
+// A logical font: what CreateFontIndirect was given, the face name cut and terminated.
+struct Font {
+  LOGFONTW log{};
+};
+
 struct GdiObject {
-  DWORD type = 0;  // OBJ_PEN, OBJ_EXTPEN, OBJ_BRUSH, OBJ_BITMAP, OBJ_REGION, OBJ_PAL
+  DWORD type = 0;  // OBJ_PEN, OBJ_EXTPEN, OBJ_BRUSH, OBJ_BITMAP, OBJ_REGION, OBJ_PAL, OBJ_FONT
   bool stock = false;
   std::shared_ptr<const Pen> pen;
   std::shared_ptr<const Brush> brush;
   std::shared_ptr<Bitmap> bitmap;  // its bits change (SetDIBits, drawing, a section's caller)
   QRegion region;                  // under regionMutex()
   std::shared_ptr<const Palette> palette;
+  std::shared_ptr<const Font> font;
 };
 
 // The object a handle names, or null.
@@ -105,5 +111,10 @@ HRGN newRegion(const QRegion& region);
 
 // The stock objects a new device context selects.
 HGDIOBJ stockObject(int index);
+
+// A font handle for the logical font (the face name cut to its field and terminated).
+HFONT newFont(const LOGFONTW& log);
+// The logical font a font handle names; false (ERROR_INVALID_HANDLE set) when it names none.
+PALLUX_API bool logFontOf(HFONT font, LOGFONTW& out);
 
 }  // namespace pallux::gdi

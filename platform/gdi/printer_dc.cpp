@@ -2,6 +2,7 @@
 // through the driver interface the way the graphics engine does; the document and page calls
 // become the driver's entry points and a raw spooler job. Drawing calls reach the engine with
 // the driver's surface, which hands them to the driver or renders them itself.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/strings.h"
+#include "platform/engine/ddi_text.h"
 #include "platform/engine/engine_draw.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/gdi/dc.h"
@@ -169,11 +171,73 @@ struct PrinterDc final : pallux::gdi::DeviceContext, pallux::gdi::DcBackend {
     return pallux::engine::blitOnSurface(current.so, call);
   }
 
+  BOOL text(const pallux::engine::TextCall& call) override {
+    if (!pageOpen) return notOnPage();
+    return pallux::engine::textOnSurface(current.so, call);
+  }
+
+  std::vector<pallux::gdi::DeviceFontFace> deviceFonts() const override;
+
   static BOOL notOnPage() {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
 };
+
+// A name in a driver's font record: at its offset, within the record's size, cut and terminated.
+std::u16string ifiName(const IFIMETRICS* ifi, PTRDIFF offset) {
+  if (offset < static_cast<PTRDIFF>(sizeof(IFIMETRICS)) || offset % 2 != 0 ||
+      static_cast<ULONG>(offset) >= ifi->cjThis)
+    return {};
+  const auto* bytes = reinterpret_cast<const BYTE*>(ifi) + offset;
+  const std::size_t room = (ifi->cjThis - static_cast<ULONG>(offset)) / 2;
+  std::u16string name;
+  for (std::size_t i = 0; i < room; ++i) {
+    char16_t c;
+    std::memcpy(&c, bytes + 2 * i, 2);
+    if (c == 0) return name;
+    name += c;
+  }
+  return {};  // no terminator within the record
+}
+
+// The device's own fonts, as the driver describes them (DEVINFO.cFonts faces of DrvQueryFont),
+// in font units.
+std::vector<pallux::gdi::DeviceFontFace> PrinterDc::deviceFonts() const {
+  constexpr ULONG kMaxDeviceFonts = 4096;
+  std::vector<pallux::gdi::DeviceFontFace> out;
+  auto query = driver->entry<PFN_DrvQueryFont>(INDEX_DrvQueryFont);
+  if (query == nullptr) return out;
+  for (ULONG face = 1; face <= std::min(current.devinfo.cFonts, kMaxDeviceFonts); ++face) {
+    ULONG_PTR id = 0;
+    const IFIMETRICS* ifi = query(current.pdev, 0, face, &id);
+    if (ifi == nullptr || ifi->cjThis < sizeof(IFIMETRICS)) continue;
+    const std::u16string name = ifiName(ifi, ifi->dpwszFamilyName);
+    if (name.empty()) continue;
+    pallux::gdi::DeviceFontFace f;
+    name.substr(0, LF_FACESIZE - 1).copy(f.log.lfFaceName, LF_FACESIZE - 1);
+    f.log.lfCharSet = ifi->jWinCharSet;
+    f.log.lfPitchAndFamily = ifi->jWinPitchAndFamily;
+    f.log.lfWeight = ifi->usWinWeight;
+    f.log.lfItalic = (ifi->fsSelection & FM_SEL_ITALIC) != 0 ? 1 : 0;
+    TEXTMETRICW& tm = f.metrics;
+    tm.tmAscent = ifi->fwdWinAscender;
+    tm.tmDescent = ifi->fwdWinDescender;
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - ifi->fwdUnitsPerEm);
+    tm.tmAveCharWidth = ifi->fwdAveCharWidth;
+    tm.tmMaxCharWidth = ifi->fwdMaxCharInc;
+    tm.tmWeight = ifi->usWinWeight;
+    tm.tmItalic = f.log.lfItalic;
+    // The low bit set means a variable pitch.
+    tm.tmPitchAndFamily =
+        static_cast<BYTE>((ifi->jWinPitchAndFamily & 0xF0) | TMPF_DEVICE |
+                          ((ifi->jWinPitchAndFamily & 0x03) == FIXED_PITCH ? 0 : TMPF_FIXED_PITCH));
+    tm.tmCharSet = ifi->jWinCharSet;
+    out.push_back(f);
+  }
+  return out;
+}
 
 // The printer device context of a handle, locked for one call (calls on one context run one at
 // a time, as the driver expects). Null when the handle names none, or a context of another kind.
@@ -215,6 +279,8 @@ void printerDevmode(HANDLE printer, std::vector<BYTE>& out) {
 }
 
 void disablePdev(const DriverModule& driver, Pdev& pdev) {
+  // The driver frees what it kept of the fonts while its PDEV is still there.
+  if (pdev.hdev != nullptr) pallux::engine::releaseDeviceFonts(pdev.hdev);
   if (pdev.so != nullptr) EngUnlockSurface(pdev.so);
   if (pdev.surface != nullptr)
     driver.entry<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(pdev.pdev);

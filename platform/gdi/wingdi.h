@@ -127,6 +127,9 @@ PALLUX_EXPORT HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR outpu
                                    const DEVMODEW* initData);
 PALLUX_EXPORT HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output,
                                    const void* initData /* DEVMODEA */);
+// A memory device context drawing on its own bitmap (one monochrome pixel until a bitmap is
+// selected); `dc` may be null (the screen). Null when `dc` names no device context.
+PALLUX_EXPORT HDC WINAPI CreateCompatibleDC(HDC dc);
 // Ends a document still open (as AbortDoc), then disables the driver's device context.
 PALLUX_EXPORT BOOL WINAPI DeleteDC(HDC dc);
 // Swaps in a new driver device context built from the settings, carrying the job over.
@@ -665,3 +668,256 @@ PALLUX_EXPORT BOOL WINAPI GetColorAdjustment(HDC dc, COLORADJUSTMENT* adjustment
 PALLUX_EXPORT COLORREF WINAPI GetPixel(HDC dc, int x, int y);
 // The colour set, or CLR_INVALID (-1) on failure.
 PALLUX_EXPORT COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
+
+// Text: logical fonts, text state, metrics, measuring and drawing. A font's height is in
+// logical units: negative for the em height, positive for the cell height (em plus internal
+// leading), 0 for the default size. Escapements are tenths of a degree counterclockwise on the
+// device.
+
+// Logical font, ANSI face name: 60 bytes.
+using LPINT = INT*;
+
+struct LOGFONTA {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  CHAR lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONTA) == 60);
+
+struct TEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+static_assert(sizeof(TEXTMETRICW) == 60);
+
+struct TEXTMETRICA {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  BYTE tmFirstChar;
+  BYTE tmLastChar;
+  BYTE tmDefaultChar;
+  BYTE tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+static_assert(sizeof(TEXTMETRICA) == 56);
+
+// The metrics EnumFontFamiliesEx hands its callback: the text metrics and the font signature.
+struct FONTSIGNATURE {
+  DWORD fsUsb[4];
+  DWORD fsCsb[2];
+};
+struct NEWTEXTMETRICW {
+  TEXTMETRICW tm;
+  DWORD ntmFlags;
+  UINT ntmSizeEM;
+  UINT ntmCellHeight;
+  UINT ntmAvgWidth;
+};
+struct NEWTEXTMETRICEXW {
+  NEWTEXTMETRICW ntmTm;
+  FONTSIGNATURE ntmFontSig;
+};
+struct NEWTEXTMETRICA {
+  TEXTMETRICA tm;
+  DWORD ntmFlags;
+  UINT ntmSizeEM;
+  UINT ntmCellHeight;
+  UINT ntmAvgWidth;
+};
+struct NEWTEXTMETRICEXA {
+  NEWTEXTMETRICA ntmTm;
+  FONTSIGNATURE ntmFontSig;
+};
+
+constexpr int LF_FULLFACESIZE = 64;
+struct ENUMLOGFONTEXW {
+  LOGFONTW elfLogFont;
+  WCHAR elfFullName[LF_FULLFACESIZE];
+  WCHAR elfStyle[LF_FACESIZE];
+  WCHAR elfScript[LF_FACESIZE];
+};
+struct ENUMLOGFONTEXA {
+  LOGFONTA elfLogFont;
+  BYTE elfFullName[LF_FULLFACESIZE];
+  BYTE elfStyle[LF_FACESIZE];
+  BYTE elfScript[LF_FACESIZE];
+};
+
+// Font types EnumFontFamiliesEx reports.
+constexpr DWORD RASTER_FONTTYPE = 0x0001;
+constexpr DWORD DEVICE_FONTTYPE = 0x0002;
+constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+
+using FONTENUMPROCW = int(CALLBACK*)(const LOGFONTW* font, const TEXTMETRICW* metrics,
+                                     DWORD fontType, LPARAM param);
+using FONTENUMPROCA = int(CALLBACK*)(const LOGFONTA* font, const TEXTMETRICA* metrics,
+                                     DWORD fontType, LPARAM param);
+
+constexpr DWORD OBJ_FONT = 6;
+
+// Stock fonts (GetStockObject).
+constexpr int OEM_FIXED_FONT = 10;
+constexpr int ANSI_FIXED_FONT = 11;
+constexpr int ANSI_VAR_FONT = 12;
+constexpr int SYSTEM_FONT = 13;
+constexpr int DEVICE_DEFAULT_FONT = 14;
+constexpr int SYSTEM_FIXED_FONT = 16;
+constexpr int DEFAULT_GUI_FONT = 17;
+
+constexpr LONG FW_DONTCARE = 0;
+constexpr LONG FW_THIN = 100;
+constexpr LONG FW_LIGHT = 300;
+constexpr LONG FW_MEDIUM = 500;
+constexpr LONG FW_SEMIBOLD = 600;
+constexpr LONG FW_HEAVY = 900;
+constexpr BYTE DEFAULT_PITCH = 0x00;
+constexpr BYTE FF_DONTCARE = 0x00;
+constexpr BYTE FF_SCRIPT = 0x40;
+constexpr BYTE FF_DECORATIVE = 0x50;
+constexpr BYTE OUT_DEFAULT_PRECIS = 0;
+constexpr BYTE CLIP_DEFAULT_PRECIS = 0;
+constexpr BYTE DEFAULT_QUALITY = 0;
+// TEXTMETRIC.tmPitchAndFamily: the low bit set means a variable pitch; the vector and TrueType
+// bits say what the font is.
+constexpr BYTE TMPF_FIXED_PITCH = 0x01;
+constexpr BYTE TMPF_VECTOR = 0x02;
+constexpr BYTE TMPF_TRUETYPE = 0x04;
+constexpr BYTE TMPF_DEVICE = 0x08;
+
+// Text alignment (SetTextAlign).
+constexpr UINT TA_NOUPDATECP = 0;
+constexpr UINT TA_UPDATECP = 1;
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
+constexpr UINT TA_RTLREADING = 256;
+constexpr UINT TA_MASK = TA_BASELINE | TA_CENTER | TA_UPDATECP | TA_RTLREADING;
+
+// ExtTextOut options.
+constexpr UINT ETO_OPAQUE = 0x0002;
+constexpr UINT ETO_CLIPPED = 0x0004;
+constexpr UINT ETO_GLYPH_INDEX = 0x0010;
+constexpr UINT ETO_RTLREADING = 0x0080;
+constexpr UINT ETO_IGNORELANGUAGE = 0x1000;
+constexpr UINT ETO_PDY = 0x2000;
+
+// DrawText formats.
+constexpr UINT DT_TOP = 0x00000000;
+constexpr UINT DT_LEFT = 0x00000000;
+constexpr UINT DT_CENTER = 0x00000001;
+constexpr UINT DT_RIGHT = 0x00000002;
+constexpr UINT DT_VCENTER = 0x00000004;
+constexpr UINT DT_BOTTOM = 0x00000008;
+constexpr UINT DT_WORDBREAK = 0x00000010;
+constexpr UINT DT_SINGLELINE = 0x00000020;
+constexpr UINT DT_EXPANDTABS = 0x00000040;
+constexpr UINT DT_TABSTOP = 0x00000080;
+constexpr UINT DT_NOCLIP = 0x00000100;
+constexpr UINT DT_EXTERNALLEADING = 0x00000200;
+constexpr UINT DT_CALCRECT = 0x00000400;
+constexpr UINT DT_NOPREFIX = 0x00000800;
+constexpr UINT DT_INTERNAL = 0x00001000;
+constexpr UINT DT_EDITCONTROL = 0x00002000;
+constexpr UINT DT_PATH_ELLIPSIS = 0x00004000;
+constexpr UINT DT_END_ELLIPSIS = 0x00008000;
+constexpr UINT DT_MODIFYSTRING = 0x00010000;
+constexpr UINT DT_RTLREADING = 0x00020000;
+constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
+constexpr UINT DT_HIDEPREFIX = 0x00100000;
+
+// Fonts.
+PALLUX_EXPORT HFONT WINAPI CreateFontIndirectW(const LOGFONTW* font);
+PALLUX_EXPORT HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font);
+PALLUX_EXPORT HFONT WINAPI CreateFontW(int height, int width, int escapement, int orientation,
+                                       int weight, DWORD italic, DWORD underline, DWORD strikeOut,
+                                       DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                                       DWORD quality, DWORD pitchAndFamily, LPCWSTR face);
+PALLUX_EXPORT HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
+                                       int weight, DWORD italic, DWORD underline, DWORD strikeOut,
+                                       DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                                       DWORD quality, DWORD pitchAndFamily, LPCSTR face);
+// Families of the device context's device: the installed faces (and the names that stand in
+// for common faces) on every device context, and a printer's own device fonts on its device
+// context. The callback's last answer, or 1 when nothing matched.
+PALLUX_EXPORT int WINAPI EnumFontFamiliesExW(HDC dc, const LOGFONTW* font, FONTENUMPROCW proc,
+                                             LPARAM param, DWORD flags);
+PALLUX_EXPORT int WINAPI EnumFontFamiliesExA(HDC dc, const LOGFONTA* font, FONTENUMPROCA proc,
+                                             LPARAM param, DWORD flags);
+
+// Text state.
+PALLUX_EXPORT UINT WINAPI SetTextAlign(HDC dc, UINT align);
+PALLUX_EXPORT UINT WINAPI GetTextAlign(HDC dc);
+PALLUX_EXPORT int WINAPI SetTextCharacterExtra(HDC dc, int extra);
+PALLUX_EXPORT int WINAPI GetTextCharacterExtra(HDC dc);
+
+// Metrics and measuring (logical units).
+PALLUX_EXPORT BOOL WINAPI GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
+PALLUX_EXPORT BOOL WINAPI GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
+PALLUX_EXPORT int WINAPI GetTextFaceW(HDC dc, int count, LPWSTR face);
+PALLUX_EXPORT int WINAPI GetTextFaceA(HDC dc, int count, LPSTR face);
+PALLUX_EXPORT BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
+PALLUX_EXPORT BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);
+// How many characters fit in maxExtent (when fit is given) and the extent of each prefix.
+PALLUX_EXPORT BOOL WINAPI GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent,
+                                                LPINT fit, LPINT dx, SIZE* size);
+PALLUX_EXPORT BOOL WINAPI GetTextExtentExPointA(HDC dc, LPCSTR text, int count, int maxExtent,
+                                                LPINT fit, LPINT dx, SIZE* size);
+PALLUX_EXPORT BOOL WINAPI GetCharWidth32W(HDC dc, UINT first, UINT last, LPINT widths);
+PALLUX_EXPORT BOOL WINAPI GetCharWidth32A(HDC dc, UINT first, UINT last, LPINT widths);
+
+// Drawing text.
+PALLUX_EXPORT BOOL WINAPI TextOutW(HDC dc, int x, int y, LPCWSTR text, int count);
+PALLUX_EXPORT BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
+PALLUX_EXPORT BOOL WINAPI ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect,
+                                      LPCWSTR text, UINT count, const INT* dx);
+PALLUX_EXPORT BOOL WINAPI ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect,
+                                      LPCSTR text, UINT count, const INT* dx);
+// The height of the text drawn (logical units), 0 on failure. A count of -1 takes the text up
+// to its terminating zero.
+PALLUX_EXPORT int WINAPI DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
+PALLUX_EXPORT int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);

@@ -92,10 +92,18 @@ int insert(HWND hwnd, QComboBox* combo, int at, LPARAM value) {
   auto* state = controlState<ComboState>(hwnd);
   QString text = hasStrings(style) ? toQString(textParam(value)) : QString();
   if (at < 0) {
-    at = (style & CBS_SORT) && hasStrings(style)
-             ? sortedPosition(
-                   combo->count(), [&](int i) { return combo->itemText(i); }, text)
-             : combo->count();
+    if (!(style & CBS_SORT))
+      at = combo->count();
+    else if (hasStrings(style))
+      at = sortedPosition(
+          combo->count(), [&](int i) { return combo->itemText(i); }, text);
+    else
+      at = comparedPosition(
+          hwnd, ODT_COMBOBOX, combo->count(),
+          [&](int i) {
+            return static_cast<ULONG_PTR>(combo->itemData(i, kItemDataRole).toLongLong());
+          },
+          static_cast<ULONG_PTR>(value));
   }
   MuteNotifications mute(hwnd);
   combo->insertItem(at, text);

@@ -129,36 +129,37 @@ BOOL WINAPI ImageList_Remove(HIMAGELIST handle, int index) {
 
 BOOL WINAPI ImageList_Draw(HIMAGELIST handle, int index, HDC dc, int x, int y, UINT style) {
   auto list = find(handle);
-  QPainter* painter = pallux::ui::painterOfDc(dc);
-  if (!list || index < 0 || index >= static_cast<int>(list->images.size()) || painter == nullptr)
-    return FALSE;
+  if (!list || index < 0 || index >= static_cast<int>(list->images.size())) return FALSE;
   const QImage& image = list->images[static_cast<std::size_t>(index)];
-  QRect target(x, y, list->cx, list->cy);
+  QImage out;
   if (style & ILD_MASK) {
     // The mask: black where the image is, white where it is transparent.
-    QImage mask(image.size(), QImage::Format_RGB32);
+    out = QImage(image.size(), QImage::Format_RGB32);
     for (int yy = 0; yy < image.height(); ++yy)
       for (int xx = 0; xx < image.width(); ++xx)
-        mask.setPixel(xx, yy, qAlpha(image.pixel(xx, yy)) > 0 ? 0xFF000000u : 0xFFFFFFFFu);
-    painter->drawImage(target, mask);
-    return TRUE;
+        out.setPixel(xx, yy, qAlpha(image.pixel(xx, yy)) > 0 ? 0xFF000000u : 0xFFFFFFFFu);
+  } else {
+    out = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+    if (!(style & ILD_TRANSPARENT) && list->background != CLR_NONE)
+      out.fill(QColor(GetRValue(list->background), GetGValue(list->background),
+                      GetBValue(list->background)));
+    else
+      out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, image);
+    if (style & (ILD_SELECTED | ILD_FOCUS)) {
+      // Selected images are blended half, focused a quarter, with the highlight colour.
+      QImage tint = image;
+      QPainter p(&tint);
+      p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+      QColor highlight = sysColor(COLOR_HIGHLIGHT);
+      highlight.setAlphaF((style & ILD_SELECTED) ? 0.5 : 0.25);
+      p.fillRect(tint.rect(), highlight);
+      p.end();
+      painter.drawImage(0, 0, tint);
+    }
   }
-  if (!(style & ILD_TRANSPARENT) && list->background != CLR_NONE)
-    painter->fillRect(target, QColor(GetRValue(list->background), GetGValue(list->background),
-                                     GetBValue(list->background)));
-  painter->drawImage(target, image);
-  if (style & (ILD_SELECTED | ILD_FOCUS)) {
-    // Selected images are blended half, focused a quarter, with the highlight colour.
-    QImage tint = image;
-    QPainter p(&tint);
-    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-    QColor highlight = sysColor(COLOR_HIGHLIGHT);
-    highlight.setAlphaF((style & ILD_SELECTED) ? 0.5 : 0.25);
-    p.fillRect(tint.rect(), highlight);
-    p.end();
-    painter->drawImage(target, tint);
-  }
-  return TRUE;
+  return pallux::ui::drawImageOnDc(dc, x, y, list->cx, list->cy, out) ? TRUE : FALSE;
 }
 
 BOOL WINAPI ImageList_GetIconSize(HIMAGELIST handle, int* cx, int* cy) {

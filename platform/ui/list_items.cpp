@@ -25,6 +25,20 @@ int sortedPosition(int count, const std::function<QString(int)>& textAt, const Q
   return i;
 }
 
+int comparedPosition(HWND control, UINT type, int count,
+                     const std::function<ULONG_PTR(int)>& dataAt, ULONG_PTR data) {
+  HWND parent = GetParent(control);
+  if (parent == nullptr) return count;
+  const auto id = static_cast<UINT>(GetDlgCtrlID(control));
+  int i = 0;
+  for (; i < count; ++i) {
+    COMPAREITEMSTRUCT c{type,      id, control, static_cast<UINT>(-1), data, static_cast<UINT>(i),
+                        dataAt(i), 0};
+    if (SendMessageA(parent, WM_COMPAREITEM, id, reinterpret_cast<LPARAM>(&c)) < 0) break;
+  }
+  return i;
+}
+
 void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
   UINT state = 0;

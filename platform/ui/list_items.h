@@ -20,6 +20,11 @@ int findItem(int count, const std::function<QString(int)>& textAt, int start, co
 // Where a text goes in a sorted list: after every item that sorts before it or equal to it.
 int sortedPosition(int count, const std::function<QString(int)>& textAt, const QString& text);
 
+// Where an item goes in a sorted owner-drawn list without strings: after every item the parent
+// (asked by WM_COMPAREITEM) does not put after it.
+int comparedPosition(HWND control, UINT type, int count,
+                     const std::function<ULONG_PTR(int)>& dataAt, ULONG_PTR data);
+
 // Draws items by WM_DRAWITEM to the control's parent; the height of an item is its height role,
 // else the fixed height given.
 class OwnerDrawDelegate final : public QAbstractItemDelegate {

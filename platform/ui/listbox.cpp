@@ -60,10 +60,18 @@ int insert(HWND hwnd, QListWidget* list, int at, LPARAM value) {
     item->setData(kItemDataRole, static_cast<qlonglong>(value));
   }
   if (at < 0) {
-    at = (style & LBS_SORT) && hasStrings(style)
-             ? sortedPosition(
-                   list->count(), [&](int i) { return textAt(list, i); }, item->text())
-             : list->count();
+    if (!(style & LBS_SORT))
+      at = list->count();
+    else if (hasStrings(style))
+      at = sortedPosition(
+          list->count(), [&](int i) { return textAt(list, i); }, item->text());
+    else
+      at = comparedPosition(
+          hwnd, ODT_LISTBOX, list->count(),
+          [&](int i) {
+            return static_cast<ULONG_PTR>(list->item(i)->data(kItemDataRole).toLongLong());
+          },
+          static_cast<ULONG_PTR>(value));
   }
   MuteNotifications mute(hwnd);
   list->insertItem(at, item);

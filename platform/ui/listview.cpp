@@ -1,10 +1,12 @@
 // The list view common control in report style over QTreeWidget: columns, items with sub-item
 // texts, data, images and states (several selected, one focused), label editing, sorting by the
 // program's comparison; LVN_* and NM_* notifications through WM_NOTIFY.
+#include <QApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "platform/base/codepage.h"
@@ -31,6 +33,8 @@ struct ListViewState final : ControlState {
   HWND editor = nullptr;
   int editing = -1;
   WNDPROC editorProc = nullptr;
+  QTreeWidgetItem* focusedAtPress = nullptr;  // the focused item when the mouse went down
+  int presses = 0;                            // mouse presses on the items so far
 };
 
 QTreeWidget* treeOf(HWND hwnd) {
@@ -384,6 +388,45 @@ void activate(HWND hwnd, QTreeWidgetItem* it, int column, UINT code) {
   notifyParent(hwnd, &nm.hdr, code);
 }
 
+// Remembers which item had the focus when the mouse went down on the list.
+class PressWatcher : public QObject {
+ public:
+  PressWatcher(HWND hwnd, QObject* parent) : QObject(parent), hwnd_(hwnd) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if (!press && event->type() != QEvent::MouseButtonDblClick) return false;
+    auto* s = controlState<ListViewState>(hwnd_);
+    QTreeWidget* tree = treeOf(hwnd_);
+    if (s == nullptr || tree == nullptr) return false;
+    ++s->presses;
+    if (press) s->focusedAtPress = tree->currentItem();
+    return false;
+  }
+
+ private:
+  HWND hwnd_;
+};
+
+// With LVS_EDITLABELS, a click on the label of the item that already had the focus starts
+// editing it once the double-click time has passed without a second click.
+void clickToEdit(HWND hwnd, QTreeWidgetItem* it, int column) {
+  auto* s = controlState<ListViewState>(hwnd);
+  QTreeWidget* tree = treeOf(hwnd);
+  if (s == nullptr || tree == nullptr || it == nullptr || column != 0) return;
+  const bool again = s->focusedAtPress == it;
+  s->focusedAtPress = nullptr;
+  if (!again || !(GetWindowLongPtrA(hwnd, GWL_STYLE) & LVS_EDITLABELS)) return;
+  const int index = tree->indexOfTopLevelItem(it);
+  const int presses = s->presses;
+  QTimer::singleShot(QApplication::doubleClickInterval(), tree, [hwnd, index, presses] {
+    // A double click in the meantime opens the item instead.
+    auto* now = controlState<ListViewState>(hwnd);
+    if (now != nullptr && now->presses == presses) editLabel(hwnd, index);
+  });
+}
+
 }  // namespace
 
 QWidget* makeListViewWidget(HWND hwnd, DWORD style, QWidget* parent) {
@@ -418,8 +461,11 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree,
                        [hwnd] { syncFromQt(hwnd); });
       QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [hwnd] { syncFromQt(hwnd); });
-      QObject::connect(tree, &QTreeWidget::itemClicked, tree,
-                       [hwnd](QTreeWidgetItem* it, int c) { activate(hwnd, it, c, NM_CLICK); });
+      QObject::connect(tree, &QTreeWidget::itemClicked, tree, [hwnd](QTreeWidgetItem* it, int c) {
+        activate(hwnd, it, c, NM_CLICK);
+        clickToEdit(hwnd, it, c);
+      });
+      tree->viewport()->installEventFilter(new PressWatcher(hwnd, tree));
       QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree,
                        [hwnd](QTreeWidgetItem* it, int c) { activate(hwnd, it, c, NM_DBLCLK); });
       QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree, [hwnd](int c) {

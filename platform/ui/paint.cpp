@@ -6,10 +6,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QScreen>
 #include <QWidget>
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/base/lasterror.h"
 #include "platform/ui/ui_internal.h"
@@ -34,6 +37,22 @@ struct ScreenDc {
 base::HandleTable<ScreenDc>& screenDcs() {
   static base::HandleTable<ScreenDc> table(0x00DC0001);
   return table;
+}
+
+// GetDC contexts of windows with a widget record their drawing; ReleaseDC hands the recording
+// to the window, which shows it over its next paint.
+struct WindowDcRecord {
+  HWND hwnd;
+  QPicture picture;
+  QPainter painter;
+};
+std::mutex& recordsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<HDC, std::unique_ptr<WindowDcRecord>>& records() {
+  static std::map<HDC, std::unique_ptr<WindowDcRecord>> map;
+  return map;
 }
 
 // Fonts the window layer makes itself (dialog fonts).
@@ -104,11 +123,7 @@ QColor sysColor(int index) {
 }
 
 QColor brushColor(HBRUSH brush, QColor fallback) {
-  auto v = reinterpret_cast<std::uintptr_t>(brush);
-  if (v >= 1 && v <= static_cast<std::uintptr_t>(kSysColorCount))  // COLOR_* + 1
-    return sysColor(static_cast<int>(v - 1));
-  if (v >= kSysBrushBase && v < kSysBrushBase + kSysColorCount)
-    return sysColor(static_cast<int>(v - kSysBrushBase));
+  if (int index = 0; pallux::ui::sysColorOfBrush(brush, &index)) return sysColor(index);
   COLORREF c = 0;
   if (const ScreenGdi* g = gdi.load();
       g != nullptr && g->brushColor != nullptr && g->brushColor(brush, &c))
@@ -137,6 +152,12 @@ void paintCycle(HWND hwnd, QWidget* widget, const QRect& area) {
   paints.push_back(&scope);
   SendMessageA(hwnd, WM_PAINT, 0, 0);
   paints.pop_back();
+  // What was drawn through GetDC stays over the window's own painting until it is invalidated.
+  window = findWindow(hwnd);
+  if (window && !window->overlays.empty() && widget != nullptr) {
+    QPainter painter(widget);
+    for (const QPicture& picture : window->overlays) painter.drawPicture(0, 0, picture);
+  }
 }
 
 void sendDrawItem(HWND control, QPainter* painter, DRAWITEMSTRUCT item) {
@@ -145,6 +166,10 @@ void sendDrawItem(HWND control, QPainter* painter, DRAWITEMSTRUCT item) {
   item.CtlID = static_cast<UINT>(GetDlgCtrlID(control));
   item.hwndItem = control;
   item.hDC = makeDc(painter, widgetOf(control));
+  // The item is drawn in the control's font, as the control shows its own text.
+  if (const ScreenGdi* g = gdi.load(); g != nullptr && g->selectFont != nullptr)
+    if (auto window = findWindow(control); window && window->font != nullptr)
+      g->selectFont(item.hDC, window->font, fontOf(window->font));
   SendMessageA(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
   releaseDc(item.hDC);
 }
@@ -193,6 +218,12 @@ QPainter* painterOfDc(HDC dc) {
   return own ? own->painter : nullptr;
 }
 
+bool drawImageOnDc(HDC dc, int x, int y, int cx, int cy, const QImage& image) {
+  const ScreenGdi* g = gdi.load();
+  if (g == nullptr || g->drawImage == nullptr || dc == nullptr) return false;
+  return g->drawImage(dc, x, y, cx, cy, image);
+}
+
 void setImageResolver(ImageResolver resolver) {
   images.store(resolver);
 }
@@ -217,6 +248,8 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
                 ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1))
                 : w->rect();
   window->invalid = window->invalid.united(r.intersected(w->rect()));
+  // The window paints itself anew: what was drawn over it through GetDC goes.
+  window->overlays.clear();
   w->update(r);
   return TRUE;
 }
@@ -315,12 +348,52 @@ HDC WINAPI GetDC(HWND hwnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  return makeDc(nullptr, widgetOf(hwnd));
+  QWidget* widget = widgetOf(hwnd);
+  if (widget == nullptr) return makeDc(nullptr, nullptr);
+  auto record = std::make_unique<WindowDcRecord>();
+  record->hwnd = hwnd;
+  record->picture.setBoundingRect(widget->rect());
+  record->painter.begin(&record->picture);
+  HDC dc = makeDc(&record->painter, widget);
+  std::lock_guard lock(recordsMutex());
+  records()[dc] = std::move(record);
+  return dc;
+}
+
+HDC WINAPI GetWindowDC(HWND hwnd) {
+  return GetDC(hwnd);
 }
 
 int WINAPI ReleaseDC(HWND hwnd, HDC dc) {
   if (dc == nullptr) return 0;
+  std::unique_ptr<WindowDcRecord> record;
+  {
+    std::lock_guard lock(recordsMutex());
+    if (auto it = records().find(dc); it != records().end()) {
+      record = std::move(it->second);
+      records().erase(it);
+    }
+  }
   releaseDc(dc);
+  if (record) {
+    record->painter.end();
+    auto window = findWindow(record->hwnd);
+    QWidget* widget = window ? window->widget.data() : nullptr;
+    // Drawing on a window nobody sees is lost, as it would be on a screen.
+    if (widget != nullptr && widget->isVisible() && !record->picture.isNull()) {
+      auto& overlays = window->overlays;
+      overlays.push_back(record->picture);
+      // A window drawn through GetDC again and again keeps one recording of it all.
+      if (overlays.size() > 16) {
+        QPicture merged;
+        QPainter painter(&merged);
+        for (const QPicture& picture : overlays) painter.drawPicture(0, 0, picture);
+        painter.end();
+        overlays.assign(1, merged);
+      }
+      widget->update(record->picture.boundingRect());
+    }
+  }
   return 1;
 }
 
@@ -328,6 +401,22 @@ DWORD WINAPI GetSysColor(int index) {
   if (index < 0 || index >= kSysColorCount) return 0;
   return kSysColors[index];
 }
+
+namespace pallux::ui {
+
+bool sysColorOfBrush(HBRUSH brush, int* index) {
+  const auto v = reinterpret_cast<std::uintptr_t>(brush);
+  int i = -1;
+  if (v >= 1 && v <= static_cast<std::uintptr_t>(kSysColorCount))  // COLOR_* + 1
+    i = static_cast<int>(v - 1);
+  else if (v >= kSysBrushBase && v < kSysBrushBase + kSysColorCount)
+    i = static_cast<int>(v - kSysBrushBase);
+  if (i < 0) return false;
+  if (index != nullptr) *index = i;
+  return true;
+}
+
+}  // namespace pallux::ui
 
 HBRUSH WINAPI GetSysColorBrush(int index) {
   if (index < 0 || index >= kSysColorCount) return nullptr;

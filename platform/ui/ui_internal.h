@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <QPicture>
 #include <QPointer>
 #include <QWidget>
 
@@ -136,6 +137,8 @@ struct Window {
   SCROLLINFO scroll[2] = {{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0},
                           {sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0}};
   QPointer<QWidget> scrollBars[2];
+  // Drawings made through GetDC, shown over the next paint and then dropped.
+  std::vector<QPicture> overlays;
 };
 
 // The calling thread's queue, made on first use.

@@ -723,7 +723,10 @@ LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam,
   return proc != nullptr ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
-LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+namespace {
+
+// A procedure set through the A or W form takes its messages' text in that form.
+LONG_PTR setWindowLongPtr(HWND hwnd, int index, LONG_PTR value, bool wide) {
   auto window = findWindow(hwnd);
   if (!window) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -744,6 +747,7 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
       }
       LONG_PTR old = reinterpret_cast<LONG_PTR>(window->proc);
       window->proc = reinterpret_cast<WNDPROC>(value);
+      if (!isSystemProc(window->proc)) window->unicode = wide;
       return old;
     }
     case GWLP_USERDATA:
@@ -765,8 +769,14 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
   return 0;
 }
 
+}  // namespace
+
+LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+  return setWindowLongPtr(hwnd, index, value, false);
+}
+
 LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
-  return SetWindowLongPtrA(hwnd, index, value);
+  return setWindowLongPtr(hwnd, index, value, true);
 }
 
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) {

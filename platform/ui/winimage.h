@@ -72,6 +72,18 @@ PALLUX_EXPORT HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT typ
                                        UINT flags);
 PALLUX_EXPORT HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy,
                                        UINT flags);
+// Drawing icons through a device context (its mapping and clip), their transparent parts left
+// as they were. DrawIconEx: cx / cy 0 is the icon's own size, or the system size with
+// DI_DEFAULTSIZE; DI_MASK draws the mask (black where the icon is, white elsewhere), DI_IMAGE
+// the picture on black, DI_NORMAL the icon. The step and the flicker-free brush are ignored.
+constexpr UINT DI_MASK = 0x0001;
+constexpr UINT DI_IMAGE = 0x0002;
+constexpr UINT DI_NORMAL = 0x0003;
+constexpr UINT DI_COMPAT = 0x0004;
+constexpr UINT DI_DEFAULTSIZE = 0x0008;
+PALLUX_EXPORT BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon);
+PALLUX_EXPORT BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step,
+                                     HBRUSH flickerFree, UINT flags);
 PALLUX_EXPORT BOOL WINAPI DestroyIcon(HICON icon);
 PALLUX_EXPORT BOOL WINAPI DestroyCursor(HCURSOR cursor);
 // The application's cursor over all its windows (null or the arrow: each window's own); the

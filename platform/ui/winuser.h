@@ -187,6 +187,20 @@ struct DRAWITEMSTRUCT {
 };
 using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 
+// WM_COMPAREITEM: where an item of a sorted owner-drawn list without strings goes. The parent
+// answers -1 when item 1 comes first, 1 when item 2 does, 0 when they are equal. An item being
+// inserted has the index -1.
+struct COMPAREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  HWND hwndItem;
+  UINT itemID1;
+  ULONG_PTR itemData1;
+  UINT itemID2;
+  ULONG_PTR itemData2;
+  DWORD dwLocaleId;
+};
+
 struct MEASUREITEMSTRUCT {
   UINT CtlType;
   UINT CtlID;
@@ -940,7 +954,8 @@ PALLUX_EXPORT HWND WINAPI GetCapture();
 PALLUX_EXPORT BOOL WINAPI BringWindowToTop(HWND hwnd);
 
 // Painting. The device context BeginPaint and GetDC hand out comes from the screen
-// device-context maker that the GDI layer registers (pallux::ui::setScreenDcMaker).
+// device-context maker that the GDI layer registers (pallux::ui::setScreenGdi). What a GetDC
+// context draws shows on the window once it is released, until the window next repaints.
 PALLUX_EXPORT BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 PALLUX_EXPORT BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect);
 PALLUX_EXPORT BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, void* region, UINT flags);
@@ -950,6 +965,12 @@ PALLUX_EXPORT HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
 PALLUX_EXPORT BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 PALLUX_EXPORT HDC WINAPI GetDC(HWND hwnd);
 PALLUX_EXPORT int WINAPI ReleaseDC(HWND hwnd, HDC dc);
+// Windows have no frame of their own: the window's context is its client area's.
+PALLUX_EXPORT HDC WINAPI GetWindowDC(HWND hwnd);
+// The dotted frame of a focus rectangle, drawn by inverting (a second call takes it away).
+PALLUX_EXPORT BOOL WINAPI DrawFocusRect(HDC dc, const RECT* rect);
+// Inverts the colours of a rectangle.
+PALLUX_EXPORT BOOL WINAPI InvertRect(HDC dc, const RECT* rect);
 
 // System colours and metrics.
 PALLUX_EXPORT DWORD WINAPI GetSysColor(int index);
@@ -1096,9 +1117,10 @@ PALLUX_API QWidget* widgetOf(HWND hwnd);
 PALLUX_API HWND windowOfWidget(const QWidget* widget);
 
 // The seam to the GDI layer: it registers how a device context is made over a painter on a
-// window's widget (BeginPaint, owner-draw messages; a null painter for GetDC), how one is
-// released, and how its brushes and fonts read. Until one is registered, the device contexts
-// handed out are placeholders that draw nothing by themselves and that only painterOfDc knows.
+// window's widget (BeginPaint, owner-draw messages; for GetDC a painter recording what is drawn;
+// a null painter for the whole screen and control-colour messages), how one is released, and how
+// its brushes and fonts read. The GDI layer registers its screen device contexts when the library
+// loads; until one is registered, the device contexts handed out draw nothing by themselves.
 struct ScreenGdi {
   HDC (*make)(QPainter* painter, QWidget* widget);
   void (*release)(HDC dc);
@@ -1107,11 +1129,21 @@ struct ScreenGdi {
   bool (*brushColor)(HBRUSH brush, COLORREF* color);
   // The Qt font of a font the GDI layer made (false when the handle is not one of its fonts).
   bool (*font)(HFONT font, QFont* out);
+  // Draws a picture (its transparency kept) on the rectangle (x, y, cx, cy) in the device
+  // context's logical units, inside its clip; false when the context cannot draw pictures.
+  bool (*drawImage)(HDC dc, int x, int y, int cx, int cy, const QImage& image);
+  // Selects a control's font into a device context (for its owner-draw requests): the font
+  // itself when the GDI layer made it, else a GDI font made from its Qt font.
+  void (*selectFont)(HDC dc, HFONT font, const QFont& qtFont);
 };
 PALLUX_API void setScreenGdi(const ScreenGdi* gdi);
-// The painter behind a screen device context, null when there is none (a GetDC context outside
-// a paint, or a printer context).
+// The painter behind a screen device context, null when there is none (the whole screen's
+// context, a control-colour message's, a memory or printer context).
 PALLUX_API QPainter* painterOfDc(HDC dc);
+// Whether a brush handle is a system colour's (GetSysColorBrush, or COLOR_* + 1), and which.
+PALLUX_API bool sysColorOfBrush(HBRUSH brush, int* index);
+// Draws a picture through a device context (see ScreenGdi::drawImage); false without one.
+PALLUX_API bool drawImageOnDc(HDC dc, int x, int y, int cx, int cy, const QImage& image);
 
 }  // namespace pallux::ui
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,12 +17,14 @@
 #include "graphics/escape/driver_escapes.h"
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
+#include "platform/base/strings.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/spooler/winspool.h"
 #include "tools/pallux/commands.h"
 #include "tools/pallux/image_page.h"
 #include "tools/pallux/printer_handle.h"
 #include "tools/pallux/test_page.h"
+#include "tools/pallux/text_job.h"
 
 namespace pallux::tool {
 
@@ -260,6 +264,50 @@ bool printBanner(HDC dc) {
          EndPage(dc) > 0 && escape(dc, render::DRVESC_END_EXTRA_SHEET, nullptr, 0) >= 0;
 }
 
+// The text job of --text FILE, --font and --size: the file read as UTF-8.
+Outcome readTextJob(const Invocation& call, TextJob& job) {
+  const std::string file = *call.option("text");
+  job.font = base::utf8ToUtf16(call.option("font").value_or("Courier New"));
+  if (job.font.empty() || job.font.size() >= LF_FACESIZE)
+    return Outcome::usage("--font must name a face of 1 to 31 characters");
+  if (Outcome bad = readNumber(call, "size", 1, 500, job.points); !bad.succeeded()) return bad;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Outcome::failure("cannot read the text file '" + file + "'");
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  if (in.bad()) return Outcome::failure("cannot read the text file '" + file + "'");
+  const int length = static_cast<int>(bytes.size());
+  if (bytes.size() > 0x7FFFFFFF) return Outcome::failure("the text file '" + file + "' is too big");
+  const int units = length == 0 ? 0
+                                : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                                      length, nullptr, 0);
+  if (length > 0 && units <= 0)
+    return Outcome::failure("the text file '" + file + "' is not UTF-8 text");
+  job.text.assign(static_cast<std::size_t>(units), u'\0');
+  if (units > 0)
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, job.text.data(),
+                        units);
+  if (!job.text.empty() && job.text.front() == u'\xFEFF')
+    job.text.erase(0, 1);  // a byte-order mark
+  return Outcome::ok();
+}
+
+// The text's pages as the printer lays them out, on an information device context of the job's
+// settings.
+Outcome layOutTextJob(const std::u16string& printer, const DevmodeFull& settings,
+                      const TextJob& job, std::vector<TextPage>& pages) {
+  HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, &settings.pub);
+  if (dc == nullptr)
+    return Outcome::failure("cannot open the printer to lay out the text (error " +
+                            std::to_string(GetLastError()) + ")");
+  pages = LayOutText(dc, job);
+  const DWORD error = GetLastError();
+  DeleteDC(dc);
+  if (pages.empty())
+    return Outcome::failure("cannot make the font of the text (error " + std::to_string(error) +
+                            ")");
+  return Outcome::ok();
+}
+
 Outcome printDocument(const Invocation& call) {
   const bool testPage = call.option("test-page").has_value();
   const auto imageFile = call.option("image");
@@ -269,9 +317,20 @@ Outcome printDocument(const Invocation& call) {
     return bad;
   if (fitChoice >= 0 && !imageFile) return Outcome::usage("--fit goes with --image");
   const ImageFit fit = fitChoice == 1 ? ImageFit::Actual : ImageFit::Page;
+  const bool text = call.option("text").has_value();
+  if (text && imageFile) return Outcome::usage("--image and --text cannot be combined");
+  if (text && (testPage || call.option("pages")))
+    return Outcome::usage("--text makes its own pages: leave out --pages and --test-page");
+  if (!text && (call.option("font") || call.option("size")))
+    return Outcome::usage("--font and --size go with --text");
+  TextJob textJob;
+  if (text) {
+    if (Outcome bad = readTextJob(call, textJob); !bad.succeeded()) return bad;
+  }
   int pages = testPage || imageFile ? 1 : 0;
   if (Outcome bad = readNumber(call, "pages", 1, kMaxPages, pages); !bad.succeeded()) return bad;
-  if (pages == 0) return Outcome::usage("print needs --pages N, --test-page or --image FILE");
+  if (pages == 0 && !text)
+    return Outcome::usage("print needs --pages N, --test-page, --image FILE or --text FILE");
   // The picture is read before anything is printed: a file that is not one prints nothing.
   QImage picture;
   if (imageFile) {
@@ -299,6 +358,12 @@ Outcome printDocument(const Invocation& call) {
   if (!render::DevmodeGetPrinterDefault(ctx, wide.c_str(), settings.get()))
     return Outcome::failure("cannot read the device settings of printer '" + shown + "'");
   if (Outcome bad = applyOptions(call, *model, *settings); !bad.succeeded()) return bad;
+  std::vector<TextPage> textPages;
+  if (text) {
+    if (Outcome bad = layOutTextJob(wide, *settings, textJob, textPages); !bad.succeeded())
+      return bad;
+    pages = static_cast<int>(textPages.size());
+  }
   std::vector<int> tabKeys;
   if (Outcome bad = readTabSheets(call, pages, tabKeys); !bad.succeeded()) return bad;
   if (Outcome bad = checkTabSheetsFitSheets(*settings, pages, tabKeys); !bad.succeeded())
@@ -337,7 +402,9 @@ Outcome printDocument(const Invocation& call) {
       }
       if (outcome.succeeded() &&
           (StartPage(dc) <= 0 || (testPage && !DrawTestPage(dc)) ||
-           (imageFile && !DrawPicture(dc, picture, fit)) || EndPage(dc) <= 0))
+           (imageFile && !DrawPicture(dc, picture, fit)) ||
+           (text && !DrawTextPage(dc, textJob, textPages[static_cast<std::size_t>(page - 1)])) ||
+           EndPage(dc) <= 0))
         outcome = Outcome::failure("page " + std::to_string(page) + " failed (error " +
                                    std::to_string(GetLastError()) + ")");
     }
@@ -354,6 +421,9 @@ constexpr Option kPrintOptions[] = {
     {"test-page", "", "print the built-in test page (on every page; one page by default)"},
     {"image", "FILE", "print a BMP, PNG or JPEG picture (on every page; one page by default)"},
     {"fit", "FIT", "the picture's size: page (the printable area, the default) or actual"},
+    {"text", "FILE", "print a UTF-8 text file, long lines wrapped, as many pages as it takes"},
+    {"font", "NAME", "the face of --text (default: Courier New)"},
+    {"size", "PT", "the size of --text in points, 1 to 500 (default: 10)"},
     {"language", "LANG", "ps, pcl or pclxl (default: the printer's)"},
     {"copies", "N", "copies of the document (1 to 999)"},
     {"nup", "N", "pages per side: 1, 2, 4, 6, 8, 9, 12 or 16 (PostScript and PCL XL)"},
@@ -374,7 +444,8 @@ constexpr Option kPrintOptions[] = {
 const Command& printCommand() {
   static const Command command{
       .name = "print",
-      .summary = "Print a document of blank pages, the test page or a picture on a printer.",
+      .summary =
+          "Print a document of blank pages, the test page, a picture or a text file on a printer.",
       .options = kPrintOptions,
       .run = printDocument,
       .details =

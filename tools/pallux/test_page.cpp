@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <string_view>
 
 namespace pallux::tool {
 
@@ -269,6 +270,39 @@ void pictures(Page& page) {
   if (oldMode != 0) SetStretchBltMode(dc, oldMode);
 }
 
+// Text: a face printers have as a device font, one the driver substitutes, one it downloads, a
+// line of Japanese, and a line turned to read upwards.
+void text(Page& page) {
+  HDC dc = page.dc();
+  const int saved = SaveDC(dc);
+  page.check(SetBkMode(dc, TRANSPARENT) != 0);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  SetTextColor(dc, RGB(0, 0, 0));
+  struct Line {
+    const char16_t* face;
+    BYTE charSet;
+    const char16_t* text;
+  };
+  const Line lines[] = {
+      {u"Courier", ANSI_CHARSET, u"Courier: a device font"},
+      {u"Arial", ANSI_CHARSET, u"Arial: a substituted face"},
+      {u"DejaVu Serif", ANSI_CHARSET, u"DejaVu Serif: a downloaded face"},
+      {u"ＭＳ ゴシック", SHIFTJIS_CHARSET, u"日本語の行：ＭＳ ゴシック"},
+  };
+  int y = 480;
+  for (const Line& line : lines) {
+    page.with(CreateFontW(-18, 0, 0, 0, FW_NORMAL, 0, 0, 0, line.charSet, 0, 0, 0, 0, line.face),
+              [&] {
+                const std::u16string_view t(line.text);
+                page.check(TextOutW(dc, 460, y, t.data(), static_cast<int>(t.size())));
+              });
+    y += 27;
+  }
+  page.with(CreateFontW(-18, 0, 900, 900, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Arial"),
+            [&] { page.check(TextOutW(dc, 760, 1030, u"Turned to read upwards", 22)); });
+  page.check(RestoreDC(dc, saved));
+}
+
 }  // namespace
 
 bool DrawTestPage(HDC dc) {
@@ -290,6 +324,7 @@ bool DrawTestPage(HDC dc) {
   clipPath(page);
   rotatedGroup(page);
   pictures(page);
+  text(page);
   page.check(RestoreDC(dc, saved));
   return page.ok();
 }

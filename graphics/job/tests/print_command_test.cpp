@@ -376,6 +376,75 @@ TEST_F(PrintCommandTest, PicturesPrintAtTheirSizeOrFittedAndOthersAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(root_.path() / "output" / "FILE.prn"));
 }
 
+// The black ink of each page of a PostScript job as Ghostscript's ink coverage device reads it
+// (a fraction of the page).
+std::vector<double> inkPerPage(const std::filesystem::path& folder, const std::string& job) {
+  const auto file = folder / "ink.ps";
+  std::ofstream(file, std::ios::binary) << job;
+  const std::string command =
+      "gs -q -dNOPAUSE -dBATCH -sDEVICE=inkcov -sOutputFile=- " + file.string() + " 2>&1";
+  std::vector<double> ink;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return ink;
+  std::array<char, 256> line{};
+  while (std::fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) {
+    double c = 0, m = 0, y = 0, k = 0;
+    if (std::sscanf(line.data(), "%lf %lf %lf %lf", &c, &m, &y, &k) == 4) ink.push_back(k);
+  }
+  ::pclose(pipe);
+  return ink;
+}
+
+TEST_F(PrintCommandTest, TextFilesPrintInTheirFontOnAsManyPagesAsTheyTake) {
+  // Seventy short lines, a long one that wraps, a tab and accented letters: two pages at 10
+  // points, one page at 4.
+  std::string text = "\xEF\xBB\xBF";  // a byte-order mark is not text
+  for (int i = 1; i <= 70; ++i)
+    text += "Line " + std::to_string(i) +
+            ":\tcaf\xC3\xA9 \xC3\xBC"
+            "ber\r\n";
+  for (int i = 0; i < 40; ++i) text += "a long line ";
+  text += "\n";
+  const auto file = root_.path() / "letter.txt";
+  std::ofstream(file, std::ios::binary) << text;
+
+  const std::string two =
+      print("--printer PS --text " + file.string() + " --font \"DejaVu Serif\"");
+  EXPECT_EQ(pageComments(two), (std::vector<int>{1, 2}));
+  const auto ink = inkPerPage(root_.path(), two);
+  ASSERT_EQ(ink.size(), 2u);
+  EXPECT_GT(ink[0], ink[1]);  // the second page holds the last lines only
+  EXPECT_GT(ink[1], 0.0);
+  const std::string one = print("--printer PS --text " + file.string() + " --size 4");
+  EXPECT_EQ(pageComments(one), (std::vector<int>{1}));
+  const std::string pcl = print("--printer Office --text " + file.string());
+  EXPECT_EQ(count(pcl, "\x0C"), 2u);
+
+  // An empty file prints one empty page.
+  std::ofstream(root_.path() / "empty.txt", std::ios::binary).flush();
+  const std::string empty = print("--printer PS --text " + (root_.path() / "empty.txt").string());
+  EXPECT_EQ(pageComments(empty), (std::vector<int>{1}));
+
+  std::ofstream(root_.path() / "latin1.txt", std::ios::binary) << "caf\xE9\n";
+  struct Case {
+    std::string args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--text " + (root_.path() / "none.txt").string(), 1, "cannot read the text file"},
+      {"--text " + (root_.path() / "latin1.txt").string(), 1, "is not UTF-8 text"},
+      {"--text " + file.string() + " --pages 2", 2, "--text makes its own pages"},
+      {"--text " + file.string() + " --size 0", 2, "--size must be a whole number from 1 to 500"},
+      {"--pages 1 --font Arial", 2, "--font and --size go with --text"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = pallux("print --printer PS " + c.args);
+    EXPECT_EQ(run.status, c.status) << c.args << ": " << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << ": " << run.output;
+  }
+}
+
 TEST_F(PrintCommandTest, WrongOptionsAreRefusedWithAClearMessage) {
   struct Case {
     const char* args;
@@ -396,11 +465,12 @@ TEST_F(PrintCommandTest, WrongOptionsAreRefusedWithAClearMessage) {
       {"--printer PS --pages 2 --tab-sheet 3", 2, "--tab-sheet takes page numbers from 0 to 2"},
       {"--printer PS --pages 2 --tab-sheet 1,,2", 2, "--tab-sheet takes page numbers"},
       {"--printer PS --pages 2 --tab-sheet 0,1", 2, "both before and after page 1"},
-      {"--printer PS", 2, "print needs --pages N, --test-page or --image FILE"},
+      {"--printer PS", 2, "print needs --pages N, --test-page, --image FILE or --text FILE"},
       {"--printer PS --test-page --image a.png", 2, "--image and --test-page cannot be combined"},
       {"--printer PS --pages 1 --fit page", 2, "--fit goes with --image"},
       {"--printer PS --image a.png --fit stretched", 2, "--fit must be one of page, actual"},
       {"--printer PS --image /nonexistent/a.png", 1, "cannot read picture '/nonexistent/a.png'"},
+      {"--printer PS --image a.png --text a.txt", 2, "--image and --text cannot be combined"},
       // Two-sided, a sheet can only follow the back of a sheet (or the last page).
       {"--printer PS --pages 4 --duplex long --tab-sheet 1", 2,
        "--tab-sheet: a two-sided job places tab sheets only after an even page or the last page, "

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/lasterror.h"
+#include "platform/engine/ddi_text.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/spooler/winspool.h"
 #include "rendcore_fixture.h"
@@ -468,18 +469,26 @@ TEST_F(RendcoreTest, EveryEntryPointRefusesAContextThatIsNotValid) {
   disablePdev(live);
 }
 
-TEST_F(RendcoreTest, EntryPointsNotBuiltYetDeclineWithNotSupported) {
+TEST_F(RendcoreTest, TextAndFontEntryPointsAnswerThroughTheTable) {
   HANDLE printer = addDriverPrinter("Office 5200", "PX-5200");
   Enabled e = enablePdev(printer);
   ASSERT_NE(e.handle, nullptr);
   SURFOBJ surface{};
   surface.dhpdev = e.handle;
+  // A text call without its string or font is refused.
   SetLastError(0);
   using TextOut = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
                            BRUSHOBJ*, POINTL*, MIX);
   EXPECT_FALSE(entry<TextOut>(INDEX_DrvTextOut)(&surface, nullptr, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr, nullptr, nullptr, 0));
-  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  // Glyphs come as bitmaps; the sample model has no device fonts for a face index to name.
+  using GlyphMode = ULONG (*)(DHPDEV, FONTOBJ*);
+  EXPECT_EQ(entry<GlyphMode>(INDEX_DrvGetGlyphMode)(e.handle, nullptr), FO_GLYPHBITS);
+  using QueryFont = IFIMETRICS* (*)(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*);
+  ULONG_PTR id = 1;
+  EXPECT_EQ(entry<QueryFont>(INDEX_DrvQueryFont)(e.handle, 0, 1, &id), nullptr);
+  EXPECT_EQ(id, 0u);
   disablePdev(e);
 }
 

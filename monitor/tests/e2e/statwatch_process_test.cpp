@@ -107,7 +107,7 @@ class StatwatchProcess : public ::testing::Test {
 TEST_F(StatwatchProcess, ASecondStartForThePrinterHandsOverAndEndsWhileAnotherPrinterRuns) {
   std::string officeLog, labLog;
   HWND office = open("_{Office}_ NORMAL", "Office", &officeLog);
-  ASSERT_NE(office, nullptr);
+  ASSERT_NE(office, nullptr) << read(officeLog);
   EXPECT_NE(entry("Office"), "PX_NONE");
 
   EXPECT_EQ(run("_{Office}_ NORMAL"), 0);
@@ -219,7 +219,19 @@ TEST_F(StatwatchProcess, ATrapReachesTheRunningMonitorWhichLogsAndNotifiesIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_FALSE(agent.setLog().empty()) << read(log);
   ASSERT_EQ(std::system(testing::paperJamTrapCommand(port).c_str()), 0);
-  EXPECT_TRUE(logged(log, "MessageBox: Statwatch: Bourrage papier")) << read(log);
+  // The running monitor's pop-up message "Etat" opens, and closes itself.
+  HWND popup = nullptr;
+  for (int i = 0; i < 100 && popup == nullptr; ++i) {
+    popup = FindWindowA(nullptr, "Etat");
+    if (popup == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(popup, nullptr) << read(log);
+  bool closed = false;
+  for (int i = 0; i < 100 && !closed; ++i) {
+    closed = FindWindowA(nullptr, "Etat") == nullptr;
+    if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(closed) << "the pop-up closes five seconds after its text";
   std::string entries = read(pallux::fs::toNative(eventLog).string());
   EXPECT_NE(entries.find("\r\nBourrage papier\r\n\r\n\r\n"), std::string::npos) << entries;
   ::unsetenv("PALLUX_SNMP_TRAP_PORT");

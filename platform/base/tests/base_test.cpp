@@ -135,13 +135,53 @@ TEST_F(CodePage, OtherEastAsianPagesAndRefusals) {
     const char* bytes;
     char16_t wide;
   };
-  const Case cases[] = {{936, "\xC4\xE3", u'\u4F60'}, {949, "\xB0\xA1", u'\uAC00'}};
+  const Case cases[] = {
+      {936, "\xC4\xE3", u'\u4F60'}, {949, "\xB0\xA1", u'\uAC00'}, {950, "\xA4\xA4", u'\u4E2D'}};
   for (const auto& c : cases) {
     ASSERT_TRUE(pallux::base::setAnsiCodePage(c.page)) << c.page;
     EXPECT_EQ(pallux::base::ansiToWide(c.bytes), std::u16string(1, c.wide)) << c.page;
     EXPECT_EQ(pallux::base::wideToAnsi(std::u16string(1, c.wide)), c.bytes) << c.page;
   }
   EXPECT_FALSE(pallux::base::setAnsiCodePage(12345));
+  EXPECT_FALSE(pallux::base::setAnsiCodePage(CP_SYMBOL));
+}
+
+TEST_F(CodePage, SymbolPageKeepsGlyphsInThePrivateRow) {
+  char16_t wide[4] = {};
+  ASSERT_EQ(MultiByteToWideChar(CP_SYMBOL, MB_PRECOMPOSED,
+                                "\x1F"
+                                "A\xFF",
+                                3, wide, 4),
+            3);
+  EXPECT_EQ(std::u16string(wide, 3), u"\x1F\uF041\uF0FF");
+  char bytes[4] = {};
+  BOOL used = FALSE;
+  ASSERT_EQ(WideCharToMultiByte(CP_SYMBOL, WC_NO_BEST_FIT_CHARS, u"\uF041\uF0FF", 2, bytes, 4,
+                                nullptr, &used),
+            2);
+  EXPECT_EQ(std::string(bytes, 2), "A\xFF");
+  EXPECT_FALSE(used);
+  // A plain letter is not in the symbol page.
+  ASSERT_EQ(WideCharToMultiByte(CP_SYMBOL, WC_NO_BEST_FIT_CHARS, u"A", 1, bytes, 4, nullptr, &used),
+            1);
+  EXPECT_TRUE(used);
+  EXPECT_EQ(bytes[0], '?');
+}
+
+TEST_F(CodePage, CharNextExAStepsOverWholeCharacters) {
+  struct Case {
+    WORD page;
+    const char* text;
+    std::size_t step;
+  };
+  const Case cases[] = {
+      {932, "\x82\xA0x", 2},                                      // a double-byte character
+      {932, "ab", 1},        {932, "\x82", 1},                    // a lead byte at the end
+      {1252, "\x82\xA0", 1}, {950, "\xA4\xA4", 2}, {932, "", 0},  // the end stays
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CharNextExA(c.page, c.text, 0) - c.text, static_cast<std::ptrdiff_t>(c.step))
+        << c.page << " " << c.text;
 }
 
 TEST(DebugOutput, SinkCapturesBothForms) {

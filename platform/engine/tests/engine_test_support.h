@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/engine_draw.h"
+#include "platform/engine/engine_internal.h"
 #include "platform/engine/winddi.h"
 
 namespace pallux::engine::testing {
@@ -82,6 +83,36 @@ struct Bitmap {
     }
     return out;
   }
+};
+
+// A device with a driver table and one surface tied to it: a device surface without bits, or a
+// bitmap of `format`; everything goes with it.
+struct DeviceSurface {
+  HDEV hdev = nullptr;
+  HPALETTE palette = nullptr;
+  HSURF surface = nullptr;
+  SURFOBJ* so = nullptr;
+
+  DeviceSurface(const DRVFN* table, ULONG count, FLONG hooks, ULONG format, SIZEL size) {
+    hdev = createDevice();
+    DEVINFO info{};
+    palette = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
+    info.hpalDefault = palette;
+    GDIINFO gdi{};
+    setDeviceDriver(hdev, table, count, info, gdi);
+    surface = format == 0
+                  ? EngCreateDeviceSurface(nullptr, size, BMF_24BPP)
+                  : reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, format, BMF_TOPDOWN, nullptr));
+    if (EngAssociateSurface(surface, hdev, hooks)) so = EngLockSurface(surface);
+  }
+  ~DeviceSurface() {
+    if (so != nullptr) EngUnlockSurface(so);
+    if (surface != nullptr) EngDeleteSurface(surface);
+    if (hdev != nullptr) deleteDevice(hdev);
+    if (palette != nullptr) EngDeletePalette(palette);
+  }
+  DeviceSurface(const DeviceSurface&) = delete;
+  DeviceSurface& operator=(const DeviceSurface&) = delete;
 };
 
 }  // namespace pallux::engine::testing

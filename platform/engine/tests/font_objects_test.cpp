@@ -61,7 +61,8 @@ TEST(FontObjectTest, TransformAndMetricsOfTheRealization) {
   EXPECT_TRUE(ifi->flInfo & FM_INFO_TECH_TRUETYPE);
   EXPECT_EQ(ifi->usWinWeight, 400);
   EXPECT_EQ(IfiName(ifi, ifi->dpwszFaceName), u"Arial");  // the name asked for
-  EXPECT_EQ(IfiName(ifi, ifi->dpwszFamilyName), u"DejaVu Sans");
+  // The family too, so that the printer's substitution tables see the name the program used.
+  EXPECT_EQ(IfiName(ifi, ifi->dpwszFamilyName), u"Arial");
   EXPECT_GE(ifi->cjThis, sizeof(IFIMETRICS));
   EXPECT_EQ(font->iFace, 1u);  // never 0
   EXPECT_TRUE(font->flFontType & FO_TYPE_TRUETYPE);

@@ -53,6 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"MsGothicLatin", {u"MS Gothic"}, u"IPAGothic", true},
         MapCase{"MsPGothic", {u"ＭＳ Ｐゴシック"}, u"IPAPGothic", true},
         MapCase{"MsMinchoFallsToGothic", {u"ＭＳ 明朝"}, u"IPAGothic", true},
+        MapCase{"MsSansSerif", {u"MS Sans Serif"}, u"Liberation Sans", true},
+        MapCase{"MsShellDlg", {u"MS Shell Dlg"}, u"Liberation Sans", true},
+        MapCase{"SmallFonts", {u"Small Fonts"}, u"DejaVu Sans", true},
         MapCase{"CollectionFace", {u"WenQuanYi Zen Hei Mono"}, u"WenQuanYi Zen Hei Mono", true},
         // A face nobody ships is not reported under its name: the program sees what it got.
         MapCase{"UnknownFaceFallsBack", {u"No Such Face"}, u"DejaVu Sans", false},

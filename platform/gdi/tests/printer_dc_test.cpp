@@ -576,3 +576,58 @@ TEST_F(PrinterDcTest, ABandedPageDrawsItsPicturesInEveryBand) {
                 "StretchBlt src=24:4x2 first=1 dest=100,100,140,120 from=0,0,4,2 mode=1 clip=0",
                 "Band black=400"}));
 }
+
+TEST_F(PrinterDcTest, TextADriverDoesNotDrawReachesItAsFilledOutlinesOnAPage) {
+  HDC dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  LOGFONTW log{};
+  log.lfHeight = -40;
+  std::u16string_view(u"DejaVu Sans").copy(log.lfFaceName, LF_FACESIZE - 1);
+  HFONT font = CreateFontIndirectW(&log);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  DOCINFOW info = doc(u"Text");
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  SetLastError(0);
+  EXPECT_FALSE(TextOutW(dc, 10, 10, u"x", 1));  // no page yet
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_TRUE(TextOutW(dc, 10, 10, u"Hi", 2));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  EXPECT_TRUE(DeleteDC(dc));
+  // The driver hooks text but has no text entry: both glyphs arrive as one winding fill.
+  const auto calls = drawingCalls(driver_.calls());
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].rfind("FillPath M ", 0), 0u) << calls[0];
+  EXPECT_NE(calls[0].find(" winding"), std::string::npos) << calls[0];
+}
+
+TEST_F(PrinterDcTest, TheDriversOwnFontsAreEnumeratedAsDeviceFonts) {
+  HDC dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  struct Found {
+    std::vector<std::u16string> device;
+    TEXTMETRICW metrics{};
+  } found;
+  LOGFONTW all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(
+      dc, &all,
+      [](const LOGFONTW* font, const TEXTMETRICW* tm, DWORD type, LPARAM param) -> int {
+        auto* f = reinterpret_cast<Found*>(param);
+        if (type == DEVICE_FONTTYPE) {
+          f->device.emplace_back(font->lfFaceName);
+          f->metrics = *tm;
+        }
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&found), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  // The second record's name runs past its end: it is left out.
+  EXPECT_EQ(found.device, (std::vector<std::u16string>{u"TestMono"}));
+  EXPECT_EQ(found.metrics.tmHeight, 1000);
+  EXPECT_EQ(found.metrics.tmPitchAndFamily & (TMPF_DEVICE | TMPF_FIXED_PITCH), TMPF_DEVICE);
+}

@@ -41,6 +41,11 @@ class RecordingDc final : public gdi::DeviceContext, public gdi::DcBackend {
     if (!takesBitmaps) return DcBackend::selectBitmap(bitmap);
     return TRUE;
   }
+  BOOL text(const engine::TextCall& call) override {
+    texts.push_back(call);
+    return TRUE;
+  }
+  std::vector<gdi::DeviceFontFace> deviceFonts() const override { return fonts; }
 
   // A letter page at 600 dots per inch.
   gdi::DeviceInfo info{5100, 6600, 600, 600};
@@ -48,6 +53,8 @@ class RecordingDc final : public gdi::DeviceContext, public gdi::DcBackend {
   std::vector<engine::DrawCall> draws;
   std::vector<PaintCall> paints;
   std::vector<engine::BlitCall> blits;
+  std::vector<engine::TextCall> texts;
+  std::vector<gdi::DeviceFontFace> fonts;  // what the device reports as its own fonts
 };
 
 // A recording device context behind a handle, removed again at the end of the test.

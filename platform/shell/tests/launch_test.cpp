@@ -154,7 +154,9 @@ TEST(RealLaunch, ArgumentVectorArrivesUnchangedWithoutAShell) {
   HINSTANCE h =
       ShellExecuteA(nullptr, "open", program.c_str(), params.c_str(), work.string().c_str(), 1);
   ASSERT_GT(static_cast<int>(reinterpret_cast<std::intptr_t>(h)), 32);
-  for (int i = 0; i < 500 && !sfs::exists(out); ++i)
+  // The child starts on its own; a loaded machine (sanitizer builds) can take many seconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!sfs::exists(out) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ::unsetenv("ARGV_RECORDER_OUT");
   std::ifstream in(out, std::ios::binary);

@@ -11,6 +11,7 @@
 #include "platform/base/strings.h"
 #include "platform/engine/ddi_blit.h"
 #include "platform/engine/ddi_draw.h"
+#include "platform/engine/ddi_font.h"
 #include "platform/engine/winddi.h"
 
 namespace {
@@ -91,6 +92,7 @@ DHPDEV WINAPI TestEnablePDEV(DEVMODEW* devmode, PWSTR, ULONG, HSURF*, ULONG cjCa
   pdev->palette = EngCreatePalette(PAL_INDEXED, 2, colors, 0, 0, 0);
   devInfo->hpalDefault = pdev->palette;
   devInfo->iDitherFormat = BMF_1BPP;
+  devInfo->cFonts = 2;  // one good font and one whose name runs off its record
   return reinterpret_cast<DHPDEV>(pdev);
 }
 
@@ -340,6 +342,32 @@ DRVFN entry(ULONG index, F function) {
   return DRVFN{index, reinterpret_cast<PFN>(function)};
 }
 
+// The device's fonts: "TestMono", a fixed-pitch Latin face, then a record too short for its name.
+struct FontRecord {
+  IFIMETRICS ifi;
+  char16_t name[16];
+};
+
+IFIMETRICS* WINAPI TestQueryFont(DHPDEV, ULONG_PTR file, ULONG face, ULONG_PTR* id) {
+  static FontRecord fonts[2] = {};
+  if (file != 0 || face < 1 || face > 2) return nullptr;
+  FontRecord& f = fonts[face - 1];
+  f.ifi = IFIMETRICS{};
+  f.ifi.cjThis = face == 1 ? sizeof(FontRecord) : sizeof(IFIMETRICS);
+  f.ifi.dpwszFamilyName = sizeof(IFIMETRICS);
+  f.ifi.jWinCharSet = 0;
+  f.ifi.jWinPitchAndFamily = 0x31;  // fixed pitch, modern
+  f.ifi.usWinWeight = 400;
+  f.ifi.fwdUnitsPerEm = 1000;
+  f.ifi.fwdWinAscender = 800;
+  f.ifi.fwdWinDescender = 200;
+  f.ifi.fwdAveCharWidth = 600;
+  f.ifi.fwdMaxCharInc = 600;
+  std::memcpy(f.name, u"TestMono", sizeof(u"TestMono"));
+  if (id != nullptr) *id = face;
+  return &f.ifi;
+}
+
 DRVFN table[] = {
     entry(INDEX_DrvEnablePDEV, &TestEnablePDEV),
     entry(INDEX_DrvCompletePDEV, &TestCompletePDEV),
@@ -359,6 +387,7 @@ DRVFN table[] = {
     entry(INDEX_DrvBitBlt, &TestBitBlt),
     entry(INDEX_DrvStretchBlt, &TestStretchBlt),
     entry(INDEX_DrvCopyBits, &TestCopyBits),
+    entry(INDEX_DrvQueryFont, &TestQueryFont),
     entry(INDEX_DrvEscape, &TestEscape),  // last: "noEscape" leaves it out
 };
 

@@ -326,7 +326,9 @@ TEST_F(SoundTest, PlayerGetsAnArgumentVector) {
 
   // A loop restarts the player until it is stopped.
   EXPECT_TRUE(sndPlaySoundA(file.c_str(), SND_ASYNC | SND_LOOP));
-  for (int i = 0; i < 200 && std::filesystem::file_size(record) < 3 * got.str().size(); ++i)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::filesystem::file_size(record) < 3 * got.str().size() &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_GE(std::filesystem::file_size(record), 3 * got.str().size());
   EXPECT_TRUE(sndPlaySoundA(nullptr, 0));

@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 
 #include "platform/base/clock.h"
+#include "platform/gdi/screen_dc.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
 
 namespace pallux::ui::testing {
@@ -367,6 +369,32 @@ TEST_F(ListViews, LabelEditingCommitsOrCancels) {
   }
 }
 
+TEST_F(ListViews, ASecondClickOnTheFocusedItemsLabelStartsEditingIt) {
+  auto* tree = qobject_cast<QTreeWidget*>(widgetOf(lv_));
+  ASSERT_NE(tree, nullptr);
+  const QPoint label = tree->visualItemRect(tree->topLevelItem(1)).center() -
+                       QPoint(tree->visualItemRect(tree->topLevelItem(1)).width() / 4, 0);
+  auto editor = [&] { return reinterpret_cast<HWND>(SendMessageA(lv_, LVM_GETEDITCONTROL, 0, 0)); };
+  auto wait = [] { QTest::qWait(QApplication::doubleClickInterval() + 100); };
+  // The first click focuses the item; nothing is edited.
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, label);
+  wait();
+  EXPECT_EQ(editor(), nullptr);
+  // A double click opens the item rather than editing it.
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, label);
+  wait();
+  EXPECT_EQ(editor(), nullptr);
+  // A click on the item that has the focus edits its label.
+  notices.clear();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, label);
+  wait();
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_TRUE(std::any_of(notices.begin(), notices.end(),
+                          [](const auto& n) { return n.code == LVN_BEGINLABELEDITA; }));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(widgetOf(editor()))->text(), QStringLiteral("Arial"));
+  QTest::keyClick(widgetOf(editor()), Qt::Key_Escape);
+}
+
 int CALLBACK byParamDescending(LPARAM a, LPARAM b, LPARAM sort) {
   return static_cast<int>(b - a) * static_cast<int>(sort);
 }
@@ -423,9 +451,14 @@ TEST_F(CommonControls, ImageListsCutMaskAndDraw) {
   QImage shot = widgetOf(owner)->grab().toImage();
   drawList = nullptr;
   EXPECT_EQ(shot.pixelColor(3, 3), QColor(Qt::blue)) << "image 1 drawn at (2, 2)";
-  HDC dc = GetDC(owner);
-  EXPECT_FALSE(ImageList_Draw(list, 0, dc, 0, 0, ILD_NORMAL)) << "no painter behind GetDC";
-  ReleaseDC(owner, dc);
+  // Through a memory device context: the image's own pixels, its mask colour left as it was.
+  QImage target(8, 8, QImage::Format_RGB32);
+  target.fill(Qt::white);
+  HDC memory = pallux::gdi::createImageDc(&target);
+  ASSERT_TRUE(ImageList_Draw(list, 0, memory, 4, 4, ILD_TRANSPARENT));
+  EXPECT_EQ(target.pixelColor(5, 5), QColor(Qt::red));
+  EXPECT_EQ(target.pixelColor(4, 4), QColor(Qt::white)) << "the mask colour stays transparent";
+  DeleteDC(memory);
   EXPECT_FALSE(ImageList_Draw(list, 9, nullptr, 0, 0, ILD_NORMAL));
   EXPECT_TRUE(ImageList_Remove(list, 0));
   EXPECT_EQ(ImageList_GetImageCount(list), 2);

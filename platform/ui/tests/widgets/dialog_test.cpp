@@ -264,6 +264,68 @@ TEST_F(Dialogs, ChangingTheDefaultButtonMovesEnter) {
   EXPECT_EQ(result, IDCANCEL);
 }
 
+// The dialog manager keeps its default button itself: focus moving over the buttons never
+// sends the dialog procedure DM_SETDEFID, whose number programs also use for their own messages.
+std::vector<UINT> defIdSeen;
+INT_PTR CALLBACK defIdProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == DM_SETDEFID) defIdSeen.push_back(msg);
+  return settingsProc(dialog, msg, wParam, lParam);
+}
+
+TEST_F(Dialogs, FocusMovingOverButtonsSendsTheProcedureNoSetDefId) {
+  defIdSeen.clear();
+  auto bytes = buildTemplate(settingsDialog());
+  HWND dialog =
+      CreateDialogIndirectParamA(nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()),
+                                 nullptr, defIdProc, reinterpret_cast<LPARAM>("x"));
+  ASSERT_NE(dialog, nullptr);
+  ShowWindow(dialog, SW_SHOW);
+  for (int id : {IDCANCEL, kName, IDOK, IDCANCEL}) SetFocus(GetDlgItem(dialog, id));
+  for (int i = 0; i < 4; ++i) {
+    MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+    IsDialogMessageA(dialog, &tab);
+  }
+  settle();
+  EXPECT_TRUE(defIdSeen.empty());
+  DestroyWindow(dialog);
+}
+
+// A program subclassing a template's control through the A form gets ANSI text and hands it on
+// with CallWindowProcA; the control keeps the whole text.
+WNDPROC editBefore = nullptr;
+LRESULT CALLBACK ansiSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcA(editBefore, hwnd, msg, wParam, lParam);
+}
+LRESULT CALLBACK wideSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcW(editBefore, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Dialogs, SubclassedTemplateEditKeepsTheWholeTextInEitherForm) {
+  for (bool wide : {false, true}) {
+    auto bytes = buildTemplate(settingsDialog());
+    HWND dialog =
+        CreateDialogIndirectParamA(nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()),
+                                   nullptr, settingsProc, reinterpret_cast<LPARAM>("x"));
+    ASSERT_NE(dialog, nullptr);
+    HWND edit = GetDlgItem(dialog, kName);
+    editBefore = reinterpret_cast<WNDPROC>(
+        wide ? SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wideSubclass))
+             : SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ansiSubclass)));
+    EXPECT_EQ(IsWindowUnicode(edit) != FALSE, wide);
+    SetWindowTextA(edit, "20");
+    char ansi[16] = {};
+    GetWindowTextA(edit, ansi, sizeof ansi);
+    EXPECT_STREQ(ansi, "20") << (wide ? "W" : "A");
+    SetWindowTextW(edit, u"59");
+    char16_t text[16] = {};
+    GetWindowTextW(edit, text, 16);
+    EXPECT_EQ(std::u16string(text), u"59") << (wide ? "W" : "A");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(widgetOf(edit))->text(), QStringLiteral("59"));
+    SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editBefore));
+    DestroyWindow(dialog);
+  }
+}
+
 TEST_F(Dialogs, ModelessDialogsTakeKeysThroughIsDialogMessage) {
   auto bytes = buildTemplate(settingsDialog());
   HWND dialog = CreateDialogIndirectParamA(

@@ -48,16 +48,9 @@ TEST_F(UiTest, ADialogOfEveryControlAsAPersonSeesIt) {
       {kButton, {}, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 110, 128, 50, 14, IDOK},
       {kButton, {}, u"Annuler", BS_PUSHBUTTON | WS_TABSTOP, 165, 128, 50, 14, IDCANCEL},
   };
-  auto bytes = buildTemplate(d);
-  HWND dialog = CreateDialogIndirectParamW(
-      nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), nullptr, galleryProc, 0);
+  HWND dialog = showDialog(d, galleryProc);
   ASSERT_NE(dialog, nullptr);
-  ShowWindow(dialog, SW_SHOW);
-  settle();
-  QImage shot = widgetOf(dialog)->grab().toImage();
-  std::string path = ::testing::TempDir() + "pallux-dialog.png";
-  ASSERT_TRUE(shot.save(QString::fromStdString(path)));
-  std::printf("screenshot: %s\n", path.c_str());
+  QImage shot = screenshot(dialog, "pallux-dialog.png");
   RECT rc;
   GetClientRect(dialog, &rc);
   EXPECT_EQ(shot.width(), rc.right);

@@ -1,5 +1,7 @@
 #include "platform/ui/tests/widgets/template_builder.h"
 
+#include "platform/ui/tests/widgets/ui_fixture.h"
+
 namespace pallux::ui::testing {
 namespace {
 
@@ -84,6 +86,16 @@ std::vector<BYTE> buildTemplate(const DialogSpec& spec) {
     w.word(0);  // no creation data
   }
   return w.out;
+}
+
+HWND showDialog(const DialogSpec& spec, DLGPROC proc) {
+  auto bytes = buildTemplate(spec);
+  HWND dialog = CreateDialogIndirectParamW(
+      nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), nullptr, proc, 0);
+  if (dialog == nullptr) return nullptr;
+  ShowWindow(dialog, SW_SHOW);
+  settle();
+  return dialog;
 }
 
 }  // namespace pallux::ui::testing

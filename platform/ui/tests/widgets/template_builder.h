@@ -32,6 +32,8 @@ struct DialogSpec {
 };
 
 std::vector<BYTE> buildTemplate(const DialogSpec& spec);
+// A modeless dialog of the template, shown and painted; null when it could not be made.
+HWND showDialog(const DialogSpec& spec, DLGPROC proc);
 
 inline constexpr WORD kButton = 0x80;
 inline constexpr WORD kEdit = 0x81;

@@ -153,6 +153,13 @@ void UiTest::TearDown() {
   recordedProcs.clear();
 }
 
+QImage screenshot(HWND hwnd, const char* fileName) {
+  QImage image = widgetOf(hwnd)->grab().toImage();
+  const std::string path = ::testing::TempDir() + fileName;
+  if (image.save(QString::fromStdString(path))) std::printf("screenshot: %s\n", path.c_str());
+  return image;
+}
+
 }  // namespace pallux::ui::testing
 
 int main(int argc, char** argv) {

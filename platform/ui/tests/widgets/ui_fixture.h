@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -56,5 +57,9 @@ class UiTest : public ::testing::Test {
 };
 
 int visibleTopLevels();
+
+// The window as it shows now, also saved as a PNG in the test's temporary folder (its path is
+// printed) for a person to look at.
+QImage screenshot(HWND hwnd, const char* fileName);
 
 }  // namespace pallux::ui::testing

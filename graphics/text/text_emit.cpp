@@ -1,0 +1,505 @@
+// One run of glyphs in the job's language: the font selected, the text colour, a clip when the
+// run crosses it, then the glyphs positioned and drawn; rotation, stretch, bold and outline are
+// simulated where the printer's own text cannot do them.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "graphics/core/job_output.h"
+#include "graphics/core/pdev.h"
+#include "graphics/draw/draw.h"
+#include "graphics/draw/draw_internal.h"
+#include "graphics/font/font_geometry.h"
+#include "graphics/font/font_metrics.h"
+#include "graphics/pclxl/pclxl.h"
+#include "graphics/text/download.h"
+#include "graphics/text/text.h"
+#include "platform/base/codepage.h"
+
+namespace pallux::render {
+namespace {
+
+constexpr BYTE kLabelEnd = 0x03;
+constexpr DWORD kRopText = 0xFC0000;  // ROP 252
+
+struct PointF {
+  FLOATL x = 0, y = 0;
+};
+
+// Where the run is drawn from, and how.
+struct RunGeometry {
+  bool deviceRun = false;      // printed with a device font
+  bool eastAsian = false;      // an East Asian device font
+  bool driverRotated = false;  // the driver draws the run in a rotated frame
+  FLOATL c = 1, s = 0;         // the frame's cosine and sine
+  LONG ascent = 0;             // the ascender's length in pixels
+  FLOATL h = 1;                // horizontal scale of stretched text
+  bool scaled = false;
+  const DeviceFont* device = nullptr;
+};
+
+POINTL mapNotional(const XFORML& m, LONG x, LONG y) {
+  return POINTL{static_cast<LONG>(std::lround(double(m.eM11) * x + double(m.eM21) * y)),
+                static_cast<LONG>(std::lround(double(m.eM12) * x + double(m.eM22) * y))};
+}
+
+// The glyph's position in a run rotated by the driver and not printed with a device font: its
+// origin moved by the ascender across the rotated baseline.
+PointF moved(const RunGeometry& g, const POINTL& origin) {
+  if (!g.driverRotated || g.deviceRun) return PointF{FLOATL(origin.x), FLOATL(origin.y)};
+  return PointF{origin.x + g.ascent * g.s, origin.y + g.ascent * g.c};
+}
+
+bool inside(const RECTL& r, LONG x, LONG y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+FLOATL horizontalScale(const XFORML& m, LONG rotation) {
+  switch (rotation) {
+    case 0:
+    case 180:
+      return m.eM22 != 0 ? m.eM11 / m.eM22 : 1;
+    case 90:
+      return m.eM21 != 0 ? m.eM12 / -m.eM21 : 1;
+    case 270:
+      return m.eM21 != 0 ? -m.eM12 / m.eM21 : 1;
+    default:
+      return 1;
+  }
+}
+
+// A single-byte handle's stored width, or the double-byte advance, in device pixels.
+LONG deviceAdvance(const DeviceFont& font, HGLYPH glyph, const RunGeometry& g, LONG emPixels) {
+  const IFIMETRICS* m = font.metrics.get();
+  LONG w = 0;
+  if (glyph < 256)
+    w = IfiPrivate(m)->widths[glyph];
+  else
+    w = (m->flInfo & FM_INFO_DBCS_FIXED_PITCH) != 0 ? m->fwdMaxCharInc : m->fwdAveCharWidth;
+  (void)g;
+  return m->fwdUnitsPerEm > 0
+             ? static_cast<LONG>(std::lround(double(w) * emPixels / m->fwdUnitsPerEm))
+             : w;
+}
+
+// The bytes of each glyph: East Asian device text by whole characters of the converted string.
+std::vector<std::string> glyphBytes(const FontDesc& desc, const GLYPHPOS* glyphs,
+                                    const char16_t* chars, ULONG count, const TextRun& run,
+                                    bool eastAsian) {
+  std::vector<std::string> out(count);
+  if (eastAsian) {
+    const char* at = run.bytes;
+    const char* end = run.bytes != nullptr ? run.bytes + run.byteCount : nullptr;
+    for (ULONG i = 0; i < count; ++i) {
+      if (at != nullptr && at < end) {
+        const char* next = CharNextExA(static_cast<WORD>(run.codePage), at, 0);
+        if (next > end || next == at) next = at + 1;
+        out[i].assign(at, next);
+        at = next;
+      } else if (chars != nullptr) {
+        char buffer[8] = {};
+        const int n = WideCharToMultiByte(run.codePage, 0, &chars[i], 1, buffer, sizeof buffer,
+                                          nullptr, nullptr);
+        if (n > 0) out[i].assign(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    return out;
+  }
+  for (ULONG i = 0; i < count; ++i)
+    out[i].assign(1, static_cast<char>(GlyphToCharCode(
+                         glyphs[i].hg, chars != nullptr ? chars[i] : 0, desc, i, run)));
+  return out;
+}
+
+// A control byte in PCL text would act as a command: it goes as transparent print data.
+void writePclByte(PDEV* pdev, char byte) {
+  const auto b = static_cast<unsigned char>(byte);
+  if (b < 0x20 || b == 0x7F) WriteText(pdev, "\x1B&p1X");
+  WriteBytes(pdev, &byte, 1);
+}
+
+void writePclText(PDEV* pdev, const std::string& bytes) {
+  for (char b : bytes) writePclByte(pdev, b);
+}
+
+// An HP-GL/2 label ends at 0x03 and obeys other control codes: those never go into one.
+void writeLabelBytes(PDEV* pdev, const std::string& bytes) {
+  for (char b : bytes)
+    if (static_cast<unsigned char>(b) >= 0x20) WriteBytes(pdev, &b, 1);
+}
+
+void pclPlain(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
+              const RunGeometry& g, const std::vector<std::string>& bytes, LONG emPixels) {
+  const bool ninety = g.driverRotated && run.rotation != kRotationNone;
+  const bool otherAngle = g.driverRotated && run.rotation == kRotationNone;
+  const POINTL start = glyphs[0].ptl;
+  bool pending = start.x < 0 || start.y < 0;
+  if (!pending) {
+    WriteFmt(pdev, "\x1B*p%dx%dY", static_cast<int>(start.x), static_cast<int>(start.y));
+    if (ninety) WriteFmt(pdev, "\x1B&a%uP", static_cast<unsigned>(run.rotation));
+    writePclText(pdev, bytes[0]);
+  }
+  const bool vertical = g.device != nullptr && [&] {
+    const IFIMETRICS* m = g.device->metrics.get();
+    return m->dpwszFamilyName > 0 && IfiText(m, m->dpwszFamilyName)[0] == u'@';
+  }();
+  for (ULONG i = 1; i < count; ++i) {
+    POINTL p = glyphs[i].ptl;
+    if (!run.individual && g.driverRotated && g.device != nullptr) {
+      const LONG w = deviceAdvance(*g.device, glyphs[i].hg, g, emPixels);
+      p.x += static_cast<LONG>(w * g.s);
+      p.y += static_cast<LONG>(w * g.c);
+    }
+    if (p.x < 0 || p.y < 0) continue;  // off the page: neither positioned nor printed
+    if (pending) {
+      WriteFmt(pdev, "\x1B*p%dx%dY", static_cast<int>(p.x), static_cast<int>(p.y));
+      if (ninety) WriteFmt(pdev, "\x1B&a%uP", static_cast<unsigned>(run.rotation));
+      pending = false;
+    } else if (run.individual || g.driverRotated) {
+      if (g.eastAsian && ninety) {
+        WriteText(pdev, "\x1B&a0P");
+        if (vertical)
+          WriteFmt(pdev, "\x1B*p%dY", static_cast<int>(p.y));
+        else
+          WriteFmt(pdev, "\x1B*p%dX", static_cast<int>(p.x));
+        WriteFmt(pdev, "\x1B&a%uP", static_cast<unsigned>(run.rotation));
+      } else if (otherAngle) {
+        WriteFmt(pdev, "\x1B*p%dx%dY", static_cast<int>(p.x), static_cast<int>(p.y));
+      } else if (g.driverRotated) {
+        WriteFmt(pdev, "\x1B&a0P\x1B*p%dX\x1B&a%uP", static_cast<int>(p.x),
+                 static_cast<unsigned>(run.rotation));
+      } else if (g.eastAsian) {
+        WriteFmt(pdev, "\x1B*p%dX", static_cast<int>(p.x));
+      } else {
+        WriteFmt(pdev, "\x1B*p%dx%dY", static_cast<int>(p.x), static_cast<int>(p.y));
+      }
+    }
+    writePclText(pdev, bytes[i]);
+  }
+  if (ninety) WriteText(pdev, "\x1B&a0P");
+}
+
+void hpglLabels(PDEV* pdev, FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
+                const RunGeometry& g, const std::vector<std::string>& bytes) {
+  WriteText(pdev, pdev->pageMark54 != 0 ? "CF1;LO21;" : "CF2;LO21;");
+  const POINTL first = glyphs[0].ptl;
+  const bool movedRun = g.driverRotated && !g.deviceRun;
+  if (!g.driverRotated) {
+    WriteFmt(pdev, "PAPU%d,%d;DI;", static_cast<int>(first.x), static_cast<int>(first.y));
+  } else if (g.deviceRun) {
+    FLOATL c = g.c, rise = -g.s;
+    WriteFmt(pdev, "PAPU%d,%d;DI%F,%F;", static_cast<int>(first.x), static_cast<int>(first.y), &c,
+             &rise);
+  } else {
+    PointF m = moved(g, first);
+    WriteFmt(pdev, "PAPU%F,%F;", &m.x, &m.y);
+  }
+  if (run.stretched) {
+    const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+    const IFIMETRICS* metrics =
+        g.deviceRun && g.device != nullptr && (font->flFontType & FO_TYPE_TRUETYPE) != 0
+            ? g.device->metrics.get()
+            : ifi;
+    FLOATL w = 0, h = 0;
+    if (ifi != nullptr &&
+        FontGetCharSize(pdev, &run.xform, metrics, ifi->fwdUnitsPerEm, &w, &h) != 0)
+      WriteFmt(pdev, "SI%F,%F;", &w, &h);
+  }
+  if (run.individual) {
+    for (ULONG i = 0; i < count; ++i) {
+      if (movedRun) {
+        PointF m = moved(g, glyphs[i].ptl);
+        WriteFmt(pdev, "PA%F,%F", &m.x, &m.y);
+      } else {
+        WriteFmt(pdev, "PA%d,%d", static_cast<int>(glyphs[i].ptl.x),
+                 static_cast<int>(glyphs[i].ptl.y));
+      }
+      WriteText(pdev, "LB");
+      writeLabelBytes(pdev, bytes[i]);
+      WriteBytes(pdev, &kLabelEnd, 1);
+    }
+    return;
+  }
+  WriteText(pdev, "LB");
+  for (const auto& b : bytes) writeLabelBytes(pdev, b);
+  WriteBytes(pdev, &kLabelEnd, 1);
+}
+
+// A byte as a PostScript string character.
+void writePsStringByte(std::string& out, unsigned char b) {
+  if (b == '(' || b == ')' || b == '\\') {
+    out.push_back('\\');
+    out.push_back(static_cast<char>(b));
+  } else if (b < 32 || b >= 127) {
+    char octal[5];
+    FmtStringN(octal, sizeof octal, "\\%o", unsigned{b});
+    out += octal;
+  } else {
+    out.push_back(static_cast<char>(b));
+  }
+}
+
+// The sum of the glyphs' advances as the engine lays them out, in whole pixels.
+LONG fitWidth(FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count) {
+  double sum = 0;
+  for (ULONG i = 0; i < count; ++i) {
+    HGLYPH hg = glyphs[i].hg;
+    GLYPHDATA* data = nullptr;
+    if (FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&data)) == 1 &&
+        data != nullptr) {
+      sum += double(data->ptqD.x) / 4294967296.0;
+    } else if (i + 1 < count) {
+      sum += glyphs[i + 1].ptl.x - glyphs[i].ptl.x;
+    }
+  }
+  return static_cast<LONG>(std::lround(sum));
+}
+
+void postScript(PDEV* pdev, FONTOBJ* font, const FontDesc& desc, const GLYPHPOS* glyphs,
+                ULONG count, const TextRun& run, const RunGeometry& g,
+                const std::vector<std::string>& bytes, bool& saveLevel) {
+  PointF start = moved(g, glyphs[0].ptl);
+  if (g.driverRotated) {
+    if (!saveLevel) WriteText(pdev, " gs");
+    saveLevel = true;
+    FLOATL s = g.s, c = g.c;
+    WriteFmt(pdev, " %d %d translate %F %F atan rotate\n", static_cast<int>(std::lround(start.x)),
+             static_cast<int>(std::lround(start.y)), &s, &c);
+    start = PointF{0, 0};
+  }
+  WriteFmt(pdev, " %d %d m", static_cast<int>(std::lround(start.x)),
+           static_cast<int>(std::lround(start.y)));
+  if (pdev->pageMark54 != 0) WriteText(pdev, " 1 lw");
+  FLOATL h = g.scaled ? g.h : 1;
+  if (g.scaled) {
+    FLOATL one = 1;
+    WriteFmt(pdev, " gs %F %F scale", &h, &one);
+  }
+  std::string text;
+  if (g.eastAsian) {
+    text = " <";
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const auto& b : bytes)
+      for (char ch : b) {
+        const auto u = static_cast<unsigned char>(ch);
+        text.push_back(kHex[u >> 4]);
+        text.push_back(kHex[u & 15]);
+      }
+    text += ">";
+  } else {
+    text = " (";
+    for (const auto& b : bytes)
+      for (char ch : b) writePsStringByte(text, static_cast<unsigned char>(ch));
+    text += ")";
+  }
+  WriteText(pdev, text);
+  const bool bold = (font->flFontType & FO_SIM_BOLD) != 0;
+  // The bold columns: device font, downloaded outlines, downloaded bitmaps.
+  const int column = !bold ? 0 : desc.download == nullptr ? 1 : run.outline ? 2 : 3;
+  const auto pick = [&](const char* a, const char* b, const char* c, const char* d) {
+    const char* ops[] = {a, b, c, d};
+    return ops[column];
+  };
+  if (pdev->pageMark54 != 0) {
+    WriteText(pdev, " false charpath stroke");
+  } else if (count == 1) {
+    WriteFmt(pdev, " %s", pick("show", "SB", "ssB", "sbB"));
+  } else if (run.individual) {
+    std::string moves = "[";
+    char number[32];
+    for (ULONG i = 0; i + 1 < count; ++i) {
+      const double dx = glyphs[i + 1].ptl.x - glyphs[i].ptl.x;
+      const double dy = glyphs[i + 1].ptl.y - glyphs[i].ptl.y;
+      if (g.driverRotated) {
+        double along = g.c * dx + g.s * dy;
+        if (g.scaled) along /= h;
+        FmtStringN(number, sizeof number, "%d ", static_cast<int>(std::lround(along)));
+      } else {
+        FmtStringN(number, sizeof number, "%d %d ",
+                   static_cast<int>(g.scaled ? std::lround(dx / h) : std::lround(dx)),
+                   static_cast<int>(std::lround(dy)));
+      }
+      moves += number;
+    }
+    moves += g.driverRotated ? "0" : "0 0";
+    WriteText(pdev, moves);
+    WriteText(pdev, g.driverRotated ? pick("]XS", "]XB", "]xsB", "]xbB")
+                                    : pick("]XYS", "]XYB", "]xysB", "]xybB"));
+  } else {
+    const bool replaced = g.deviceRun && (font->flFontType & FO_TYPE_TRUETYPE) != 0;
+    if (replaced && column < 2) {
+      const int width = static_cast<int>(fitWidth(font, glyphs, count));
+      if (g.scaled)
+        WriteFmt(pdev, " %d %F div %s", width, &h, column == 0 ? "Fit" : "Fitb");
+      else
+        WriteFmt(pdev, " %d %s", width, column == 0 ? "Fit" : "Fitb");
+    } else if (replaced) {
+      WriteFmt(pdev, " %s", column == 2 ? "ssB" : "sbB");
+    } else {
+      WriteFmt(pdev, " %s", pick("show", "FitB", "ssB", "sbB"));
+    }
+  }
+  if (g.scaled) WriteText(pdev, " gr");
+}
+
+void pclXl(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
+           const RunGeometry& g, const std::vector<std::string>& bytes) {
+  if (g.driverRotated) {
+    const FLOATL angle = AngleFromCosSin(g.s, g.c);
+    XlSetCharAngle(pdev, angle);
+    pdev->xlCharAngle = angle;
+  } else if (pdev->xlCharAngle != 0) {
+    XlSetCharAngle(pdev, 0);
+  }
+  if (g.scaled) XlSetCharScale(pdev, g.h, 1);
+  const PointF start = moved(g, glyphs[0].ptl);
+  XlSetCursor(pdev, static_cast<SHORT>(std::lround(start.x)),
+              static_cast<SHORT>(std::lround(start.y)));
+  std::vector<BYTE> chars;
+  std::vector<SHORT> xs, ys;
+  bool anyY = false;
+  for (ULONG i = 0; i < count; ++i) {
+    const std::string& b = bytes[i];
+    const BYTE code = b.empty() ? 0 : static_cast<BYTE>(b[0]);
+    chars.push_back(code);
+    SHORT dx = 0, dy = 0;
+    if (i + 1 < count) {
+      dx = static_cast<SHORT>(run.charInc != 0 ? LONG(run.charInc)
+                                               : glyphs[i + 1].ptl.x - glyphs[i].ptl.x);
+      dy = static_cast<SHORT>(glyphs[i + 1].ptl.y - glyphs[i].ptl.y);
+    }
+    xs.push_back(dx);
+    ys.push_back(dy);
+    if (dy != 0) anyY = true;
+  }
+  XlText(pdev, chars.data(), xs.data(), anyY ? ys.data() : nullptr, static_cast<int>(count));
+  if (g.scaled) XlSetCharScale(pdev, 1, 1);
+  if (g.driverRotated) XlSetCharAngle(pdev, 0);
+}
+
+}  // namespace
+
+int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart* part,
+             const GLYPHPOS* glyphs, const char16_t* chars, ULONG count, CLIPOBJ* clip,
+             BRUSHOBJ* opaque, BRUSHOBJ* fore, TextRun* run) {
+  (void)opaque;
+  if (pdev == nullptr || font == nullptr || glyphs == nullptr || count == 0 || run == nullptr)
+    return 0;
+  const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+  if (ifi == nullptr) return 0;
+  if (run->xformObject == nullptr) {
+    run->xformObject = FONTOBJ_pxoGetXform(font);
+    if (run->xformObject == nullptr) return 0;
+    run->complexity = XFORMOBJ_iGetXform(run->xformObject, &run->xform);
+    if (run->complexity == kXformError) return 0;
+  }
+  const Lang lang = JobLanguage(pdev);
+  RunGeometry g;
+  g.device = download == nullptr ? RunDeviceFont(pdev, *run) : nullptr;
+  g.deviceRun = run->deviceFlag != 0 && g.device != nullptr;
+  g.eastAsian = g.deviceRun && IsEastAsianCharSet(g.device->metrics->jWinCharSet);
+  const bool scalableGlyphs = run->scalable != 0 || (download != nullptr && run->outline != 0);
+  g.driverRotated = run->rotated != 0 && scalableGlyphs;
+  const FLOATL emF = FontEmHeightF(&run->xform, ifi);
+  if (emF <= 0) return 0;
+  const FLOATL k = ifi->fwdUnitsPerEm / emF;
+  g.c = run->xform.eM22 * k;
+  g.s = -run->xform.eM21 * k;
+  const POINTL up = mapNotional(run->xform, 0, ifi->fwdWinAscender);
+  g.ascent = IntHypot(up.x, up.y);
+  g.scaled = run->stretched != 0 && scalableGlyphs;
+  g.h = g.scaled ? horizontalScale(run->xform, run->rotation) : 1;
+  if (g.scaled && (g.h == 0 || !std::isfinite(g.h))) g.scaled = false;
+  const LONG emPixels = std::max<LONG>(FontEmHeight(&run->xform, ifi), 1);
+
+  if (lang == Lang::PclXl) draw::XlSelectRop(pdev, kRopText);
+
+  // The clip: left out when the first glyph of an upright run lies well inside it.
+  RECTL bounds{0, 0, 0, 0};
+  bool mustClip = clip != nullptr && clip->iDComplexity == DC_RECT && pdev->clipPathDepth == 0;
+  if (mustClip) {
+    bounds = clip->rclBounds;
+    if (!g.driverRotated) {
+      const POINTL p = glyphs[0].ptl;
+      const POINTL top{p.x + up.x - 1, p.y + up.y - 1};
+      if (inside(bounds, p.x, p.y) && inside(bounds, top.x, top.y)) mustClip = false;
+    }
+  }
+  if (g.eastAsian) mustClip = false;
+  const bool labels = lang == Lang::Pcl5 && !g.eastAsian &&
+                      (g.driverRotated || mustClip || glyphs[0].ptl.x < 0 ||
+                       pdev->pageMark54 != 0 || run->stretched != 0);
+
+  const FontDesc desc{font, download, part};
+  if (EmitFontSelect(pdev, desc, glyphs, count, *run, labels ? 1 : 0) == 0) return 0;
+  switch (lang) {
+    case Lang::PostScript:
+      EmitBrushPattern(pdev, fore, 1, kModePostScript, 0);
+      break;
+    case Lang::PclXl:
+      EmitBrushPattern(pdev, fore, 1, kModePclXl, 0);
+      break;
+    case Lang::Pcl5:
+      if (labels) {
+        EmitBrushPattern(pdev, fore, 1, kModeHpgl2, 0);
+        if (pdev->hpgl2Mode == 0) {
+          WriteText(pdev, "\x1B%1B");
+          pdev->hpgl2Mode = 1;
+        }
+      } else {
+        draw::LeaveHpgl2(pdev);
+        if (pdev->sourceTransparencySet != 0) {
+          WriteText(pdev, "\x1B*v0N");
+          pdev->sourceTransparencySet = 0;
+        }
+        EmitBrushPattern(pdev, fore, 1, pdev->settings.priv.PdlWord, 0);
+      }
+      break;
+  }
+
+  bool saveLevel = false;
+  if (mustClip && (pdev->pageFlags & kPageBannerSheet) == 0) {
+    EmitClipPush(pdev, bounds);
+    saveLevel = true;
+  }
+
+  const std::vector<std::string> bytes = glyphBytes(desc, glyphs, chars, count, *run, g.eastAsian);
+  switch (lang) {
+    case Lang::Pcl5:
+      if (labels)
+        hpglLabels(pdev, font, glyphs, count, *run, g, bytes);
+      else
+        pclPlain(pdev, glyphs, count, *run, g, bytes, emPixels);
+      break;
+    case Lang::PostScript:
+      postScript(pdev, font, desc, glyphs, count, *run, g, bytes, saveLevel);
+      break;
+    case Lang::PclXl:
+      pclXl(pdev, glyphs, count, *run, g, bytes);
+      break;
+  }
+
+  if (saveLevel) {
+    switch (lang) {
+      case Lang::PostScript:
+        WriteText(pdev, "\ngr\n");
+        break;
+      case Lang::PclXl:
+        XlPopGs(pdev);
+        break;
+      case Lang::Pcl5:
+        WriteText(pdev, "IW;");
+        break;
+    }
+    pdev->clipPushed = 0;
+    draw::InvalidateColors(pdev);
+    pdev->xlRopResend = 1;
+  } else if (lang == Lang::PostScript) {
+    WriteText(pdev, "\n");
+  }
+  if (lang == Lang::Pcl5 && labels && run->stretched != 0) WriteText(pdev, "SI;");
+  return 1;
+}
+
+}  // namespace pallux::render

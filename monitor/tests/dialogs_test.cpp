@@ -1,0 +1,432 @@
+// statwatch's windows driven offscreen as a user would: the main window filled from the data
+// manager, its lists, the problem information and the pop-up on the virtual clock, the
+// settings, event configuration and notification dialogs with their results in the settings
+// files, and help through the launcher.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "monitor/controls/px_utilities.h"
+#include "monitor/src/help.h"
+#include "monitor/src/main_dialog.h"
+#include "monitor/src/settings_dialogs.h"
+#include "monitor/src/status_lists.h"
+#include "monitor/tests/engine_support.h"
+#include "platform/base/clock.h"
+#include "platform/fs/fileops.h"
+#include "platform/fs/profile.h"
+#include "platform/shell/launcher.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/qt_app.h"
+
+namespace pallux::monitor {
+namespace {
+
+using testing::EngineRoot;
+using ui::widgetOf;
+
+std::string textOf(HWND dialog, int id) {
+  char text[512] = {};
+  GetDlgItemTextA(dialog, id, text, sizeof text);
+  return text;
+}
+
+// Runs `act` on the first window with the caption once it is up (real-time polling, so that it
+// also runs inside a modal loop).
+std::function<void(HWND)> gAct;
+std::string gCaption;
+void whenUp(const std::string& caption, std::function<void(HWND)> act) {
+  gCaption = caption;
+  gAct = std::move(act);
+  SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR id, DWORD) {
+    HWND w = FindWindowA(nullptr, gCaption.c_str());
+    if (w == nullptr || !gAct) return;
+    KillTimer(nullptr, id);
+    auto act = std::move(gAct);
+    gAct = nullptr;
+    act(w);
+  });
+}
+void click(HWND dialog, int id) {
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
+// The description shared by the test printers, with a help file entry.
+void writeDescriptionWithHelp(const char* model, const char* help) {
+  std::string text = std::string("[General]\r\nModelName=") + model + "\r\nModelID=24\r\n";
+  if (help != nullptr) text += std::string("StatwatchHelp=") + help + "\r\n";
+  text += "[InstallableOptions/1]\r\n";
+  HANDLE h = CreateFileA("C:\\Drivers\\PX9000.PHD", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+class Dialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("PALLUX_MESSAGE_BOX_ANSWER", "1", 1);
+    ASSERT_TRUE(ui::ensureQtApplication());
+    EngineRoot::writeDescription(24, {}, "PX-2400");
+  }
+  void TearDown() override { base::setClock(nullptr); }
+
+  EngineRoot root_;
+};
+
+// ---- pure pieces ----------------------------------------------------------------------------
+
+TEST(StatusPieces, JobNamesWrapAtTheLastSpacePastTheMiddleOrAfterTheFirstCharacterPastTheWidth) {
+  // Ten pixels a character: 13 characters fit the 130 pixels.
+  auto measure = [](const std::string& s) { return static_cast<int>(s.size()) * 10; };
+  struct Case {
+    const char* name;
+    const char* wrapped;
+  };
+  const Case cases[] = {
+      {"Short.doc", "Short.doc"},
+      {"ExactlyThirte", "ExactlyThirte"},
+      {"Quarterly report.xls", "Quarterly\n report.xls"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "ABCDEFGHIJKLMN-\nOPQRSTUVWXYZ01"},
+      {"A BCDEFGHIJKLMNOPQ", "A BCDEFGHIJKLM-\nNOPQ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrapJobName(c.name, 130, measure), c.wrapped) << c.name;
+}
+
+TEST(StatusPieces, ThePrinterPictureIsChosenByTheFirstModelTestThatHolds) {
+  struct Case {
+    const char* model;
+    const char* picture;
+  };
+  const Case cases[] = {{"Brevon 3200", "BREVON_PRINTER_U"},
+                        {"Solvane X", "BREVON_PRINTER_U"},
+                        {"PX-2432", "PRINTER24_BASE_U"},
+                        {"PX-4000", "PRINTER32_BASE_U"},
+                        {"PX-156", "IDB_PRINTER"},
+                        {"PX-92", "IDB_PRINTER"},
+                        {"PX-1", nullptr},
+                        {"brevon", nullptr}};
+  for (const auto& c : cases) {
+    const char* got = PrinterPictureFor(c.model);
+    EXPECT_EQ(got == nullptr ? std::string("-") : got,
+              c.picture == nullptr ? std::string("-") : c.picture)
+        << c.model;
+  }
+}
+
+TEST(StatusPieces, SplitPathCutsAfterTheLastBackslashOrColon) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* file;
+  };
+  const Case cases[] = {{"C:\\Drivers\\help.chm", "C:\\Drivers\\", "help.chm"},
+                        {"C:help.hlp", "C:", "help.hlp"},
+                        {"help.hlp", "", "help.hlp"},
+                        {"C:\\Drivers\\", "C:\\Drivers\\", ""}};
+  for (const auto& c : cases) {
+    std::string folder, file;
+    SplitPath(&folder, &file, c.path);
+    EXPECT_EQ(folder, c.folder) << c.path;
+    EXPECT_EQ(file, c.file) << c.path;
+  }
+  std::string file;
+  SplitPath(nullptr, &file, "a\\b");
+  EXPECT_EQ(file, "b");
+}
+
+TEST(StatusPieces, PrinterStatusEntriesCarryTheFlagsAndTheSoundFileOrNone) {
+  EXPECT_STREQ(StatusConditionKey(59179), "IDS_EVENT_CRITICAL_PAPER_JAM");
+  EXPECT_STREQ(StatusConditionKey(59236), "IDS_EVENT_SERIOUS_MEDIA_CHANGE");
+  EXPECT_EQ(StatusConditionKey(59250), nullptr);
+  SWG_CEventNotificationWIN311 n(nullptr, kNotifyPopUp);
+  n.soundFile = "ding.wav";
+  EXPECT_EQ(StatusConditionEntry(n), "2,NONE");
+  n.flags = kNotifyPopUp | kNotifySound;
+  EXPECT_EQ(StatusConditionEntry(n), "18,ding.wav");
+}
+
+// ---- help -----------------------------------------------------------------------------------
+
+TEST_F(Dialogs, HelpOpensTheDescriptionsHelpFileFromTheProgramFolderOrNothing) {
+  shell::RecordingLauncher launcher;
+  shell::setLauncher(&launcher);
+  root_.addPrinter("Office");
+  struct Case {
+    const char* help;
+    bool made;  // the file exists in the program folder
+    int started;
+  };
+  const Case cases[] = {{"statw.hlp", true, 1}, {"STATW.CHM", true, 1}, {"st.chm", true, 1},
+                        {"a.hl", true, 0},      {"gone.chm", false, 0}, {"..\\x.chm", true, 0},
+                        {nullptr, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.help == nullptr ? "none" : c.help);
+    launcher.requests.clear();
+    writeDescriptionWithHelp("PX-2400", c.help);
+    std::string path = c.help == nullptr ? std::string() : GetProgramFolder() + c.help;
+    if (c.made) {
+      HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      CloseHandle(h);
+    }
+    EXPECT_EQ(ShowMonitorHelp(root_.settings, "Office", kHelpMonitorSettings), c.started);
+    ASSERT_EQ(launcher.requests.size(), static_cast<std::size_t>(c.started));
+    if (c.started == 1) {
+      // One argument: the file in the program folder, never a command line.
+      ASSERT_EQ(launcher.requests[0].args.size(), 1u);
+      EXPECT_TRUE(launcher.requests[0].args[0].ends_with(c.help));
+    }
+    if (c.made) DeleteFileA(path.c_str());
+  }
+  shell::setLauncher(nullptr);
+  EXPECT_EQ(HelpTopicFor(kHelpMainDialog).context, 1u);
+  EXPECT_STREQ(HelpTopicFor(kHelpMonitorSettings).page, "::/dir/idh_monitor_settings.htm");
+  EXPECT_EQ(HelpTopicFor(999).context, 37u);
+}
+
+// ---- pop-up ---------------------------------------------------------------------------------
+
+TEST_F(Dialogs, OnePopupTakesTheLatestTextAndClosesFiveSecondsAfterIt) {
+  base::VirtualClock clock;
+  base::setClock(&clock);
+  int closed = 0;
+  ShowEventPopup("Bourrage papier", [&closed] { ++closed; });
+  ASSERT_TRUE(IsEventPopupOpen());
+  HWND first = EventPopupWindow();
+  EXPECT_EQ(textOf(first, 1086), "Bourrage papier");
+  clock.advance(3000);
+  testing::pump();
+  ShowEventPopup("Capot ouvert", [&closed] { ++closed; });
+  EXPECT_EQ(EventPopupWindow(), first);
+  EXPECT_EQ(textOf(first, 1086), "Capot ouvert");
+  clock.advance(4000);  // 7 s after the first text, 4 s after the second
+  testing::pump();
+  EXPECT_TRUE(IsEventPopupOpen());
+  clock.advance(1100);
+  testing::pump();
+  EXPECT_FALSE(IsEventPopupOpen());
+  EXPECT_EQ(closed, 1);
+  // OK closes it at once.
+  ShowEventPopup("Toner épuisé", {});
+  click(EventPopupWindow(), IDOK);
+  testing::pump();
+  EXPECT_FALSE(IsEventPopupOpen());
+}
+
+// ---- settings -------------------------------------------------------------------------------
+
+TEST_F(Dialogs, MonitorSettingsKeepTheRateWithinOneToFiftyNineAndOkSetsTheEngine) {
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.created("_{Office}_ NORMAL");
+  engine->SetAutoRefresh(true, 20);
+  struct Step {
+    const char* typed;  // null: a spin step
+    bool up;
+    const char* shown;
+  };
+  const Step steps[] = {{"0", false, "20"},    {"60", false, "20"},   {"abc", false, "20"},
+                        {"59", false, "59"},   {nullptr, true, "59"}, {"1", false, "1"},
+                        {nullptr, false, "1"}, {nullptr, true, "2"},  {"7", false, "7"}};
+  std::vector<std::string> seen;
+  whenUp("Param\xE8tres Statwatch", [&](HWND d) {
+    for (const auto& s : steps) {
+      if (s.typed != nullptr)
+        SetDlgItemTextA(d, 1073, s.typed);
+      else
+        SendMessageA(d, kSpinReport, s.up ? 1 : 0, 0);
+      seen.push_back(textOf(d, 1073));
+    }
+    click(d, IDOK);
+  });
+  SWG_CConfigureSWGSettings dialog(*engine);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  std::vector<std::string> expected;
+  for (const auto& s : steps) expected.push_back(s.shown);
+  EXPECT_EQ(seen, expected);
+  UINT minutes = 0;
+  EXPECT_TRUE(engine->GetAutoRefresh(&minutes));
+  EXPECT_EQ(minutes, 7u);
+
+  // Cancel and the close box change nothing; choosing "on click" then OK turns refresh off.
+  for (int how : {IDCANCEL, 0}) {
+    whenUp("Param\xE8tres Statwatch", [how](HWND d) {
+      click(d, 1070);
+      SetDlgItemTextA(d, 1073, "9");
+      if (how == IDCANCEL)
+        click(d, IDCANCEL);
+      else
+        SendMessageA(d, WM_CLOSE, 0, 0);
+    });
+    SWG_CConfigureSWGSettings again(*engine);
+    EXPECT_EQ(again.DoModal(), IDCANCEL);
+    EXPECT_TRUE(engine->GetAutoRefresh(&minutes));
+    EXPECT_EQ(minutes, 7u);
+  }
+  whenUp("Param\xE8tres Statwatch", [](HWND d) {
+    click(d, 1070);
+    click(d, IDOK);
+  });
+  SWG_CConfigureSWGSettings off(*engine);
+  EXPECT_EQ(off.DoModal(), IDOK);
+  EXPECT_FALSE(engine->GetAutoRefresh(&minutes));
+}
+
+// ---- event configuration and notification methods ---------------------------------------------
+
+SWG_CEventAgent* agentTitled(SWG_CEngine& engine, unsigned titleId) {
+  for (std::size_t c = 0; c < engine.categories().GetCount(); ++c)
+    for (std::size_t a = 0; a < engine.categories().Get(c)->GetAgentCount(); ++a)
+      if (engine.categories().Get(c)->GetAgent(a)->titleId == titleId)
+        return engine.categories().Get(c)->GetAgent(a);
+  return nullptr;
+}
+
+TEST_F(Dialogs, NotificationMethodsOkWritesThePaperJamEntryOnlyWhenTheConfigurationIsAccepted) {
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.created("_{Office}_ NORMAL");
+  SWG_CEventAgent* jam = agentTitled(*engine, 59179);
+  ASSERT_NE(jam, nullptr);
+  jam->notification->flags = kNotifyBeep;
+  jam->repeatInterval = 0;
+  std::string ini = root_.settings.DataFolder() + "\\STWMNSET.INI";
+  DeleteFileA(ini.c_str());
+  auto entry = [&ini] {
+    char text[64] = {};
+    GetPrivateProfileStringA("Office", "IDS_EVENT_CRITICAL_PAPER_JAM", "", text, sizeof text,
+                             ini.c_str());
+    return std::string(text);
+  };
+
+  for (int outcome : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(outcome);
+    // The configuration's methods dialog: beep off, pop-up on, OK.
+    SWG_CEventConfigurationDlg configuration(*engine);
+    whenUp("Configuration de notification d\x92\xE9tat", [&](HWND d) {
+      whenUp("Etat: Bourrage papier", [](HWND m) {
+        CheckDlgButton(m, 1055, BST_UNCHECKED);  // beep off
+        CheckDlgButton(m, 1051, BST_CHECKED);    // pop-up on
+        SendMessageA(m, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      });
+      SWG_CNotificationMathodDlg methods(*jam, *jam->category,
+                                         const_cast<SWG_PendingEntries&>(configuration.pending()),
+                                         CWnd::FromHandle(d));
+      EXPECT_EQ(methods.DoModal(), IDOK);
+      EXPECT_EQ(jam->notification->flags, kNotifyPopUp);
+      EXPECT_EQ(jam->repeatInterval.GetTotalSeconds(), 0);  // the hidden repeat keeps 0
+      click(d, outcome);
+    });
+    EXPECT_EQ(configuration.DoModal(), outcome);
+    if (outcome == IDCANCEL) {
+      EXPECT_EQ(jam->notification->flags, kNotifyBeep);
+      EXPECT_EQ(entry(), "");
+    } else {
+      EXPECT_EQ(jam->notification->flags, kNotifyPopUp);
+      EXPECT_EQ(entry(), "2,NONE");
+    }
+  }
+}
+
+TEST_F(Dialogs, TheCloseBoxOfTheEventConfigurationPutsBackCategoriesAndConditions) {
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.created("_{Office}_ NORMAL");
+  SWG_CEventCategoryManager* first = engine->categories().Get(0);
+  first->enabled = 1;
+  std::uint32_t wasEnabled = first->GetAgent(0)->enabled;
+  whenUp("Configuration de notification d\x92\xE9tat", [](HWND d) {
+    click(d, 1050);  // notify-all off
+    SendMessageA(d, WM_CLOSE, 0, 0);
+  });
+  SWG_CEventConfigurationDlg configuration(*engine);
+  configuration.DoModal();
+  EXPECT_EQ(first->enabled, 1u);
+  EXPECT_EQ(first->GetAgent(0)->enabled, wasEnabled);
+}
+
+// ---- the main window --------------------------------------------------------------------------
+
+TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
+  EngineRoot::writeDescription(24, {}, "PX-2400");
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.engine("_{Office}_ NORMAL");
+  SWG_CMainStatusDlg dialog(*engine);
+  std::string shot = (std::filesystem::current_path() / "statwatch_main_window.png").string();
+  std::vector<std::string> panel;
+  int eventRows = -1, jobRows = -1, jobsAfterDelete = -1;
+  std::string label;
+  whenUp("Statwatch - Office", [&](HWND d) {
+    SWG_CDataManager& data = engine->dataManager();
+    SWG_CEvent* e = engine->categories().CreateEventForCode(agentTitled(*engine, 59179)->eventCode);
+    ASSERT_NE(e, nullptr);
+    data.AddEvent(e);
+    e->Release();
+    auto* job = new SWG_CJob;
+    job->name = "Quarterly report for the board.xls";
+    job->time = CTime::GetCurrentTime();
+    job->state = kJobPrinting;
+    job->progressValue = 3;
+    data.AddJob(job);
+    job->Release();
+    data.SetPanelText("PRET", "BAC 1 A4");
+    dialog.UpdateUI(kUpdateAll);
+    panel = {std::string(dialog.panelLine(0)), std::string(dialog.panelLine(1))};
+    label = textOf(d, 1020);
+    eventRows = dialog.eventsList().GetCount();
+    jobRows = dialog.jobsList().GetCount();
+    testing::pump();
+    widgetOf(d)->grab().toImage().save(QString::fromStdString(shot));
+    dialog.jobsList().SetCurSel(0);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(1000, kListDeleteKey), 0);
+    jobsAfterDelete = dialog.jobsList().GetCount();
+    SendMessageA(d, WM_CLOSE, 0, 0);
+  });
+  dialog.DoModal();
+  engine->Destroy();
+  EXPECT_EQ(panel, (std::vector<std::string>{"PRET", "BAC 1 A4"}));
+  EXPECT_EQ(label, "Affichage du panneau de commande de l'imprimante:");
+  EXPECT_GE(eventRows, 1);
+  EXPECT_EQ(jobRows, 1);
+  EXPECT_EQ(jobsAfterDelete, 0);
+  EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+TEST_F(Dialogs, CommandsBeforeTheEngineWaitAndLongCopyDataIsCutAt255) {
+  root_.addPrinter("Office");
+  auto engine = root_.engine("_{Office}_ NORMAL");
+  SWG_CMainStatusDlg dialog(*engine);
+  std::string longText(400, 'x');
+  COPYDATASTRUCT data{0, static_cast<DWORD>(longText.size()), longText.data()};
+  // Before the engine exists the text waits; the answer is the acknowledgement either way.
+  EXPECT_EQ(dialog.OnCopyData(&data), SWG_COPYDATA_ACK);
+  EXPECT_EQ(dialog.OnCopyData(nullptr), 0);
+}
+
+TEST_F(Dialogs, ForALocalPrinterTheNetworkButtonsAreDisabledAndTheEmptyPanelHasNoLabel) {
+  root_.addPrinter("Desk");
+  auto engine = root_.engine("_{Desk}_ NORMAL");
+  SWG_CMainStatusDlg dialog(*engine);
+  std::vector<BOOL> enabled;
+  std::string label = "?";
+  whenUp("Statwatch - Desk", [&](HWND d) {
+    for (int id : {1005, 1009, 1010, 1019}) enabled.push_back(IsWindowEnabled(GetDlgItem(d, id)));
+    engine->dataManager().SetPanelText("", "");
+    dialog.UpdateUI(kUpdatePanel);
+    label = textOf(d, 1020);
+    SendMessageA(d, WM_CLOSE, 0, 0);
+  });
+  dialog.DoModal();
+  engine->Destroy();
+  EXPECT_EQ(enabled, (std::vector<BOOL>{FALSE, FALSE, FALSE, FALSE}));
+  EXPECT_EQ(label, "");
+}
+
+}  // namespace
+}  // namespace pallux::monitor

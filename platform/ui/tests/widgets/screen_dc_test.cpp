@@ -1,0 +1,226 @@
+// Screen device contexts: windows painting through BeginPaint with GDI pens, brushes, shapes,
+// icons and focus rectangles; owner-drawn controls drawing through their item's context; what a
+// GetDC context draws showing until the next repaint. Shots are kept for a person to look at.
+#include <QImage>
+#include <QPixmap>
+
+#include "platform/gdi/wingdi.h"
+#include "platform/ui/tests/widgets/template_builder.h"
+#include "platform/ui/tests/widgets/ui_fixture.h"
+#include "platform/ui/winimage.h"
+
+namespace pallux::ui::testing {
+namespace {
+
+QColor color(COLORREF c) {
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// A status panel in the suite's manner: black with a sunken frame, shapes, an icon and a focus
+// rectangle.
+void paintPanel(HDC dc, const RECT& rc) {
+  FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  HPEN gray = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
+  HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+  HGDIOBJ old = SelectObject(dc, gray);
+  MoveToEx(dc, rc.left, rc.bottom - 2, nullptr);
+  LineTo(dc, rc.left, rc.top);
+  LineTo(dc, rc.right, rc.top);
+  SelectObject(dc, white);
+  MoveToEx(dc, rc.right - 1, rc.top, nullptr);
+  LineTo(dc, rc.right - 1, rc.bottom - 1);
+  LineTo(dc, rc.left - 1, rc.bottom - 1);
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  HBRUSH hatch = CreateHatchBrush(HS_BDIAGONAL, RGB(255, 255, 0));
+  SelectObject(dc, green);
+  Ellipse(dc, 10, 10, 60, 50);
+  SelectObject(dc, hatch);
+  SetBkMode(dc, TRANSPARENT);
+  const POINT arrow[] = {{80, 10}, {120, 30}, {80, 50}};
+  Polygon(dc, arrow, 3);
+  DrawIcon(dc, 140, 10, LoadIconA(nullptr, IDI_WARNING));
+  RECT focus{8, 60, 180, 80};
+  DrawFocusRect(dc, &focus);
+  // Green text on the black, in the panel's fixed face.
+  HFONT courier = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FIXED_PITCH,
+                              u"Courier New");
+  HGDIOBJ oldFont = SelectObject(dc, courier);
+  SetTextColor(dc, RGB(0, 255, 0));
+  TextOutW(dc, 12, 63, u"Pr\u00eate", 5);
+  SelectObject(dc, oldFont);
+  DeleteObject(courier);
+  SelectObject(dc, old);
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(gray);
+  DeleteObject(white);
+  DeleteObject(green);
+  DeleteObject(hatch);
+}
+
+LRESULT CALLBACK panelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    paintPanel(dc, rc);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+class ScreenDc : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = panelProc;
+    wc.lpszClassName = "PalluxPanel";
+    RegisterClassA(&wc);  // kept across tests
+  }
+  HWND panel() {
+    HWND w = CreateWindowExA(0, "PalluxPanel", "Panneau", WS_OVERLAPPED | WS_VISIBLE, 40, 30, 200,
+                             90, nullptr, nullptr, nullptr, nullptr);
+    settle();
+    return w;
+  }
+};
+
+TEST_F(ScreenDc, AWindowPaintsWithPensBrushesShapesIconsAndFocusRectangles) {
+  HWND w = panel();
+  ASSERT_NE(w, nullptr);
+  QImage image = screenshot(w, "pallux-panel.png");
+  ASSERT_EQ(image.size(), QSize(200, 90));
+  EXPECT_EQ(image.pixelColor(100, 85), QColor(Qt::black)) << "the panel's fill";
+  EXPECT_EQ(image.pixelColor(0, 40), QColor(128, 128, 128)) << "the left edge";
+  EXPECT_EQ(image.pixelColor(199, 40), QColor(Qt::white)) << "the right edge";
+  EXPECT_EQ(image.pixelColor(35, 30), QColor(Qt::green)) << "inside the ellipse";
+  EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::black)) << "outside the ellipse's curve";
+  // The transparent hatch: yellow lines over the black fill, nothing else.
+  int yellow = 0, black = 0;
+  for (int x = 85; x < 100; ++x) {
+    const QColor c = image.pixelColor(x, 30);
+    yellow += c == QColor(Qt::yellow) ? 1 : 0;
+    black += c == QColor(Qt::black) ? 1 : 0;
+  }
+  EXPECT_GE(yellow, 1);
+  EXPECT_GE(black, 10);
+  // The icon is drawn at its own size.
+  QImage icon;
+  ASSERT_TRUE(pictureOf(LoadIconA(nullptr, IDI_WARNING), IMAGE_ICON, &icon));
+  const QPoint inside(140 + icon.width() / 2, 10 + icon.height() / 2);
+  EXPECT_EQ(image.pixelColor(inside), icon.pixelColor(icon.width() / 2, icon.height() / 2));
+  // The text lies inside the focus rectangle.
+  int green = 0;
+  for (int y = 61; y < 79; ++y)
+    for (int x = 9; x < 80; ++x) green += image.pixelColor(x, y) == QColor(Qt::green) ? 1 : 0;
+  EXPECT_GT(green, 20) << "the text's ink";
+  // The focus rectangle inverts every other pixel of the black fill.
+  EXPECT_EQ(image.pixelColor(8, 60), QColor(Qt::white));
+  EXPECT_EQ(image.pixelColor(9, 60), QColor(Qt::black));
+  DestroyWindow(w);
+}
+
+TEST_F(ScreenDc, WhatAWindowContextDrawsShowsUntilTheWindowRepaints) {
+  HWND w = panel();
+  HDC dc = GetDC(w);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 200);
+  RECT mark{150, 60, 190, 80};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  ASSERT_TRUE(FillRect(dc, &mark, red));
+  EXPECT_EQ(ReleaseDC(w, dc), 1);
+  DeleteObject(red);
+  settle();
+  EXPECT_EQ(screenshot(w, "pallux-getdc.png").pixelColor(170, 70), QColor(Qt::red));
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  settle();
+  EXPECT_EQ(widgetOf(w)->grab().toImage().pixelColor(170, 70), QColor(Qt::black))
+      << "the window's own painting covers it";
+  // The whole screen's context measures the screen and draws nowhere.
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(screen, HORZRES), GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 96);
+  EXPECT_TRUE(Rectangle(screen, 0, 0, 10, 10));
+  ReleaseDC(nullptr, screen);
+  DestroyWindow(w);
+}
+
+TEST_F(ScreenDc, ControlsTakeTheInstalledFaceOfAGdiFont) {
+  struct Case {
+    const char16_t* face;
+    const char* family;
+  } cases[] = {{u"Courier New", "Liberation Mono"},
+               {u"MS Sans Serif", "Liberation Sans"},
+               {u"\uff2d\uff33 \u30b4\u30b7\u30c3\u30af", "IPAGothic"}};
+  HWND label = CreateWindowExA(0, "STATIC", "Etat", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, panel(),
+                               nullptr, nullptr, nullptr);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.family);
+    HFONT font = CreateFontW(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, k.face);
+    SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    const QFont qt = widgetOf(label)->font();
+    EXPECT_EQ(qt.family().toStdString(), k.family);
+    EXPECT_EQ(qt.pixelSize(), 16);
+    EXPECT_TRUE(qt.bold());
+    SendMessageA(label, WM_SETFONT, 0, FALSE);
+    DeleteObject(font);
+  }
+  DestroyWindow(GetParent(label));
+}
+
+// An owner-drawn list box whose items are drawn with FillRect and a focus rectangle, in the
+// system's highlight colours.
+INT_PTR CALLBACK ownerDrawProc(HWND dialog, UINT msg, WPARAM, LPARAM lParam) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      for (LPARAM data : {1, 2, 3}) SendDlgItemMessageA(dialog, 100, LB_ADDSTRING, 0, data);
+      SendDlgItemMessageA(dialog, 100, LB_SETCURSEL, 1, 0);
+      return TRUE;
+    case WM_MEASUREITEM:
+      reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 16;
+      return TRUE;
+    case WM_DRAWITEM: {
+      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      const bool selected = (d->itemState & ODS_SELECTED) != 0;
+      FillRect(d->hDC, &d->rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+      HBRUSH swatch = CreateSolidBrush(d->itemData == 1   ? RGB(255, 0, 0)
+                                       : d->itemData == 2 ? RGB(0, 160, 0)
+                                                          : RGB(0, 0, 255));
+      RECT r{d->rcItem.left + 2, d->rcItem.top + 2, d->rcItem.left + 30, d->rcItem.bottom - 2};
+      FillRect(d->hDC, &r, swatch);
+      DeleteObject(swatch);
+      if (d->itemState & ODS_FOCUS) DrawFocusRect(d->hDC, &d->rcItem);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+TEST_F(ScreenDc, OwnerDrawnItemsDrawThroughTheirItemsContext) {
+  DialogSpec d;
+  d.title = u"Couleurs";
+  d.cx = 120;
+  d.cy = 70;
+  d.items = {{kListBox, {}, u"", LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_BORDER, 5, 5, 110, 60, 100}};
+  HWND dialog = showDialog(d, ownerDrawProc);
+  ASSERT_NE(dialog, nullptr);
+  QImage image = screenshot(GetDlgItem(dialog, 100), "pallux-ownerdraw.png");
+  // Find each item's swatch down the column at x = 10.
+  auto rowsOf = [&](QColor c) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) n += image.pixelColor(10, y) == c ? 1 : 0;
+    return n;
+  };
+  EXPECT_GE(rowsOf(color(RGB(255, 0, 0))), 10);
+  EXPECT_GE(rowsOf(color(RGB(0, 160, 0))), 10);
+  EXPECT_GE(rowsOf(color(RGB(0, 0, 255))), 10);
+  EXPECT_GE(rowsOf(color(GetSysColor(COLOR_HIGHLIGHT))), 2) << "the selected item's background";
+  DestroyWindow(dialog);
+}
+
+}  // namespace
+}  // namespace pallux::ui::testing
