@@ -4,6 +4,7 @@
 // files, and help through the launcher.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -56,6 +57,34 @@ void whenUp(const std::string& caption, std::function<void(HWND)> act) {
 }
 void click(HWND dialog, int id) {
   SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
+// What a window shows, and where a control's rectangle lies in that picture.
+QImage shot(QWidget* widget) {
+  return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+COLORREF pixel(const QImage& image, int x, int y) {
+  QRgb p = image.pixel(x, y);
+  return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+QRect placeIn(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  // The client area's origin in the dialog's widget (below a menu bar, if any).
+  QPoint origin = widgetOf(control)->mapTo(widgetOf(dialog), QPoint(0, 0)) - QPoint(r.left, r.top);
+  return QRect(r.left + origin.x(), r.top + origin.y(), r.right - r.left, r.bottom - r.top);
+}
+// Whether some pixel of the area passes the test.
+bool anyPixel(const QImage& image, const QRect& area, const std::function<bool(COLORREF)>& test) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (test(pixel(image, x, y))) return true;
+  return false;
+}
+bool dark(COLORREF c) {
+  return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
 }
 
 // The description shared by the test printers, with a help file entry.
@@ -349,6 +378,114 @@ TEST_F(Dialogs, TheCloseBoxOfTheEventConfigurationPutsBackCategoriesAndCondition
   configuration.DoModal();
   EXPECT_EQ(first->enabled, 1u);
   EXPECT_EQ(first->GetAgent(0)->enabled, wasEnabled);
+}
+
+TEST_F(Dialogs, ConditionRowsShowTheirBitmapsAndGrayWhileTheCategoryDoesNotNotify) {
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.created("_{Office}_ NORMAL");
+  SWG_CEventCategoryManager* first = engine->categories().Get(0);
+  first->enabled = 1;
+  std::vector<SWG_CEventAgent*> shown;
+  for (std::size_t a = 0; a < first->GetAgentCount(); ++a)
+    if (first->GetAgent(a)->IsConfigurable()) shown.push_back(first->GetAgent(a));
+  ASSERT_GE(shown.size(), 2u);
+  shown[0]->SetEnabled(1);
+  shown[1]->SetEnabled(0);
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255), gray = RGB(128, 128, 128),
+                 face = RGB(192, 192, 192);
+  // Pixels of a row, relative to its top left corner (x from the right end when negative).
+  struct Pixel {
+    int x, y;
+    COLORREF colour;
+  };
+  struct Look {
+    const char* what;
+    int row;
+    std::vector<Pixel> pixels;
+    bool titleDark;  // the title in the window text, else in light gray
+  };
+  const Look notifying[] = {
+      // On: the check with its tick and the settings button with its dots.
+      {"on",
+       0,
+       {{1, 0, black}, {2, 1, white}, {1 + 3, 6, black}, {-30 + 5, 7, black}, {-30 + 1, 1, face}},
+       false /* selected: highlight text */},
+      // Off: the empty check and no settings button.
+      {"off", 1, {{1, 0, black}, {1 + 3, 6, white}, {-30 + 5, 7, white}}, true},
+  };
+  const Look silent[] = {
+      {"on, category silent", 0, {{1, 0, gray}, {1 + 3, 6, gray}, {-30 + 5, 7, gray}}, false},
+      {"off, category silent", 1, {{1, 0, black}, {1 + 3, 6, white}}, false},
+  };
+  std::string shotPath = (std::filesystem::current_path() / "event_configuration.png").string();
+  std::vector<std::string> failures;
+  auto check = [&failures](HWND list, const Look& look) {
+    QWidget* view = qobject_cast<QAbstractScrollArea*>(widgetOf(list))->viewport();
+    QImage image = shot(view);
+    RECT r{};
+    SendMessageA(list, LB_GETITEMRECT, look.row, reinterpret_cast<LPARAM>(&r));
+    // The row's rectangle in the picture of the list's inside.
+    QPoint at = view->mapFrom(widgetOf(list), QPoint(r.left, r.top));
+    r = RECT{at.x(), at.y(), at.x() + r.right - r.left, at.y() + r.bottom - r.top};
+    for (const Pixel& p : look.pixels) {
+      int x = p.x < 0 ? r.right + p.x : r.left + p.x;
+      if (pixel(image, x, r.top + p.y) != p.colour)
+        failures.push_back(std::string(look.what) + " at " + std::to_string(p.x) + "," +
+                           std::to_string(p.y));
+    }
+    QRect title(16, r.top + 1, r.right - 30 - 16 - 1, r.bottom - r.top - 2);
+    bool anyDark = anyPixel(image, title, dark);
+    bool anyGray = anyPixel(image, title, [](COLORREF c) { return c == RGB(192, 192, 192); });
+    if (look.titleDark != anyDark || (!look.titleDark && look.row == 1 && !anyGray))
+      failures.push_back(std::string(look.what) + ": title colour");
+  };
+  struct Frame {
+    int x, y;  // from the frame place's edges: negative x or y count from the right or bottom
+    COLORREF colour;
+  };
+  std::vector<std::string> frameFailures;
+  std::vector<std::string> texts;
+  whenUp("Configuration de notification d\x92\xE9tat", [&](HWND d) {
+    HWND list = GetDlgItem(d, 1045);
+    testing::pump();
+    texts = {textOf(d, 1044), textOf(d, 1050), textOf(d, 1041)};
+    for (const auto& look : notifying) check(list, look);
+    CheckDlgButton(d, 1050, BST_UNCHECKED);  // the category stops notifying
+    click(d, 1050);
+    testing::pump();
+    for (const auto& look : silent) check(list, look);
+    EXPECT_FALSE(IsWindowEnabled(list));
+
+    // The 3-D frame around the category list: black, then two white lines along the top and
+    // left, two gray ones along the bottom and right; the list's own frame just outside it.
+    QImage image = shot(widgetOf(d));
+    image.save(QString::fromStdString(shotPath));
+    QRect place = placeIn(d, 1001);
+    const int midX = place.left() + place.width() / 2, midY = place.top() + place.height() / 2;
+    const Frame frame[] = {{0, 0, black}, {-1, -1, black}, {1, 1, white},
+                           {2, 2, white}, {-2, -2, gray},  {-3, -3, gray}};
+    for (const Frame& f : frame) {
+      int x = f.x < 0 ? place.right() + 1 + f.x : place.left() + f.x;
+      int y = f.y < 0 ? place.bottom() + 1 + f.y : place.top() + f.y;
+      if (pixel(image, x, midY) != f.colour) frameFailures.push_back("x " + std::to_string(f.x));
+      if (pixel(image, midX, y) != f.colour) frameFailures.push_back("y " + std::to_string(f.y));
+    }
+    QRect categories = placeIn(d, 1043);
+    const int listMidY = categories.top() + categories.height() / 2;
+    if (pixel(image, categories.left() - 1, listMidY) != gray) frameFailures.push_back("list left");
+    if (pixel(image, categories.right() + 1, listMidY) != white)
+      frameFailures.push_back("list right");
+    click(d, IDCANCEL);
+  });
+  SWG_CEventConfigurationDlg configuration(*engine);
+  EXPECT_EQ(configuration.DoModal(), IDCANCEL);
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  EXPECT_EQ(frameFailures, std::vector<std::string>{});
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "Critique", "Notifier l'utilisateur de l'\xE9tat de l'\xE9l\xE9ment : Critique",
+                "Liste des conditions de Critique :"}));
+  EXPECT_TRUE(std::filesystem::exists(shotPath));
 }
 
 // ---- the main window --------------------------------------------------------------------------
