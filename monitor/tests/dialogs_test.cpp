@@ -495,7 +495,11 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
   root_.addPrinter("Office", "10.0.0.9");
   auto engine = root_.engine("_{Office}_ NORMAL");
   SWG_CMainStatusDlg dialog(*engine);
-  std::string shot = (std::filesystem::current_path() / "statwatch_main_window.png").string();
+  std::string shotPath = (std::filesystem::current_path() / "statwatch_main_window.png").string();
+  std::vector<COLORREF> panelPixels;
+  bool green = false;
+  std::vector<HFONT> fonts;
+  std::vector<int> sizes;
   std::vector<std::string> panel;
   int eventRows = -1, jobRows = -1, jobsAfterDelete = -1;
   std::string label;
@@ -519,7 +523,26 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
     eventRows = dialog.eventsList().GetCount();
     jobRows = dialog.jobsList().GetCount();
     testing::pump();
-    widgetOf(d)->grab().toImage().save(QString::fromStdString(shot));
+    QImage image = shot(widgetOf(d));
+    image.save(QString::fromStdString(shotPath));
+    // The console panel: black, gray along the top and left, white along the bottom and right,
+    // the two lines written in green.
+    QRect panel = placeIn(d, 1021);
+    const int midX = panel.left() + panel.width() / 2, midY = panel.top() + panel.height() / 2;
+    panelPixels = {pixel(image, panel.left(), midY), pixel(image, midX, panel.top()),
+                   pixel(image, panel.right() + 1, midY), pixel(image, midX, panel.bottom()),
+                   pixel(image, panel.left() + 2, panel.bottom() - 2)};
+    green = anyPixel(image, panel.adjusted(5, 1, 0, 0), [](COLORREF c) {
+      return GetGValue(c) > 150 && GetRValue(c) < 100 && GetBValue(c) < 100;
+    });
+    for (int id : {1002, 1007, 1020, 1000, 1006, 1013})
+      fonts.push_back(reinterpret_cast<HFONT>(SendDlgItemMessageA(d, id, WM_GETFONT, 0, 0)));
+    for (int id : {1005, 1009, 1012}) {
+      RECT r{};
+      GetWindowRect(GetDlgItem(d, id), &r);
+      sizes.push_back(r.right - r.left);
+      sizes.push_back(r.bottom - r.top);
+    }
     dialog.jobsList().SetCurSel(0);
     SendMessageA(d, WM_COMMAND, MAKEWPARAM(1000, kListDeleteKey), 0);
     jobsAfterDelete = dialog.jobsList().GetCount();
@@ -532,7 +555,22 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
   EXPECT_GE(eventRows, 1);
   EXPECT_EQ(jobRows, 1);
   EXPECT_EQ(jobsAfterDelete, 0);
-  EXPECT_TRUE(std::filesystem::exists(shot));
+  EXPECT_TRUE(std::filesystem::exists(shotPath));
+  // (The main window's picture comes a shade darker, a few levels at most.)
+  const COLORREF expected[] = {RGB(128, 128, 128), RGB(128, 128, 128), RGB(255, 255, 255),
+                               RGB(255, 255, 255), RGB(0, 0, 0)};
+  ASSERT_EQ(panelPixels.size(), std::size(expected));
+  for (std::size_t i = 0; i < panelPixels.size(); ++i) {
+    auto near = [](int a, int b) { return std::abs(a - b) <= 4; };
+    COLORREF got = panelPixels[i], want = expected[i];
+    EXPECT_TRUE(near(GetRValue(got), GetRValue(want)) && near(GetGValue(got), GetGValue(want)) &&
+                near(GetBValue(got), GetBValue(want)))
+        << i << ": " << std::hex << got;
+  }
+  EXPECT_TRUE(green) << "the panel's text";
+  EXPECT_EQ(fonts, std::vector<HFONT>(6, SharedDialogFont()));
+  // The buttons take their bitmaps' sizes; the model "PX-2400" shows the 24 picture.
+  EXPECT_EQ(sizes, (std::vector<int>{32, 32, 32, 32, 96, 96}));
 }
 
 TEST_F(Dialogs, CommandsBeforeTheEngineWaitAndLongCopyDataIsCutAt255) {
