@@ -346,6 +346,8 @@ LRESULT SWG_CMainStatusDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
       break;
     }
     case WM_DESTROY:
+      // The pop-up would report its closing to this window after it is gone.
+      CloseEventPopup();
       SetMenu(nullptr);
       EmptyList(events_);
       EmptyList(jobs_);

@@ -192,6 +192,10 @@ class SWG_CEventMessageBox : public CDialog {
   void setClosed(std::function<void()> closed) {
     if (closed) closed_ = std::move(closed);
   }
+  void closeQuietly() {
+    closed_ = nullptr;
+    close();
+  }
 
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
@@ -251,6 +255,10 @@ void ShowEventPopup(const CString& text, std::function<void()> closed) {
 
 bool IsEventPopupOpen() {
   return gOpenPopup != nullptr;
+}
+
+void CloseEventPopup() {
+  if (gOpenPopup != nullptr) gOpenPopup->closeQuietly();
 }
 
 HWND EventPopupWindow() {
