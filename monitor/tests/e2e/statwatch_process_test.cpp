@@ -1,24 +1,28 @@
 // statwatch as a program: one monitor per printer (a second start hands its command line over
-// and ends), monitors of two printers side by side, and the command words in a new and in a
-// running monitor.
+// and ends), monitors of two printers side by side, the command words in a new and in a
+// running monitor, and settings made in the dialogs surviving a restart.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <QWidget>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
 #include "monitor/app/statwatch_app.h"
+#include "monitor/src/settings_dialogs.h"
 #include "monitor/tests/engine_support.h"
 #include "platform/framework/file.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/path.h"
 #include "platform/fs/profile.h"
 #include "platform/ui/copydata.h"
+#include "platform/ui/qt_app.h"
 #include "tests/support/printer_agent.h"
 #include "tests/support/spawn.h"
 
@@ -26,6 +30,43 @@ namespace pallux::monitor {
 namespace {
 
 using testing::EngineRoot;
+
+// Runs `act` on the first window of this process with the caption once it is up (polling on a
+// timer, so that it also runs inside a modal loop).
+std::function<void(HWND)> gAct;
+std::string gCaption;
+void whenUp(const std::string& caption, std::function<void(HWND)> act) {
+  gCaption = caption;
+  gAct = std::move(act);
+  SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR id, DWORD) {
+    HWND w = FindWindowA(nullptr, gCaption.c_str());
+    if (w == nullptr || !gAct) return;
+    KillTimer(nullptr, id);
+    auto act = std::move(gAct);
+    gAct = nullptr;
+    act(w);
+  });
+}
+void click(HWND dialog, int id) {
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+// A press at x of the condition row showing the agent with that title.
+void pressCondition(SWG_CEventConfigurationDlg& configuration, unsigned titleId, int x) {
+  PX_COwnerDrawListBox& list = configuration.conditions();
+  // A row knows where its settings button is once it has been drawn.
+  ui::widgetOf(list)->grab();
+  for (int i = 0; i < list.GetCount(); ++i) {
+    auto* row = static_cast<SWG_CEventListBoxItem*>(list.GetItem(i));
+    if (row->agent().titleId != titleId) continue;
+    RECT r{};
+    SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON,
+                 MAKELPARAM(x < 0 ? r.right + x : r.left + x, r.top + 3));
+    SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(0, r.top + 3));
+    return;
+  }
+  ADD_FAILURE() << "no row for " << titleId;
+}
 
 class StatwatchProcess : public ::testing::Test {
  protected:
@@ -235,6 +276,96 @@ TEST_F(StatwatchProcess, ATrapReachesTheRunningMonitorWhichLogsAndNotifiesIt) {
   std::string entries = read(pallux::fs::toNative(eventLog).string());
   EXPECT_NE(entries.find("\r\nBourrage papier\r\n\r\n\r\n"), std::string::npos) << entries;
   ::unsetenv("PALLUX_SNMP_TRAP_PORT");
+}
+
+// What the user sets in the dialogs is what the next start of statwatch works with: the paper
+// jam's pop-up, a condition turned off, automatic refresh every 7 minutes.
+TEST_F(StatwatchProcess, SettingsChangedInTheDialogsSurviveARestartOfStatwatch) {
+  std::string fixture =
+      ".1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n"
+      ".1.3.6.1.2.1.25.3.5.1.2.1 octet 00\n"
+      ".1.3.6.1.2.1.43.16.5.1.2.1.1 string PRET\n";
+  for (int row = 1; row <= 32; ++row)
+    fixture += ".1.3.6.1.4.1.1205.6.17.1.2." + std::to_string(row) + " ipaddress 0.0.0.0\n";
+  fixture += "writable .1.3.6.1.4.1.1205.6.17\n";
+  pallux::testing::PrinterAgent agent(root_.root.path() / "agent", fixture);
+  ASSERT_TRUE(agent.ready());
+  root_.addPrinter("Watched", agent.address());
+  EngineRoot::writeDescription(24);
+  constexpr unsigned kPaperJam = 59179, kCoverOpen = 59232;
+  auto agentTitled = [](SWG_CEngine& engine, unsigned titleId) -> SWG_CEventAgent* {
+    SWG_CEventCategoryManager* critical = engine.categories().Get(0);
+    for (std::size_t a = 0; a < critical->GetAgentCount(); ++a)
+      if (critical->GetAgent(a)->titleId == titleId) return critical->GetAgent(a);
+    return nullptr;
+  };
+
+  // The user's changes, in this process's dialogs.
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ASSERT_TRUE(ui::ensureQtApplication());
+  {
+    auto engine = root_.created("_{Watched}_ NORMAL");
+    ASSERT_NE(agentTitled(*engine, kCoverOpen), nullptr);
+    ASSERT_NE(agentTitled(*engine, kPaperJam), nullptr);
+    engine->categories().Get(0)->enabled = 1;
+    agentTitled(*engine, kPaperJam)->notification->flags = kNotifyBeep;
+    agentTitled(*engine, kCoverOpen)->SetEnabled(1);
+    SWG_CEventConfigurationDlg configuration(*engine);
+    whenUp("Configuration de notification d\x92\xE9tat", [&](HWND d) {
+      whenUp("Etat: Bourrage papier", [](HWND m) {
+        CheckDlgButton(m, 1055, BST_UNCHECKED);  // beep off
+        CheckDlgButton(m, 1051, BST_CHECKED);    // pop-up on
+        click(m, IDOK);
+      });
+      pressCondition(configuration, kPaperJam, -20);  // its settings button
+      pressCondition(configuration, kCoverOpen, 5);   // its check: off
+      click(d, IDOK);
+    });
+    EXPECT_EQ(configuration.DoModal(), IDOK);
+    whenUp("Param\xE8tres Statwatch", [](HWND d) {
+      CheckRadioButton(d, 1069, 1070, 1069);
+      click(d, 1069);
+      SetDlgItemTextA(d, 1073, "7");
+      click(d, IDOK);
+    });
+    SWG_CConfigureSWGSettings settings(*engine);
+    EXPECT_EQ(settings.DoModal(), IDOK);
+    EXPECT_EQ(agentTitled(*engine, kPaperJam)->notification->flags, kNotifyPopUp);
+    EXPECT_EQ(agentTitled(*engine, kCoverOpen)->enabled, 0u);
+  }
+
+  // statwatch started again pops the paper jam up.
+  std::uint16_t port = pallux::testing::freeUdpPort();
+  ::setenv("PALLUX_SNMP_TRAP_PORT", std::to_string(port).c_str(), 1);
+  std::string log;
+  HWND window = open("_{Watched}_ NORMAL", "Watched", &log);
+  ASSERT_NE(window, nullptr);
+  for (int i = 0; i < 100 && agent.setLog().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_FALSE(agent.setLog().empty()) << read(log);
+  ASSERT_EQ(std::system(testing::paperJamTrapCommand(port).c_str()), 0);
+  HWND popup = nullptr;
+  for (int i = 0; i < 100 && popup == nullptr; ++i) {
+    popup = FindWindowA(nullptr, "Etat");
+    if (popup == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(popup, nullptr) << read(log);
+  ::unsetenv("PALLUX_SNMP_TRAP_PORT");
+  ::kill(running_.back(), SIGTERM);
+  pallux::testing::waitExitCode(running_.back());
+  running_.pop_back();
+
+  // And the settings read by a start are all still there.
+  auto again = root_.created("_{Watched}_ NORMAL");
+  EXPECT_EQ(agentTitled(*again, kPaperJam)->notification->flags, kNotifyPopUp);
+  EXPECT_EQ(agentTitled(*again, kCoverOpen)->enabled, 0u);
+  UINT minutes = 0;
+  EXPECT_TRUE(again->GetAutoRefresh(&minutes));
+  EXPECT_EQ(minutes, 7u);
+  char entry[64] = {};
+  GetPrivateProfileStringA("Watched", "IDS_EVENT_CRITICAL_PAPER_JAM", "", entry, sizeof entry,
+                           ini().c_str());
+  EXPECT_STREQ(entry, "2,NONE");
 }
 
 }  // namespace
