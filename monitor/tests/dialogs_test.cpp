@@ -30,33 +30,15 @@
 namespace pallux::monitor {
 namespace {
 
+using testing::click;
 using testing::EngineRoot;
+using testing::whenUp;
 using ui::widgetOf;
 
 std::string textOf(HWND dialog, int id) {
   char text[512] = {};
   GetDlgItemTextA(dialog, id, text, sizeof text);
   return text;
-}
-
-// Runs `act` on the first window with the caption once it is up (real-time polling, so that it
-// also runs inside a modal loop).
-std::function<void(HWND)> gAct;
-std::string gCaption;
-void whenUp(const std::string& caption, std::function<void(HWND)> act) {
-  gCaption = caption;
-  gAct = std::move(act);
-  SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR id, DWORD) {
-    HWND w = FindWindowA(nullptr, gCaption.c_str());
-    if (w == nullptr || !gAct) return;
-    KillTimer(nullptr, id);
-    auto act = std::move(gAct);
-    gAct = nullptr;
-    act(w);
-  });
-}
-void click(HWND dialog, int id) {
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
 // What a window shows, and where a control's rectangle lies in that picture.

@@ -29,27 +29,10 @@
 namespace pallux::monitor {
 namespace {
 
+using testing::click;
 using testing::EngineRoot;
+using testing::whenUp;
 
-// Runs `act` on the first window of this process with the caption once it is up (polling on a
-// timer, so that it also runs inside a modal loop).
-std::function<void(HWND)> gAct;
-std::string gCaption;
-void whenUp(const std::string& caption, std::function<void(HWND)> act) {
-  gCaption = caption;
-  gAct = std::move(act);
-  SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR id, DWORD) {
-    HWND w = FindWindowA(nullptr, gCaption.c_str());
-    if (w == nullptr || !gAct) return;
-    KillTimer(nullptr, id);
-    auto act = std::move(gAct);
-    gAct = nullptr;
-    act(w);
-  });
-}
-void click(HWND dialog, int id) {
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-}
 // A press at x of the condition row showing the agent with that title.
 void pressCondition(SWG_CEventConfigurationDlg& configuration, unsigned titleId, int x) {
   PX_COwnerDrawListBox& list = configuration.conditions();
@@ -133,6 +116,38 @@ class StatwatchProcess : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+  }
+  // Waits up to ten seconds for the condition.
+  static bool waitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 100; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // A ready printer with two console lines and an empty trap-destination table.
+  static std::string printerFixture() {
+    std::string fixture =
+        ".1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n"
+        ".1.3.6.1.2.1.25.3.5.1.2.1 octet 00\n"
+        ".1.3.6.1.2.1.43.16.5.1.2.1.1 string PRET\n"
+        ".1.3.6.1.2.1.43.16.5.1.2.1.2 string A4\n";
+    for (int row = 1; row <= 32; ++row)
+      fixture += ".1.3.6.1.4.1.1205.6.17.1.2." + std::to_string(row) + " ipaddress 0.0.0.0\n";
+    return fixture + "writable .1.3.6.1.4.1.1205.6.17\n";
+  }
+  // Once the running monitor has registered for traps (it has written itself into the
+  // printer's table), the printer sends a paper jam; the pop-up it opens, or null.
+  static HWND paperJamPopUp(const pallux::testing::PrinterAgent& agent, std::uint16_t port,
+                            const std::string& log) {
+    if (!waitFor([&] { return !agent.setLog().empty(); })) {
+      ADD_FAILURE() << "no trap registration\n" << read(log);
+      return nullptr;
+    }
+    if (std::system(testing::paperJamTrapCommand(port).c_str()) != 0) return nullptr;
+    HWND popup = nullptr;
+    waitFor([&] { return (popup = FindWindowA(nullptr, "Etat")) != nullptr; });
+    return popup;
   }
   std::string ini() const { return root_.environment.dataFolder + "\\STWMNSET.INI"; }
   std::string entry(const char* printer) const {
@@ -229,15 +244,7 @@ TEST_F(StatwatchProcess, APrinterThatIsGoneIsToldAndItsEntryRemoved) {
 }
 
 TEST_F(StatwatchProcess, ATrapReachesTheRunningMonitorWhichLogsAndNotifiesIt) {
-  std::string fixture =
-      ".1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n"
-      ".1.3.6.1.2.1.25.3.5.1.2.1 octet 00\n"
-      ".1.3.6.1.2.1.43.16.5.1.2.1.1 string PRET\n"
-      ".1.3.6.1.2.1.43.16.5.1.2.1.2 string A4\n";
-  for (int row = 1; row <= 32; ++row)
-    fixture += ".1.3.6.1.4.1.1205.6.17.1.2." + std::to_string(row) + " ipaddress 0.0.0.0\n";
-  fixture += "writable .1.3.6.1.4.1.1205.6.17\n";
-  pallux::testing::PrinterAgent agent(root_.root.path() / "agent", fixture);
+  pallux::testing::PrinterAgent agent(root_.root.path() / "agent", printerFixture());
   ASSERT_TRUE(agent.ready());
   root_.addPrinter("Watched", agent.address());
   EngineRoot::writeDescription(24);
@@ -255,24 +262,10 @@ TEST_F(StatwatchProcess, ATrapReachesTheRunningMonitorWhichLogsAndNotifiesIt) {
   HWND window = open("_{Watched}_ NORMAL", "Watched", &log);
   ::unsetenv("PALLUX_MESSAGE_BOX_ANSWER");
   ASSERT_NE(window, nullptr);
-  // The monitor has registered for traps once it has written itself into the printer's table.
-  for (int i = 0; i < 100 && agent.setLog().empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_FALSE(agent.setLog().empty()) << read(log);
-  ASSERT_EQ(std::system(testing::paperJamTrapCommand(port).c_str()), 0);
   // The running monitor's pop-up message "Etat" opens, and closes itself.
-  HWND popup = nullptr;
-  for (int i = 0; i < 100 && popup == nullptr; ++i) {
-    popup = FindWindowA(nullptr, "Etat");
-    if (popup == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_NE(popup, nullptr) << read(log);
-  bool closed = false;
-  for (int i = 0; i < 100 && !closed; ++i) {
-    closed = FindWindowA(nullptr, "Etat") == nullptr;
-    if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_TRUE(closed) << "the pop-up closes five seconds after its text";
+  ASSERT_NE(paperJamPopUp(agent, port, log), nullptr) << read(log);
+  EXPECT_TRUE(waitFor([] { return FindWindowA(nullptr, "Etat") == nullptr; }))
+      << "the pop-up closes five seconds after its text";
   std::string entries = read(pallux::fs::toNative(eventLog).string());
   EXPECT_NE(entries.find("\r\nBourrage papier\r\n\r\n\r\n"), std::string::npos) << entries;
   ::unsetenv("PALLUX_SNMP_TRAP_PORT");
@@ -281,14 +274,7 @@ TEST_F(StatwatchProcess, ATrapReachesTheRunningMonitorWhichLogsAndNotifiesIt) {
 // What the user sets in the dialogs is what the next start of statwatch works with: the paper
 // jam's pop-up, a condition turned off, automatic refresh every 7 minutes.
 TEST_F(StatwatchProcess, SettingsChangedInTheDialogsSurviveARestartOfStatwatch) {
-  std::string fixture =
-      ".1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n"
-      ".1.3.6.1.2.1.25.3.5.1.2.1 octet 00\n"
-      ".1.3.6.1.2.1.43.16.5.1.2.1.1 string PRET\n";
-  for (int row = 1; row <= 32; ++row)
-    fixture += ".1.3.6.1.4.1.1205.6.17.1.2." + std::to_string(row) + " ipaddress 0.0.0.0\n";
-  fixture += "writable .1.3.6.1.4.1.1205.6.17\n";
-  pallux::testing::PrinterAgent agent(root_.root.path() / "agent", fixture);
+  pallux::testing::PrinterAgent agent(root_.root.path() / "agent", printerFixture());
   ASSERT_TRUE(agent.ready());
   root_.addPrinter("Watched", agent.address());
   EngineRoot::writeDescription(24);
@@ -340,16 +326,7 @@ TEST_F(StatwatchProcess, SettingsChangedInTheDialogsSurviveARestartOfStatwatch) 
   std::string log;
   HWND window = open("_{Watched}_ NORMAL", "Watched", &log);
   ASSERT_NE(window, nullptr);
-  for (int i = 0; i < 100 && agent.setLog().empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_FALSE(agent.setLog().empty()) << read(log);
-  ASSERT_EQ(std::system(testing::paperJamTrapCommand(port).c_str()), 0);
-  HWND popup = nullptr;
-  for (int i = 0; i < 100 && popup == nullptr; ++i) {
-    popup = FindWindowA(nullptr, "Etat");
-    if (popup == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_NE(popup, nullptr) << read(log);
+  EXPECT_NE(paperJamPopUp(agent, port, log), nullptr) << read(log);
   ::unsetenv("PALLUX_SNMP_TRAP_PORT");
   ::kill(running_.back(), SIGTERM);
   pallux::testing::waitExitCode(running_.back());
