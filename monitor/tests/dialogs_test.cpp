@@ -214,6 +214,7 @@ TEST_F(Dialogs, OnePopupTakesTheLatestTextAndClosesFiveSecondsAfterIt) {
   ASSERT_TRUE(IsEventPopupOpen());
   HWND first = EventPopupWindow();
   EXPECT_EQ(textOf(first, 1086), "Bourrage papier");
+  shot(widgetOf(first)).save("statwatch_popup.png");
   clock.advance(3000);
   testing::pump();
   ShowEventPopup("Capot ouvert", [&closed] { ++closed; });
@@ -249,6 +250,7 @@ TEST_F(Dialogs, MonitorSettingsKeepTheRateWithinOneToFiftyNineAndOkSetsTheEngine
                         {nullptr, false, "1"}, {nullptr, true, "2"},  {"7", false, "7"}};
   std::vector<std::string> seen;
   whenUp("Param\xE8tres Statwatch", [&](HWND d) {
+    shot(widgetOf(d)).save("statwatch_settings.png");
     for (const auto& s : steps) {
       if (s.typed != nullptr)
         SetDlgItemTextA(d, 1073, s.typed);
@@ -323,6 +325,7 @@ TEST_F(Dialogs, NotificationMethodsOkWritesThePaperJamEntryOnlyWhenTheConfigurat
     SWG_CEventConfigurationDlg configuration(*engine);
     whenUp("Configuration de notification d\x92\xE9tat", [&](HWND d) {
       whenUp("Etat: Bourrage papier", [](HWND m) {
+        shot(widgetOf(m)).save("statwatch_notification_methods.png");
         CheckDlgButton(m, 1055, BST_UNCHECKED);  // beep off
         CheckDlgButton(m, 1051, BST_CHECKED);    // pop-up on
         SendMessageA(m, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -482,6 +485,8 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
   bool green = false;
   std::vector<HFONT> fonts;
   std::vector<int> sizes;
+  std::vector<std::string> problem;
+  bool problemIcon = false;
   std::vector<std::string> panel;
   int eventRows = -1, jobRows = -1, jobsAfterDelete = -1;
   std::string label;
@@ -528,6 +533,16 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
     dialog.jobsList().SetCurSel(0);
     SendMessageA(d, WM_COMMAND, MAKEWPARAM(1000, kListDeleteKey), 0);
     jobsAfterDelete = dialog.jobsList().GetCount();
+    // A double-click on the event shows what it is about.
+    whenUp("Informations sur les \xE9v\xE9nements", [&](HWND info) {
+      problem = {textOf(info, 1062), textOf(info, 1063)};
+      problemIcon = SendDlgItemMessageA(info, 1065, STM_GETICON, 0, 0) != 0;
+      shot(widgetOf(info)).save("statwatch_problem_information.png");
+      click(info, IDOK);
+    });
+    dialog.eventsList().SetCurSel(0);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(1006, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(GetDlgItem(d, 1006)));
     SendMessageA(d, WM_CLOSE, 0, 0);
   });
   dialog.DoModal();
@@ -553,6 +568,10 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
   EXPECT_EQ(fonts, std::vector<HFONT>(6, SharedDialogFont()));
   // The buttons take their bitmaps' sizes; the model "PX-2400" shows the 24 picture.
   EXPECT_EQ(sizes, (std::vector<int>{32, 32, 32, 32, 96, 96}));
+  ASSERT_EQ(problem.size(), 2u) << "the problem information did not open";
+  EXPECT_EQ(problem[0], "Bourrage papier");
+  EXPECT_NE(problem[1].find("papier"), std::string::npos) << problem[1];
+  EXPECT_TRUE(problemIcon);
 }
 
 TEST_F(Dialogs, CommandsBeforeTheEngineWaitAndLongCopyDataIsCutAt255) {
