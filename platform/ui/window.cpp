@@ -338,6 +338,8 @@ LRESULT defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
       EndPaint(hwnd, &ps);
+      // A control whose procedure was replaced hands its painting back here: Qt draws it.
+      letQtHandle(hwnd, msg);
       return 0;
     }
     case WM_ERASEBKGND: {

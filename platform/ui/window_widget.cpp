@@ -44,6 +44,15 @@ bool deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return d.passed;
 }
 
+// Runs a paint cycle for the event; true when the procedures left the painting to Qt.
+bool paintCycleHandedOn(HWND hwnd, QWidget* widget, QEvent* e) {
+  Delivery d{hwnd, WM_PAINT, false};
+  deliveries.push_back(&d);
+  paintCycle(hwnd, widget, static_cast<QPaintEvent*>(e)->rect());
+  deliveries.pop_back();
+  return d.passed;
+}
+
 WPARAM keyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   WPARAM flags = 0;
   if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
@@ -237,6 +246,9 @@ class Bridge final : public QObject {
       case QEvent::Paint:
         if (!painted_) {
           if (window->ctlColor != 0) applyControlColor(hwnd, window->ctlColor, widget_);
+          // A control whose procedure was replaced paints through WM_PAINT; Qt draws the
+          // control itself only when the procedure leaves the painting to the default.
+          if (!isSystemProc(windowProc(hwnd))) return !paintCycleHandedOn(hwnd, widget_, e);
           return false;
         }
         paintCycle(hwnd, widget_, static_cast<QPaintEvent*>(e)->rect());
