@@ -6,6 +6,7 @@
 
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "installers/common/downloads.h"
 #include "installers/common/font_dialogs.h"
@@ -99,6 +100,83 @@ inline bool InfoFileWritable() {
   CloseHandle(h);
   return true;
 }
+
+// The font install dialog's hook (template 112 in the open dialog) over the library's record
+// type: the sources of the folder the dialog shows, the chosen source, the destination radios.
+// `opening` is what the library does first; `diskAllowed`, when set, decides the printer-disk
+// radio in shared mode; `install` installs the chosen source.
+template <typename Record>
+struct FontInstallHook {
+  int (*list)(const char* folder, std::vector<Record>& records,
+              std::vector<std::string>& texts) = nullptr;
+  void (*opening)(HWND dialog) = nullptr;
+  bool (*diskAllowed)() = nullptr;
+  void (*install)(HWND dialog) = nullptr;
+  int destination = kTypeHost;
+  Record selected{};
+  bool haveSelection = false;
+  std::string folder{};
+
+  INT_PTR handle(HWND dialog, UINT msg, WPARAM wParam) {
+    if (msg == WM_INITDIALOG) {
+      destination = kTypeHost;
+      selected = Record{};
+      haveSelection = false;
+      EnableItem(dialog, kIdEdit, false);
+      EnableItem(dialog, kIdSourceInstall, false);
+      opening(dialog);
+      SelectHostRadio(dialog);
+      listSources(dialog);
+      return TRUE;
+    }
+    if (msg == FolderChangedMessage() && msg != 0) {
+      if (wParam == kIdFolders || wParam == kIdDrives) listSources(dialog);
+      return TRUE;
+    }
+    if (msg != WM_COMMAND) return FALSE;
+    switch (LOWORD(wParam)) {
+      case kIdFontList:
+        if (HIWORD(wParam) == LBN_SELCHANGE) sourceSelected(dialog);
+        return TRUE;
+      case kIdHelp:
+        ShowInstallerHelp(23);
+        return TRUE;
+      case kIdEdit:
+        return TRUE;
+      default:
+        return InstallHookCommand(dialog, LOWORD(wParam), destination, install) ? TRUE : FALSE;
+    }
+  }
+
+ private:
+  void listSources(HWND dialog) {
+    folder = OpenDialogFolder(dialog);
+    haveSelection = false;
+    std::vector<Record> records;
+    std::vector<std::string> texts;
+    list(folder.c_str(), records, texts);
+    ShowSourceList(dialog, kIdFontList, texts);
+  }
+
+  void sourceSelected(HWND dialog) {
+    const std::string text = SelectedListText(dialog, kIdFontList);
+    Record r{};
+    if (text.empty() || !ParseItem(text.c_str(), &r, 4)) return;
+    selected = r;
+    haveSelection = true;
+    SetDlgItemTextA(dialog, kIdStatus, DescribeItem(r, 2).c_str());
+    const bool cartridge = r.type == kTypeCartridge;
+    EnableItem(dialog, kIdEdit, !cartridge);
+    EnableItem(dialog, kIdSourceInstall, true);
+    if (cartridge) {
+      EnableItem(dialog, kIdDiskRadio, false);
+      SelectHostRadio(dialog);
+      destination = kTypeHost;
+    } else if (diskAllowed != nullptr && CurrentSession().shared()) {
+      EnableItem(dialog, kIdDiskRadio, diskAllowed());
+    }
+  }
+};
 
 template <typename Record>
 class InstalledDialog {

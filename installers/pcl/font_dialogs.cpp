@@ -88,45 +88,22 @@ INT_PTR CALLBACK FontDlgFn(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 // The install dialog's hook.
 namespace {
 
-struct InstallState {
-  int destination = kTypeHost;
-  FontRecord selected{};
-  bool haveSelection = false;
-  std::string folder;
-};
-InstallState gInstall;
+bool diskAllowed();
+void install(HWND dialog);
 
-void listSources(HWND dialog) {
-  gInstall.folder = OpenDialogFolder(dialog);
-  gInstall.haveSelection = false;
-  std::vector<FontRecord> records;
-  std::vector<std::string> texts;
-  ListFontSources(gInstall.folder.c_str(), records, texts);
-  ShowSourceList(dialog, kIdFontList, texts);
+void opening(HWND dialog) {
+  ShowItem(dialog, 1041, false);
+  ShowItem(dialog, 1043, false);
+  ShowItem(dialog, 1015, false);
+  if (CurrentSession().shared()) EnableItem(dialog, kIdDiskRadio, diskAllowed());
 }
+
+FontInstallHook<FontRecord> gInstall{
+    .list = ListFontSources, .opening = opening, .diskAllowed = diskAllowed, .install = install};
 
 bool diskAllowed() {
   const Session& s = CurrentSession();
   return !s.shared() || (s.infoFile[0] != '\0' && s.writable() && s.changeRights());
-}
-
-void onSourceSelection(HWND dialog) {
-  const std::string text = SelectedListText(dialog, kIdFontList);
-  FontRecord r{};
-  if (text.empty() || !ParseFontDescription(4, &r, text.c_str())) return;
-  gInstall.selected = r;
-  gInstall.haveSelection = true;
-  SetDlgItemTextA(dialog, kIdStatus, MakeFontDescription(r, 2).c_str());
-  const bool cartridge = r.type == kTypeCartridge;
-  EnableItem(dialog, kIdEdit, !cartridge);
-  EnableItem(dialog, kIdSourceInstall, true);
-  if (cartridge) {
-    EnableItem(dialog, kIdDiskRadio, false);
-    SelectHostRadio(dialog);
-    gInstall.destination = kTypeHost;
-  } else if (CurrentSession().shared()) {
-    EnableItem(dialog, kIdDiskRadio, diskAllowed());
-  }
 }
 
 // A unique file name in the folder, made from a prefix.
@@ -276,36 +253,7 @@ void install(HWND dialog) {
 }  // namespace
 
 INT_PTR CALLBACK InstallFontHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == WM_INITDIALOG) {
-    gInstall = InstallState{};
-    EnableItem(dialog, kIdEdit, false);
-    EnableItem(dialog, kIdSourceInstall, false);
-    ShowItem(dialog, 1041, false);
-    ShowItem(dialog, 1043, false);
-    ShowItem(dialog, 1015, false);
-    if (CurrentSession().shared()) EnableItem(dialog, kIdDiskRadio, diskAllowed());
-    SelectHostRadio(dialog);
-    listSources(dialog);
-    return TRUE;
-  }
-  if (msg == FolderChangedMessage() && msg != 0) {
-    if (wParam == kIdFolders || wParam == kIdDrives) listSources(dialog);
-    return TRUE;
-  }
-  if (msg != WM_COMMAND) return FALSE;
-  switch (LOWORD(wParam)) {
-    case kIdFontList:
-      if (HIWORD(wParam) == LBN_SELCHANGE) onSourceSelection(dialog);
-      return TRUE;
-    case kIdHelp:
-      ShowInstallerHelp(23);
-      return TRUE;
-    case kIdEdit:
-      return TRUE;
-    default:
-      return InstallHookCommand(dialog, LOWORD(wParam), gInstall.destination, install) ? TRUE
-                                                                                       : FALSE;
-  }
+  return gInstall.handle(dialog, msg, wParam);
 }
 
 int InstallFontCmnDlg(HWND owner, LPSTR path, int room) {

@@ -72,23 +72,17 @@ INT_PTR CALLBACK PsFontDlgFn(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 
 namespace {
 
-struct PsInstall {
-  int destination = kTypeHost;
-  PsFontRecord selected{};
-  bool haveSelection = false;
-  std::string folder;
-};
-PsInstall gPs;
+void install(HWND dialog);
 
-void listSources(HWND dialog) {
-  const std::string folder = OpenDialogFolder(dialog);
-  gPs.folder = folder;
-  gPs.haveSelection = false;
-  std::vector<PsFontRecord> records;
-  std::vector<std::string> texts;
-  ListPsFontSources(folder.c_str(), records, texts);
-  ShowSourceList(dialog, kIdFontList, texts);
+// The install dialog opens in the Type 1 font manager's PFM folder when there is one.
+void opening(HWND) {
+  const std::string atm = AtmPfmFolder();
+  if (!atm.empty() && SetCurrentDirectoryA(atm.c_str()))
+    WriteProfileStringA("PS Fonts", LoadText(653).c_str(), atm.c_str());
 }
+
+FontInstallHook<PsFontRecord> gPs{
+    .list = ListPsFontSources, .opening = opening, .diskAllowed = nullptr, .install = install};
 
 void stop(HWND dialog, UINT status) {
   if (status != 0) SetDlgItemTextA(dialog, kIdStatus, LoadText(status).c_str());
@@ -187,47 +181,7 @@ void install(HWND dialog) {
 }  // namespace
 
 INT_PTR CALLBACK PsInstallFontHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == WM_INITDIALOG) {
-    gPs = PsInstall{};
-    EnableItem(dialog, kIdEdit, false);
-    EnableItem(dialog, kIdSourceInstall, false);
-    const std::string atm = AtmPfmFolder();
-    if (!atm.empty() && SetCurrentDirectoryA(atm.c_str()))
-      WriteProfileStringA("PS Fonts", LoadText(653).c_str(), atm.c_str());
-    SelectHostRadio(dialog);
-    listSources(dialog);
-    return TRUE;
-  }
-  if (msg == FolderChangedMessage() && msg != 0) {
-    if (wParam == kIdFolders || wParam == kIdDrives) listSources(dialog);
-    return TRUE;
-  }
-  if (msg != WM_COMMAND) return FALSE;
-  switch (LOWORD(wParam)) {
-    case kIdFontList:
-      if (HIWORD(wParam) == LBN_SELCHANGE) {
-        const std::string text = SelectedListText(dialog, kIdFontList);
-        PsFontRecord r{};
-        if (text.empty() || !ParseFontDescription(4, &r, text.c_str())) return TRUE;
-        gPs.selected = r;
-        gPs.haveSelection = true;
-        SetDlgItemTextA(dialog, kIdStatus, MakeFontDescription(r, 2).c_str());
-        const bool cartridge = r.type == kTypeCartridge;
-        EnableItem(dialog, kIdEdit, !cartridge);
-        EnableItem(dialog, kIdSourceInstall, true);
-        if (cartridge) {
-          EnableItem(dialog, kIdDiskRadio, false);
-          SelectHostRadio(dialog);
-          gPs.destination = kTypeHost;
-        }
-      }
-      return TRUE;
-    case kIdHelp:
-      ShowInstallerHelp(23);
-      return TRUE;
-    default:
-      return InstallHookCommand(dialog, LOWORD(wParam), gPs.destination, install) ? TRUE : FALSE;
-  }
+  return gPs.handle(dialog, msg, wParam);
 }
 
 int PsInstallFontCmnDlg(HWND owner, LPSTR path, int room) {
