@@ -77,6 +77,19 @@ class FontDialogs : public InstallerTest {
   void runFonts(DialogUser& user) {
     user.run([] { ShowDialog(nullptr, 106, FontDlgFn, 0); });
   }
+  // Shared mode on model 40: the printer information file C:\SHARED\office.pri lists one
+  // printer-disk font, whose metric file is here. Gives the file's path.
+  std::string startSharedSession() {
+    const std::string pri = "C:\\SHARED\\office.pri";
+    writeFile(host_->root() / "drive" / "C" / "SHARED" / "office.pri",
+              "[Fonts]\nChangeCounter=5\n3000=0,DISK.pfm,Brush 10pt\n[Macros]\nChangeCounter=0\n");
+    writeMetricFile(DB_FOLDER_FONTS_PCL_DISK, "DISK.pfm", "Brush");
+    EXPECT_EQ(SetInfoFilePath(kPrinter, "Global", pri.c_str()), 1);
+    startSession(40, 0x5E);
+    CurrentSession().kind = &kPclInstaller;
+    CopyField(CurrentSession().infoFile, pri);
+    return pri;
+  }
   // The user installs the "Brush" soft font (written as SOURCE\ARIAL10.SFP) on the host.
   std::string installBrushOnHost() {
     std::string font = makeSoftFont("Brush");
@@ -297,15 +310,8 @@ TEST_F(FontDialogs, DownloadKeepsAHostFontInPrinterMemoryAfterTheUserAgrees) {
 }
 
 TEST_F(FontDialogs, UpdateTakesWhatAnotherComputerPutOnTheSharedDisk) {
-  const std::string pri = "C:\\SHARED\\office.pri";
+  const std::string pri = startSharedSession();
   const auto shared = host_->root() / "drive" / "C" / "SHARED";
-  writeFile(shared / "office.pri",
-            "[Fonts]\nChangeCounter=5\n3000=0,DISK.pfm,Brush 10pt\n[Macros]\nChangeCounter=0\n");
-  writeMetricFile(DB_FOLDER_FONTS_PCL_DISK, "DISK.pfm", "Brush");
-  ASSERT_EQ(SetInfoFilePath(kPrinter, "Global", pri.c_str()), 1);
-  startSession(40, 0x5E);
-  CurrentSession().kind = &kPclInstaller;
-  CopyField(CurrentSession().infoFile, pri);
   DialogUser user;
   user.on(kFontsCaption, [&](HWND d) {
     ASSERT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u);
@@ -353,15 +359,7 @@ TEST_F(FontDialogs, DeleteKeepsFilesThatAnotherEntryOrModelStillNames) {
 }
 
 TEST_F(FontDialogs, SharedModeRefusesAChangeWhileThisComputerIsBehind) {
-  // The printer information file lists one printer-disk font; its metric file is here.
-  const std::string pri = "C:\\SHARED\\office.pri";
-  writeFile(host_->root() / "drive" / "C" / "SHARED" / "office.pri",
-            "[Fonts]\nChangeCounter=5\n3000=0,DISK.pfm,Brush 10pt\n[Macros]\nChangeCounter=0\n");
-  writeMetricFile(DB_FOLDER_FONTS_PCL_DISK, "DISK.pfm", "Brush");
-  ASSERT_EQ(SetInfoFilePath(kPrinter, "Global", pri.c_str()), 1);
-  startSession(40, 0x5E);
-  CurrentSession().kind = &kPclInstaller;
-  CopyField(CurrentSession().infoFile, pri);
+  const std::string pri = startSharedSession();
   DialogUser user;
   user.on(kFontsCaption, [&](HWND d) {
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, kIdUpdate)));
