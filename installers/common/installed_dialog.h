@@ -1,7 +1,8 @@
 // The installed-items dialogs (fontvault's fonts and macros, t1fontd's fonts) over their record
 // type: the buttons a selection enables, shared mode's disk-state check, the permanent
-// download, edit, delete and install, and the dialog's commands. What differs between the
-// three is given by an InstalledKind.
+// download, edit, delete and install, and the dialog's commands (what differs between the
+// three is given by an InstalledKind); the steps both font installs share and the font install
+// dialog's hook.
 #pragma once
 
 #include <string>
