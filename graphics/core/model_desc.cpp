@@ -125,7 +125,7 @@ std::shared_ptr<const ModelDesc> ModelDescGet(HANDLE printer, const char* printe
   auto& cache = ModelDescCache();
   auto it = cache.find(name);
   DWORD cfg = 0;
-  bool cfgRead = db->DBGetDword(printer, DB_STORE_PRINTER, "LogicalPrinter", "Cfg", &cfg) == 0;
+  bool cfgRead = db->GetDword(printer, DB_STORE_PRINTER, "LogicalPrinter", "Cfg", &cfg) == 0;
   if (it != cache.end() && !force && cfgRead) {
     const ModelDesc& old = *it->second;
     if (old.configNumber == cfg && old.loadedParts != 0 &&

@@ -85,15 +85,15 @@ COLORADJUSTMENT halftoneAdjustment(const PDEV* pdev, bool plain) {
     if (db != nullptr) {
       DWORD value = 0;
       DWORD size = sizeof value;
-      if (db->DBGetData(pdev->printer, DB_STORE_PRINTER, "GammaCorrectionFactor", key, &value,
-                        &size) == 0 &&
+      if (db->GetData(pdev->printer, DB_STORE_PRINTER, "GammaCorrectionFactor", key, &value,
+                      &size) == 0 &&
           size == sizeof value)
         gamma = value;
       // The editor writes both as 32-bit values; their low 16 bits are the signed factor.
       auto factor = [&](const char* stem, SHORT& out) {
         BYTE bytes[4] = {};
         DWORD n = sizeof bytes;
-        if (db->DBGetData(pdev->printer, DB_STORE_PRINTER, stem, key, bytes, &n) == 0 && n >= 2)
+        if (db->GetData(pdev->printer, DB_STORE_PRINTER, stem, key, bytes, &n) == 0 && n >= 2)
           out = static_cast<SHORT>(bytes[0] | bytes[1] << 8);
       };
       factor("ContrastFactor", contrast);

@@ -85,8 +85,8 @@ void GammaTableLoad(PDEV* pdev, WORD pdl) {
   BYTE table[256];
   DWORD size = sizeof table;
   if (db != nullptr &&
-      db->DBGetData(pdev->printer, DB_STORE_PRINTER, "GammaCorrectionTable", languageKey(pdl),
-                    table, &size) == 0 &&
+      db->GetData(pdev->printer, DB_STORE_PRINTER, "GammaCorrectionTable", languageKey(pdl), table,
+                  &size) == 0 &&
       size == sizeof table) {
     std::memcpy(pdev->gammaTable, table, sizeof table);
     return;

@@ -389,8 +389,8 @@ int emitTrayCommand(Setup& st, WORD language) {
 bool trayMapOmitted(const PDEV& pdev) {
   const CfgStoreApi* db = CfgStore();
   DWORD value = 0;
-  if (db == nullptr || db->DBGetDword == nullptr) return false;
-  if (db->DBGetDword(pdev.printer, DB_STORE_PRINTER, "Omit", "TrayMap", &value) != 0) return false;
+  if (db == nullptr || db->GetDword == nullptr) return false;
+  if (db->GetDword(pdev.printer, DB_STORE_PRINTER, "Omit", "TrayMap", &value) != 0) return false;
   return value != 0;
 }
 
