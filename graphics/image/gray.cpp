@@ -106,14 +106,21 @@ BOOL DitherTo1bpp(PDEV* pdev, GrayBlock* in) {
   for (LONG i = 0; i < block.height; ++i) {
     BYTE* row = block.bits + static_cast<std::ptrdiff_t>(i) * block.stride;
     const BYTE* thresholds = kDitherMatrix[(i + pdev->ditherPhase) % 16];
-    // Byte j / 8 is written only after inputs j - 7 to j were read, so the row converts in place.
-    BYTE out = 0;
-    for (LONG j = 0; j < block.width; ++j) {
-      if (row[j] > thresholds[j % 16]) out |= static_cast<BYTE>(0x80 >> (j % 8));
-      if (j % 8 == 7 || j == block.width - 1) {
-        row[j / 8] = out;
-        out = 0;
-      }
+    // Byte j / 8 is written only after inputs j to j + 7 were read, so the row converts in place.
+    LONG j = 0;
+    for (; j + 8 <= block.width; j += 8) {
+      const BYTE* t = thresholds + (j & 8);
+      const BYTE* in = row + j;
+      unsigned out = 0;
+      for (int k = 0; k < 8; ++k) out |= static_cast<unsigned>(in[k] > t[k]) << (7 - k);
+      row[j / 8] = static_cast<BYTE>(out);
+    }
+    if (j < block.width) {
+      // The last pixels; the bits after them are 0.
+      unsigned out = 0;
+      for (int k = 0; j + k < block.width; ++k)
+        out |= static_cast<unsigned>(row[j + k] > thresholds[(j + k) % 16]) << (7 - k);
+      row[j / 8] = static_cast<BYTE>(out);
     }
   }
   block.bitsPerPixel = 1;
