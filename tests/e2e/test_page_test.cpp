@@ -746,15 +746,17 @@ std::string printHalftonedTile(PictureE2E& test, const std::string& printer) {
   return test.job();
 }
 
+// The part of a job from the first `from` to the end of the next `to`, or empty.
+std::string span(const std::string& job, const std::string& from, const std::string& to) {
+  const std::size_t start = job.find(from);
+  const std::size_t end = start == std::string::npos ? start : job.find(to, start);
+  return end == std::string::npos ? std::string() : job.substr(start, end + to.size() - start);
+}
+
 TEST_F(PictureE2E, HalftonedRoadGoldenBytes) {
   // PostScript: the engine's halftoned colours come back through DrvCopyBits and go as a gray
   // image (this model prints gray images), RunLength and ASCII85 encoded.
-  const std::string ps = printHalftonedTile(*this, "Page PS");
-  const std::size_t from = ps.find("\n%CB\n");
-  ASSERT_NE(from, std::string::npos);
-  const std::size_t to = ps.find("restore\n", from);
-  ASSERT_NE(to, std::string::npos);
-  EXPECT_EQ(ps.substr(from, to + 8 - from),
+  EXPECT_EQ(span(printHalftonedTile(*this, "Page PS"), "\n%CB\n", "restore\n"),
             "\n%CB\n%5:4,4(0,0,4,4=0,0,4,4)\n\n"
             "save true true [4 0 0 4 0 0][0 1] 8 4 4 4 4 0 0 ImGray\n"
             "!rr?$\nrrW6$\ns8N1D\nF\\GI2F`gAO\nJ,~>\n\nrestore\n");
@@ -778,6 +780,16 @@ TEST_F(PictureE2E, HalftonedRoadGoldenBytes) {
       "C10200F86DC10100F863C001F865B1FA0400000000CFFE00"
       "C10300F86DC10100F863C001F865B1FA04000000008FFE00B2";
   EXPECT_NE(hex.find(image), std::string::npos) << hex;
+  // PCL5: the same dots (1 is black here) as raster graphics row for row at the picture's size.
+  // Row 1 repeats row 0 and goes as an empty delta row; the method is named only when it
+  // changes.
+  EXPECT_EQ(span(printHalftonedTile(*this, "Page PCL5"), "\x1b*v1N", "\x1b*rB"),
+            "\x1b*v1N\x1b*v1O\x1b*l204O\x1b*t600R\x1b*r4s4T\x1b*p0x0Y\x1b*r1A"
+            "\x1b*b0m1W\xC0"
+            "\x1b*b3m0W"
+            "\x1b*b0m1W\x30"
+            "\x1b*b1W\x70"
+            "\x1b*l252O\x1b*v0N\x1b*rB");
 }
 
 TEST_F(PictureE2E, AFileThatIsNoPictureIsRefused) {
