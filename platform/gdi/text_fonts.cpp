@@ -185,6 +185,8 @@ std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const Devi
   font->spec.simulateItalic = face->simulateItalic;
   font->spec.faceName = face->faceName;
   font->spec.resolution = device.dpiY;
+  // The character set asked for is the one realized (the driver picks its fonts by it).
+  if (log.lfCharSet != DEFAULT_CHARSET) font->spec.charSet = log.lfCharSet;
   font->faceName = face->faceName;
   font->glyphs = fonts::GlyphSource::Open(face->file, face->index, em, font->spec.transform);
   if (!font->glyphs) return fail(ERROR_INVALID_PARAMETER, nullptr);
