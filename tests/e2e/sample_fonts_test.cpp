@@ -15,6 +15,8 @@
 #include "graphics/pclxl/xl_codes.h"
 #include "platform/base/codepage.h"
 #include "platform/gdi/dc.h"
+#include "platform/loader/module.h"
+#include "platform/loader/resource.h"
 #include "tests/support/driver_printers.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/temp_root.h"
@@ -176,6 +178,70 @@ TEST_F(SampleFontsE2E, JapaneseTextPrintsInTheModelsJapaneseFont) {
   EXPECT_NE(job.find("\x1B&t31P\x1B&c0T\x1B(19K\x1B(s1p12v0s0b28752T"), std::string::npos)
       << ::testing::PrintToString(job.substr(job.size() > 400 ? job.size() - 400 : 0));
   EXPECT_NE(job.find("\x93\xFA\x96\x7B\x8C\xEA"), std::string::npos);
+}
+
+// The glyph sets the model libraries carry (resource type 260, #1 Shift-JIS, #2 GB2312): every
+// character maps to the code that stands for it in its code page, single bytes included.
+TEST_F(SampleFontsE2E, GlyphSetsMapEachCharacterToItsCode) {
+  const struct {
+    int number;
+    UINT codePage;
+    char16_t character;  // a character and its code
+    std::uint32_t code;
+  } cases[] = {
+      {1, 932, u'\u65E5', 0x93FA}, {1, 932, u'\uFF71', 0xB1}, {1, 932, u'A', 0x41},
+      {2, 936, u'\u4E2D', 0xD6D0}, {2, 936, u'A', 0x41},
+  };
+  for (const char* library : {"PX5200R.so", "PX7600R.so"}) {
+    const std::string path = pallux::testing::driverFolder(PALLUX_E2E_DRIVER_DIR) + "/" + library;
+    HMODULE module = LoadLibraryA(path.c_str());
+    ASSERT_NE(module, nullptr) << path;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(library) + " #" + std::to_string(c.number));
+      HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(c.number), MAKEINTRESOURCEA(260));
+      ASSERT_NE(found, nullptr);
+      const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+      const DWORD size = SizeofResource(module, found);
+      ASSERT_GE(size, 16u);
+      auto word = [&](std::size_t at) {
+        return std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8 |
+               std::uint32_t{data[at + 2]} << 16 | std::uint32_t{data[at + 3]} << 24;
+      };
+      auto half = [&](std::size_t at) {
+        return std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8;
+      };
+      ASSERT_EQ(word(0), size);
+      const std::uint32_t runs = word(12);
+      std::size_t handles = 16 + 8 * std::size_t{runs};
+      std::uint32_t glyphs = 0, wrong = 0;
+      bool seen = false;
+      for (std::uint32_t r = 0; r < runs; ++r) {
+        const char16_t first = static_cast<char16_t>(half(16 + 8 * r));
+        const std::uint32_t count = half(16 + 8 * r + 2);
+        for (std::uint32_t g = 0; g < count; ++g, handles += 4) {
+          ASSERT_LE(handles + 4, size);
+          const std::uint32_t code = word(handles);
+          const char16_t character = static_cast<char16_t>(first + g);
+          const char bytes[2] = {static_cast<char>(code > 0xFF ? code >> 8 : code),
+                                 static_cast<char>(code & 0xFF)};
+          char16_t back = 0;
+          if (MultiByteToWideChar(c.codePage, 0, bytes, code > 0xFF ? 2 : 1, &back, 1) != 1 ||
+              back != character)
+            ++wrong;
+          if (character == c.character) {
+            seen = true;
+            EXPECT_EQ(code, c.code);
+          }
+          ++glyphs;
+        }
+      }
+      EXPECT_TRUE(seen);
+      EXPECT_EQ(wrong, 0u);
+      EXPECT_EQ(word(8), glyphs);
+      EXPECT_GT(glyphs, 7000u);
+    }
+    FreeLibrary(module);
+  }
 }
 
 }  // namespace
