@@ -411,6 +411,50 @@ TEST_F(TextDc, EllipsisCutsTheLineToTheWidth) {
   EXPECT_EQ(dc_->texts[0].text, u"Wide...");
 }
 
+TEST_F(TextDc, AdvancedModeTurnsAndShearsTheGlyphsWithTheWorld) {
+  use(logFont(-40, u"DejaVu Sans"));
+  ASSERT_TRUE(SetGraphicsMode(dc_, GM_ADVANCED));
+  const struct {
+    XFORM world;
+    double m11, m12, m21, m22;  // the glyphs' transform
+    bool upright;
+  } cases[] = {
+      {{1, 0, 0, 1, 0, 0}, 1, 0, 0, 1, true},
+      // A quarter turn: the baseline runs up the page, as with an escapement of 900.
+      {{0, -1, 1, 0, 0, 0}, 0, -1, 1, 0, false},
+      // A shear leans the glyphs; the baseline stays level.
+      {{1, 0, 0.5, 1, 0, 0}, 1, 0, 0.5, 1, false},
+      // Twice as wide: the em keeps its height, the glyphs widen.
+      {{2, 0, 0, 1, 0, 0}, 2, 0, 0, 1, true},
+  };
+  double plainEm = 0;  // the first case's
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.m11 << " " << c.m12 << " " << c.m21 << " " << c.m22);
+    ASSERT_TRUE(SetWorldTransform(dc_, &c.world));
+    dc_->texts.clear();
+    ASSERT_TRUE(TextOutW(dc_, 0, 0, u"Ab", 2));
+    ASSERT_EQ(dc_->texts.size(), 1u);
+    // The em's device shape: its height in pixels through the glyphs' transform (the em may be
+    // taken larger and the transform smaller).
+    const auto& font = dc_->texts[0].font;
+    const double em = static_cast<double>(font.emPixels);
+    if (plainEm == 0) plainEm = em;
+    EXPECT_NEAR(font.transform.m11 * em, c.m11 * plainEm, 0.5);
+    EXPECT_NEAR(font.transform.m12 * em, c.m12 * plainEm, 0.5);
+    EXPECT_NEAR(font.transform.m21 * em, c.m21 * plainEm, 0.5);
+    EXPECT_NEAR(font.transform.m22 * em, c.m22 * plainEm, 0.5);
+    // Upright text keeps the call's background rectangle; other text has its own figure.
+    EXPECT_EQ(dc_->texts[0].opaque.has_value(), c.upright);
+  }
+  // Back in the compatible mode the same world only places the text, never turns it.
+  const XFORM identity{1, 0, 0, 1, 0, 0};
+  ASSERT_TRUE(SetWorldTransform(dc_, &identity));
+  ASSERT_TRUE(SetGraphicsMode(dc_, GM_COMPATIBLE));
+  dc_->texts.clear();
+  ASSERT_TRUE(TextOutW(dc_, 0, 0, u"Ab", 2));
+  EXPECT_NEAR(dc_->texts[0].font.transform.m12, 0, 1e-9);
+}
+
 TEST_F(TextDc, EllipsesCutEachInItsOwnWay) {
   use(logFont(-30, u"DejaVu Sans"));
   const struct {
