@@ -240,17 +240,20 @@ void writePsStringByte(std::string& out, unsigned char b) {
   }
 }
 
-// The sum of the glyphs' advances as the engine lays them out, in whole pixels.
-LONG fitWidth(FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count) {
+// The sum of the glyphs' advances as the engine lays them out, in whole pixels, along the run's
+// baseline: in a run the driver turns, the advances run along the turned baseline (their x parts
+// alone would add up to nothing for upright text turned a quarter).
+LONG fitWidth(FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count, const RunGeometry& g) {
+  const auto along = [&](double x, double y) { return g.driverRotated ? g.c * x + g.s * y : x; };
   double sum = 0;
   for (ULONG i = 0; i < count; ++i) {
     HGLYPH hg = glyphs[i].hg;
     GLYPHDATA* data = nullptr;
     if (FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&data)) == 1 &&
         data != nullptr) {
-      sum += double(data->ptqD.x) / 4294967296.0;
+      sum += along(double(data->ptqD.x) / 4294967296.0, double(data->ptqD.y) / 4294967296.0);
     } else if (i + 1 < count) {
-      sum += glyphs[i + 1].ptl.x - glyphs[i].ptl.x;
+      sum += along(glyphs[i + 1].ptl.x - glyphs[i].ptl.x, glyphs[i + 1].ptl.y - glyphs[i].ptl.y);
     }
   }
   return static_cast<LONG>(std::lround(sum));
@@ -329,7 +332,7 @@ void postScript(PDEV* pdev, FONTOBJ* font, const FontDesc& desc, const GLYPHPOS*
   } else {
     const bool replaced = g.deviceRun && (font->flFontType & FO_TYPE_TRUETYPE) != 0;
     if (replaced && column < 2) {
-      const int width = static_cast<int>(fitWidth(font, glyphs, count));
+      const int width = static_cast<int>(fitWidth(font, glyphs, count, g));
       if (g.scaled)
         WriteFmt(pdev, " %d %F div %s", width, &h, column == 0 ? "Fit" : "Fitb");
       else
