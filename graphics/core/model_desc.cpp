@@ -1,5 +1,7 @@
 #include "graphics/core/model_desc.h"
 
+#include "platform/store/database.h"
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -133,7 +135,12 @@ std::shared_ptr<const ModelDesc> ModelDescGet(HANDLE printer, const char* printe
   // A reload builds a new record; jobs that hold the old one keep it until they end.
   auto model = std::make_shared<ModelDesc>();
   phd::copyText(model->printerName, name);
-  PhdLoad(printer, model.get(), kAllParts, kAllFeatures, 1);
+  // One read transaction for the whole load: its hundreds of lookups see one consistent
+  // state and share the database's locking instead of taking it per lookup.
+  pallux::store::read([&](pallux::store::Session&) {
+    PhdLoad(printer, model.get(), kAllParts, kAllFeatures, 1);
+    return DWORD{ERROR_SUCCESS};
+  });
   ModelDescFillDefaults(*model, ~model->loadedParts);
   std::shared_ptr<const ModelDesc> published = std::move(model);
   cache[name] = published;

@@ -1,5 +1,5 @@
 // Names of the platform's own short-lived files beside the user's files (atomic replaces):
-// hidden from folder listings. Internal to platform/fs.
+// hidden from folder listings.
 #pragma once
 
 #include <filesystem>

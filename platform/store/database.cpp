@@ -216,7 +216,10 @@ DWORD runTransaction(const std::function<DWORD(Session&)>& body, bool writing) {
   std::lock_guard lock(storeMutex);
   const DWORD general = writing ? ERROR_CANTWRITE : ERROR_CANTREAD;
   if (depth > 0 && activeSession != nullptr) {
-    // Nested use from inside a transaction body joins that transaction.
+    // Nested use from inside a transaction body joins that transaction. A joining write
+    // counts as this process's own change at once, so caches checked later in the same
+    // transaction look again.
+    if (writing) ++ownCommits;
     return body(*activeSession);
   }
   int rc = ensureOpen();

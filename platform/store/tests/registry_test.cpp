@@ -388,6 +388,45 @@ TEST_F(RegistryTest, ReopenedKeysSeeChangesByOtherConnections) {
   sqlite3_close(other);
 }
 
+// Readers may hold one read transaction over many calls; writes made inside it join it and
+// must not leave the key path cache answering with what they replaced.
+TEST_F(RegistryTest, WritesInsideAnEnclosingReadAreSeenByLaterLookups) {
+  const char* kPath = "Software\\Scope\\Leaf";
+  HKEY first = create(HKEY_CURRENT_USER, kPath);
+  setString(first, "k", "old");
+  create(HKEY_CURRENT_USER, kPath, KEY_READ);  // the path is cached now
+
+  LSTATUS reopened = ERROR_SUCCESS;
+  std::string text;
+  const DWORD rc = pallux::store::read([&](pallux::store::Session&) -> DWORD {
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kPath), ERROR_SUCCESS);
+    HKEY again = nullptr;
+    reopened = RegOpenKeyExA(HKEY_CURRENT_USER, kPath, 0, KEY_READ, &again);
+    if (reopened == ERROR_SUCCESS) RegCloseKey(again);
+    HKEY made = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &made, nullptr),
+              ERROR_SUCCESS);
+    setString(made, "k", "new");
+    char buffer[16] = {};
+    DWORD size = sizeof buffer;
+    EXPECT_EQ(RegQueryValueExA(made, "k", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+              ERROR_SUCCESS);
+    text = buffer;
+    RegCloseKey(made);
+    return ERROR_SUCCESS;
+  });
+  EXPECT_EQ(rc, ERROR_SUCCESS);
+  EXPECT_EQ(reopened, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(text, "new");
+  HKEY after = create(HKEY_CURRENT_USER, kPath, KEY_READ);
+  char buffer[16] = {};
+  DWORD size = sizeof buffer;
+  ASSERT_EQ(RegQueryValueExA(after, "k", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(buffer, "new");
+}
+
 TEST(RegistryRootTest, AChangedRootHasItsOwnHivesAndStaleHandlesFail) {
   HKEY key = nullptr;
   {
