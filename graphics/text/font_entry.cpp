@@ -124,9 +124,9 @@ void fillDeviceMetrics(const PDEV* pdev, const IFIMETRICS* m, XFORMOBJ* xo, FD_D
   d->fdxQuantized = FD_XFORM{x.eM11, x.eM12, x.eM21, x.eM22};
 }
 
-// Validates a glyph-set resource (header, runs of eight bytes, then the glyph arrays in run
-// order) and builds the engine's record from it. Null when it is malformed or memory runs out.
-FD_GLYPHSET* glyphSetFromResource(const BYTE* data, DWORD size) {
+}  // namespace
+
+FD_GLYPHSET* GlyphSetFromResource(const BYTE* data, DWORD size) {
   auto word = [&](std::size_t at) {
     return static_cast<DWORD>(data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) |
                               (DWORD{data[at + 3]} << 24));
@@ -160,8 +160,6 @@ FD_GLYPHSET* glyphSetFromResource(const BYTE* data, DWORD size) {
   return set;
 }
 
-}  // namespace
-
 const FD_GLYPHSET* GlyphSetLoadCjk(PDEV* pdev, ULONG face) {
   const DeviceFont* font = deviceFontAt(pdev, face);
   if (font == nullptr) return nullptr;
@@ -180,7 +178,7 @@ const FD_GLYPHSET* GlyphSetLoadCjk(PDEV* pdev, ULONG face) {
   if (found != nullptr) {
     HGLOBAL loaded = LoadResource(library, found);
     const auto* data = static_cast<const BYTE*>(LockResource(loaded));
-    slot = glyphSetFromResource(data, SizeofResource(library, found));
+    slot = GlyphSetFromResource(data, SizeofResource(library, found));
   }
   FreeLibrary(library);
   return slot;

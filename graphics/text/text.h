@@ -103,6 +103,10 @@ void FontCacheClear(PDEV* pdev);
 // Asian one of that character set from the model resource library (loaded once per process).
 // Null for a face outside the list or a set that cannot be loaded.
 const FD_GLYPHSET* GlyphSetLoadCjk(PDEV* pdev, ULONG face);
+// The engine's record of a glyph-set resource (header of four 32-bit words, runs of eight bytes,
+// then the runs' 32-bit handles in run order), checked against its size; null when it is
+// malformed or memory runs out. Freed with EngFreeMem.
+FD_GLYPHSET* GlyphSetFromResource(const BYTE* data, DWORD size);
 void GlyphSetFreeCjk();
 
 // The device font of a device-font run (the list's entry), null when out of range.

@@ -66,55 +66,38 @@ int drawOutlines(PDEV* pdev, FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count,
       continue;
     PATHOBJ* path = data->gdf.ppo;
     const LONG ox = glyphs[i].ptl.x * 16, oy = glyphs[i].ptl.y * 16;
-    // The figures of the glyph, each closed, as one filled path. A figure whose records mix
-    // lines and Béziers is all Béziers: a line p -> q becomes the curve p, q, q, which is the
-    // same straight line.
-    struct Segment {
-      bool bezier;
-      POINTFIX point;
-    };
-    std::vector<std::vector<Segment>> segments;
+    // The outline's records as path chunks, each with its own kind of points; a record that
+    // continues a figure starts from the previous record's last point.
     PATHOBJ_vEnumStart(path);
     PATHDATA pd{};
+    std::vector<POINTFIX> points;
+    POINTFIX last{};
+    bool haveLast = false, first = true;
     BOOL more;
     do {
       more = PATHOBJ_bEnum(path, &pd);
-      if (pd.count == 0) continue;
-      ULONG first = 0;
-      if ((pd.flags & PD_BEGINSUBPATH) != 0 || segments.empty()) {
-        segments.emplace_back();
-        segments.back().push_back({false, POINTFIX{pd.pptfx[0].x + ox, pd.pptfx[0].y + oy}});
-        first = 1;
-      }
-      for (ULONG p = first; p < pd.count; ++p)
-        segments.back().push_back(
-            {(pd.flags & PD_BEZIERS) != 0, POINTFIX{pd.pptfx[p].x + ox, pd.pptfx[p].y + oy}});
-    } while (more);
-    std::vector<std::vector<POINTFIX>> figures;
-    std::vector<WORD> kinds;
-    for (const auto& figure : segments) {
-      const bool curves =
-          std::any_of(figure.begin() + 1, figure.end(), [](const Segment& s) { return s.bezier; });
-      figures.emplace_back();
-      kinds.push_back(curves ? kPointsBeziers : kPointsLines);
-      std::vector<POINTFIX>& points = figures.back();
-      for (std::size_t k = 0; k < figure.size(); ++k) {
-        if (curves && k > 0 && !figure[k].bezier) {
-          points.push_back(points.back());
-          points.push_back(figure[k].point);
-        }
-        points.push_back(figure[k].point);
-      }
-    }
-    for (std::size_t f = 0; f < figures.size(); ++f) {
-      if (figures[f].size() < 2) continue;
-      WORD flags = kChunkWhole | kChunkClosed;
-      if (f == 0) flags |= kChunkFirst;
-      if (f + 1 == figures.size()) flags |= kChunkLast;
-      pdev->pointType = kinds[f];
-      EmitPath(pdev, static_cast<int>(figures[f].size()), figures[f].data(), nullptr, fore, clipOut,
+      const bool begins = (pd.flags & PD_BEGINSUBPATH) != 0;
+      const bool continues = !begins && haveLast;
+      points.clear();
+      if (continues) points.push_back(last);
+      for (ULONG p = 0; p < pd.count; ++p)
+        points.push_back(POINTFIX{pd.pptfx[p].x + ox, pd.pptfx[p].y + oy});
+      if (points.empty()) continue;
+      last = points.back();
+      haveLast = true;
+      const bool ends = (pd.flags & PD_ENDSUBPATH) != 0;
+      WORD flags = begins && ends ? kChunkWhole
+                   : begins       ? kChunkBegin
+                   : ends         ? kChunkEnd
+                                  : kChunkMiddle;
+      if (first) flags |= kChunkFirst;
+      if (!more) flags |= kChunkLast;
+      if ((pd.flags & PD_CLOSEFIGURE) != 0) flags |= kChunkClosed;
+      first = false;
+      pdev->pointType = (pd.flags & PD_BEZIERS) != 0 ? kPointsBeziers : kPointsLines;
+      EmitPath(pdev, static_cast<int>(points.size()), points.data(), nullptr, fore, clipOut,
                kFillWinding, flags, color, kRopPatCopy);
-    }
+    } while (more);
     pdev->pointType = kPointsLines;
   }
   return 1;

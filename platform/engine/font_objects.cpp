@@ -147,7 +147,7 @@ void buildIfi(EngineFont& font) {
   ifi->dpwszStyleName = offsets[1];
   ifi->dpwszFaceName = offsets[2];
   ifi->dpwszUniqueName = offsets[3];
-  ifi->jWinCharSet = DEFAULT_CHARSET;
+  ifi->jWinCharSet = font.spec.charSet;
   ifi->jWinPitchAndFamily = m.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH;
   ifi->usWinWeight = static_cast<USHORT>(m.weight);
   ifi->flInfo = FM_INFO_TECH_TRUETYPE | FM_INFO_ARB_XFORMS | FM_INFO_1BPP |

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "graphics/pclxl/tests/xl_test_support.h"
+#include "platform/base/muldiv.h"
 #include "platform/engine/engine_draw.h"
 #include "platform/gdi/dc.h"
 #include "tests/support/driver_printers.h"
@@ -165,6 +166,25 @@ class BitmapDc final : public pallux::gdi::DeviceContext, public pallux::gdi::Dc
   SURFOBJ* so_ = nullptr;
 };
 
+// Calls `each`(block x, block y, gray sum of `printable`, gray sum of the part of `page` it covers
+// at `offset`) for every block of `block` x `block` pixels.
+template <typename Each>
+void forEachBlock(const GrayImage& printable, const GrayImage& page, POINT offset, int block,
+                  Each each) {
+  for (int by = 0; by + block <= printable.height; by += block) {
+    for (int bx = 0; bx + block <= printable.width; bx += block) {
+      long a = 0, b = 0;
+      for (int y = by; y < by + block; ++y)
+        for (int x = bx; x < bx + block; ++x) {
+          a += printable.at(x, y);
+          const int px = x + offset.x, py = y + offset.y;
+          b += px < page.width && py < page.height ? page.at(px, py) : 255;
+        }
+      each(bx, by, a, b);
+    }
+  }
+}
+
 // The share of blocks of `block` x `block` pixels whose mean gray differs by more than a
 // quarter of the scale between `printable` and the part of `page` it covers at `offset`. Means
 // over blocks let a halftoned gray match a flat one.
@@ -175,24 +195,29 @@ double differingBlocks(const GrayImage& printable, const GrayImage& page, POINT 
   map.width = printable.width / block;
   map.height = printable.height / block;
   map.pixels.assign(static_cast<std::size_t>(map.width) * map.height, 255);
-  for (int by = 0; by + block <= printable.height; by += block) {
-    for (int bx = 0; bx + block <= printable.width; bx += block) {
-      long a = 0, b = 0;
-      for (int y = by; y < by + block; ++y)
-        for (int x = bx; x < bx + block; ++x) {
-          a += printable.at(x, y);
-          const int px = x + offset.x, py = y + offset.y;
-          b += px < page.width && py < page.height ? page.at(px, py) : 255;
-        }
-      ++total;
-      if (std::labs(a - b) > 64L * block * block) {
-        ++differing;
-        map.pixels[static_cast<std::size_t>(by / block) * map.width + bx / block] = 0;
-      }
+  forEachBlock(printable, page, offset, block, [&](int bx, int by, long a, long b) {
+    ++total;
+    if (std::labs(a - b) > 64L * block * block) {
+      ++differing;
+      map.pixels[static_cast<std::size_t>(by / block) * map.width + bx / block] = 0;
     }
-  }
+  });
   if (!keepAs.empty()) keepImage(map, keepAs, 1);
   return total == 0 ? 1.0 : static_cast<double>(differing) / static_cast<double>(total);
+}
+
+// The same share among the blocks with ink on either picture: for sparse drawings such as text,
+// where a page's blank blocks would hide a wrong shape.
+double differingInkBlocks(const GrayImage& printable, const GrayImage& page, POINT offset,
+                          int block) {
+  long differing = 0, inked = 0;
+  const long white = 255L * block * block;
+  forEachBlock(printable, page, offset, block, [&](int, int, long a, long b) {
+    if (a == white && b == white) return;
+    ++inked;
+    if (std::labs(a - b) > 64L * block * block) ++differing;
+  });
+  return inked == 0 ? 1.0 : static_cast<double>(differing) / static_cast<double>(inked);
 }
 
 // Pages the same within this share of differing blocks, of a 25th of an inch: large enough that
@@ -307,6 +332,79 @@ TEST_F(TestPageE2E, PostScriptRendersInGhostscriptAndMatchesTheEnginesRaster) {
   // The comparison sees a missing shape: a page without the test page's last group differs.
   BitmapDc blank(g.info);
   EXPECT_GT(differingBlocks(blank.gray(), *page, offset, block(g)), 20 * kTolerance);
+}
+
+// Lines of text as an application writes them: a 24-point and a 10-point line in a face the
+// printer has no device font for, a bold italic one, and a line turned up by 90 degrees.
+bool DrawTextLines(HDC dc) {
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  struct Line {
+    int points;
+    LONG weight;
+    BYTE italic;
+    LONG escapement;
+    int x, y;
+    const char16_t* text;
+  };
+  const Line lines[] = {
+      {24, FW_NORMAL, 0, 0, dpi, dpi, u"Printed text, 24 points"},
+      {10, FW_NORMAL, 0, 0, dpi, 2 * dpi,
+       u"Ten points: the quick brown fox jumps over the lazy dog"},
+      {18, FW_BOLD, 1, 0, dpi, 3 * dpi, u"Bold italic"},
+      {18, FW_NORMAL, 0, 900, dpi, 7 * dpi, u"Turned up"},
+  };
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkMode(dc, TRANSPARENT);
+  for (const Line& line : lines) {
+    LOGFONTW log{};
+    log.lfHeight = -MulDiv(line.points, dpi, 72);
+    log.lfWeight = line.weight;
+    log.lfItalic = line.italic;
+    log.lfEscapement = line.escapement;
+    log.lfOrientation = line.escapement;
+    const std::u16string face = u"DejaVu Serif";
+    std::copy(face.begin(), face.end(), log.lfFaceName);
+    HFONT font = CreateFontIndirectW(&log);
+    if (font == nullptr) return false;
+    HGDIOBJ old = SelectObject(dc, font);
+    const std::u16string text = line.text;
+    const bool drawn = TextOutW(dc, line.x, line.y, text.c_str(), static_cast<int>(text.size()));
+    SelectObject(dc, old);
+    DeleteObject(font);
+    if (!drawn) return false;
+  }
+  return true;
+}
+
+TEST_F(TestPageE2E, TextPrintsWhereTheEnginesRasterPutsIt) {
+  auto settings = pallux::testing::printerSettings("Page PS");
+  ASSERT_TRUE(settings);
+  ASSERT_EQ(pallux::testing::printDocument("Page PS", *settings, 1,
+                                           [](HDC dc, int) { return DrawTextLines(dc); }),
+            "");
+  const std::string job = readFile(output_);
+  std::string log;
+  EXPECT_EQ(pallux::testing::GsPageCount("gs", root_.path(), job, &log), 1) << log;
+  const Geometry g = geometry("Page PS");
+  auto page = renderPostScript(root_.path(), job, g.info.dpiX, &log);
+  ASSERT_TRUE(page) << log;
+  auto dc = std::make_shared<BitmapDc>(g.info);
+  HDC handle = pallux::gdi::addDc(dc);
+  EXPECT_TRUE(DrawTextLines(handle));
+  pallux::gdi::removeDc(handle);
+  const GrayImage engine = dc->gray();
+  keepImage(*page, "text-ps");
+  keepImage(engine, "text-engine");
+  const POINT offset = registration(engine, *page);
+  EXPECT_LE(std::abs(offset.x - g.offset.x), 8) << offset.x << " against " << g.offset.x;
+  EXPECT_LE(std::abs(offset.y - g.offset.y), 8) << offset.y << " against " << g.offset.y;
+  // Glyph by glyph: of the blocks of a fiftieth of an inch that hold ink, hardly any differ (a
+  // glyph outline with its curves read as lines makes a sixth of them differ).
+  const int fine = std::max<int>(g.info.dpiX / 50, 1);
+  const double share = differingInkBlocks(engine, *page, offset, fine);
+  EXPECT_LT(share, 0.02) << "inked blocks that differ: " << share;
+  BitmapDc blank(g.info);
+  EXPECT_GT(differingInkBlocks(blank.gray(), *page, offset, fine), 0.5);
 }
 
 TEST_F(TestPageE2E, RasterModePrintsThePageOfVectorMode) {

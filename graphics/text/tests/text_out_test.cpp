@@ -9,6 +9,7 @@
 #include "graphics/pclxl/xl_codes.h"
 #include "graphics/text/download.h"
 #include "graphics/text/tests/text_fixture.h"
+#include "platform/base/codepage.h"
 #include "platform/engine/engine_objects.h"
 
 namespace pallux::render {
@@ -85,6 +86,29 @@ TEST_F(TextOutTest, PclClippedTextUsesAnInputWindow) {
   EXPECT_EQ(out().find("IW"), std::string::npos);
 }
 
+TEST_F(TextOutTest, PclVerticalEastAsianFaceTurnedByTheDriver) {
+  ASSERT_TRUE(base::setAnsiCodePage(932));
+  testing::RecordSpec mincho = testing::ModelTimes();
+  mincho.face = "@Mincho";
+  mincho.name = "28825,19K,Mincho";
+  mincho.charSetClass = 5;
+  openWithFonts(testing::kPcl5e, {{mincho}});
+  FONTOBJ* up = deviceFont(1, 100, 90);
+  const GLYPHPOS glyphs[2] = {{0x82A0, nullptr, {600, 1400}}, {0x82A2, nullptr, {600, 1300}}};
+  STROBJ* str = engine::createGlyphString(glyphs, 2, u"\u3042\u3044", 0);
+  strings_.push_back(str);
+  const BOOL drawn = textOut(str, up, black_.get());
+  base::setAnsiCodePage(1252);
+  ASSERT_TRUE(drawn);
+  const std::string text = out();
+  EXPECT_EQ(text.find("\x1B&t31P\x1B&c-1T\x1B(19K\x1B(s1p12v0s0b28825T"), 0u)
+      << ::testing::PrintToString(text);
+  EXPECT_TRUE(
+      text.ends_with("\x1B*p600x1400Y\x1B&a90P\x82\xA0"
+                     "\x1B&a0P\x1B*p1300Y\x1B&a90P\x82\xA2\x1B&a0P"))
+      << ::testing::PrintToString(text);
+}
+
 // ---- PCL XL ----
 
 TEST_F(TextOutTest, XlDeviceFontTextWithAdvances) {
@@ -133,6 +157,26 @@ TEST_F(TextOutTest, PostScriptIndividualPlacementWritesSignedMoves) {
   EXPECT_TRUE(out().ends_with("(ab)[50 0 0 0]XYB\n"));
   ASSERT_TRUE(textOut(deviceString(1, 100, u"a", {600, 400}), bold, black_.get()));
   EXPECT_TRUE(out().ends_with("(a) SB\n"));
+}
+
+TEST_F(TextOutTest, PostScriptBoldBitmapDownloadPlacedGlyphByGlyph) {
+  openWithFonts(kPdlWordPs, {{testing::PsTimes()}});
+  FONTOBJ* font = trueTypeFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 100, u"Verdana");
+  DownloadFont download;
+  std::snprintf(download.name, sizeof download.name, "TT1");
+  for (auto& m : download.map) m = kGlyphMapEmpty;
+  download.map['A'] = 36;
+  download.map['B'] = 37;
+  const GLYPHPOS glyphs[2] = {{36, nullptr, {300, 400}}, {37, nullptr, {350, 400}}};
+  TextRun run;
+  run.individual = 1;
+  run.outline = 0;
+  run.download = 1;
+  font->flFontType |= FO_SIM_BOLD;
+  ASSERT_EQ(EmitText(pdev_, font, &download, nullptr, glyphs, u"AB", 2, nullptr, nullptr,
+                     black_.get(), &run),
+            1);
+  EXPECT_EQ(out(), "/TT1 100 SDF\n 0 g 300 400 m (AB)[50 0 0 0]xybB\n");
 }
 
 TEST_F(TextOutTest, PostScriptRotatedRunTurnsItsFrame) {
