@@ -478,57 +478,80 @@ bool glyphBytes(const TtTables& t, std::uint32_t index, const BYTE** data, std::
 
 constexpr int kCompositeDepthLimit = 8;
 
-bool xlTrueTypeChar(PDEV* pdev, const TtTables& t, const char* name, WORD code, std::uint32_t index,
-                    int depth) {
+// Calls `each` with every component glyph of a composite glyph's data (none for a simple glyph);
+// false when the component records run past the data.
+template <typename Each>
+bool forEachComponent(const BYTE* data, std::uint32_t length, Each each) {
+  if (length < 10 || static_cast<std::int16_t>(be16(data)) >= 0) return true;
+  const BYTE* p = data + 10;
+  const BYTE* end = data + length;
+  for (;;) {
+    if (p + 4 > end) return false;
+    const std::uint32_t flags = be16(p);
+    const std::uint32_t component = be16(p + 2);
+    p += 4 + ((flags & 0x0001) != 0 ? 4 : 2);  // word or byte arguments
+    if ((flags & 0x0008) != 0)
+      p += 2;  // a scale
+    else if ((flags & 0x0040) != 0)
+      p += 4;  // x and y scales
+    else if ((flags & 0x0080) != 0)
+      p += 8;  // a two-by-two matrix
+    if (!each(component)) return false;
+    if ((flags & 0x0020) == 0) return true;  // no more components
+  }
+}
+
+// The glyph and all its components are there, and the components neither name a glyph that
+// contains them nor nest deeper than the limit.
+bool glyphSound(const TtTables& t, std::uint32_t index, std::vector<std::uint32_t>& path) {
   const BYTE* data = nullptr;
   std::uint32_t length = 0;
   if (!glyphBytes(t, index, &data, &length) || length > 0xFFF0) return false;
-  SHORT lsb = 0;
-  WORD advance = 0;
-  std::uint32_t metrics = 0;
-  {
-    const std::uint32_t longCount = be16(t.hhea + 34);
-    if (longCount == 0) return false;
-    const std::uint32_t i = std::min(index, longCount - 1);
-    const BYTE* m = t.hmtx + i * 4;
-    if (m + 4 > t.end) return false;
-    advance = static_cast<WORD>(be16(m));
-    if (index < longCount) {
-      lsb = static_cast<SHORT>(be16(m + 2));
-    } else {
-      const BYTE* l = t.hmtx + longCount * 4 + (index - longCount) * 2;
-      if (l + 2 > t.end) return false;
-      lsb = static_cast<SHORT>(be16(l));
-    }
-    metrics = 1;
+  if (std::find(path.begin(), path.end(), index) != path.end()) return false;
+  if (path.size() >= kCompositeDepthLimit) return false;
+  path.push_back(index);
+  const bool ok =
+      forEachComponent(data, length, [&](std::uint32_t c) { return glyphSound(t, c, path); });
+  path.pop_back();
+  return ok;
+}
+
+bool hMetrics(const TtTables& t, std::uint32_t index, WORD* advance, SHORT* lsb) {
+  const std::uint32_t longCount = be16(t.hhea + 34);
+  if (longCount == 0) return false;
+  const BYTE* m = t.hmtx + std::min(index, longCount - 1) * 4;
+  if (m + 4 > t.end) return false;
+  *advance = static_cast<WORD>(be16(m));
+  if (index < longCount) {
+    *lsb = static_cast<SHORT>(be16(m + 2));
+    return true;
   }
-  (void)metrics;
-  XlBeginChar(pdev, name);
-  XlCharTrueType(pdev, 1, code, static_cast<WORD>(index), static_cast<WORD>(length), lsb, advance);
-  WriteBytes(pdev, data, length);
-  XlEndChar(pdev);
-  // A composite glyph: its components follow as characters of code 0xFFFF.
-  if (length >= 10 && static_cast<std::int16_t>(be16(data)) < 0) {
-    if (depth >= kCompositeDepthLimit) return false;
-    const BYTE* p = data + 10;
-    const BYTE* end = data + length;
-    for (;;) {
-      if (p + 4 > end) return false;
-      const std::uint32_t flags = be16(p);
-      const std::uint32_t component = be16(p + 2);
-      p += 4 + ((flags & 0x0001) != 0 ? 4 : 2);
-      if ((flags & 0x0008) != 0)
-        p += 2;
-      else if ((flags & 0x0040) != 0)
-        p += 4;
-      else if ((flags & 0x0080) != 0)
-        p += 8;
-      if (component == index) return false;
-      if (!xlTrueTypeChar(pdev, t, name, 0xFFFF, component, depth + 1)) return false;
-      if ((flags & 0x0020) == 0) break;
-    }
-  }
+  const BYTE* l = t.hmtx + longCount * 4 + (index - longCount) * 2;
+  if (l + 2 > t.end) return false;
+  *lsb = static_cast<SHORT>(be16(l));
   return true;
+}
+
+// One character and, for a composite glyph, each component as a character of code 0xFFFF. The
+// glyph is checked whole before anything is written.
+bool xlTrueTypeChar(PDEV* pdev, const TtTables& t, const char* name, WORD code,
+                    std::uint32_t index) {
+  std::vector<std::uint32_t> path;
+  if (!glyphSound(t, index, path)) return false;
+  const auto write = [&](auto& self, WORD c, std::uint32_t g) -> bool {
+    const BYTE* data = nullptr;
+    std::uint32_t length = 0;
+    WORD advance = 0;
+    SHORT lsb = 0;
+    if (!glyphBytes(t, g, &data, &length) || !hMetrics(t, g, &advance, &lsb)) return false;
+    XlBeginChar(pdev, name);
+    XlCharTrueType(pdev, 1, c, static_cast<WORD>(g), static_cast<WORD>(length), lsb, advance);
+    WriteBytes(pdev, data, length);
+    XlEndChar(pdev);
+    return forEachComponent(data, length,
+                            [&](std::uint32_t component) { return self(self, 0xFFFF, component); });
+  };
+  return write(write, code, index);
 }
 
 // Deletes the list's fonts in the printer.
@@ -806,8 +829,8 @@ int EmitGlyphs(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, const UINT* code
           index = g;
         }
         // A glyph the font lacks (or whose data is broken) is sent as glyph 0.
-        if (!xlTrueTypeChar(pdev, t, name, static_cast<WORD>(codes[i]), index, 0) &&
-            !xlTrueTypeChar(pdev, t, name, static_cast<WORD>(codes[i]), 0, 0))
+        if (!xlTrueTypeChar(pdev, t, name, static_cast<WORD>(codes[i]), index) &&
+            !xlTrueTypeChar(pdev, t, name, static_cast<WORD>(codes[i]), 0))
           return 0;
       }
       return 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -219,6 +220,96 @@ TEST_F(DownloadTest, XlBitmapFontGoesThroughTheFontWriters) {
   DownloadFontMakeName(name, sizeof name, pdev_, font, 0, 0);
   // The font's name appears in the header and in its one character.
   EXPECT_EQ(count(text, name), 3u) << ::testing::PrintToString(text);
+}
+
+// A copy of a TrueType file with its tables reachable for editing.
+struct FontCopy {
+  std::string bytes;
+  explicit FontCopy(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::uint32_t get(std::size_t at, int size) const {
+    std::uint32_t v = 0;
+    for (int i = 0; i < size; ++i) v = (v << 8) | BYTE(bytes[at + i]);
+    return v;
+  }
+  void put(std::size_t at, int size, std::uint32_t v) {
+    for (int i = size - 1; i >= 0; --i, v >>= 8) bytes[at + i] = static_cast<char>(v & 0xFF);
+  }
+  std::size_t table(const char* tag) const {
+    const int count = static_cast<int>(get(4, 2));
+    for (int i = 0; i < count; ++i)
+      if (bytes.compare(12 + 16 * i, 4, tag) == 0) return get(12 + 16 * i + 8, 4);
+    return 0;
+  }
+  bool longLoca() const { return get(table("head") + 50, 2) != 0; }
+  std::size_t glyphOffset(std::uint32_t index) const {
+    const std::size_t loca = table("loca");
+    return table("glyf") + (longLoca() ? get(loca + 4 * index, 4) : get(loca + 2 * index, 2) * 2);
+  }
+  void setLoca(std::uint32_t index, std::uint32_t offset) {
+    const std::size_t loca = table("loca");
+    if (longLoca())
+      put(loca + 4 * index, 4, offset);
+    else
+      put(loca + 2 * index, 2, offset / 2);
+  }
+  std::string save(const std::string& name) const {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+};
+
+TEST_F(DownloadTest, XlOutlineGlyphsFromBrokenTablesGoAsGlyphZero) {
+  constexpr HGLYPH kI = 44;  // "I" in DejaVu Sans
+  struct Case {
+    const char* what;
+    std::function<void(FontCopy&)> edit;
+    HGLYPH glyph;
+    int result;
+    bool asGlyphZero;
+  } cases[] = {
+      {"a sound glyph", [](FontCopy&) {}, kI, 1, false},
+      {"an index past the glyph count", [](FontCopy&) {}, 60000, 1, true},
+      {"loca past the glyf table", [](FontCopy& f) { f.setLoca(kI + 1, 0x7FFFFFF0); }, kI, 1, true},
+      {"a composite naming itself",
+       [](FontCopy& f) {
+         const std::size_t g = f.glyphOffset(kI);
+         f.put(g, 2, 0xFFFF);       // a composite
+         f.put(g + 10, 2, 0x0000);  // one component, byte arguments
+         f.put(g + 12, 2, kI);      // that is the glyph itself
+       },
+       kI, 1, true},
+      {"glyph 0 broken as well",
+       [](FontCopy& f) {
+         f.setLoca(kI + 1, 0x7FFFFFF0);
+         f.setLoca(1, 0x7FFFFFF0);
+       },
+       kI, 0, false},
+  };
+  for (const Case& c : cases) {
+    FontCopy copy(kDejaVuSans);
+    ASSERT_GT(copy.table("glyf"), 0u);
+    c.edit(copy);
+    const std::string path = copy.save("crafted.ttf");
+    openDownloading(testing::kXl, true);
+    FONTOBJ* font = trueTypeFont(path, 60);
+    DownloadFont* d = DownloadFontNew(pdev_, font, 1);
+    ASSERT_NE(d, nullptr);
+    const UINT code = 73;
+    HGLYPH zero = 0;
+    HGLYPH glyph = c.glyph;
+    out();
+    EXPECT_EQ(EmitGlyphs(pdev_, font, &glyph, &code, 1, d, nullptr, 1, 1), c.result) << c.what;
+    const std::string sent = out();
+    if (c.result == 1) {
+      ASSERT_EQ(EmitGlyphs(pdev_, font, &zero, &code, 1, d, nullptr, 1, 1), 1) << c.what;
+      EXPECT_EQ(sent == out(), c.asGlyphZero) << c.what;
+    }
+    TearDown();
+  }
 }
 
 // ---- Host Type 1 fonts ----
