@@ -136,6 +136,7 @@ int JobStart(PDEV* pdev, const char16_t* documentName) {
   if (r != 1) return r;
   if (pdev->fonts.jobDownloads) {
     pdev->fonts.jobDownloads.reset();
+    pdev->fonts.softFontCounter = 0;
     pdev->fonts.textState[0] = -1;
     pdev->fonts.textState[1] = -1;
   }

@@ -327,6 +327,7 @@ int EmitGraphicsState(PDEV* pdev, int kind) {
         WriteText(pdev, pdf ? "\nPalluxDict begin RS end\n" : "\nRS\n");
       // The page's downloaded fonts went with the restore.
       pdev->fonts.pageDownloads.reset();
+      pdev->fonts.softFontCounter = 0;
       pdev->docFlags &= static_cast<BYTE>(~kDocScreenSent);
       pdev->brushColorInvalid = 1;
       pdev->pageFontCount = 0;
