@@ -169,7 +169,9 @@ bool psBitmapGlyph(PDEV* pdev, FONTOBJ* font, HGLYPH glyph, UINT code, const cha
   const LONG w = bits->sizlBitmap.cx, h = bits->sizlBitmap.cy;
   const LONG ox = bits->ptlOrigin.x, oy = bits->ptlOrigin.y;
   const LONG advX = roundFix(static_cast<FIX>(data->ptqD.x >> 28));
-  const LONG advY = roundFix(static_cast<FIX>(data->ptqD.y >> 28));
+  // The character's space is y up (the font is selected flipped): the device's downward
+  // advance of turned text is negated.
+  const LONG advY = -roundFix(static_cast<FIX>(data->ptqD.y >> 28));
   std::string out = format("/C%u {\n", code);
   out += format("%ld %ld true [1 0 0 -1 %ld %ld]\n<~", long(w), long(h), long(-ox), long(-oy));
   const int rowBytes = static_cast<int>((w + 7) / 8);
@@ -216,9 +218,21 @@ bool psOutlineGlyph(PDEV* pdev, FONTOBJ* font, HGLYPH glyph, UINT code, const ch
                     FLOATL scale) {
   GLYPHDATA* data = glyphData(font, glyph, FO_PATHOBJ);
   if (data == nullptr || data->gdf.ppo == nullptr) return false;
-  // Device 28.4 back to font units (y up).
-  const auto mapX = [&](FIX v) { return static_cast<LONG>(std::lround(v / 16.0 * scale)); };
-  const auto mapY = [&](FIX v) { return static_cast<LONG>(std::lround(-v / 16.0 * scale)); };
+  // Device points (y down) back through the inverse of the font transform to font units (y
+  // up): a turned or slanted font's glyph is defined upright and the text's own matrix turns it.
+  double inv[4] = {scale, 0, 0, scale};
+  XFORML xf{};
+  if (XFORMOBJ* xo = FONTOBJ_pxoGetXform(font); xo != nullptr && XFORMOBJ_iGetXform(xo, &xf)) {
+    const double det = double(xf.eM11) * xf.eM22 - double(xf.eM12) * xf.eM21;
+    if (std::fabs(det) > 1e-12)
+      inv[0] = xf.eM22 / det, inv[1] = -xf.eM12 / det, inv[2] = -xf.eM21 / det,
+      inv[3] = xf.eM11 / det;
+  }
+  const auto toFont = [&](double x, double y) {
+    return POINTL{static_cast<LONG>(std::lround(inv[0] * x - inv[1] * y)),
+                  static_cast<LONG>(std::lround(inv[2] * x - inv[3] * y))};
+  };
+  const auto map = [&](const POINTFIX& p) { return toFont(p.x / 16.0, p.y / 16.0); };
   std::string path;
   LONG minX = 0, minY = 0, maxX = 0, maxY = 0;
   bool any = false;
@@ -233,47 +247,61 @@ bool psOutlineGlyph(PDEV* pdev, FONTOBJ* font, HGLYPH glyph, UINT code, const ch
     minY = std::min(minY, y);
     maxY = std::max(maxY, y);
   };
+  // The prologue's L and C are rlineto and rcurveto: each segment is written relative to the
+  // current point, from the rounded points so that no rounding adds up along a figure.
   PATHOBJ* po = data->gdf.ppo;
   PATHOBJ_vEnumStart(po);
   PATHDATA pd{};
+  LONG curX = 0, curY = 0, startX = 0, startY = 0;
   BOOL more;
   do {
     more = PATHOBJ_bEnum(po, &pd);
     ULONG p = 0;
     if ((pd.flags & PD_BEGINSUBPATH) != 0 && pd.count > 0) {
-      const LONG x = mapX(pd.pptfx[0].x), y = mapY(pd.pptfx[0].y);
-      path += format("%ld %ld m ", long(x), long(y));
-      bound(x, y);
+      const POINTL start = map(pd.pptfx[0]);
+      startX = curX = start.x;
+      startY = curY = start.y;
+      path += format("%ld %ld m ", long(curX), long(curY));
+      bound(curX, curY);
       p = 1;
     }
     if ((pd.flags & PD_BEZIERS) != 0) {
       for (; p + 3 <= pd.count; p += 3) {
         LONG v[6];
         for (int k = 0; k < 3; ++k) {
-          v[2 * k] = mapX(pd.pptfx[p + k].x);
-          v[2 * k + 1] = mapY(pd.pptfx[p + k].y);
-          bound(v[2 * k], v[2 * k + 1]);
+          const POINTL q = map(pd.pptfx[p + k]);
+          bound(q.x, q.y);
+          v[2 * k] = q.x - curX;
+          v[2 * k + 1] = q.y - curY;
         }
         path += format("%ld %ld %ld %ld %ld %ld C ", long(v[0]), long(v[1]), long(v[2]), long(v[3]),
                        long(v[4]), long(v[5]));
+        curX += v[4];
+        curY += v[5];
       }
     } else {
       for (; p < pd.count; ++p) {
-        const LONG x = mapX(pd.pptfx[p].x), y = mapY(pd.pptfx[p].y);
-        path += format("%ld %ld L ", long(x), long(y));
-        bound(x, y);
+        const POINTL q = map(pd.pptfx[p]);
+        path += format("%ld %ld L ", long(q.x - curX), long(q.y - curY));
+        bound(q.x, q.y);
+        curX = q.x;
+        curY = q.y;
       }
     }
-    if ((pd.flags & PD_CLOSEFIGURE) != 0) path += "cp\n";
+    if ((pd.flags & PD_CLOSEFIGURE) != 0) {
+      path += "cp\n";
+      curX = startX;
+      curY = startY;
+    }
   } while (more);
   const IFIMETRICS* ifi = FONTOBJ_pifi(font);
   const bool strokes = ifi != nullptr && (ifi->flInfo & FM_INFO_RETURNS_STROKES) != 0;
   std::string out = format("/C%u {\n", code) + path;
   if (!strokes) out += " fill ";
   pdev->fonts.downloadBudget += static_cast<DWORD>(path.size() * 7 / 2);
-  const LONG advX = static_cast<LONG>(std::lround(double(data->ptqD.x) / 4294967296.0 * scale));
-  const LONG advY = static_cast<LONG>(std::lround(-double(data->ptqD.y) / 4294967296.0 * scale));
-  out += format("} [%ld %ld %ld %ld %ld %ld]%u /%s findfont AC\n", long(advX), long(advY),
+  const POINTL advance =
+      toFont(double(data->ptqD.x) / 4294967296.0, double(data->ptqD.y) / 4294967296.0);
+  out += format("} [%ld %ld %ld %ld %ld %ld]%u /%s findfont AC\n", long(advance.x), long(advance.y),
                 long(minX), long(minY), long(maxX), long(maxY), code, name);
   return WriteText(pdev, out) > 0;
 }
@@ -839,6 +867,22 @@ int EmitGlyphs(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, const UINT* code
   return 0;
 }
 
+namespace {
+
+// Whether each glyph of the run starts where the previous one's whole-pixel advance ends.
+bool wholePixelPlacement(FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count) {
+  for (ULONG i = 0; i + 1 < count; ++i) {
+    GLYPHDATA* data = glyphData(font, glyphs[i].hg, FO_GLYPHBITS);
+    if (data == nullptr) return false;
+    if (glyphs[i + 1].ptl.x - glyphs[i].ptl.x != roundFix(static_cast<FIX>(data->ptqD.x >> 28)) ||
+        glyphs[i + 1].ptl.y - glyphs[i].ptl.y != roundFix(static_cast<FIX>(data->ptqD.y >> 28)))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 ULONG TextDownloadGlyphs(PDEV* pdev, FONTOBJ* font, CLIPOBJ* clip, const char16_t* chars,
                          const GLYPHPOS* glyphs, ULONG count, BRUSHOBJ* opaque, BRUSHOBJ* fore,
                          TextRun* run) {
@@ -950,10 +994,14 @@ ULONG TextDownloadGlyphs(PDEV* pdev, FONTOBJ* font, CLIPOBJ* clip, const char16_
     return 0;
   }
   if (taken == 0) return 0;
-  return EmitText(pdev, font, d, part, glyphs, chars != nullptr ? chars : nullptr, taken, clip,
-                  opaque, fore, run) != 0
-             ? taken
-             : 0;
+  // Bitmap characters advance by whole pixels; where the engine's positions keep the fractions
+  // the printer's own advance would let the text drift, so the run places each glyph.
+  const int individual = run->individual;
+  if (outline == 0 && !wholePixelPlacement(font, glyphs, taken)) run->individual = 1;
+  const int drawn = EmitText(pdev, font, d, part, glyphs, chars != nullptr ? chars : nullptr, taken,
+                             clip, opaque, fore, run);
+  run->individual = individual;
+  return drawn != 0 ? taken : 0;
 }
 
 int DownloadFontCodes(PDEV* pdev, FONTOBJ* font, const DWORD* handles, int outline) {

@@ -418,7 +418,7 @@ TEST_F(PrintCommandTest, TextFilesPrintInTheirFontOnAsManyPagesAsTheyTake) {
   const std::string one = print("--printer PS --text " + file.string() + " --size 4");
   EXPECT_EQ(pageComments(one), (std::vector<int>{1}));
   const std::string pcl = print("--printer Office --text " + file.string());
-  EXPECT_EQ(count(pcl, "\x0C"), 2u);
+  EXPECT_EQ(pallux::render::testing::Pcl5Sides(pcl), 2);  // soft-font bitmaps hold 0x0C bytes
 
   // An empty file prints one empty page.
   std::ofstream(root_.path() / "empty.txt", std::ios::binary).flush();
