@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/core/download_drop.h"
 #include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
 #include "graphics/draw/draw_internal.h"
@@ -674,6 +675,9 @@ DownloadFont* DownloadFontNew(PDEV* pdev, FONTOBJ* font, int outline) {
     auto made = std::shared_ptr<DownloadList>(new (std::nothrow) DownloadList());
     if (!made) return nullptr;
     slot = made;
+    // Page restores and the job's end drop the list through this: a PCL XL printer is told to
+    // remove its fonts.
+    SetDownloadListDrop(&DownloadFontsRemoveXl);
   }
   auto* list = static_cast<DownloadList*>(slot.get());
   auto* f = new (std::nothrow) DownloadFont();

@@ -3,8 +3,10 @@
 // and host Type 1 fonts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "graphics/core/entry_points.h"
 #include "graphics/core/job_output.h"
 #include "graphics/font/font_list.h"
+#include "graphics/page/page.h"
+#include "graphics/pclxl/tests/xl_test_support.h"
 #include "graphics/text/download.h"
 #include "graphics/text/tests/text_fixture.h"
 #include "platform/base/lasterror.h"
@@ -220,6 +224,173 @@ TEST_F(DownloadTest, XlBitmapFontGoesThroughTheFontWriters) {
   DownloadFontMakeName(name, sizeof name, pdev_, font, 0, 0);
   // The font's name appears in the header and in its one character.
   EXPECT_EQ(count(text, name), 3u) << ::testing::PrintToString(text);
+}
+
+// ---- Reading downloads back ----
+
+// The soft fonts of a PCL5 stream as a printer reads them: per soft-font id its descriptor and
+// its characters (code -> the data blocks of the character).
+struct PclSoftFonts {
+  struct Font {
+    std::string descriptor;
+    std::map<int, std::vector<std::string>> characters;
+  };
+  std::map<int, Font> fonts;
+
+  explicit PclSoftFonts(const std::string& job) {
+    int id = -1, code = -1;
+    std::size_t i = 0;
+    while ((i = job.find('\x1B', i)) != std::string::npos) {
+      // ESC family group value letter; 'W' carries `value` bytes.
+      if (i + 3 >= job.size()) break;
+      const std::string head = job.substr(i + 1, 2);
+      std::size_t k = i + 3;
+      while (k < job.size() && (std::isdigit(static_cast<unsigned char>(job[k])) || job[k] == '-'))
+        ++k;
+      if (k >= job.size() || k == i + 3) {
+        i += 1;
+        continue;
+      }
+      const int value = std::stoi(job.substr(i + 3, k - i - 3));
+      const char letter = job[k];
+      i = k + 1;
+      if (head == "*c" && letter == 'D') id = value;
+      if (head == "*c" && letter == 'E') code = value;
+      if (letter != 'W') continue;
+      const std::string data = job.substr(i, static_cast<std::size_t>(value));
+      i += static_cast<std::size_t>(value);
+      if (head == ")s") fonts[id].descriptor = data;
+      if (head == "(s") fonts[id].characters[code].push_back(data);
+    }
+  }
+};
+
+int be16(const std::string& s, std::size_t at) {
+  return static_cast<std::int16_t>((BYTE(s[at]) << 8) | BYTE(s[at + 1]));
+}
+
+TEST_F(DownloadTest, PclSoftFontsReadBackWithOneCharacterPerCode) {
+  openDownloading(testing::kPcl5);
+  FONTOBJ* font = trueTypeFont(kDejaVuSans, 40);
+  ASSERT_TRUE(textOut(trueTypeString(font, u"HELLO WORLD", {300, 400}), font, black_.get()));
+  const PclSoftFonts read(out());
+  ASSERT_EQ(read.fonts.size(), 1u);
+  const PclSoftFonts::Font& f = read.fonts.at(16000);
+  EXPECT_EQ(be16(f.descriptor, 0), 64);
+  EXPECT_EQ(be16(f.descriptor, 18), 160);  // 40 pixels in quarter dots
+  std::set<int> codes;
+  for (const auto& [code, blocks] : f.characters) {
+    codes.insert(code);
+    ASSERT_EQ(blocks.size(), 1u) << code;
+    const std::string& b = blocks[0];
+    const int width = be16(b, 10), height = be16(b, 12);
+    EXPECT_EQ(b.size(), 16u + static_cast<std::size_t>((width + 7) / 8 * height)) << code;
+    EXPECT_GT(be16(b, 14), 0) << code;  // every character advances
+  }
+  EXPECT_EQ(codes, (std::set<int>{' ', 'D', 'E', 'H', 'L', 'O', 'R', 'W'}));
+}
+
+TEST_F(DownloadTest, PclCharacterLargerThanOneBlockGoesInBlocksOfWholeRows) {
+  openDownloading(testing::kPcl5);
+  // "M" at 1300 pixels to the em: well over 65534 bytes of rows.
+  FONTOBJ* font = trueTypeFont(kDejaVuSans, 1300);
+  ASSERT_TRUE(textOut(trueTypeString(font, u"M", {300, 1400}), font, black_.get()));
+  const PclSoftFonts read(out());
+  ASSERT_EQ(read.fonts.count(16000), 1u);
+  const auto& blocks = read.fonts.at(16000).characters.at('M');
+  ASSERT_GE(blocks.size(), 3u);
+  const std::string& first = blocks[0];
+  EXPECT_EQ(first.substr(0, 4), std::string("\x04\x00\x0E\x01", 4));
+  const int width = be16(first, 10), height = be16(first, 12);
+  const std::size_t rowBytes = static_cast<std::size_t>((width + 7) / 8);
+  std::size_t rows = (first.size() - 16) / rowBytes;
+  EXPECT_EQ((first.size() - 16) % rowBytes, 0u);
+  for (std::size_t b = 1; b < blocks.size(); ++b) {
+    EXPECT_EQ(blocks[b].substr(0, 2), std::string("\x04\x01", 2));  // a continuation
+    EXPECT_EQ((blocks[b].size() - 2) % rowBytes, 0u) << b;
+    rows += (blocks[b].size() - 2) / rowBytes;
+  }
+  for (const std::string& block : blocks) EXPECT_LE(block.size(), 32767u);
+  EXPECT_GT(rowBytes * static_cast<std::size_t>(height), 65534u);
+  EXPECT_EQ(rows, static_cast<std::size_t>(height));
+}
+
+TEST_F(DownloadTest, HalfWidthKatakanaGoToTheirOwnPart) {
+  openDownloading(testing::kPcl5);
+  FONTOBJ* font = trueTypeFont("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 40);
+  // "カタカナ" in half-width forms after two Latin letters: the Latin run goes to the font, the
+  // katakana to part 1 with each glyph once, printed as bytes from 33.
+  ASSERT_TRUE(
+      textOut(trueTypeString(font, u"AB\uFF76\uFF80\uFF76\uFF85", {300, 400}), font, black_.get()));
+  DownloadFont* d = DownloadFontFind(pdev_, font, 0);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->katakana, nullptr);
+  EXPECT_EQ(d->katakana->number, 1);
+  EXPECT_EQ(d->katakana->glyphCount, 3);
+  EXPECT_EQ(d->parts, nullptr);
+  EXPECT_NE(d->katakana->softFontId, d->softFontId);
+  EXPECT_STRNE(d->katakana->name, d->name);
+  const PclSoftFonts read(out());
+  ASSERT_EQ(read.fonts.count(d->katakana->softFontId), 1u);
+  std::set<int> codes;
+  for (const auto& entry : read.fonts.at(d->katakana->softFontId).characters)
+    codes.insert(entry.first);
+  EXPECT_EQ(codes, (std::set<int>{33, 34, 35}));
+  std::set<int> latin;
+  for (const auto& entry : read.fonts.at(d->softFontId).characters) latin.insert(entry.first);
+  EXPECT_EQ(latin, (std::set<int>{'A', 'B'}));
+}
+
+std::string xlName(const testing::XlOperator& op) {
+  const auto at = op.attrs.find(0xA8);  // the font name
+  return at == op.attrs.end() ? std::string()
+                              : std::string(at->second.raw.begin(), at->second.raw.end());
+}
+
+TEST_F(DownloadTest, XlFontsReadBackAndTheirPageRestoreRemovesThem) {
+  constexpr std::uint8_t kBeginFontHeader = 0x4F, kReadFontHeader = 0x50, kBeginChar = 0x52,
+                         kReadChar = 0x53, kRemoveFont = 0x55;
+  openDownloading(testing::kXl, false, [](DevmodeFull& s) { s.priv.NoDownloadReplay = 1; });
+  FONTOBJ* font = trueTypeFont(kDejaVuSans, 30);
+  ASSERT_TRUE(textOut(trueTypeString(font, u"IHI\u0416", {100, 400}), font, black_.get()));
+  const std::string first = out();
+  const auto ops = testing::ParseXl(testing::Bytes(first.begin(), first.end()));
+  std::vector<std::string> headers;
+  std::map<std::string, std::set<long>> chars;
+  std::string current;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (ops[i].op == kBeginFontHeader) {
+      headers.push_back(xlName(ops[i]));
+      // The first header block: symbol set 629, bitmap technology, 256 characters.
+      ASSERT_LT(i + 1, ops.size());
+      ASSERT_EQ(ops[i + 1].op, kReadFontHeader);
+      EXPECT_EQ(ops[i + 1].embedded, testing::Hex("00 00 02 75 FE 00 01 00"));
+    }
+    if (ops[i].op == kBeginChar) current = xlName(ops[i]);
+    if (ops[i].op == kReadChar) chars[current].insert(ops[i].attrs.at(0xA2).Int());
+  }
+  DownloadFont* d = DownloadFontFind(pdev_, font, 0);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->parts, nullptr);
+  EXPECT_EQ(headers, (std::vector<std::string>{d->name, d->parts->name}));
+  EXPECT_EQ(chars[d->name], (std::set<long>{'H', 'I'}));
+  EXPECT_EQ(chars[d->parts->name], (std::set<long>{33}));
+
+  // The restore removes the page's fonts, parts before their font, and the next page sends
+  // them again under the same names.
+  ASSERT_EQ(EmitGraphicsState(pdev_, kGsPageRestore), 1);
+  const std::string restore = out();
+  std::vector<std::string> removed;
+  for (const auto& op : testing::ParseXl(testing::Bytes(restore.begin(), restore.end())))
+    if (op.op == kRemoveFont) removed.push_back(xlName(op));
+  EXPECT_EQ(removed, (std::vector<std::string>{headers[1], headers[0]}));
+  EXPECT_FALSE(pdev_->fonts.pageDownloads);
+  ASSERT_TRUE(textOut(trueTypeString(font, u"I", {100, 500}), font, black_.get()));
+  const std::string again = out();
+  std::vector<std::string> sentAgain;
+  for (const auto& op : testing::ParseXl(testing::Bytes(again.begin(), again.end())))
+    if (op.op == kBeginFontHeader) sentAgain.push_back(xlName(op));
+  EXPECT_EQ(sentAgain, (std::vector<std::string>{headers[0]}));
 }
 
 // A copy of a TrueType file with its tables reachable for editing.
