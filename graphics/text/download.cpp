@@ -842,6 +842,8 @@ int EmitGlyphs(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, const UINT* code
           const GLYPHBITS* bits = data->gdf.pgb;
           const LONG w = std::max<LONG>(bits->sizlBitmap.cx, 0);
           const LONG h = std::max<LONG>(bits->sizlBitmap.cy, 0);
+          // A character's data size is 16-bit: a larger bitmap cannot be sent.
+          if ((w + 7) / 8 * h + 10 > 0xFFFF) return 0;
           XlBeginChar(pdev, name);
           XlCharBitmap(pdev, static_cast<WORD>(codes[i]), static_cast<SHORT>(bits->ptlOrigin.x),
                        static_cast<SHORT>(-bits->ptlOrigin.y), static_cast<WORD>(w),

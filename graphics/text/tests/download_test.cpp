@@ -393,6 +393,24 @@ TEST_F(DownloadTest, XlFontsReadBackAndTheirPageRestoreRemovesThem) {
   EXPECT_EQ(sentAgain, (std::vector<std::string>{headers[0]}));
 }
 
+TEST_F(DownloadTest, XlBitmapCharacterTooLargeForOneReadIsNotSent) {
+  constexpr std::uint8_t kReadChar = 0x53;
+  constexpr HGLYPH kM = 48;  // "M" in DejaVu Sans
+  openDownloading(testing::kXl);
+  // At 1300 pixels to the em the bitmap holds more than the 65535 bytes a character read can
+  // carry (text that large goes as outlines; the bitmap road must still refuse it).
+  FONTOBJ* font = trueTypeFont(kDejaVuSans, 1300);
+  DownloadFont* d = DownloadFontNew(pdev_, font, 0);
+  ASSERT_NE(d, nullptr);
+  out();
+  HGLYPH glyph = kM;
+  const UINT code = 'M';
+  EXPECT_EQ(EmitGlyphs(pdev_, font, &glyph, &code, 1, d, nullptr, 0, 0), 0);
+  const std::string text = out();
+  for (const auto& op : testing::ParseXl(testing::Bytes(text.begin(), text.end())))
+    EXPECT_NE(op.op, kReadChar);
+}
+
 // A copy of a TrueType file with its tables reachable for editing.
 struct FontCopy {
   std::string bytes;
