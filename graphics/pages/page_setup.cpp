@@ -223,6 +223,11 @@ int emitPjlBlock(Setup& st) {
     put("\x1B"
         "E"
         "\x1B*r0F");
+    // The reset deleted the printer's temporary soft fonts: they are sent again when next used.
+    pdev->fonts.jobDownloads.reset();
+    pdev->fonts.pageDownloads.reset();
+    pdev->fonts.softFontCounter = 0;
+    std::memset(pdev->fontSelection, 0, sizeof pdev->fontSelection);
     if (st.pdl & 0x0008) put(fmt("\x1B&u%dD", static_cast<int>(pdev->settings.pub.dmPrintQuality)));
   }
   pdev->jobLine = 0;
