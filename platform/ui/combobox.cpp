@@ -3,6 +3,7 @@
 // does (changes made by the program notify nothing).
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -23,18 +24,36 @@ bool hasStrings(DWORD style) {
 
 class ComboWidget final : public QComboBox {
  public:
-  ComboWidget(HWND hwnd, QWidget* parent) : QComboBox(parent), hwnd_(hwnd) {}
+  ComboWidget(HWND hwnd, QWidget* parent) : QComboBox(parent), hwnd_(hwnd) {
+    view()->installEventFilter(this);
+  }
   void showPopup() override {
     notifyParent(hwnd_, CBN_DROPDOWN);
+    cancelled_ = false;
     QComboBox::showPopup();
   }
   void hidePopup() override {
+    // The list's selection follows its highlight: by the time the list reports it closed, the
+    // highlighted entry is the selection, unless Escape cancelled the list.
+    const QModelIndex highlighted = view()->currentIndex();
     QComboBox::hidePopup();
+    if (!cancelled_ && highlighted.isValid() && highlighted.row() != currentIndex())
+      commitHighlight(highlighted.row());
     notifyParent(hwnd_, CBN_CLOSEUP);
+    // What the parent made of the selection on CBN_CLOSEUP stands: the entry Qt activates next
+    // is the current one.
+    if (currentIndex() >= 0) view()->setCurrentIndex(model()->index(currentIndex(), 0));
   }
   bool dropped() const { return view() != nullptr && view()->isVisible(); }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+      cancelled_ = true;
+    return QComboBox::eventFilter(watched, event);
+  }
+
   void paintEvent(QPaintEvent* e) override {
     DWORD style = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE));
     if (!ownerDrawn(style) || isEditable()) {
@@ -68,7 +87,9 @@ class ComboWidget final : public QComboBox {
   }
 
  private:
+  void commitHighlight(int row);
   HWND hwnd_;
+  bool cancelled_ = false;
 };
 
 struct ComboState final : ControlState {
@@ -84,6 +105,19 @@ void syncText(HWND hwnd, QComboBox* combo) {
   window->text = fromQString(combo->isEditable()          ? combo->currentText()
                              : combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex())
                                                           : QString());
+}
+
+void ComboWidget::commitHighlight(int row) {
+  {
+    MuteNotifications mute(hwnd_);
+    setCurrentIndex(row);
+  }
+  syncText(hwnd_, this);
+  auto* state = controlState<ComboState>(hwnd_);
+  if (state != nullptr && state->lastIndex != row) {
+    state->lastIndex = row;
+    notifyParent(hwnd_, CBN_SELCHANGE);
+  }
 }
 
 int insert(HWND hwnd, QComboBox* combo, int at, LPARAM value) {
@@ -217,8 +251,13 @@ LRESULT CALLBACK comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case CB_GETCOUNT:
       return count;
-    case CB_GETCURSEL:
-      return combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR;
+    case CB_GETCURSEL: {
+      // While the list is open its selection follows the highlight.
+      int current = combo->currentIndex();
+      if (combo->dropped() && combo->view()->currentIndex().isValid())
+        current = combo->view()->currentIndex().row();
+      return current >= 0 ? current : CB_ERR;
+    }
     case CB_SETCURSEL:
       select(hwnd, combo, valid ? index : -1);
       return valid ? index : CB_ERR;
@@ -267,6 +306,19 @@ LRESULT CALLBACK comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case CB_GETDROPPEDSTATE:
       return combo->dropped() ? TRUE : FALSE;
+    case CB_GETDROPPEDCONTROLRECT: {
+      // The box with its open list, in screen coordinates.
+      if (lParam == 0) return CB_ERR;
+      QRect box(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+      if (combo->dropped()) box = box.united(combo->view()->window()->frameGeometry());
+      *reinterpret_cast<RECT*>(lParam) =
+          RECT{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
+      return TRUE;
+    }
+    case CB_GETTOPINDEX: {
+      QModelIndex top = combo->view()->indexAt(QPoint(0, 0));
+      return top.isValid() ? top.row() : 0;
+    }
     case CB_LIMITTEXT:
       state->limit = static_cast<int>(wParam);
       if (QLineEdit* edit = combo->lineEdit())

@@ -26,6 +26,7 @@ struct PaintScope {
   QRect area;
   std::unique_ptr<QPainter> painter;
   bool began = false;
+  bool defaulted = false;  // the window procedure left WM_PAINT to the default
 };
 thread_local std::vector<PaintScope*> paints;
 
@@ -158,6 +159,20 @@ void paintCycle(HWND hwnd, QWidget* widget, const QRect& area) {
     QPainter painter(widget);
     for (const QPicture& picture : window->overlays) painter.drawPicture(0, 0, picture);
   }
+}
+
+bool subclassedPaintCycle(HWND hwnd, QWidget* widget, const QRect& area) {
+  PaintScope scope{hwnd, widget, area, nullptr};
+  paints.push_back(&scope);
+  SendMessageA(hwnd, WM_PAINT, 0, 0);
+  paints.pop_back();
+  if (scope.defaulted) return false;
+  if (auto window = findWindow(hwnd)) window->invalid = QRect();
+  return true;
+}
+
+void noteDefaultPaint(HWND hwnd) {
+  if (!paints.empty() && paints.back()->hwnd == hwnd) paints.back()->defaulted = true;
 }
 
 void sendDrawItem(HWND control, QPainter* painter, DRAWITEMSTRUCT item) {

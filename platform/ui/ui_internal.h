@@ -234,6 +234,11 @@ W* widgetAs(HWND hwnd) {
 // Painting: a paint event of a painted widget makes WM_ERASEBKGND and WM_PAINT, and BeginPaint
 // inside it paints on the widget.
 void paintCycle(HWND hwnd, QWidget* widget, const QRect& area);
+// A system control whose procedure the program replaced: its WM_PAINT goes to that procedure;
+// false when it left the message to the control's own painting.
+bool subclassedPaintCycle(HWND hwnd, QWidget* widget, const QRect& area);
+// DefWindowProc's WM_PAINT: a subclassed control's painting is left to the control.
+void noteDefaultPaint(HWND hwnd);
 HDC makeDc(QPainter* painter, QWidget* widget);
 void releaseDc(HDC dc);
 QColor brushColor(HBRUSH brush, QColor fallback);

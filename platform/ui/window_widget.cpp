@@ -237,6 +237,9 @@ class Bridge final : public QObject {
       case QEvent::Paint:
         if (!painted_) {
           if (window->ctlColor != 0) applyControlColor(hwnd, window->ctlColor, widget_);
+          // A control the program subclassed paints itself when its procedure handles WM_PAINT.
+          if (!isSystemProc(windowProc(hwnd)))
+            return subclassedPaintCycle(hwnd, widget_, static_cast<QPaintEvent*>(e)->rect());
           return false;
         }
         paintCycle(hwnd, widget_, static_cast<QPaintEvent*>(e)->rect());
