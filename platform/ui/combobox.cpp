@@ -2,6 +2,7 @@
 // sorted, owner-drawn with images; CB_* messages and CBN_* notifications for what the user
 // does (changes made by the program notify nothing).
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,15 +25,17 @@ bool hasStrings(DWORD style) {
 
 class ComboWidget final : public QComboBox {
  public:
-  ComboWidget(HWND hwnd, QWidget* parent) : QComboBox(parent), hwnd_(hwnd) {
-    view()->installEventFilter(this);
-  }
+  ComboWidget(HWND hwnd, QWidget* parent) : QComboBox(parent), hwnd_(hwnd) {}
   void showPopup() override {
     notifyParent(hwnd_, CBN_DROPDOWN);
     cancelled_ = false;
+    // Escape reaches the open list before the list's own handling: watched from the
+    // application while the list is open.
+    qApp->installEventFilter(this);
     QComboBox::showPopup();
   }
   void hidePopup() override {
+    qApp->removeEventFilter(this);
     // The list's selection follows its highlight: by the time the list reports it closed, the
     // highlighted entry is the selection, unless Escape cancelled the list.
     const QModelIndex highlighted = view()->currentIndex();
@@ -48,7 +51,8 @@ class ComboWidget final : public QComboBox {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == view() && event->type() == QEvent::KeyPress &&
+    // The list acts on the key when it is offered as a shortcut, before it is pressed.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
       cancelled_ = true;
     return QComboBox::eventFilter(watched, event);
