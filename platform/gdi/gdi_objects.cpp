@@ -17,9 +17,11 @@ namespace pallux::gdi {
 
 namespace {
 
+// The object table and the stock objects are never destroyed: objects that programs keep in
+// their own statics are deleted during exit, after this file's statics would be gone.
 pallux::base::HandleTable<GdiObject>& objects() {
-  static pallux::base::HandleTable<GdiObject> table(0x54000000u);
-  return table;
+  static auto* table = new pallux::base::HandleTable<GdiObject>(0x54000000u);
+  return *table;
 }
 
 std::uint32_t handleValue(const void* handle) {
@@ -233,7 +235,7 @@ HRGN newRegion(const QRegion& region) {
 }
 
 HGDIOBJ stockObject(int index) {
-  static const std::vector<HGDIOBJ> stock = [] {
+  static const std::vector<HGDIOBJ>& stock = *new std::vector<HGDIOBJ>([] {
     std::vector<HGDIOBJ> out(DC_PEN + 1, nullptr);
     auto add = [&](int at, std::shared_ptr<GdiObject> object) {
       object->stock = true;
@@ -304,7 +306,7 @@ HGDIOBJ stockObject(int index) {
     font(DEFAULT_GUI_FONT, -11, FW_NORMAL, DEFAULT_CHARSET, VARIABLE_PITCH | FF_SWISS,
          u"MS Shell Dlg");
     return out;
-  }();
+  }());
   if (index < 0 || index >= static_cast<int>(stock.size())) return nullptr;
   return stock[static_cast<std::size_t>(index)];
 }
