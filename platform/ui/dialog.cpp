@@ -224,6 +224,9 @@ HWND createDialog(HINSTANCE instance, std::span<const BYTE> bytes, HWND parent, 
     HMENU menu = t.menu.isOrdinal ? LoadMenuW(instance, MAKEINTRESOURCEW(t.menu.ordinal))
                                   : LoadMenuW(instance, t.menu.name.c_str());
     if (menu != nullptr) SetMenu(dialog, menu);
+    // The template gives the client area's size: the window grows by the bar.
+    if (QWidget* widget = widgetOf(dialog); widget != nullptr && menuBarHeight(dialog) > 0)
+      widget->resize(widget->width(), widget->height() + menuBarHeight(dialog));
   }
   SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
   TextForm form(wide);
