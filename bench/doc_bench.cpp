@@ -6,11 +6,13 @@
 // Each page holds 50 random line segments (widths 0 to 8 hundredths of an inch, gray levels),
 // 20 filled and outlined shapes (rectangles, rounded rectangles, ellipses, pentagons and pies)
 // and a photo-like picture of 64 x 48 colour pixels stretched over about 2 by 1.5 inches
-// (StretchDIBits; colorimage for Ghostscript), the same pages for both. Reported per language:
-// pages per second of our job, of Ghostscript's, and their ratio (the goal is 2 or more); and the
-// resident memory before and at the peak of our run, for 100 and 300 pages: the peak must not grow
-// with the page count. Ghostscript's time is its whole run, start-up included, the best of three
-// per page count.
+// (StretchDIBits; colorimage for Ghostscript), the same pages for both; our pages also carry a
+// line of text in a TrueType face the printers lack, which the driver downloads once per job
+// (font_headers counts the soft-font headers in the job: 1 means later pages sent no font
+// again). Reported per language: pages per second of our job, of Ghostscript's, and their ratio
+// (the goal is 2 or more); and the resident memory before and at the peak of our run, for 100
+// and 300 pages: the peak must not grow with the page count. Ghostscript's time is its whole run,
+// start-up included, the best of three per page count.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -154,7 +156,35 @@ bool drawPage(HDC dc, const Page& page) {
                            pic.box.bottom - pic.box.top, 0, 0, kPictureWidth, kPictureHeight,
                            pic.bits.data(), reinterpret_cast<const BITMAPINFO*>(&info),
                            DIB_RGB_COLORS, SRCCOPY) > 0;
+  // Text in a face no device font replaces: a downloaded soft font.
+  LOGFONTW face{};
+  face.lfHeight = -20;
+  const std::u16string name = u"DejaVu Sans";
+  std::copy(name.begin(), name.end(), face.lfFaceName);
+  HFONT font = CreateFontIndirectW(&face);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  const std::u16string text = u"Downloaded soft-font text";
+  ok = ok && TextOutW(dc, 50, 20, text.c_str(), static_cast<int>(text.size()));
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
   return ok;
+}
+
+// The soft-font headers in a job file: PostScript font definitions and PCL font descriptors
+// (-1 for PCL XL, whose headers are binary).
+int fontHeaders(const std::filesystem::path& job, const char* label) {
+  std::ifstream in(job, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string label_(label);
+  if (label_ == "PCLXL") return -1;
+  const std::vector<std::string> marks = label_ == "PostScript"
+                                             ? std::vector<std::string>{" CF\t"}
+                                             : std::vector<std::string>{"\x1B)s64W", "\x1B)s68W"};
+  int n = 0;
+  for (const std::string& mark : marks)
+    for (std::size_t at = bytes.find(mark); at != std::string::npos; at = bytes.find(mark, at + 1))
+      ++n;
+  return n;
 }
 
 // The same page as PostScript, in hundredths of an inch from the page's top left.
@@ -352,6 +382,7 @@ void PrintDocument(benchmark::State& state, const Language* language) {
   state.counters["maxrss_kB"] = static_cast<double>(pallux::bench::maxRssKb());
   state.counters["hwm_reset"] = reset ? 1 : 0;
   state.counters["job_kB"] = ec ? -1.0 : static_cast<double>(jobBytes) / 1024.0;
+  state.counters["font_headers"] = fontHeaders(f.output, language->label);
   state.SetLabel(std::string("vs gs -sDEVICE=") + language->gsDevice);
 }
 

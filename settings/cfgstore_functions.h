@@ -1,7 +1,10 @@
-// cfgstore's 15 settings functions as a program or library binds them by name from a loaded
-// cfgstore module (the components load it at run time, never link it).
+// cfgstore's settings functions as a program or library binds them by name from a loaded
+// cfgstore module (the components load it at run time, never link it). Each component binds
+// them all and names the ones it cannot work without.
 #pragma once
 
+#include <initializer_list>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/loader/module.h"
@@ -25,15 +28,20 @@ struct CfgStoreFunctions {
   PFN_DBSetDword SetDword = nullptr;
   PFN_DBSetString SetString = nullptr;
   PFN_DBGetPath GetPath = nullptr;
+  PFN_DBSetupFolders SetupFolders = nullptr;
 };
 
-// Fetches every function from the module; true only when all 15 are there (out is filled
-// either way, the missing ones null).
-inline bool BindCfgStoreFunctions(HMODULE module, CfgStoreFunctions& out) {
-  bool all = true;
+// Fetches every function from the module (out is filled either way, the missing ones null) and
+// returns the first of the `required` names ("DBGetData", ...) the module lacks; null when it
+// has them all.
+inline const char* BindCfgStoreFunctions(HMODULE module, CfgStoreFunctions& out,
+                                         std::initializer_list<std::string_view> required) {
+  const char* missing = nullptr;
   auto take = [&](auto& slot, const char* name) {
     slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(GetProcAddress(module, name));
-    all = all && slot != nullptr;
+    if (slot != nullptr || missing != nullptr) return;
+    for (std::string_view r : required)
+      if (r == name) missing = name;
   };
   take(out.DeleteData, "DBDeleteData");
   take(out.DeleteSection, "DBDeleteSection");
@@ -50,7 +58,17 @@ inline bool BindCfgStoreFunctions(HMODULE module, CfgStoreFunctions& out) {
   take(out.SetDword, "DBSetDword");
   take(out.SetString, "DBSetString");
   take(out.GetPath, "DBGetPath");
-  return all;
+  take(out.SetupFolders, "DBSetupFolders");
+  return missing;
+}
+
+// Binds every function; true only when the 15 settings functions are all there.
+inline bool BindCfgStoreFunctions(HMODULE module, CfgStoreFunctions& out) {
+  return BindCfgStoreFunctions(
+             module, out,
+             {"DBDeleteData", "DBDeleteSection", "DBEnumClose", "DBEnumNext", "DBEnumOpen",
+              "DBEnumReset", "DBGetData", "DBGetDword", "DBGetInt", "DBGetShort", "DBGetString",
+              "DBSetData", "DBSetDword", "DBSetString", "DBGetPath"}) == nullptr;
 }
 
 }  // namespace pallux::settings

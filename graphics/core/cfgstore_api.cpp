@@ -17,12 +17,6 @@ std::atomic<const CfgStoreApi*> gApi{nullptr};
 // Every binding made stays allocated: a reader may still hold the pointer after an unbind.
 std::vector<std::unique_ptr<CfgStoreApi>> gBindings;
 
-template <typename Fn>
-bool take(HMODULE module, const char* name, Fn& out) {
-  out = reinterpret_cast<Fn>(GetProcAddress(module, name));
-  return out != nullptr;
-}
-
 }  // namespace
 
 bool CfgStoreBind(const std::string& driverFolder) {
@@ -34,13 +28,10 @@ bool CfgStoreBind(const std::string& driverFolder) {
   auto api = std::make_unique<CfgStoreApi>();
   api->module = LoadLibraryA(path.c_str());
   if (api->module == nullptr) return false;
-  bool ok = take(api->module, "DBEnumClose", api->DBEnumClose) &&
-            take(api->module, "DBEnumNext", api->DBEnumNext) &&
-            take(api->module, "DBEnumOpen", api->DBEnumOpen) &&
-            take(api->module, "DBGetData", api->DBGetData) &&
-            take(api->module, "DBGetDword", api->DBGetDword) &&
-            take(api->module, "DBGetShort", api->DBGetShort) &&
-            take(api->module, "DBGetString", api->DBGetString);
+  const bool ok =
+      settings::BindCfgStoreFunctions(api->module, *api,
+                                      {"DBEnumClose", "DBEnumNext", "DBEnumOpen", "DBGetData",
+                                       "DBGetDword", "DBGetShort", "DBGetString"}) == nullptr;
   if (!ok) {
     FreeLibrary(api->module);
     return false;

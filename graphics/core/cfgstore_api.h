@@ -5,24 +5,18 @@
 #include <string>
 
 #include "platform/base/wintypes.h"
-#include "settings/cfgstore.h"
+#include "settings/cfgstore_functions.h"
 
 namespace pallux::render {
 
-struct CfgStoreApi {
+struct CfgStoreApi : settings::CfgStoreFunctions {
   HMODULE module = nullptr;
-  PFN_DBEnumClose DBEnumClose = nullptr;
-  PFN_DBEnumNext DBEnumNext = nullptr;
-  PFN_DBEnumOpen DBEnumOpen = nullptr;
-  PFN_DBGetData DBGetData = nullptr;
-  PFN_DBGetDword DBGetDword = nullptr;
-  PFN_DBGetShort DBGetShort = nullptr;
-  PFN_DBGetString DBGetString = nullptr;
 };
 
-// Loads "cfgstore.so" from the folder and binds the seven entry points, unless that was done
-// before. False (with the library released again) when the library or an entry point is
-// missing; the next call then tries again.
+// Loads "cfgstore.so" from the folder and binds the entry points (EnumClose, EnumNext, EnumOpen,
+// GetData, GetDword, GetShort and GetString must be there), unless that was done before. False
+// (with the library released again) when the library or an entry point is missing; the next call
+// then tries again.
 bool CfgStoreBind(const std::string& driverFolder);
 
 // The bound entry points, null before a successful bind. They do not change once bound.

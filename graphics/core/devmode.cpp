@@ -224,7 +224,7 @@ int LocaleUsesLetter(HANDLE printer) {
   const CfgStoreApi* db = CfgStore();
   if (db == nullptr) return 1;
   DWORD country = 0;
-  if (db->DBGetDword(printer, DB_STORE_PRINTER, "INTL", "iCountry", &country) != 0) return 1;
+  if (db->GetDword(printer, DB_STORE_PRINTER, "INTL", "iCountry", &country) != 0) return 1;
   return country == 1 || country == 2 ? 1 : 0;
 }
 

@@ -159,8 +159,8 @@ DHPDEV DrvEnablePDEV(DEVMODEW* devmode, PWSTR, ULONG, HSURF*, ULONG cjCaps, ULON
   if (IsPostScriptJob(pdev->settings.priv.PdlWord)) {
     DWORD allow = 1;
     const CfgStoreApi* db = CfgStore();
-    if (db == nullptr || db->DBGetDword(printer, DB_STORE_PRINTER, "LogicalPrinter",
-                                        "AllowPostScriptPassThrough", &allow) != 0)
+    if (db == nullptr || db->GetDword(printer, DB_STORE_PRINTER, "LogicalPrinter",
+                                      "AllowPostScriptPassThrough", &allow) != 0)
       allow = 1;
     pdev->passThrough.AllowPostScriptPassThrough = allow;
   }

@@ -1,5 +1,6 @@
 #include "graphics/core/model_desc.h"
 
+#include "platform/fs/profile.h"
 #include "platform/store/database.h"
 
 #include <cstring>
@@ -125,7 +126,7 @@ std::shared_ptr<const ModelDesc> ModelDescGet(HANDLE printer, const char* printe
   auto& cache = ModelDescCache();
   auto it = cache.find(name);
   DWORD cfg = 0;
-  bool cfgRead = db->DBGetDword(printer, DB_STORE_PRINTER, "LogicalPrinter", "Cfg", &cfg) == 0;
+  bool cfgRead = db->GetDword(printer, DB_STORE_PRINTER, "LogicalPrinter", "Cfg", &cfg) == 0;
   if (it != cache.end() && !force && cfgRead) {
     const ModelDesc& old = *it->second;
     if (old.configNumber == cfg && old.loadedParts != 0 &&
@@ -137,7 +138,9 @@ std::shared_ptr<const ModelDesc> ModelDescGet(HANDLE printer, const char* printe
   phd::copyText(model->printerName, name);
   // One read transaction for the whole load: its hundreds of lookups see one consistent
   // state and share the database's locking instead of taking it per lookup.
+  // The description file is likewise looked at once, not once per lookup.
   pallux::store::read([&](pallux::store::Session&) {
+    pallux::fs::ProfileSnapshot snapshot;
     PhdLoad(printer, model.get(), kAllParts, kAllFeatures, 1);
     return DWORD{ERROR_SUCCESS};
   });

@@ -338,7 +338,7 @@ bool PDEV::ReadTempDir(std::string& folder) {
   if (db == nullptr) return false;
   char buffer[MAX_PATH] = {};
   DWORD size = sizeof(buffer);
-  if (db->DBGetString(printer, DB_STORE_USER, "GeneralInformation", "TempDir", buffer, &size) != 0)
+  if (db->GetString(printer, DB_STORE_USER, "GeneralInformation", "TempDir", buffer, &size) != 0)
     return false;
   buffer[sizeof(buffer) - 1] = '\0';
   folder = buffer;

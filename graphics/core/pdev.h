@@ -92,6 +92,7 @@ struct FontState {
   DWORD downloadBudget = 0;
   std::int16_t textState[2] = {-1, -1};
   BYTE fontState = 0;
+  DWORD softFontCounter = 0;  // soft-font ids handed out since the last reset
 };
 
 struct PDEV final : OutputDevice {

@@ -25,27 +25,27 @@ template <typename Visit>
 bool forEachKey(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section,
                 Visit visit) {
   DBEnumHandle* handle = nullptr;
-  if (db.DBEnumOpen(printer, store, section, &handle) != 0 || handle == nullptr) return false;
+  if (db.EnumOpen(printer, store, section, &handle) != 0 || handle == nullptr) return false;
   char key[kRoom];
   char value[kRoom];
   while (true) {
     DWORD keySize = kRoom;
-    DWORD rc = db.DBEnumNext(handle, key, &keySize);
+    DWORD rc = db.EnumNext(handle, key, &keySize);
     if (rc == ERROR_INSUFFICIENT_BUFFER) {
       // A key name that does not fit is no key of ours: read past it and go on.
       std::string longKey(keySize, '\0');
       DWORD longSize = keySize;
-      if (db.DBEnumNext(handle, longKey.data(), &longSize) != 0) break;
+      if (db.EnumNext(handle, longKey.data(), &longSize) != 0) break;
       continue;
     }
     if (rc != 0) break;
     DWORD valueSize = kRoom;
     std::memset(value, 0, sizeof value);
-    if (db.DBGetString(printer, store, section, key, value, &valueSize) != 0) continue;
+    if (db.GetString(printer, store, section, key, value, &valueSize) != 0) continue;
     value[kRoom - 1] = '\0';
     if (!visit(std::string_view(key), std::string_view(value))) break;
   }
-  db.DBEnumClose(handle);
+  db.EnumClose(handle);
   return true;
 }
 
@@ -71,7 +71,7 @@ std::size_t readTable(const CfgStoreApi& db, HANDLE printer, DWORD store, const 
 bool readDword(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section,
                const char* key, std::int32_t& out) {
   DWORD value = 0;
-  if (db.DBGetDword(printer, store, section, key, &value) != 0) return false;
+  if (db.GetDword(printer, store, section, key, &value) != 0) return false;
   out = static_cast<std::int32_t>(value);
   return true;
 }
@@ -80,7 +80,7 @@ bool readString(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* 
                 const char* key, char* buffer, DWORD room) {
   std::memset(buffer, 0, room);
   DWORD size = room;
-  if (db.DBGetString(printer, store, section, key, buffer, &size) != 0) return false;
+  if (db.GetString(printer, store, section, key, buffer, &size) != 0) return false;
   buffer[room - 1] = '\0';
   // The marker (or what of it fits the room) means the key is missing.
   std::size_t n = std::strlen(buffer);
@@ -115,10 +115,10 @@ void loadOptions(const CfgStoreApi& db, HANDLE printer, ModelDesc& model) {
   // The options fitted on this printer (written by the user interface) hide the file's list.
   DWORD store = DB_STORE_PHD;
   DBEnumHandle* probe = nullptr;
-  if (db.DBEnumOpen(printer, DB_STORE_PRINTER, "InstallableOptions", &probe) == 0 &&
+  if (db.EnumOpen(printer, DB_STORE_PRINTER, "InstallableOptions", &probe) == 0 &&
       probe != nullptr) {
     if (probe->size > 0) store = DB_STORE_PRINTER;
-    db.DBEnumClose(probe);
+    db.EnumClose(probe);
   }
   readTable(db, printer, store, "InstallableOptions", model.options, PhdParseInstallableOption);
   for (OptionRecord& option : model.options) {

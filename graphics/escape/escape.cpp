@@ -410,6 +410,7 @@ ULONG endBanner(PDEV* pdev) {
   SpoolSelectChannel(*pdev, pdev->output.savedChannel);
   resetTextStates(pdev);
   pdev->fonts.jobDownloads.reset();
+  pdev->fonts.softFontCounter = 0;
   pdev->pageFlags &= ~kPageBannerSheet;
   pdev->rotation = pdev->bannerSavedRotation;
   pdev->settings.pub.dmOrientation = pdev->bannerSavedOrientation;

@@ -85,7 +85,7 @@ bool readText(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* se
               const char* key, char* buffer, DWORD room) {
   std::memset(buffer, 0, room);
   DWORD size = room;
-  if (db.DBGetString(printer, store, section, key, buffer, &size) != ERROR_SUCCESS) return false;
+  if (db.GetString(printer, store, section, key, buffer, &size) != ERROR_SUCCESS) return false;
   buffer[room - 1] = '\0';
   return true;
 }
@@ -93,7 +93,7 @@ bool readText(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* se
 DWORD readCount(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section,
                 const char* key) {
   DWORD value = 0;
-  if (db.DBGetDword(printer, store, section, key, &value) != ERROR_SUCCESS) return 0;
+  if (db.GetDword(printer, store, section, key, &value) != ERROR_SUCCESS) return 0;
   return value;
 }
 
@@ -225,7 +225,7 @@ class ListBuilder {
     DWORD size = sizeof marker;
     const std::string name = "PCLFontMem_" + id;
     const DWORD read =
-        db.DBGetString(printer_, DB_STORE_HOST_FONTS, hostSection, name.c_str(), marker, &size);
+        db.GetString(printer_, DB_STORE_HOST_FONTS, hostSection, name.c_str(), marker, &size);
     // A marker longer than the room still exists.
     return read == ERROR_SUCCESS || read == ERROR_MORE_DATA;
   }
@@ -274,9 +274,9 @@ int FontListReadEntry(HANDLE printer, const char* hostSection, const char* prefi
   DWORD result;
   if (hostSection != nullptr) {
     const std::string name = std::string(prefix) + "_" + id;
-    result = db->DBGetData(printer, DB_STORE_HOST_FONTS, hostSection, name.c_str(), value, &size);
+    result = db->GetData(printer, DB_STORE_HOST_FONTS, hostSection, name.c_str(), value, &size);
   } else {
-    result = db->DBGetData(printer, DB_STORE_PRINTER_FONTS, prefix, id, value, &size);
+    result = db->GetData(printer, DB_STORE_PRINTER_FONTS, prefix, id, value, &size);
   }
   if (result != ERROR_SUCCESS || size > sizeof value) return 0;
   return FontListParseEntry(value, size, record, recordRoom, recordLength, third, thirdSize);

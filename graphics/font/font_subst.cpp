@@ -87,7 +87,7 @@ bool isUserTable(HANDLE printer, const char* section) {
   if (db == nullptr) return false;
   char accessed[kAccessedRoom] = {};
   DWORD size = sizeof accessed;
-  if (db->DBGetString(printer, DB_STORE_PRINTER, section, kAccessed, accessed, &size) !=
+  if (db->GetString(printer, DB_STORE_PRINTER, section, kAccessed, accessed, &size) !=
       ERROR_SUCCESS)
     return false;
   accessed[sizeof accessed - 1] = '\0';
@@ -160,24 +160,23 @@ DWORD FontSubstLoadUserTable(HANDLE printer, const char* section, const DeviceFo
   const CfgStoreApi* db = CfgStore();
   if (db == nullptr || table == nullptr) return 0;
   DBEnumHandle* names = nullptr;
-  if (db->DBEnumOpen(printer, DB_STORE_PRINTER, section, &names) != ERROR_SUCCESS ||
-      names == nullptr)
+  if (db->EnumOpen(printer, DB_STORE_PRINTER, section, &names) != ERROR_SUCCESS || names == nullptr)
     return 0;
   DWORD added = 0;
   for (std::size_t seen = 0; seen < kFontSubstUserLimit; ++seen) {
     std::string key(kUserValueRoom, '\0');
     DWORD keySize = static_cast<DWORD>(key.size());
-    DWORD next = db->DBEnumNext(names, key.data(), &keySize);
+    DWORD next = db->EnumNext(names, key.data(), &keySize);
     if (next == ERROR_INSUFFICIENT_BUFFER) {
       key.assign(keySize, '\0');
-      next = db->DBEnumNext(names, key.data(), &keySize);
+      next = db->EnumNext(names, key.data(), &keySize);
     }
     if (next != ERROR_SUCCESS) break;
     key.resize(std::strlen(key.c_str()));
     if (key == kAccessed) continue;
     char value[kUserValueRoom] = {};
     DWORD size = sizeof value;
-    if (db->DBGetString(printer, DB_STORE_PRINTER, section, key.c_str(), value, &size) !=
+    if (db->GetString(printer, DB_STORE_PRINTER, section, key.c_str(), value, &size) !=
         ERROR_SUCCESS)
       continue;
     value[sizeof value - 1] = '\0';
@@ -186,7 +185,7 @@ DWORD FontSubstLoadUserTable(HANDLE printer, const char* section, const DeviceFo
       ++added;
     }
   }
-  db->DBEnumClose(names);
+  db->EnumClose(names);
   return added;
 }
 

@@ -4,6 +4,7 @@
 // become rectangle or path fills; a bitmap under a complex clip goes as an exclusive-or pair
 // around a black fill of the clip's path.
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -85,15 +86,15 @@ COLORADJUSTMENT halftoneAdjustment(const PDEV* pdev, bool plain) {
     if (db != nullptr) {
       DWORD value = 0;
       DWORD size = sizeof value;
-      if (db->DBGetData(pdev->printer, DB_STORE_PRINTER, "GammaCorrectionFactor", key, &value,
-                        &size) == 0 &&
+      if (db->GetData(pdev->printer, DB_STORE_PRINTER, "GammaCorrectionFactor", key, &value,
+                      &size) == 0 &&
           size == sizeof value)
         gamma = value;
       // The editor writes both as 32-bit values; their low 16 bits are the signed factor.
       auto factor = [&](const char* stem, SHORT& out) {
         BYTE bytes[4] = {};
         DWORD n = sizeof bytes;
-        if (db->DBGetData(pdev->printer, DB_STORE_PRINTER, stem, key, bytes, &n) == 0 && n >= 2)
+        if (db->GetData(pdev->printer, DB_STORE_PRINTER, stem, key, bytes, &n) == 0 && n >= 2)
           out = static_cast<SHORT>(bytes[0] | bytes[1] << 8);
       };
       factor("ContrastFactor", contrast);
@@ -175,27 +176,44 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
   const LONG w = s.right - s.left;
   const LONG h = s.bottom - s.top;
   if (w <= 0 || h <= 0) return TRUE;
-  // A 24-bit copy of the source rectangle, whatever its format, in plain colours.
-  HBITMAP rgb = EngCreateBitmap(SIZEL{w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+  // The ink of every pixel, one byte each, rows padded to 32 bits (all written below).
   const LONG stride = (w + 3) / 4 * 4;
-  HBITMAP ink = rgb == nullptr
-                    ? nullptr
-                    : EngCreateBitmap(SIZEL{w, h}, stride, BMF_8BPP, BMF_TOPDOWN, nullptr);
-  SURFOBJ* rgbSo = rgb != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(rgb)) : nullptr;
+  HBITMAP ink =
+      EngCreateBitmap(SIZEL{w, h}, stride, BMF_8BPP, BMF_TOPDOWN | BMF_NOZEROINIT, nullptr);
   SURFOBJ* inkSo = ink != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(ink)) : nullptr;
-  BOOL ok = FALSE;
-  RECTL all{0, 0, w, h};
+  // The colours as blue, green, red bytes: an engine bitmap of 24 bits a pixel holds them as
+  // they are (the engine's halftoned pictures); any other source is first copied into one.
+  HBITMAP rgb = nullptr;
+  SURFOBJ* copy = nullptr;
+  const SURFOBJ* colours = nullptr;
   POINTL from{s.left, s.top};
-  if (rgbSo != nullptr && inkSo != nullptr &&
-      EngCopyBits(rgbSo, src, nullptr, nullptr, &all, &from)) {
+  RECTL all{0, 0, w, h};
+  if (src->iBitmapFormat == BMF_24BPP && src->hdev == nullptr) {
+    colours = src;
+  } else if (inkSo != nullptr) {
+    rgb = EngCreateBitmap(SIZEL{w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    copy = rgb != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(rgb)) : nullptr;
+    if (copy != nullptr && EngCopyBits(copy, src, nullptr, nullptr, &all, &from)) colours = copy;
+    from = POINTL{0, 0};
+  }
+  BOOL ok = FALSE;
+  if (colours != nullptr && inkSo != nullptr) {
     auto* bits = static_cast<BYTE*>(inkSo->pvScan0);
+    const BYTE* previous = nullptr;
     for (LONG y = 0; y < h; ++y) {
-      const BYTE* in = static_cast<const BYTE*>(rgbSo->pvScan0) + y * rgbSo->lDelta;
+      // Blue, green, red, already adjusted by the engine. An enlarged picture repeats its rows.
+      const BYTE* in = static_cast<const BYTE*>(colours->pvScan0) +
+                       static_cast<std::ptrdiff_t>(y + from.y) * colours->lDelta + 3 * from.x;
       BYTE* out = bits + y * stride;
-      for (LONG x = 0; x < w; ++x) {
-        const BYTE* p = in + 3 * x;  // blue, green, red, already adjusted by the engine
-        out[x] = static_cast<BYTE>(255 - (30 * p[2] + 59 * p[1] + 11 * p[0]) / 100);
+      if (previous != nullptr && std::memcmp(in, previous, static_cast<std::size_t>(w) * 3) == 0) {
+        std::memcpy(out, out - stride, static_cast<std::size_t>(stride));
+      } else {
+        const BYTE* p = in;
+        for (LONG x = 0; x < w; ++x, p += 3)
+          out[x] = static_cast<BYTE>(255 - (30 * p[2] + 59 * p[1] + 11 * p[0]) / 100);
+        std::fill(out + w, out + stride, BYTE{0});
       }
+      previous = in;
     }
     GrayBlock block{w, h, stride, bits, 8};
     DitherTo1bpp(pdev, &block);
@@ -212,7 +230,7 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
     if (mono != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(mono));
   }
   if (inkSo != nullptr) EngUnlockSurface(inkSo);
-  if (rgbSo != nullptr) EngUnlockSurface(rgbSo);
+  if (copy != nullptr) EngUnlockSurface(copy);
   if (ink != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(ink));
   if (rgb != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(rgb));
   return ok;

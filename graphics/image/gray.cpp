@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/core/cfgstore_api.h"
 #include "graphics/core/pdev.h"
 #include "platform/base/muldiv.h"
@@ -37,6 +41,17 @@ constexpr std::int16_t kPatternThresholds[8][8] = {
     {36, 40, 38, 32, 27, 23, 25, 31}, {54, 56, 58, 44, 9, 7, 5, 19},
     {52, 62, 60, 42, 11, 1, 3, 21},   {46, 50, 48, 34, 17, 13, 15, 29},
 };
+
+// Each byte with its bits in the other order.
+struct BitsReversed {
+  BYTE value[256] = {};
+  constexpr BitsReversed() {
+    for (int i = 0; i < 256; ++i)
+      for (int bit = 0; bit < 8; ++bit)
+        if ((i >> bit) & 1) value[i] = static_cast<BYTE>(value[i] | (0x80 >> bit));
+  }
+};
+[[maybe_unused]] constexpr BitsReversed kBitsReversed;
 
 struct Curves {
   std::array<BYTE, 256> power{};
@@ -85,8 +100,8 @@ void GammaTableLoad(PDEV* pdev, WORD pdl) {
   BYTE table[256];
   DWORD size = sizeof table;
   if (db != nullptr &&
-      db->DBGetData(pdev->printer, DB_STORE_PRINTER, "GammaCorrectionTable", languageKey(pdl),
-                    table, &size) == 0 &&
+      db->GetData(pdev->printer, DB_STORE_PRINTER, "GammaCorrectionTable", languageKey(pdl), table,
+                  &size) == 0 &&
       size == sizeof table) {
     std::memcpy(pdev->gammaTable, table, sizeof table);
     return;
@@ -106,14 +121,35 @@ BOOL DitherTo1bpp(PDEV* pdev, GrayBlock* in) {
   for (LONG i = 0; i < block.height; ++i) {
     BYTE* row = block.bits + static_cast<std::ptrdiff_t>(i) * block.stride;
     const BYTE* thresholds = kDitherMatrix[(i + pdev->ditherPhase) % 16];
-    // Byte j / 8 is written only after inputs j - 7 to j were read, so the row converts in place.
-    BYTE out = 0;
-    for (LONG j = 0; j < block.width; ++j) {
-      if (row[j] > thresholds[j % 16]) out |= static_cast<BYTE>(0x80 >> (j % 8));
-      if (j % 8 == 7 || j == block.width - 1) {
-        row[j / 8] = out;
-        out = 0;
-      }
+    // Byte j / 8 is written only after inputs j to j + 7 were read, so the row converts in place.
+    LONG j = 0;
+#if defined(__SSE2__)
+    // Sixteen dots at a time: a signed comparison of the bytes moved by 128 is the unsigned one;
+    // the mask has dot k in bit k, the row wants it in bit 7 - k of its byte.
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i limits =
+        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds)), bias);
+    for (; j + 16 <= block.width; j += 16) {
+      const __m128i in =
+          _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)), bias);
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(in, limits)));
+      row[j / 8] = kBitsReversed.value[mask & 0xFF];
+      row[j / 8 + 1] = kBitsReversed.value[mask >> 8];
+    }
+#endif
+    for (; j + 8 <= block.width; j += 8) {
+      const BYTE* t = thresholds + (j & 8);
+      const BYTE* in = row + j;
+      unsigned out = 0;
+      for (int k = 0; k < 8; ++k) out |= static_cast<unsigned>(in[k] > t[k]) << (7 - k);
+      row[j / 8] = static_cast<BYTE>(out);
+    }
+    if (j < block.width) {
+      // The last pixels; the bits after them are 0.
+      unsigned out = 0;
+      for (int k = 0; j + k < block.width; ++k)
+        out |= static_cast<unsigned>(row[j + k] > thresholds[(j + k) % 16]) << (7 - k);
+      row[j / 8] = static_cast<BYTE>(out);
     }
   }
   block.bitsPerPixel = 1;

@@ -2,6 +2,7 @@
 // straight to the job or to the pages slot) and which extra sheets surround it.
 #include <cstring>
 
+#include "graphics/core/download_drop.h"
 #include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
 #include "graphics/draw/draw.h"
@@ -136,6 +137,7 @@ int JobStart(PDEV* pdev, const char16_t* documentName) {
   if (r != 1) return r;
   if (pdev->fonts.jobDownloads) {
     pdev->fonts.jobDownloads.reset();
+    pdev->fonts.softFontCounter = 0;
     pdev->fonts.textState[0] = -1;
     pdev->fonts.textState[1] = -1;
   }
@@ -301,6 +303,10 @@ int JobEnd(PDEV* pdev) {
   if (enabledNotPrinted(pdev, kEntryBackCover)) plainSheet(pdev, 8, -1);
   if (entry(pdev, kEntrySlip).enabled != 0) plainSheet(pdev, 2, -1);
 
+  // The job's soft fonts end with it; a PCL XL printer is told to remove them before the
+  // session ends.
+  DropDownloadList(pdev, pdev->fonts.pageDownloads);
+  DropDownloadList(pdev, pdev->fonts.jobDownloads);
   EmitJobTrailer(pdev);
 
   pdev->fonts.textState[0] = -1;

@@ -9,6 +9,7 @@
 
 #include "graphics/core/devmode.h"
 #include "graphics/core/devmode_private.h"
+#include "graphics/core/download_drop.h"
 #include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
 #include "graphics/output/format.h"
@@ -325,8 +326,10 @@ int EmitGraphicsState(PDEV* pdev, int kind) {
         XlPopGs(pdev);
       else
         WriteText(pdev, pdf ? "\nPalluxDict begin RS end\n" : "\nRS\n");
-      // The page's downloaded fonts went with the restore.
-      pdev->fonts.pageDownloads.reset();
+      // The page's downloaded fonts went with the restore (a PCL XL printer is told to remove
+      // them).
+      DropDownloadList(pdev, pdev->fonts.pageDownloads);
+      pdev->fonts.softFontCounter = 0;
       pdev->docFlags &= static_cast<BYTE>(~kDocScreenSent);
       pdev->brushColorInvalid = 1;
       pdev->pageFontCount = 0;

@@ -339,6 +339,7 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
           WriteText(pdev, "\x1B(19U\x1B(s1p4101T");
           WriteText(pdev, "\x1B*c1F");
           pdev->fonts.pageDownloads.reset();
+          pdev->fonts.softFontCounter = 0;
           clearFontSelections(pdev);
         }
       }

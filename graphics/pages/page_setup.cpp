@@ -223,6 +223,11 @@ int emitPjlBlock(Setup& st) {
     put("\x1B"
         "E"
         "\x1B*r0F");
+    // The reset deleted the printer's temporary soft fonts: they are sent again when next used.
+    pdev->fonts.jobDownloads.reset();
+    pdev->fonts.pageDownloads.reset();
+    pdev->fonts.softFontCounter = 0;
+    std::memset(pdev->fontSelection, 0, sizeof pdev->fontSelection);
     if (st.pdl & 0x0008) put(fmt("\x1B&u%dD", static_cast<int>(pdev->settings.pub.dmPrintQuality)));
   }
   pdev->jobLine = 0;
@@ -389,8 +394,8 @@ int emitTrayCommand(Setup& st, WORD language) {
 bool trayMapOmitted(const PDEV& pdev) {
   const CfgStoreApi* db = CfgStore();
   DWORD value = 0;
-  if (db == nullptr || db->DBGetDword == nullptr) return false;
-  if (db->DBGetDword(pdev.printer, DB_STORE_PRINTER, "Omit", "TrayMap", &value) != 0) return false;
+  if (db == nullptr || db->GetDword == nullptr) return false;
+  if (db->GetDword(pdev.printer, DB_STORE_PRINTER, "Omit", "TrayMap", &value) != 0) return false;
   return value != 0;
 }
 

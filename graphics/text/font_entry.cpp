@@ -195,35 +195,6 @@ void GlyphSetFreeCjk() {
   }
 }
 
-int DownloadFontMakeName(char* out, std::size_t room, PDEV* pdev, FONTOBJ* font, int part,
-                         int outline) {
-  if (out == nullptr || room == 0 || font == nullptr) return 0;
-  const int italic = outline && (font->flFontType & FO_SIM_ITALIC) != 0 ? 1 : 0;
-  const int points = outline ? 0 : std::max<LONG>(FontPointSize(pdev, font), 0);
-  if ((font->flFontType & FO_TYPE_TRUETYPE) != 0)
-    return FmtStringN(out, room, "TT%x%x%d%d%d", outline ? 0u : unsigned{font->iUniq},
-                      static_cast<unsigned>(font->iTTUniq), italic, points, part);
-  if (const DeviceFont* device = deviceFontOf(pdev, font)) {
-    const DeviceFontPrivate* priv = IfiPrivate(device->metrics.get());
-    const std::string stored(priv->name, strnlen(priv->name, sizeof priv->name));
-    if (outline) return FmtStringN(out, room, "%s", stored.c_str());
-    return FmtStringN(out, room, "%s_%d_%d", stored.c_str(), static_cast<int>(font->iUniq), points);
-  }
-  const IFIMETRICS* ifi = FONTOBJ_pifi(font);
-  std::string family;
-  if (ifi != nullptr && ifi->dpwszFamilyName > 0) {
-    const char16_t* text = IfiText(ifi, ifi->dpwszFamilyName);
-    family = base::wideToAnsi(std::u16string_view(text, base::wideLength(text)));
-  }
-  if (family.size() > 255) family.resize(255);
-  for (char& c : family) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x21 || u > 0x7E || std::strchr("\\/%()<>[]", c) != nullptr) c = 'X';
-  }
-  return FmtStringN(out, room, "OT%x%d%d%d%s", unsigned{font->iUniq}, italic, points, part,
-                    family.c_str());
-}
-
 IFIMETRICS* DrvQueryFont(DHPDEV handle, ULONG_PTR, ULONG face, ULONG_PTR* id) {
   if (id != nullptr) *id = 0;
   PDEV* pdev = PdevFrom(handle);
@@ -360,8 +331,10 @@ ULONG DrvFontManagement(SURFOBJ* surface, FONTOBJ* font, ULONG mode, ULONG cjIn,
       if ((font->flFontType & DEVICE_FONTTYPE) == 0 &&
           (in == nullptr || cjIn < sizeof(DWORD) + 256 * sizeof(DWORD)))
         return 0;
-      // The driver does not build soft fonts: nothing was sent, which is not a success.
-      return 0;
+      if ((font->flFontType & DEVICE_FONTTYPE) != 0) return 1;
+      // The face's codes 32 to 255 join the job's downloads.
+      const auto* handles = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(in) + 4);
+      return DownloadFontCodes(pdev, font, handles, FontNeedsOutline(pdev, font)) ? 1 : 0;
     }
     default:
       return 0;

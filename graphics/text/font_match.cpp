@@ -12,6 +12,7 @@
 #include "graphics/font/font_metrics.h"
 #include "graphics/font/truetype.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/text/download.h"
 #include "graphics/text/text.h"
 #include "platform/base/codepage.h"
 
@@ -258,15 +259,8 @@ int FontNeedsOutline(PDEV* pdev, FONTOBJ* font) {
     const Lang lang = JobLanguage(pdev);
     if (lang == Lang::Pcl5) return 0;
     if (lang == Lang::PclXl) {
-      ULONG size = 0;
-      const auto* data = static_cast<const BYTE*>(FONTOBJ_pvTrueTypeFontFile(font, &size));
-      const IFIMETRICS* ifi = FONTOBJ_pifi(font);
-      std::u16string_view face;
-      if (ifi != nullptr && ifi->dpwszFaceName > 0) {
-        const char16_t* text = IfiText(ifi, ifi->dpwszFaceName);
-        face = std::u16string_view(text, base::wideLength(text));
-      }
-      const TtFontObject tt{data, size, face};
+      const TtFontObject tt = TrueTypeFileOf(font);
+      const BYTE* data = tt.data;
       const int enable =
           pdev->model != nullptr && (pdev->model->graphicsPrefs & kPrefTrueTypeClass0) != 0 ? 0 : 1;
       if (data == nullptr || !TtCheckTablesForXl(tt, enable)) return 0;

@@ -200,7 +200,8 @@ int selectPostScript(PDEV* pdev, const FontDesc& desc, const DeviceFont* device,
   bool sdf = false;
   if (desc.download != nullptr) {
     name = desc.part != nullptr ? desc.part->name : desc.download->name;
-    sdf = desc.part == nullptr && desc.download->deviceFont == nullptr;
+    // A built font is encoded by code already: the ANSI re-encoding would lose its characters.
+    sdf = false;
   } else {
     if (device == nullptr) return 0;
     name = storedName(*device);

@@ -33,7 +33,6 @@ struct RunGeometry {
   bool eastAsian = false;      // an East Asian device font
   bool driverRotated = false;  // the driver draws the run in a rotated frame
   FLOATL c = 1, s = 0;         // the frame's cosine and sine
-  LONG ascent = 0;             // the ascender's length in pixels
   FLOATL h = 1;                // horizontal scale of stretched text
   bool scaled = false;
   const DeviceFont* device = nullptr;
@@ -44,11 +43,13 @@ POINTL mapNotional(const XFORML& m, LONG x, LONG y) {
                 static_cast<LONG>(std::lround(double(m.eM12) * x + double(m.eM22) * y))};
 }
 
-// The glyph's position in a run rotated by the driver and not printed with a device font: its
-// origin moved by the ascender across the rotated baseline.
+// The glyph's position in the run. The engine places every glyph at its origin on the baseline
+// and downloaded outlines are drawn from that origin too, so a run rotated by the driver starts
+// at the origin itself: moving it by the ascender across the turned baseline put turned text an
+// ascender away from where the engine draws it.
 PointF moved(const RunGeometry& g, const POINTL& origin) {
-  if (!g.driverRotated || g.deviceRun) return PointF{FLOATL(origin.x), FLOATL(origin.y)};
-  return PointF{origin.x + g.ascent * g.s, origin.y + g.ascent * g.c};
+  (void)g;
+  return PointF{FLOATL(origin.x), FLOATL(origin.y)};
 }
 
 bool inside(const RECTL& r, LONG x, LONG y) {
@@ -240,17 +241,20 @@ void writePsStringByte(std::string& out, unsigned char b) {
   }
 }
 
-// The sum of the glyphs' advances as the engine lays them out, in whole pixels.
-LONG fitWidth(FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count) {
+// The sum of the glyphs' advances as the engine lays them out, in whole pixels, along the run's
+// baseline: in a run the driver turns, the advances run along the turned baseline (their x parts
+// alone would add up to nothing for upright text turned a quarter).
+LONG fitWidth(FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count, const RunGeometry& g) {
+  const auto along = [&](double x, double y) { return g.driverRotated ? g.c * x + g.s * y : x; };
   double sum = 0;
   for (ULONG i = 0; i < count; ++i) {
     HGLYPH hg = glyphs[i].hg;
     GLYPHDATA* data = nullptr;
     if (FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&data)) == 1 &&
         data != nullptr) {
-      sum += double(data->ptqD.x) / 4294967296.0;
+      sum += along(double(data->ptqD.x) / 4294967296.0, double(data->ptqD.y) / 4294967296.0);
     } else if (i + 1 < count) {
-      sum += glyphs[i + 1].ptl.x - glyphs[i].ptl.x;
+      sum += along(glyphs[i + 1].ptl.x - glyphs[i].ptl.x, glyphs[i + 1].ptl.y - glyphs[i].ptl.y);
     }
   }
   return static_cast<LONG>(std::lround(sum));
@@ -329,7 +333,7 @@ void postScript(PDEV* pdev, FONTOBJ* font, const FontDesc& desc, const GLYPHPOS*
   } else {
     const bool replaced = g.deviceRun && (font->flFontType & FO_TYPE_TRUETYPE) != 0;
     if (replaced && column < 2) {
-      const int width = static_cast<int>(fitWidth(font, glyphs, count));
+      const int width = static_cast<int>(fitWidth(font, glyphs, count, g));
       if (g.scaled)
         WriteFmt(pdev, " %d %F div %s", width, &h, column == 0 ? "Fit" : "Fitb");
       else
@@ -407,7 +411,6 @@ int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart
   g.c = run->xform.eM22 * k;
   g.s = -run->xform.eM21 * k;
   const POINTL up = mapNotional(run->xform, 0, ifi->fwdWinAscender);
-  g.ascent = IntHypot(up.x, up.y);
   g.scaled = run->stretched != 0 && scalableGlyphs;
   g.h = g.scaled ? horizontalScale(run->xform, run->rotation) : 1;
   if (g.scaled && (g.h == 0 || !std::isfinite(g.h))) g.scaled = false;

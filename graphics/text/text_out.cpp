@@ -355,16 +355,6 @@ int TextOutRun(PDEV* pdev, STROBJ* str, CLIPOBJ* clip, FONTOBJ* font, BRUSHOBJ* 
   return dropped ? -1 : 1;
 }
 
-ULONG TextDownloadGlyphs(PDEV* pdev, FONTOBJ* font, CLIPOBJ* clip, const char16_t* chars,
-                         const GLYPHPOS* glyphs, ULONG count, BRUSHOBJ* opaque, BRUSHOBJ* fore,
-                         TextRun* run) {
-  if (pdev == nullptr || run == nullptr || count == 0) return 0;
-  if (run->download != 0 || run->deviceFlag == 0) return 0;  // soft fonts are not built
-  return EmitText(pdev, font, nullptr, nullptr, glyphs, chars, count, clip, opaque, fore, run) != 0
-             ? count
-             : 0;
-}
-
 BOOL DrvTextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
                 RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* origin, MIX mix) {
   (void)extra;

@@ -11,12 +11,6 @@ namespace {
 CfgApi gApi;
 HMODULE gModule = nullptr;
 
-template <typename F>
-bool take(HMODULE module, const char* name, F& slot) {
-  slot = reinterpret_cast<F>(GetProcAddress(module, name));
-  return slot != nullptr;
-}
-
 }  // namespace
 
 bool BindCfgStoreFrom(const char* path) {
@@ -24,16 +18,10 @@ bool BindCfgStoreFrom(const char* path) {
   HMODULE m = LoadLibraryA(path);
   if (m == nullptr) return false;
   CfgApi a;
-  bool ok = true;
-  ok &= take(m, "DBGetDword", a.GetDword);
-  ok &= take(m, "DBSetDword", a.SetDword);
-  ok &= take(m, "DBGetString", a.GetString);
-  ok &= take(m, "DBSetString", a.SetString);
-  ok &= take(m, "DBGetData", a.GetData);
-  ok &= take(m, "DBSetData", a.SetData);
-  ok &= take(m, "DBDeleteData", a.DeleteData);
-  ok &= take(m, "DBGetPath", a.GetPath);
-  if (!ok) {
+  if (settings::BindCfgStoreFunctions(m, a,
+                                      {"DBGetDword", "DBSetDword", "DBGetString", "DBSetString",
+                                       "DBGetData", "DBSetData", "DBDeleteData", "DBGetPath"}) !=
+      nullptr) {
     FreeLibrary(m);
     return false;
   }

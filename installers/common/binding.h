@@ -6,20 +6,13 @@
 #include <string>
 
 #include "platform/base/wintypes.h"
-#include "settings/cfgstore.h"
+#include "settings/cfgstore_functions.h"
 
 namespace pallux::installers {
 
-struct CfgApi {
-  PFN_DBGetDword GetDword = nullptr;
-  PFN_DBSetDword SetDword = nullptr;
-  PFN_DBGetString GetString = nullptr;
-  PFN_DBSetString SetString = nullptr;
-  PFN_DBGetData GetData = nullptr;
-  PFN_DBSetData SetData = nullptr;
-  PFN_DBDeleteData DeleteData = nullptr;
-  PFN_DBGetPath GetPath = nullptr;
-};
+// The functions bound; GetDword, SetDword, GetString, SetString, GetData, SetData, DeleteData
+// and GetPath are set while bound.
+using CfgApi = settings::CfgStoreFunctions;
 
 // Binds cfgstore from the folder of the given module's file; false (nothing bound) when the
 // library or an entry point is missing.
@@ -32,7 +25,7 @@ void UnbindCfgStore();
 // without it) and frees it at unload.
 BOOL InstallerDllMain(HMODULE module, DWORD reason);
 
-// The bound entry points; every member is set while bound, all null otherwise.
+// The bound entry points; all null while unbound.
 const CfgApi& Cfg();
 bool CfgBound();
 

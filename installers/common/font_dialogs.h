@@ -1,12 +1,14 @@
 // The parts of the font dialogs both installer libraries share, on their own record types: the
-// installed-fonts list (FillFontBox), the selected record read back from it, and the edit dialog
+// installed-items list (FillItemBox), the selected record read back from it, and the edit dialog
 // (templates 109 and 7) with the library's item update.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "installers/common/dialogs.h"
 #include "installers/common/directory.h"
+#include "installers/common/info_file.h"
 #include "installers/common/item_values.h"
 #include "installers/common/messages.h"
 #include "installers/common/session.h"
@@ -40,23 +42,52 @@ constexpr int kIdFolders = 1121;
 constexpr int kIdDrives = 1137;
 constexpr int kIdClose3 = 3;
 
-// Lists the font directory (format 5 of every live record) and clears the status text.
+// The directory, list texts and parse of each installed-item record type.
 template <typename Record>
-void FillFontBox(HWND dialog, int control) {
+struct ItemDirectory {
+  using type = FontDirectoryApi<Record>;
+};
+template <>
+struct ItemDirectory<MacroRecord> {
+  using type = MacroDirectory;
+};
+inline std::string DescribeItem(const FontRecord& r, int format) {
+  return MakeFontDescription(r, format);
+}
+inline std::string DescribeItem(const PsFontRecord& r, int format) {
+  return MakeFontDescription(r, format);
+}
+inline std::string DescribeItem(const MacroRecord& r, int format) {
+  return MakeMacroDescription(r, format);
+}
+inline bool ParseItem(const char* text, FontRecord* out, int format) {
+  return ParseFontDescription(format, out, text) != 0;
+}
+inline bool ParseItem(const char* text, PsFontRecord* out, int format) {
+  return ParseFontDescription(format, out, text) != 0;
+}
+inline bool ParseItem(const char* text, MacroRecord* out, int format) {
+  return ParseMacroDescription(text, out, format) != 0;
+}
+
+// Lists the directory (format 5 of every live record) and clears the status text.
+template <typename Record>
+void FillItemBox(HWND dialog, int control) {
   GetSetListItem(dialog, control, 0, nullptr, kListEmpty);
-  for (const Record& r : FontDirectoryApi<Record>::records())
-    GetSetListItem(dialog, control, 0, MakeFontDescription(r, 5).c_str(), kListAdd);
+  for (const Record& r : ItemDirectory<Record>::type::records())
+    GetSetListItem(dialog, control, 0, DescribeItem(r, 5).c_str(), kListAdd);
   SetDlgItemTextA(dialog, kIdStatus, "");
 }
 
-// The installed record behind the selected list text (format 5, found by type and metric file).
+// The installed record behind the selected list text (format 5, found by type and metric file;
+// macros by type and file).
 template <typename Record>
-bool SelectedFontRecord(HWND dialog, int control, Record& out) {
+bool SelectedItem(HWND dialog, int control, Record& out) {
   const std::string text = SelectedListText(dialog, control);
   if (text.empty()) return false;
   Record query{};
-  if (!ParseFontDescription(5, &query, text.c_str())) return false;
-  if (!FontDirectoryApi<Record>::find(&query, kFindTypeAndMetric)) return false;
+  if (!ParseItem(text.c_str(), &query, 5)) return false;
+  if (!ItemDirectory<Record>::type::find(&query, kFindTypeAndMetric)) return false;
   out = query;
   return true;
 }
@@ -64,9 +95,19 @@ bool SelectedFontRecord(HWND dialog, int control, Record& out) {
 // 1 when a live record of the same type already has that id.
 template <typename Record>
 bool IdUsedWithinType(int id, int type) {
-  for (const Record& r : FontDirectoryApi<Record>::records())
+  for (const Record& r : ItemDirectory<Record>::type::records())
     if (r.id == id && r.type == type) return true;
   return false;
+}
+
+// An install dialog's list of the sources in the folder it shows: the texts replace the list,
+// the status is cleared, and edit and install wait for a selection.
+inline void ShowSourceList(HWND dialog, int list, const std::vector<std::string>& texts) {
+  GetSetListItem(dialog, list, 0, nullptr, kListEmpty);
+  SetDlgItemTextA(dialog, kIdStatus, "");
+  for (const std::string& text : texts) GetSetListItem(dialog, list, 0, text.c_str(), kListAdd);
+  EnableItem(dialog, kIdEdit, false);
+  EnableItem(dialog, kIdSourceInstall, false);
 }
 
 // The destination radios of the install dialogs: the host one checked.
@@ -147,6 +188,52 @@ inline int RadioOfFamily(unsigned pitchAndFamily) {
                                           : kIdIgnore;
 }
 
+// The OK of the full edit dialogs (templates 109 and 105) after the name: a new id (refused
+// when an item of the same type has it; a moved item loses its resident mark), then changed
+// resident and start-up flags, each stored with the library's item update. `moved` runs after
+// a new id is stored. False (the dialog stays open) when the id is refused.
+template <typename Record>
+bool ApplyIdAndFlags(HWND dialog, Record* record, Record& copy, ItemUpdate<Record> update,
+                     int (*moved)(const char* printer, const Record& record)) {
+  using Dir = typename ItemDirectory<Record>::type;
+  const Session& session = CurrentSession();
+  char idText[32] = {};
+  GetDlgItemTextA(dialog, kIdId, idText, sizeof idText);
+  const int newId = ParseIdText(idText);
+  if (newId < 0) {
+    MessageBeep(0xFFFFFFFFu);
+    SetDlgItemInt(dialog, kIdId, static_cast<UINT>(record->id), TRUE);
+    return false;
+  }
+  if (newId != record->id) {
+    if (IdUsedWithinType<Record>(newId, record->type)) {
+      ShowMessage(dialog, LoadText(711), LoadText(712), kBoxOk | kBoxInformation);
+      SetDlgItemInt(dialog, kIdId, static_cast<UINT>(record->id), TRUE);
+      return false;
+    }
+    Record next = *record;
+    next.id = newId;
+    next.flags = copy.flags & ~kFlagResident;
+    copy.id = newId;
+    copy.flags = next.flags;
+    Dir::update(*record, next, kOpChange, 8);
+    update(session.printer, session.secondName, record, &next, kUpdateChange);
+    record->id = newId;
+    if (moved != nullptr) moved(session.printer, *record);
+  }
+  if (copy.flags != record->flags) {
+    Record next = *record;
+    next.flags = copy.flags;
+    Dir::update(*record, next, kOpChange, 3);
+    if (((copy.flags ^ record->flags) & kFlagResident) != 0)
+      update(session.printer, session.secondName, record, &next, kUpdateResident);
+    if (((copy.flags ^ record->flags) & kFlagStartup) != 0)
+      update(session.printer, session.secondName, record, &next, kUpdateChange);
+    record->flags = copy.flags;
+  }
+  return true;
+}
+
 // The edit dialog: lParam is the record to edit; the library's item update stores changes.
 template <typename Record, ItemUpdate<Record> Update>
 INT_PTR CALLBACK EditFontDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -217,40 +304,10 @@ INT_PTR CALLBACK EditFontDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
         RewriteStoredFace(session.printer, *record);
         FontDirectoryApi<Record>::update(*record, *record, kOpChange, 16);
       }
-      char idText[32] = {};
-      GetDlgItemTextA(dialog, kIdId, idText, sizeof idText);
-      const int newId = ParseIdText(idText);
-      if (newId < 0) {
-        MessageBeep(0xFFFFFFFFu);
-        SetDlgItemInt(dialog, kIdId, static_cast<UINT>(record->id), TRUE);
-        return TRUE;
-      }
-      if (newId != record->id) {
-        if (IdUsedWithinType<Record>(newId, record->type)) {
-          ShowMessage(dialog, LoadText(711), LoadText(712), kBoxOk | kBoxInformation);
-          SetDlgItemInt(dialog, kIdId, static_cast<UINT>(record->id), TRUE);
-          return TRUE;
-        }
-        Record moved = *record;
-        moved.id = newId;
-        moved.flags = copy.flags & ~kFlagResident;
-        copy.id = newId;
-        copy.flags = moved.flags;
-        FontDirectoryApi<Record>::update(*record, moved, kOpChange, 8);
-        Update(session.printer, session.secondName, record, &moved, 1024);
-        record->id = newId;
-        RewriteStoredFace(session.printer, *record);
-      }
-      if (copy.flags != record->flags) {
-        FontDirectoryApi<Record>::update(*record, copy, kOpChange, 3);
-        Record next = *record;
-        next.flags = copy.flags;
-        if (((copy.flags ^ record->flags) & kFlagResident) != 0)
-          Update(session.printer, session.secondName, record, &next, 4);
-        if (((copy.flags ^ record->flags) & kFlagStartup) != 0)
-          Update(session.printer, session.secondName, record, &next, 1024);
-        record->flags = copy.flags;
-      }
+      constexpr auto rewrite = [](const char* printer, const Record& r) {
+        return RewriteStoredFace(printer, r);
+      };
+      if (!ApplyIdAndFlags<Record>(dialog, record, copy, Update, rewrite)) return TRUE;
       ShowInstallerHelp(-1);
       EndDialog(dialog, IDOK);
       return TRUE;

@@ -6,6 +6,7 @@
 #include "installers/common/dialogs.h"
 #include "installers/common/directory.h"
 #include "installers/common/downloads.h"
+#include "installers/common/exports.h"
 #include "installers/common/font_dialogs.h"
 #include "installers/common/info_file.h"
 #include "installers/common/item_values.h"
@@ -23,21 +24,9 @@ using R = FontRecord;
 int WINAPI GetInfoFileExport(LPCSTR printer, LPSTR out, int room, int which) {
   return GetInfoFile(printer, out, room, which);
 }
-int WINAPI UpdateInfoFontExport(LPCSTR printer, LPCSTR second, R* item, R* next, int operation) {
-  return UpdateInfoFont(printer, second, item, next, operation);
-}
 int WINAPI UpdateInfoMacroExport(LPCSTR printer, LPCSTR second, MacroRecord* item,
                                  MacroRecord* next, int operation) {
   return UpdateInfoMacro(printer, second, item, next, operation);
-}
-HANDLE WINAPI InitEnumIniEntriesExport(LPCSTR file, LPCSTR section) {
-  return InitEnumIniEntries(file, section);
-}
-int WINAPI EnumIniEntriesExport(HANDLE h, LPSTR key, int keyRoom, LPSTR value, int valueRoom) {
-  return EnumIniEntries(h, key, keyRoom, value, valueRoom);
-}
-void WINAPI EndEnumIniEntriesExport(HANDLE h) {
-  EndEnumIniEntries(h);
 }
 int WINAPI parseFontIniEntryExport(LPCSTR key, LPSTR value, R* out) {
   return ParseFontIniEntry(key, value, out);
@@ -73,12 +62,6 @@ LPSTR WINAPI makeMacroDescrExport(LPSTR out, MacroRecord* record, int format) {
 }
 int WINAPI parseMacroDescrExport(LPCSTR text, MacroRecord* out, int format) {
   return ParseMacroDescription(text, out, format);
-}
-int WINAPI getNewFontIDExport(int type) {
-  return FontDirectory::newId(type);
-}
-int WINAPI InstallFontExport(LPCSTR printer, LPCSTR second, R* record) {
-  return InstallPclFont(printer, second, record);
 }
 int WINAPI deletePCLFileExport(LPCSTR name, int what, LPCSTR printer, R* font, MacroRecord* macro) {
   return DeletePclFile(name, what, printer, font, macro);
@@ -118,10 +101,6 @@ int WINAPI InstallMacroCmnDlgExport(HWND owner, LPSTR path, int room) {
 int WINAPI FillMacroBoxExport(HWND dialog, int control) {
   return FillMacroBox(dialog, control);
 }
-int WINAPI getSetListItemExport(HWND dialog, int control, LPARAM indexOrBuffer, LPCSTR text,
-                                int operation) {
-  return GetSetListItem(dialog, control, indexOrBuffer, text, operation);
-}
 
 }  // namespace
 }  // namespace pallux::installers
@@ -132,12 +111,7 @@ extern "C" __attribute__((visibility("default"))) int WINAPI EnterInstaller(HWND
                                                                             LPCSTR printer,
                                                                             LPCSTR secondName,
                                                                             int which, int flags) {
-  try {
-    return EnterPclInstaller(owner, printer, secondName, which, flags);
-  } catch (...) {
-    CurrentSession().open = false;
-    return 0;
-  }
+  return exports::EnterGuarded(EnterPclInstaller, owner, printer, secondName, which, flags);
 }
 
 PALLUX_EXPORT_TABLE(PALLUX_EXPORT_ENTRY("EnterInstaller", EnterInstaller),
@@ -153,13 +127,8 @@ PALLUX_EXPORT_TABLE(PALLUX_EXPORT_ENTRY("EnterInstaller", EnterInstaller),
                     PALLUX_EXPORT_ENTRY("_InstallMacroHook@16", InstallMacroHook),
                     PALLUX_EXPORT_ENTRY("_ConfigDlgProc@16", ConfigDlgProc),
                     PALLUX_EXPORT_ENTRY("_FillMacroBox@8", FillMacroBoxExport),
-                    PALLUX_EXPORT_ENTRY("_getSetListItem@20", getSetListItemExport),
                     PALLUX_EXPORT_ENTRY("_GetInfoFile@16", GetInfoFileExport),
-                    PALLUX_EXPORT_ENTRY("_UpdateInfoFont@20", UpdateInfoFontExport),
                     PALLUX_EXPORT_ENTRY("_UpdateInfoMacro@20", UpdateInfoMacroExport),
-                    PALLUX_EXPORT_ENTRY("_InitEnumIniEntries@8", InitEnumIniEntriesExport),
-                    PALLUX_EXPORT_ENTRY("_EnumIniEntries@20", EnumIniEntriesExport),
-                    PALLUX_EXPORT_ENTRY("_EndEnumIniEntries@4", EndEnumIniEntriesExport),
                     PALLUX_EXPORT_ENTRY("_parseFontIniEntry@12", parseFontIniEntryExport),
                     PALLUX_EXPORT_ENTRY("_parseMacroIniEntry@12", parseMacroIniEntryExport),
                     PALLUX_EXPORT_ENTRY("_parseCartIniEntry@12", parseCartIniEntryExport),
@@ -170,15 +139,14 @@ PALLUX_EXPORT_TABLE(PALLUX_EXPORT_ENTRY("EnterInstaller", EnterInstaller),
                     PALLUX_EXPORT_ENTRY("_getMacroFromDir@8", getMacroFromDirExport),
                     PALLUX_EXPORT_ENTRY("_makeMacroDescr@12", makeMacroDescrExport),
                     PALLUX_EXPORT_ENTRY("_parseMacroDescr@12", parseMacroDescrExport),
-                    PALLUX_EXPORT_ENTRY("_getNewFontID@4", getNewFontIDExport),
-                    PALLUX_EXPORT_ENTRY("_InstallFont@12", InstallFontExport),
                     PALLUX_EXPORT_ENTRY("_deletePCLFile@20", deletePCLFileExport),
                     PALLUX_EXPORT_ENTRY("_renamePCLFile@16", renamePCLFileExport),
                     PALLUX_EXPORT_ENTRY("_EnableStartup@8", EnableStartupExport),
                     PALLUX_EXPORT_ENTRY("_ExecuteStartup@4", ExecuteStartupExport),
                     PALLUX_EXPORT_ENTRY("_StartPrintJob@12", StartPrintJobExport),
                     PALLUX_EXPORT_ENTRY("_SendString@12", SendStringExport),
-                    PALLUX_EXPORT_ENTRY("_EndPrintJob@8", EndPrintJobExport));
+                    PALLUX_EXPORT_ENTRY("_EndPrintJob@8", EndPrintJobExport),
+                    PALLUX_INSTALLER_SHARED_EXPORTS(FontRecord, UpdateInfoFont, InstallPclFont));
 
 extern "C" __attribute__((visibility("default"))) BOOL PalluxDllMain(HMODULE module, DWORD reason,
                                                                      void*) {

@@ -9,6 +9,7 @@
 #include "installers/common/font_dialogs.h"
 #include "installers/common/host_items.h"
 #include "installers/common/info_file.h"
+#include "installers/common/installed_dialog.h"
 #include "installers/common/item_values.h"
 #include "installers/common/messages.h"
 #include "installers/common/session.h"
@@ -30,103 +31,36 @@ namespace {
 constexpr int kIdMacroList = 1039;
 using Dir = MacroDirectory;
 
-MacroRecord gMacro{};
-
-void rebuild(HWND dialog) {
-  Dir::create();
-  Dir::load(CurrentSession().printer);
-  FillMacroBox(dialog, kIdMacroList);
+void deleteMacroFiles(HWND dialog, const MacroRecord& victim, bool) {
+  if (victim.type == kTypeDisk)
+    DeletePclFile(victim.file, kDiskMacro, CurrentSession().printer, nullptr, &victim);
+  else if (CountHostUses(DB_STORE_HOST_MACROS, "Macro", kHostFieldFile, FileNameOf(victim.file)) ==
+           0)
+    DeleteFileOrSay(dialog, victim.file, LoadText(699), 664);
 }
 
-bool selectedMacro(HWND dialog, MacroRecord& out) {
-  const std::string text = SelectedListText(dialog, kIdMacroList);
-  MacroRecord query{};
-  if (text.empty() || !ParseMacroDescription(text.c_str(), &query, 5)) return false;
-  if (!Dir::find(&query, kFindTypeAndMetric)) return false;
-  out = query;
-  return true;
-}
-
-bool checkDisk(HWND dialog, const MacroRecord& r, UINT refusal) {
-  if (r.type != kTypeDisk || !CurrentSession().shared()) return true;
-  if (CheckCounters(dialog, kWhatMacros, refusal)) return true;
-  rebuild(dialog);
-  DisableItemButtons(dialog);
-  return false;
-}
-
-void replaceSelected(HWND dialog) {
-  GetSetListItem(dialog, kIdMacroList, 0, MakeMacroDescription(gMacro, 5).c_str(),
-                 kListReplaceSelected);
-}
-
-void onSelection(HWND dialog) {
-  const Session& s = CurrentSession();
-  if (!selectedMacro(dialog, gMacro)) {
-    DisableItemButtons(dialog);
-    return;
-  }
-  SetDlgItemTextA(dialog, kIdStatus, MakeMacroDescription(gMacro, 3).c_str());
-  const bool disk = gMacro.type == kTypeDisk;
-  const bool change = s.changeRights() && (!s.shared() || s.writable() || !disk);
-  EnableItem(dialog, kIdEdit, change);
-  EnableItem(dialog, kIdDelete, change);
-  EnableItem(dialog, kIdDownload, !disk && s.changeRights());
-}
-
-void download(HWND dialog) {
-  Session& s = CurrentSession();
-  if (!checkDisk(dialog, gMacro, 694)) return;
-  if (ShowMessage(dialog, LoadText(663), LoadText(719), kBoxOkCancel | kBoxInformation) !=
-      kAnswerOk)
-    return;
-  SetDlgItemTextA(dialog, kIdStatus, LoadText(642).c_str());
-  if (!DownloadPclMacro(s.printer, &gMacro, nullptr, kDownloadPermanent)) {
-    SetDlgItemTextA(dialog, kIdStatus, LoadText(640).c_str());
-    return;
-  }
-  SetDlgItemTextA(dialog, kIdStatus, (MakeMacroDescription(gMacro, 1) + LoadText(641)).c_str());
-  MacroRecord next = gMacro;
-  next.flags |= kFlagResident;
-  Dir::update(gMacro, next, kOpChange, 3);
-  UpdateInfoMacro(s.printer, s.secondName, &gMacro, &next, kUpdateResident);
-  gMacro = next;
-  replaceSelected(dialog);
-}
-
-void deleteMacro(HWND dialog) {
-  Session& s = CurrentSession();
-  if (!checkDisk(dialog, gMacro, 693)) return;
-  const bool disk = gMacro.type == kTypeDisk;
-  const int answer = ShowMessage(dialog, LoadText(disk ? 661 : 660), LoadText(662),
-                                 kBoxYesNoCancel | kBoxQuestion | MB_DEFBUTTON3);
-  if (answer == kAnswerCancel) return;
-  const MacroRecord victim = gMacro;
-  Dir::update(victim, victim, kOpDelete, 0);
-  const bool removed =
-      UpdateInfoMacro(s.printer, s.secondName, &victim, &victim, kUpdateDelete) != 0;
-  GetSetListItem(dialog, kIdMacroList,
-                 SendDlgItemMessageA(dialog, kIdMacroList, LB_GETCURSEL, 0, 0), nullptr,
-                 kListDelete);
-  if (answer == kAnswerYes && removed) {
-    if (disk) {
-      DeletePclFile(victim.file, kDiskMacro, s.printer, nullptr, &victim);
-    } else if (CountHostUses(DB_STORE_HOST_MACROS, "Macro", kHostFieldFile,
-                             FileNameOf(victim.file)) == 0 &&
-               !DeleteFileA(victim.file)) {
-      ShowMessage(dialog, Format(LoadText(699).c_str(), victim.file), LoadText(664),
-                  kBoxOk | kBoxQuestion);
-    }
-  }
-  SetDlgItemTextA(dialog, kIdStatus, "");
-  DisableItemButtons(dialog);
-}
-
-void edit(HWND dialog) {
-  if (!checkDisk(dialog, gMacro, 696)) return;
-  if (ShowDialog(dialog, 105, EditMacroDlgProc, reinterpret_cast<LPARAM>(&gMacro)) != IDOK) return;
-  replaceSelected(dialog);
-  SetDlgItemTextA(dialog, kIdStatus, MakeMacroDescription(gMacro, 3).c_str());
+InstalledDialog<MacroRecord>& macrosDialog() {
+  static InstalledDialog<MacroRecord> dialog(InstalledKind<MacroRecord>{
+      .list = kIdMacroList,
+      .what = kWhatMacros,
+      .configureProc = ConfigDlgProc,
+      .update = UpdateInfoMacro,
+      .download = DownloadPclMacro,
+      .downloadAsk = 663,
+      .downloadCaption = 719,
+      .refuseDownload = 694,
+      .refuseEdit = 696,
+      .refuseDelete = 693,
+      .deleteDiskAsk = 661,
+      .deleteHostAsk = 660,
+      .deleteCaption = 662,
+      .editTemplate = 105,
+      .editProc = EditMacroDlgProc,
+      .install = InstallMacroCmnDlg,
+      .helpTopic = 3,
+      .deleteFiles = deleteMacroFiles,
+  });
+  return dialog;
 }
 
 }  // namespace
@@ -147,74 +81,12 @@ int MacroNameHasNoReserved(const char* name) {
 
 int FillMacroBox(HWND dialog, int control) {
   if (!Dir::exists()) return 0;
-  GetSetListItem(dialog, control, 0, nullptr, kListEmpty);
-  for (const MacroRecord& r : Dir::records())
-    GetSetListItem(dialog, control, 0, MakeMacroDescription(r, 5).c_str(), kListAdd);
-  SetDlgItemTextA(dialog, kIdStatus, "");
+  FillItemBox<MacroRecord>(dialog, control);
   return 1;
 }
 
 INT_PTR CALLBACK MacroDlgFn(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-  Session& s = CurrentSession();
-  if (msg == WM_INITDIALOG) {
-    s.owner = dialog;
-    DisableItemButtons(dialog);
-    EnableItem(dialog, kIdInstall, s.changeRights());
-    ShowItem(dialog, kIdUpdate, s.shared());
-    ShowItem(dialog, kIdConfigure, s.shared());
-    if (s.shared()) {
-      EnableItem(dialog, kIdUpdate, s.changeRights() && s.writable() && s.infoFile[0] != '\0');
-      EnableItem(dialog, kIdConfigure, s.changeRights() && s.writable());
-      SyncFromInfoFile(s.printer);
-    }
-    rebuild(dialog);
-    return TRUE;
-  }
-  if (msg != WM_COMMAND) return FALSE;
-  switch (LOWORD(wParam)) {
-    case kIdMacroList:
-      if (HIWORD(wParam) == LBN_SELCHANGE) onSelection(dialog);
-      return TRUE;
-    case kIdDownload:
-      download(dialog);
-      return TRUE;
-    case kIdEdit:
-      edit(dialog);
-      return TRUE;
-    case kIdDelete:
-      deleteMacro(dialog);
-      return TRUE;
-    case kIdInstall: {
-      SetWaitCursor(true);
-      char path[MAX_PATH] = {};
-      InstallMacroCmnDlg(dialog, path, sizeof path);
-      FillMacroBox(dialog, kIdMacroList);
-      DisableItemButtons(dialog);
-      SetWaitCursor(false);
-      return TRUE;
-    }
-    case kIdUpdate:
-      UpdateFromInfoFile(dialog, s.printer, kWhatMacros);
-      rebuild(dialog);
-      DisableItemButtons(dialog);
-      return TRUE;
-    case kIdConfigure:
-      ShowDialog(dialog, 110, ConfigDlgProc, 0);
-      rebuild(dialog);
-      DisableItemButtons(dialog);
-      EnableItem(dialog, kIdUpdate, s.changeRights() && s.writable() && s.infoFile[0] != '\0');
-      return TRUE;
-    case kIdHelp:
-      ShowInstallerHelp(3);
-      return TRUE;
-    case IDCANCEL:
-      Dir::free();
-      ShowInstallerHelp(-1);
-      EndDialog(dialog, IDCANCEL);
-      return TRUE;
-    default:
-      return FALSE;
-  }
+  return macrosDialog().handle(dialog, msg, wParam);
 }
 
 INT_PTR CALLBACK EditMacroDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -276,41 +148,7 @@ INT_PTR CALLBACK EditMacroDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
     Dir::update(*record, *record, kOpChange, 16);
     RewriteStoredMacroName(s.printer, *record);
   }
-  char idText[32] = {};
-  GetDlgItemTextA(dialog, kIdId, idText, sizeof idText);
-  const int newId = ParseIdText(idText);
-  if (newId < 0) {
-    MessageBeep(0xFFFFFFFFu);
-    SetDlgItemInt(dialog, kIdId, static_cast<UINT>(record->id), TRUE);
-    return TRUE;
-  }
-  if (newId != record->id) {
-    for (const MacroRecord& r : Dir::records()) {
-      if (r.id == newId && r.type == record->type) {
-        ShowMessage(dialog, LoadText(711), LoadText(712), kBoxOk | kBoxInformation);
-        SetDlgItemInt(dialog, kIdId, static_cast<UINT>(record->id), TRUE);
-        return TRUE;
-      }
-    }
-    MacroRecord moved = *record;
-    moved.id = newId;
-    moved.flags = copy.flags & ~kFlagResident;
-    copy.id = newId;
-    copy.flags = moved.flags;
-    Dir::update(*record, moved, kOpChange, 8);
-    UpdateInfoMacro(s.printer, s.secondName, record, &moved, kUpdateChange);
-    record->id = newId;
-  }
-  if (copy.flags != record->flags) {
-    MacroRecord next = *record;
-    next.flags = copy.flags;
-    Dir::update(*record, next, kOpChange, 3);
-    if (((copy.flags ^ record->flags) & kFlagResident) != 0)
-      UpdateInfoMacro(s.printer, s.secondName, record, &next, kUpdateResident);
-    if (((copy.flags ^ record->flags) & kFlagStartup) != 0)
-      UpdateInfoMacro(s.printer, s.secondName, record, &next, kUpdateChange);
-    record->flags = copy.flags;
-  }
+  if (!ApplyIdAndFlags<MacroRecord>(dialog, record, copy, UpdateInfoMacro, nullptr)) return TRUE;
   ShowInstallerHelp(-1);
   EndDialog(dialog, IDOK);
   return TRUE;
@@ -331,8 +169,7 @@ void listMacroSources(HWND dialog) {
   const std::string folder = OpenDialogFolder(dialog);
   gMacroInstall.folder = folder;
   gMacroInstall.haveSelection = false;
-  GetSetListItem(dialog, kIdMacroList, 0, nullptr, kListEmpty);
-  SetDlgItemTextA(dialog, kIdStatus, "");
+  std::vector<std::string> texts;
   WIN32_FIND_DATAA found{};
   HANDLE find = FindFirstFileA(JoinPath(folder, "*.*").c_str(), &found);
   if (find != INVALID_HANDLE_VALUE) {
@@ -346,12 +183,11 @@ void listMacroSources(HWND dialog) {
       MacroRecord r{};
       CopyField(r.name, 16, found.cFileName);
       CopyField(r.file, path);
-      GetSetListItem(dialog, kIdMacroList, 0, MakeMacroDescription(r, 4).c_str(), kListAdd);
+      texts.push_back(MakeMacroDescription(r, 4));
     } while (FindNextFileA(find, &found));
     FindClose(find);
   }
-  EnableItem(dialog, kIdEdit, false);
-  EnableItem(dialog, kIdSourceInstall, false);
+  ShowSourceList(dialog, kIdMacroList, texts);
 }
 
 void installMacro(HWND dialog) {
@@ -359,14 +195,9 @@ void installMacro(HWND dialog) {
   MacroInstall& st = gMacroInstall;
   const int d = st.destination;
   if (!st.haveSelection) return;
-  if (d == kTypeDisk && s.shared()) {
-    HANDLE h = CreateFileA(s.infoFile, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      ShowMessage(dialog, LoadText(716), LoadText(664), kBoxOk | kBoxError);
-      return;
-    }
-    CloseHandle(h);
+  if (d == kTypeDisk && s.shared() && !InfoFileWritable()) {
+    ShowMessage(dialog, LoadText(716), LoadText(664), kBoxOk | kBoxError);
+    return;
   }
   SetWaitCursor(true);
   const std::string source(FieldText(st.selected.file));
@@ -403,15 +234,10 @@ void installMacro(HWND dialog) {
     }
     const std::string target = JoinPath(st.macroFolder, fileName);
     CopyField(candidate.file, target);
-    if (!base::equalsNoCase(target, source)) {
-      if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES)
-        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) {
-        ShowMessage(dialog, LoadText(725), LoadText(702), kBoxOk | kBoxError);
-        SetWaitCursor(false);
-        return;
-      }
-      SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!base::equalsNoCase(target, source) && !CopyOver(source, target)) {
+      ShowMessage(dialog, LoadText(725), LoadText(702), kBoxOk | kBoxError);
+      SetWaitCursor(false);
+      return;
     }
   } else {
     SetDlgItemTextA(dialog, kIdStatus, LoadText(642).c_str());

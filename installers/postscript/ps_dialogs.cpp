@@ -7,6 +7,7 @@
 #include "installers/common/font_dialogs.h"
 #include "installers/common/host_items.h"
 #include "installers/common/info_file.h"
+#include "installers/common/installed_dialog.h"
 #include "installers/postscript/pfm.h"
 #include "installers/postscript/ps_fonts.h"
 #include "platform/base/strings.h"
@@ -22,54 +23,41 @@ namespace {
 
 using Dir = PsFontDirectory;
 
-PsFontRecord gSelected{};
-
 DWORD metricFolderOf(int type) {
   return type == kTypeDisk ? DB_FOLDER_FONTS_PS_DISK : DB_FOLDER_FONTS_PS;
 }
 
-void rebuild(HWND dialog) {
-  Dir::create();
-  Dir::load(CurrentSession().printer);
-  FillFontBox<PsFontRecord>(dialog, kIdFontList);
-}
-
-void deleteFont(HWND dialog) {
-  Session& s = CurrentSession();
-  const bool disk = gSelected.type == kTypeDisk;
-  const int answer = ShowMessage(dialog, LoadText(disk ? 657 : 656), LoadText(658),
-                                 kBoxYesNoCancel | kBoxQuestion | MB_DEFBUTTON3);
-  if (answer == kAnswerCancel) return;
-  const PsFontRecord victim = gSelected;
-  const bool shared = Dir::countSharedMetric(victim) != 0;
-  Dir::update(victim, victim, kOpDelete, 0);
-  const bool removed =
-      UpdateInfoPsFont(s.printer, s.secondName, &victim, &victim, kUpdateDelete) != 0;
-  GetSetListItem(dialog, kIdFontList, SendDlgItemMessageA(dialog, kIdFontList, LB_GETCURSEL, 0, 0),
-                 nullptr, kListDelete);
-  if (answer == kAnswerYes && removed) {
+void deletePsFiles(HWND dialog, const PsFontRecord& victim, bool metricFree) {
+  const bool disk = victim.type == kTypeDisk;
+  if (metricFree) {
     const std::string metric =
         JoinPathPs(DataFolder(metricFolderOf(victim.type)), FieldText(victim.metricFile));
-    const bool otherUses = !disk && CountHostUses(DB_STORE_HOST_FONTS, "PSFont", kHostFieldMetric,
-                                                  FieldText(victim.metricFile)) > 0;
-    if (!shared && !otherUses) {
-      if (!DeleteFileA(metric.c_str()))
-        ShowMessage(dialog, Format(LoadText(713).c_str(), metric.c_str()), LoadText(686),
-                    kBoxOk | kBoxQuestion);
-      if (!disk) {
-        std::string pfb = metric;
-        pfb.back() = 'b';
-        if (!DeleteFileA(pfb.c_str()))
-          ShowMessage(dialog, Format(LoadText(714).c_str(), pfb.c_str()), LoadText(686),
-                      kBoxOk | kBoxQuestion);
-      }
+    DeleteFileOrSay(dialog, metric, LoadText(713), 686);
+    if (!disk) {
+      std::string pfb = metric;
+      pfb.back() = 'b';
+      DeleteFileOrSay(dialog, pfb, LoadText(714), 686);
     }
-    if (disk) DeletePsFont(victim.psName, 0, s.printer, 1, 0);
   }
-  Dir::create();
-  Dir::load(s.printer);
-  SetDlgItemTextA(dialog, kIdStatus, "");
-  DisableItemButtons(dialog);
+  if (disk) DeletePsFont(victim.psName, 0, CurrentSession().printer, 1, 0);
+}
+
+// No download and no shared mode, so no disk-state check before a change: t1fontd keeps no
+// change counters and no printer information file.
+InstalledDialog<PsFontRecord>& fontsDialog() {
+  static InstalledDialog<PsFontRecord> dialog(InstalledKind<PsFontRecord>{
+      .update = UpdateInfoPsFont,
+      .deleteDiskAsk = 657,
+      .deleteHostAsk = 656,
+      .deleteCaption = 658,
+      .editTemplate = 109,
+      .editProc = PsEditFontDlgProc,
+      .install = PsInstallFontCmnDlg,
+      .helpTopic = 2,
+      .hostSection = "PSFont",
+      .deleteFiles = deletePsFiles,
+  });
+  return dialog;
 }
 
 }  // namespace
@@ -79,102 +67,26 @@ INT_PTR CALLBACK PsEditFontDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
 }
 
 INT_PTR CALLBACK PsFontDlgFn(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-  Session& s = CurrentSession();
-  if (msg == WM_INITDIALOG) {
-    s.owner = dialog;
-    DisableItemButtons(dialog);
-    EnableItem(dialog, kIdInstall, s.changeRights());
-    ShowItem(dialog, kIdUpdate, false);
-    ShowItem(dialog, kIdConfigure, false);
-    rebuild(dialog);
-    return TRUE;
-  }
-  if (msg != WM_COMMAND) return FALSE;
-  switch (LOWORD(wParam)) {
-    case kIdFontList:
-      if (HIWORD(wParam) == LBN_SELCHANGE) {
-        if (!SelectedFontRecord(dialog, kIdFontList, gSelected)) {
-          DisableItemButtons(dialog);
-          return TRUE;
-        }
-        SetDlgItemTextA(dialog, kIdStatus, MakeFontDescription(gSelected, 3).c_str());
-        EnableItem(dialog, kIdEdit, s.changeRights());
-        EnableItem(dialog, kIdDelete, s.changeRights());
-      }
-      return TRUE;
-    case kIdEdit:
-      if (ShowDialog(dialog, 109, PsEditFontDlgProc, reinterpret_cast<LPARAM>(&gSelected)) ==
-          IDOK) {
-        GetSetListItem(dialog, kIdFontList, 0, MakeFontDescription(gSelected, 5).c_str(),
-                       kListReplaceSelected);
-        SetDlgItemTextA(dialog, kIdStatus, MakeFontDescription(gSelected, 3).c_str());
-      }
-      return TRUE;
-    case kIdDelete:
-      deleteFont(dialog);
-      return TRUE;
-    case kIdInstall: {
-      SetWaitCursor(true);
-      char path[MAX_PATH] = {};
-      PsInstallFontCmnDlg(dialog, path, sizeof path);
-      FillFontBox<PsFontRecord>(dialog, kIdFontList);
-      DisableItemButtons(dialog);
-      SetWaitCursor(false);
-      return TRUE;
-    }
-    case kIdHelp:
-      ShowInstallerHelp(2);
-      return TRUE;
-    case IDCANCEL:
-      Dir::free();
-      ShowInstallerHelp(-1);
-      EndDialog(dialog, IDCANCEL);
-      return TRUE;
-    default:
-      // Download, update and configure have no action here.
-      return FALSE;
-  }
+  return fontsDialog().handle(dialog, msg, wParam);
 }
 
 namespace {
 
-struct PsInstall {
-  int destination = kTypeHost;
-  PsFontRecord selected{};
-  bool haveSelection = false;
-  std::string folder;
-};
-PsInstall gPs;
+void install(HWND dialog);
 
-void listSources(HWND dialog) {
-  const std::string folder = OpenDialogFolder(dialog);
-  gPs.folder = folder;
-  gPs.haveSelection = false;
-  GetSetListItem(dialog, kIdFontList, 0, nullptr, kListEmpty);
-  SetDlgItemTextA(dialog, kIdStatus, "");
-  std::vector<PsFontRecord> records;
-  std::vector<std::string> texts;
-  ListPsFontSources(folder.c_str(), records, texts);
-  for (const std::string& text : texts)
-    GetSetListItem(dialog, kIdFontList, 0, text.c_str(), kListAdd);
-  EnableItem(dialog, kIdEdit, false);
-  EnableItem(dialog, kIdSourceInstall, false);
+// The install dialog opens in the Type 1 font manager's PFM folder when there is one.
+void opening(HWND) {
+  const std::string atm = AtmPfmFolder();
+  if (!atm.empty() && SetCurrentDirectoryA(atm.c_str()))
+    WriteProfileStringA("PS Fonts", LoadText(653).c_str(), atm.c_str());
 }
+
+FontInstallHook<PsFontRecord> gPs{
+    .list = ListPsFontSources, .opening = opening, .diskAllowed = nullptr, .install = install};
 
 void stop(HWND dialog, UINT status) {
   if (status != 0) SetDlgItemTextA(dialog, kIdStatus, LoadText(status).c_str());
   SetWaitCursor(false);
-}
-
-bool duplicate(HWND dialog, const PsFontRecord& candidate, int d) {
-  PsFontRecord query = candidate;
-  const bool found = Dir::find(&query, kFindTypeAndFileName) ||
-                     (d == kTypeHost && CountHostUses(DB_STORE_HOST_FONTS, "PSFont", kHostFieldFile,
-                                                      FileNameOf(candidate.file)) > 0);
-  if (found)
-    ShowMessage(dialog, LoadText(d == kTypeHost ? 681 : 682), LoadText(686),
-                kBoxOk | kBoxInformation);
-  return found;
 }
 
 void install(HWND dialog) {
@@ -191,15 +103,12 @@ void install(HWND dialog) {
   PsFontRecord candidate = selected;
   const std::string hostFolder = DataFolder(DB_FOLDER_FONTS_PS);
   if (d == kTypeHost) CopyField(candidate.file, JoinPathPs(hostFolder, pfmName));
-  if (duplicate(dialog, candidate, d)) return stop(dialog, 0);
   PsFontRecord old = selected;
-  const bool replace = Dir::find(&old, kFindTypeAndMetric) != 0;
-  if (replace && ShowMessage(dialog, LoadText(726), LoadText(686), kBoxOkCancel) != kAnswerOk)
+  bool replace = false;
+  if (FontFileInstalled(dialog, candidate, d, "PSFont") || !AgreeToReplace(dialog, old, replace))
     return stop(dialog, 0);
   if (FieldText(selected.face).empty() && selected.catalogIndex < 0) {
-    if (ShowMessage(dialog, LoadText(599), LoadText(687), kBoxYesNo | kBoxWarning) != kAnswerYes ||
-        ShowDialog(dialog, 7, PsEditFontDlgProc, reinterpret_cast<LPARAM>(&selected)) != IDOK)
-      return stop(dialog, 0);
+    if (!NameNamelessFont(dialog, selected, PsEditFontDlgProc)) return stop(dialog, 0);
     CopyField(candidate.face, FieldText(selected.face));
     candidate.pitchAndFamily = selected.pitchAndFamily;
   }
@@ -215,7 +124,7 @@ void install(HWND dialog) {
   CopyField(selected.typeface, FieldText(reread.typeface));
   CopyField(candidate.typeface, FieldText(reread.typeface));
   CopyField(candidate.psName, FieldText(reread.psName));
-  if (duplicate(dialog, candidate, d)) return stop(dialog, 730);
+  if (FontFileInstalled(dialog, candidate, d, "PSFont")) return stop(dialog, 730);
   PfmMetricRecord metrics;
   if (!PfmToMetrics(source.c_str(), metrics)) {
     ShowMessage(dialog, LoadText(654), LoadText(686), kBoxOk);
@@ -234,13 +143,7 @@ void install(HWND dialog) {
     }
     const std::string pfb(FieldText(selected.typeface));
     const std::string target = JoinPathPs(hostFolder, FileNameOf(pfb));
-    bool copied = !pfb.empty();
-    if (copied && !base::equalsNoCase(pfb, target)) {
-      if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES)
-        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-      copied = CopyFileA(pfb.c_str(), target.c_str(), FALSE) != FALSE;
-      if (copied) SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
+    const bool copied = !pfb.empty() && (base::equalsNoCase(pfb, target) || CopyOver(pfb, target));
     if (!copied) {
       ShowMessage(dialog, LoadText(727), LoadText(728), kBoxOk | kBoxError);
       if (!replace) DeleteFileA(metricPath.c_str());
@@ -278,47 +181,7 @@ void install(HWND dialog) {
 }  // namespace
 
 INT_PTR CALLBACK PsInstallFontHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == WM_INITDIALOG) {
-    gPs = PsInstall{};
-    EnableItem(dialog, kIdEdit, false);
-    EnableItem(dialog, kIdSourceInstall, false);
-    const std::string atm = AtmPfmFolder();
-    if (!atm.empty() && SetCurrentDirectoryA(atm.c_str()))
-      WriteProfileStringA("PS Fonts", LoadText(653).c_str(), atm.c_str());
-    SelectHostRadio(dialog);
-    listSources(dialog);
-    return TRUE;
-  }
-  if (msg == FolderChangedMessage() && msg != 0) {
-    if (wParam == kIdFolders || wParam == kIdDrives) listSources(dialog);
-    return TRUE;
-  }
-  if (msg != WM_COMMAND) return FALSE;
-  switch (LOWORD(wParam)) {
-    case kIdFontList:
-      if (HIWORD(wParam) == LBN_SELCHANGE) {
-        const std::string text = SelectedListText(dialog, kIdFontList);
-        PsFontRecord r{};
-        if (text.empty() || !ParseFontDescription(4, &r, text.c_str())) return TRUE;
-        gPs.selected = r;
-        gPs.haveSelection = true;
-        SetDlgItemTextA(dialog, kIdStatus, MakeFontDescription(r, 2).c_str());
-        const bool cartridge = r.type == kTypeCartridge;
-        EnableItem(dialog, kIdEdit, !cartridge);
-        EnableItem(dialog, kIdSourceInstall, true);
-        if (cartridge) {
-          EnableItem(dialog, kIdDiskRadio, false);
-          SelectHostRadio(dialog);
-          gPs.destination = kTypeHost;
-        }
-      }
-      return TRUE;
-    case kIdHelp:
-      ShowInstallerHelp(23);
-      return TRUE;
-    default:
-      return InstallHookCommand(dialog, LOWORD(wParam), gPs.destination, install) ? TRUE : FALSE;
-  }
+  return gPs.handle(dialog, msg, wParam);
 }
 
 int PsInstallFontCmnDlg(HWND owner, LPSTR path, int room) {

@@ -77,6 +77,29 @@ class FontDialogs : public InstallerTest {
   void runFonts(DialogUser& user) {
     user.run([] { ShowDialog(nullptr, 106, FontDlgFn, 0); });
   }
+  // Shared mode on model 40: the printer information file C:\SHARED\office.pri lists one
+  // printer-disk font, whose metric file is here. Gives the file's path.
+  std::string startSharedSession() {
+    const std::string pri = "C:\\SHARED\\office.pri";
+    writeFile(host_->root() / "drive" / "C" / "SHARED" / "office.pri",
+              "[Fonts]\nChangeCounter=5\n3000=0,DISK.pfm,Brush 10pt\n[Macros]\nChangeCounter=0\n");
+    writeMetricFile(DB_FOLDER_FONTS_PCL_DISK, "DISK.pfm", "Brush");
+    EXPECT_EQ(SetInfoFilePath(kPrinter, "Global", pri.c_str()), 1);
+    startSession(40, 0x5E);
+    CurrentSession().kind = &kPclInstaller;
+    CopyField(CurrentSession().infoFile, pri);
+    return pri;
+  }
+  // The user installs the "Brush" soft font (written as SOURCE\ARIAL10.SFP) on the host.
+  std::string installBrushOnHost() {
+    std::string font = makeSoftFont("Brush");
+    writeFile(source_ / "ARIAL10.SFP", font);
+    DialogUser install;
+    installFrom(install, "SOURCE", "Brush");
+    closeFonts(install);
+    runFonts(install);
+    return font;
+  }
   std::string hostFontFile(const std::string& name) {
     return readFile(host_->dataFile(DB_FOLDER_FONTS_PCL, name));
   }
@@ -87,14 +110,8 @@ class FontDialogs : public InstallerTest {
 };
 
 TEST_F(FontDialogs, HostFontInstalledEditedReplacedAndDeleted) {
-  const std::string font = makeSoftFont("Brush");
-  writeFile(source_ / "ARIAL10.SFP", font);
-
   // Install: metric file and font copied into the host folder, stored under a new id.
-  DialogUser install;
-  installFrom(install, "SOURCE", "Brush");
-  closeFonts(install);
-  runFonts(install);
+  const std::string font = installBrushOnHost();
   EXPECT_EQ(hostText(DB_STORE_HOST_FONTS, "PCLFont_List"), "1000;");
   EXPECT_TRUE(hostFontExists("ARIAL10.pfm"));
   EXPECT_EQ(hostFontFile("ARIAL10.SFP"), font);
@@ -255,12 +272,70 @@ TEST_F(FontDialogs, PrinterDiskInstallSendsTheFontAndDeleteRemovesItThere) {
   EXPECT_FALSE(std::filesystem::exists(host_->dataFile(DB_FOLDER_FONTS_PCL_DISK, "ARIAL10.pfm")));
 }
 
+TEST_F(FontDialogs, DownloadKeepsAHostFontInPrinterMemoryAfterTheUserAgrees) {
+  const std::string font = installBrushOnHost();
+  ASSERT_EQ(hostText(DB_STORE_HOST_FONTS, "PCLFont_List"), "1000;");
+  std::filesystem::remove(host_->output());
+
+  // Cancel sends nothing; OK sends the font for good (model 55) and marks it resident.
+  shownMessages().clear();
+  messageAnswers() = {kAnswerCancel, kAnswerOk};
+  DialogUser user;
+  user.on(kFontsCaption, [&](HWND d) {
+    DialogUser::pick(d, kIdFontList, "Brush");
+    DialogUser::click(d, kIdDownload);
+    EXPECT_FALSE(std::filesystem::exists(host_->output())) << "cancelled";
+    DialogUser::click(d, kIdDownload);
+    EXPECT_EQ(DialogUser::text(d, kIdStatus).find(ansi(" téléchargé.")),
+              DialogUser::text(d, kIdStatus).size() - ansi(" téléchargé.").size())
+        << DialogUser::text(d, kIdStatus);
+    DialogUser::click(d, IDCANCEL);
+  });
+  runFonts(user);
+  ASSERT_EQ(shownMessages().size(), 2u);
+  EXPECT_EQ(shownMessages()[1].caption, ansi("Télécharger police"));
+  EXPECT_EQ(shownMessages()[1].text.rfind(ansi("Cette police sera conservée"), 0), 0u);
+  const std::string uel = "\x1b%-12345X";
+  EXPECT_TRUE(output() == uel +
+                              "@PJL ENTER LANGUAGE = PCL\n\x1b"
+                              "E\x1b*c1000D" +
+                              font + "\x1b*c5F" + uel)
+      << "job of " << output().size() << " bytes";
+  EXPECT_EQ(HasResidentMarker(kPrinter, kWhatFonts, "PCLFontMem_1000"), 1);
+  FontDirectory::create();
+  FontDirectory::load(kPrinter);
+  FontRecord stored = makeFontRecord(1000, kTypeHost, "", "");
+  ASSERT_EQ(FontDirectory::find(&stored, kFindId), 1);
+  EXPECT_NE(stored.flags & kFlagResident, 0);
+}
+
+TEST_F(FontDialogs, UpdateTakesWhatAnotherComputerPutOnTheSharedDisk) {
+  const std::string pri = startSharedSession();
+  const auto shared = host_->root() / "drive" / "C" / "SHARED";
+  DialogUser user;
+  user.on(kFontsCaption, [&](HWND d) {
+    ASSERT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u);
+    // Another computer puts a second font on the disk: its metric file lies beside the file.
+    std::filesystem::copy_file(host_->dataFile(DB_FOLDER_FONTS_PCL_DISK, "DISK.pfm"),
+                               shared / "DISK2.pfm");
+    WritePrivateProfileStringA("Fonts", "3001", "0,DISK2.pfm,Brush 12pt", pri.c_str());
+    WritePrivateProfileStringA("Fonts", "ChangeCounter", "6", pri.c_str());
+    DialogUser::click(d, kIdUpdate);
+    EXPECT_EQ(DialogUser::texts(d, kIdFontList).size(), 2u);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kIdDelete)));
+    DialogUser::click(d, IDCANCEL);
+  });
+  runFonts(user);
+  ASSERT_EQ(shownMessages().size(), 1u);
+  EXPECT_EQ(shownMessages()[0].text, ansi("Mise à jour terminée"));
+  EXPECT_EQ(shownMessages()[0].caption, ansi("Mise à jour"));
+  EXPECT_EQ(printerText("PCLFontDisk_List"), "3000;3001;");
+  EXPECT_TRUE(std::filesystem::exists(host_->dataFile(DB_FOLDER_FONTS_PCL_DISK, "DISK2.pfm")));
+  EXPECT_EQ(GetDiskChangeCounter(kPrinter, kWhatFonts), 6);
+}
+
 TEST_F(FontDialogs, DeleteKeepsFilesThatAnotherEntryOrModelStillNames) {
-  writeFile(source_ / "ARIAL10.SFP", makeSoftFont("Brush"));
-  DialogUser install;
-  installFrom(install, "SOURCE", "Brush");
-  closeFonts(install);
-  runFonts(install);
+  installBrushOnHost();
   // Another model's section names the same font file (the host folders are shared).
   const std::string path = JoinPath(DataFolder(DB_FOLDER_FONTS_PCL), "ARIAL10.SFP");
   ASSERT_EQ(
@@ -284,15 +359,7 @@ TEST_F(FontDialogs, DeleteKeepsFilesThatAnotherEntryOrModelStillNames) {
 }
 
 TEST_F(FontDialogs, SharedModeRefusesAChangeWhileThisComputerIsBehind) {
-  // The printer information file lists one printer-disk font; its metric file is here.
-  const std::string pri = "C:\\SHARED\\office.pri";
-  writeFile(host_->root() / "drive" / "C" / "SHARED" / "office.pri",
-            "[Fonts]\nChangeCounter=5\n3000=0,DISK.pfm,Brush 10pt\n[Macros]\nChangeCounter=0\n");
-  writeMetricFile(DB_FOLDER_FONTS_PCL_DISK, "DISK.pfm", "Brush");
-  ASSERT_EQ(SetInfoFilePath(kPrinter, "Global", pri.c_str()), 1);
-  startSession(40, 0x5E);
-  CurrentSession().kind = &kPclInstaller;
-  CopyField(CurrentSession().infoFile, pri);
+  const std::string pri = startSharedSession();
   DialogUser user;
   user.on(kFontsCaption, [&](HWND d) {
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, kIdUpdate)));

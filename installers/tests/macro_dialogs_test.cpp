@@ -142,6 +142,34 @@ TEST_F(MacroDialogs, HostMacroInstalledRenamedAndDeleted) {
   EXPECT_FALSE(std::filesystem::exists(hostMacro()));
 }
 
+TEST_F(MacroDialogs, DownloadKeepsAHostMacroInPrinterMemoryAfterTheUserAgrees) {
+  messageAnswers() = {kAnswerYes};  // the host macro folder is created
+  DialogUser user;
+  install(user, "Logo");
+  close(user);
+  runMacros(user);
+  ASSERT_EQ(hostText(DB_STORE_HOST_MACROS, "Macro_List"), "1000;");
+  std::filesystem::remove(host_->output());
+  shownMessages().clear();
+  messageAnswers() = {kAnswerCancel, kAnswerOk};
+  DialogUser download;
+  download.on(kMacrosCaption, [&](HWND d) {
+    DialogUser::pick(d, kMacroList, "Logo");
+    DialogUser::click(d, kIdDownload);
+    EXPECT_FALSE(std::filesystem::exists(host_->output())) << "cancelled";
+    DialogUser::click(d, kIdDownload);
+    DialogUser::click(d, IDCANCEL);
+  });
+  runMacros(download);
+  ASSERT_EQ(shownMessages().size(), 2u);
+  EXPECT_EQ(shownMessages()[1].caption, ansi("Télécharger macro"));
+  EXPECT_EQ(shownMessages()[1].text.rfind(ansi("Cette macro restera dans la mémoire"), 0), 0u);
+  const std::string uel = "\x1b%-12345X";
+  EXPECT_EQ(output(), uel + "@PJL ENTER LANGUAGE = PCL\n\x1b" + "E\x1b&f1000Y\x1b&f0X" + kMacro +
+                          "\x1b&f1X\x1b&f10X" + uel);
+  EXPECT_EQ(HasResidentMarker(kPrinter, kWhatMacros, "MacroMem_1000"), 1);
+}
+
 TEST_F(MacroDialogs, PrinterDiskMacroGoesToTheDiskUnderItsName) {
   struct Case {
     int model;

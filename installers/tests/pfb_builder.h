@@ -48,4 +48,25 @@ inline Bytes pfbOf(const PfbParts& p) {
   return pfb;
 }
 
+// The printer-disk download job's parts: the binary part as hex lines, and the program that
+// writes the font following it into fonts/NAME.
+inline std::string hexLines(const std::string& binary) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < binary.size(); ++i) {
+    const auto b = static_cast<unsigned char>(binary[i]);
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+    if (i > 0 && i % 50 == 0) out += '\n';
+  }
+  return out + "\n";
+}
+
+inline std::string writeProgram(const std::string& name) {
+  return "/fd (fonts/" + name +
+         ") (w) file def\n /buff 128 string def\n { %loop\ncurrentfile buff readstring { "
+         "%ifelse\n fd exch writestring\n}{ %else\n dup length 0 gt { %ifelse\n fd exch "
+         "writestring\n}{ %else\n pop\n} ifelse\n fd closefile\n exit\n} ifelse\n} bind loop\n";
+}
+
 }  // namespace pallux::installers::testing

@@ -25,25 +25,6 @@ namespace {
 const std::string kUel = "\x1b%-12345X";
 constexpr char kNimbus[] = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
 
-std::string hexLines(const std::string& binary) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (std::size_t i = 0; i < binary.size(); ++i) {
-    const auto b = static_cast<unsigned char>(binary[i]);
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-    if (i > 0 && i % 50 == 0) out += '\n';
-  }
-  return out + "\n";
-}
-
-std::string writeProgram(const std::string& name) {
-  return "/fd (fonts/" + name +
-         ") (w) file def\n /buff 128 string def\n { %loop\ncurrentfile buff readstring { "
-         "%ifelse\n fd exch writestring\n}{ %else\n dup length 0 gt { %ifelse\n fd exch "
-         "writestring\n}{ %else\n pop\n} ifelse\n fd closefile\n exit\n} ifelse\n} bind loop\n";
-}
-
 TEST(PfbTest, BinarySegmentsBecomeHexLines) {
   Bytes pfb;
   segment(pfb, 1, "%!clear\n");

@@ -14,6 +14,7 @@
 #include "platform/loader/module.h"
 #include "platform/loader/resource.h"
 #include "platform/shell/launcher.h"
+#include "platform/ui/commdlg.h"
 
 namespace pallux::installers::testing {
 namespace {
@@ -208,6 +209,84 @@ TEST_F(SessionTest, ConfigureChoosesCreatesAndClearsTheInformationFile) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ReadInfoFilePath(kPrinter, "Global"), "");
   EXPECT_STREQ(CurrentSession().infoFile, "");
+}
+
+TEST_F(SessionTest, ConfigureBrowsesForTheInformationFileInTheOpenDialog) {
+  startSession(55, 0x5E);
+  CurrentSession().kind = &kPclInstaller;
+  writeFile(host_->root() / "drive" / "C" / "SHARED" / "office.pri", "[Fonts]\nChangeCounter=0\n");
+  writeFile(host_->root() / "drive" / "C" / "SHARED" / "notes.txt", "not a printer file");
+  SetCurrentDirectoryA("C:\\");
+  DialogUser user;
+  user.on("Configurer",
+          [](HWND d) {
+            DialogUser::click(d, 1044);
+            DialogUser::click(d, 1049);
+          })
+      .on("Sélectionnez un fichier d'informations d'imprimante",
+          [](HWND d) {
+            DialogUser::open(d, lst2, "SHARED");
+            // Only the printer information files are offered.
+            EXPECT_EQ(DialogUser::texts(d, lst1), std::vector<std::string>{"office.pri"});
+            DialogUser::pick(d, lst1, "office.pri");
+            DialogUser::click(d, IDOK);
+          })
+      .on("Configurer", [](HWND d) {
+        EXPECT_EQ(DialogUser::text(d, 1050), "C:\\SHARED\\office.pri");
+        DialogUser::click(d, IDOK);
+      });
+  INT_PTR result = 0;
+  user.run([&] { result = ShowDialog(nullptr, 110, ConfigDlgProc, 0); });
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(shownMessages().empty()) << "the file exists: no creation box";
+  EXPECT_EQ(ReadInfoFilePath(kPrinter, "Global"), "C:\\SHARED\\office.pri");
+}
+
+// CenterDialog places a dialog in the widest window up its owner chain (or the screen), at two
+// fifths of the free height, and keeps it on the screen.
+TEST_F(SessionTest, CenterDialogPlacesTheDialogInItsWidestOwner) {
+  pallux::ui::ensureQtApplication();
+  const LONG screenW = GetSystemMetrics(SM_CXSCREEN);
+  const LONG screenH = GetSystemMetrics(SM_CYSCREEN);
+  struct Window {
+    LONG x, y, w, h;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Window> owners;  // nearest first
+    POINT expected;
+  };
+  const Case cases[] = {
+      {"in its owner", {{100, 50, 400, 300}}, {250, 150}},
+      {"in the wider owner's owner", {{0, 0, 200, 100}, {20, 30, 600, 400}}, {270, 170}},
+      {"on the screen without an owner", {}, {(screenW - 100) / 2, (screenH - 50) * 2 / 5}},
+      {"kept inside the right and bottom edges",
+       {{screenW - 150, screenH - 60, 400, 300}},
+       {screenW - 100, screenH - 50}},
+      {"kept off negative coordinates", {{-500, -400, 400, 300}}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<HWND> made;
+    HWND owner = nullptr;
+    for (auto it = c.owners.rbegin(); it != c.owners.rend(); ++it) {
+      owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, it->x, it->y, it->w, it->h, owner, nullptr,
+                              nullptr, nullptr);
+      ASSERT_NE(owner, nullptr);
+      made.push_back(owner);
+    }
+    HWND dialog =
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 7, 7, 100, 50, owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    CenterDialog(dialog);
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    EXPECT_EQ(r.left, c.expected.x);
+    EXPECT_EQ(r.top, c.expected.y);
+    EXPECT_EQ(r.right - r.left, 100) << "the size stays";
+    DestroyWindow(dialog);
+    for (auto it = made.rbegin(); it != made.rend(); ++it) DestroyWindow(*it);
+  }
 }
 
 TEST_F(SessionTest, AboutBoxShowsTheProductVersion) {

@@ -223,6 +223,82 @@ TEST_F(Type1Test, InstalledOnTheHostThenDeleted) {
   EXPECT_FALSE(std::filesystem::exists(pfb));
 }
 
+TEST_F(Type1Test, InstalledOnThePrinterDiskRenamedThereAndDeleted) {
+  writeNimbus();
+  DialogUser user;
+  user.on("Polices PS",
+          [](HWND d) {
+            SetCurrentDirectoryA("C:\\");
+            DialogUser::click(d, kIdInstall);
+          })
+      .on("Installer des polices PS",
+          [](HWND d) {
+            DialogUser::open(d, kIdFolders, "TYPE1");
+            DialogUser::pick(d, kIdFontList, "Nimbus Roman");
+            DialogUser::click(d, kIdDiskRadio);
+            DialogUser::click(d, kIdSourceInstall);
+            DialogUser::click(d, kIdClose3);
+          })
+      .on("Polices PS", [](HWND d) { DialogUser::click(d, IDCANCEL); });
+  user.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  ASSERT_FALSE(shownMessages().empty());
+  EXPECT_EQ(shownMessages().back().text, ansi("Installation terminée"));
+  // The job writes the PFB's font to the printer's disk under its PostScript name.
+  const PfbParts parts = splitType1(readFile(std::string(kUrw) + "NimbusRoman-Regular.t1"));
+  const std::string uel = "\x1b%-12345X";
+  const std::string expected = uel + "@PJL ENTER LANGUAGE = POSTSCRIPT\n" +
+                               writeProgram("NimbusRoman-Regular") + parts.clear +
+                               hexLines(parts.binary) + parts.trailer + "\x04" + uel;
+  const std::string job = output();
+  EXPECT_EQ(job.size(), expected.size());
+  EXPECT_TRUE(job == expected);
+  // Only the metric file stays on this computer, in the printer-disk folder.
+  EXPECT_EQ(std::filesystem::file_size(host_->dataFile(DB_FOLDER_FONTS_PS_DISK, "NIMBUSRO.pfm")),
+            689u);
+  EXPECT_FALSE(std::filesystem::exists(host_->dataFile(DB_FOLDER_FONTS_PS, "NIMBUSRO.pfb")));
+  const std::string list = printerText("PSFontDisk_List");
+  ASSERT_EQ(IdsOfList(list).size(), 1u) << list;
+  const std::string valueName = "PSFontDisk_" + list.substr(0, list.size() - 1);
+
+  // The edit dialog renames it; the stored value follows.
+  DialogUser edit;
+  edit.on("Polices PS",
+          [](HWND d) {
+            DialogUser::pick(d, kIdFontList, "Nimbus Roman");
+            DialogUser::click(d, kIdEdit);
+          })
+      .on("Modification des polices installées",
+          [](HWND d) {
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdName))) << "Type 1 names can change";
+            DialogUser::type(d, kIdName, "Romaine");
+            DialogUser::click(d, IDOK);
+          })
+      .on("Polices PS", [](HWND d) {
+        ASSERT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u);
+        EXPECT_EQ(DialogUser::texts(d, kIdFontList)[0].rfind("Romaine", 0), 0u);
+        DialogUser::click(d, IDCANCEL);
+      });
+  edit.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  const std::vector<std::uint8_t> value = printerBinary(valueName);
+  EXPECT_NE(std::string(value.begin(), value.end()).find("Romaine"), std::string::npos);
+
+  // Delete with Yes: the font is deleted from the disk by name, the metric file here goes.
+  messageAnswers() = {kAnswerYes};
+  DialogUser remove;
+  remove.on("Polices PS", [](HWND d) {
+    DialogUser::pick(d, kIdFontList, "Romaine");
+    DialogUser::click(d, kIdDelete);
+    DialogUser::click(d, IDCANCEL);
+  });
+  remove.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  EXPECT_EQ(printerText("PSFontDisk_List"), "");
+  EXPECT_FALSE(std::filesystem::exists(host_->dataFile(DB_FOLDER_FONTS_PS_DISK, "NIMBUSRO.pfm")));
+  EXPECT_EQ(output(), uel +
+                          "@PJL ENTER LANGUAGE = POSTSCRIPT\n(fonts/NimbusRoman-Regular) "
+                          "deletefile\n\x04" +
+                          uel);
+}
+
 // A gray map rendered by Ghostscript from a page program run in the folder.
 std::string renderGray(const std::filesystem::path& folder, const std::string& program) {
   std::ofstream(folder / "page.ps") << program;

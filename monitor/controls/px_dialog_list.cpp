@@ -160,10 +160,15 @@ void PX_CDialogListBox::RemoveAll() {
 
 void PX_CDialogListBox::paintFrame() {
   HWND parent = ::GetParent(m_hWnd);
+  HDC dc = ::GetDC(parent);
+  DrawFrame(dc);
+  ::ReleaseDC(parent, dc);
+}
+
+void PX_CDialogListBox::DrawFrame(HDC dc) {
   RECT r{};
   ::GetWindowRect(m_hWnd, &r);
-  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-  HDC dc = ::GetDC(parent);
+  MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<POINT*>(&r), 2);
   HPEN gray = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
   HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
   HGDIOBJ old = SelectObject(dc, gray);
@@ -176,7 +181,6 @@ void PX_CDialogListBox::paintFrame() {
   SelectObject(dc, old);
   DeleteObject(gray);
   DeleteObject(white);
-  ::ReleaseDC(parent, dc);
   framePainted_ = true;
 }
 

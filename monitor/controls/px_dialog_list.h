@@ -90,6 +90,9 @@ class PX_CDialogListBox : public PX_CScrollWindow {
     return i < rows_.size() ? rows_[i].get() : nullptr;
   }
   void RemoveAll();
+  // Draws the frame just outside the list on the device context of its parent: gray along the
+  // top and left, white along the bottom and right.
+  void DrawFrame(HDC parentDc);
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

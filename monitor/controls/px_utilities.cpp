@@ -7,6 +7,8 @@
 #include "platform/fs/file.h"
 #include "platform/fs/profile.h"
 #include "platform/loader/module.h"
+#include "platform/ui/winimage.h"
+#include "platform/ui/winuser.h"
 
 namespace pallux::monitor {
 
@@ -46,6 +48,29 @@ bool FileExists(const char* path) {
   return true;
 }
 
+BOOL DrawBitmapResource(HDC dc, int x, int y, const char* name, int* width, int* height) {
+  if (width != nullptr) *width = 0;
+  if (height != nullptr) *height = 0;
+  HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), name);
+  if (bitmap == nullptr) return FALSE;
+  BITMAP info{};
+  BOOL drawn = FALSE;
+  if (GetObjectA(bitmap, sizeof info, &info) != 0) {
+    if (HDC memory = CreateCompatibleDC(dc)) {
+      HGDIOBJ old = SelectObject(memory, bitmap);
+      drawn = BitBlt(dc, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+      SelectObject(memory, old);
+      DeleteDC(memory);
+    }
+  }
+  DeleteObject(bitmap);
+  if (drawn) {
+    if (width != nullptr) *width = info.bmWidth;
+    if (height != nullptr) *height = info.bmHeight;
+  }
+  return drawn;
+}
+
 BOOL AttachBitmapButton(CWnd* dialog, CBitmapButton& button, UINT controlId, const char* normal,
                         const char* pressed, const char* focused, const char* disabled) {
   if (!button.SubclassDlgItem(controlId, dialog)) return FALSE;
@@ -66,6 +91,31 @@ PX_CDialogFont::PX_CDialogFont(const PX_DialogFontSpec& spec) {
   std::u16string face = base::ansiToWide(std::string(SWG_LoadString(spec.faceId)));
   face.resize(std::min<std::size_t>(face.size(), 31));
   std::copy(face.begin(), face.end(), logFont_.lfFaceName);
+}
+
+BOOL PX_CDialogFont::Create() {
+  if (m_hObject != nullptr) return TRUE;
+  HFONT font = CreateFontIndirectW(&logFont_);
+  return font != nullptr && Attach(font);
+}
+
+void SetFontOfDescendants(HWND window, HFONT font) {
+  if (font == nullptr) return;
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    SetFontOfDescendants(child, font);
+  }
+}
+
+HFONT SharedDialogFont() {
+  static PX_CWin95DialogFont font;
+  font.Create();
+  return font;
+}
+
+void ApplyDialogFont(HWND dialog) {
+  SetFontOfDescendants(dialog, SharedDialogFont());
 }
 
 }  // namespace pallux::monitor

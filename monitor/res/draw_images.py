@@ -50,8 +50,8 @@ RED, YELLOW, BLUE, GREEN = (200, 0, 0, 255), (240, 200, 0, 255), (0, 70, 200, 25
 FACE = (192, 192, 192, 255)
 
 
-def printer(w, h, paper_offset=0, light=GREEN):
-    c = canvas(w, h)
+def printer(w, h, paper_offset=0, light=GREEN, background=(0, 0, 0, 0)):
+    c = canvas(w, h, background)
     rect(c, w // 4, h // 8 + paper_offset, 3 * w // 4, h // 2, WHITE)  # paper
     rect(c, w // 8, 3 * h // 8, 7 * w // 8, 7 * h // 8, GRAY)  # body
     rect(c, w // 8 + 1, 3 * h // 8 + 1, 7 * w // 8 - 1, 7 * h // 8 - 1, FACE)
@@ -83,10 +83,10 @@ def main():
     # Six frames of a page going through the printer.
     for i, offset in enumerate((0, 2, 4, 6, 8, 10)):
         png("frame%d.png" % i, printer(32, 32, offset, GREEN if i % 2 == 0 else YELLOW))
-    # Printer pictures of the main window.
+    # Printer pictures of the main window (bitmaps: opaque, on the button face).
     for name, colour in (("printer24", BLUE), ("printer32", GREEN), ("printer70", RED),
                          ("printer_brevon", YELLOW)):
-        png(name + ".png", printer(96, 96, 0, colour))
+        png(name + ".png", printer(96, 96, 0, colour, FACE))
     # Bitmap buttons: normal, pressed, focused, disabled.
     for name, mark in (("cfg_event", "bell"), ("refresh", "arrow")):
         for state in "udfx":

@@ -102,6 +102,7 @@ BOOL SWG_CMainStatusDlg::OnInitDialog() {
                      "CFG_EVENT_MONITORING_D", "CFG_EVENT_MONITORING_F", "CFG_EVENT_MONITORING_X");
   AttachBitmapButton(this, refreshButton_, kRefreshButton, "REFRESH_U", "REFRESH_D", "REFRESH_F",
                      "REFRESH_X");
+  ApplyDialogFont(m_hWnd);
   if (engine_.isLocal())
     for (int id : {kConfigureButton, kConfigureLabel, kRefreshButton, kRefreshLabel})
       ::EnableWindow(::GetDlgItem(m_hWnd, id), FALSE);
@@ -179,7 +180,8 @@ void SWG_CMainStatusDlg::paintPanel(HDC dc) {
   SelectObject(dc, oldPen);
   DeleteObject(gray);
   DeleteObject(white);
-  HFONT font = CreateFontIndirectW(&PX_CDialogFont(kCourier12Font).logFont());
+  PX_CCourier12Font font;
+  font.Create();
   HGDIOBJ oldFont = SelectObject(dc, font);
   int mode = SetBkMode(dc, TRANSPARENT);
   COLORREF color = SetTextColor(dc, RGB(0, 255, 0));
@@ -189,7 +191,6 @@ void SWG_CMainStatusDlg::paintPanel(HDC dc) {
   SetTextColor(dc, color);
   SetBkMode(dc, mode);
   SelectObject(dc, oldFont);
-  DeleteObject(font);
 }
 
 void SWG_CMainStatusDlg::paintMinimised(HDC dc) {
@@ -345,6 +346,8 @@ LRESULT SWG_CMainStatusDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
       break;
     }
     case WM_DESTROY:
+      // The pop-up would report its closing to this window after it is gone.
+      CloseEventPopup();
       SetMenu(nullptr);
       EmptyList(events_);
       EmptyList(jobs_);

@@ -51,6 +51,8 @@ constexpr int kKeepSpin = 1075;
 constexpr int kRepeatCombo = 1076;
 constexpr int kCheckWidth = 17;
 constexpr int kSettingsWidth = 30;
+constexpr int kTitleLeft = 16;
+constexpr int kFramePlace = 1001;
 constexpr COLORREF kGrayText = RGB(192, 192, 192);
 
 bool checked(HWND dialog, int id) {
@@ -86,6 +88,7 @@ void help(SWG_CEngine* engine, const SWG_CEventCategoryManager* category, UINT t
 
 BOOL SWG_CConfigureSWGSettings::OnInitDialog() {
   CDialog::OnInitDialog();
+  ApplyDialogFont(m_hWnd);
   UINT minutes = 0;
   automatic_ = engine_.GetAutoRefresh(&minutes) != FALSE;
   rate_ = static_cast<int>(minutes);
@@ -220,6 +223,8 @@ SWG_CNotificationMathodDlg::SWG_CNotificationMathodDlg(SWG_CEventAgent& agent,
 
 BOOL SWG_CNotificationMathodDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  font_.Create();
+  SetFontOfDescendants(m_hWnd, font_);
   CenterWindow();
   repeat_.Attach(kRepeatSpin, m_hWnd);
   repeat_.Setup(kRepeatEdit, kRepeatCombo, kUnitMinutes | kUnitHours | kUnitDays,
@@ -323,32 +328,21 @@ int SWG_CEventListBoxItem::GetHeight() {
 void SWG_CEventListBoxItem::Draw(HDC dc, int left, int top, int right, int bottom, UINT state,
                                  bool focus) {
   PX_COwnerDrawListBoxItem::Draw(dc, left, top, right, bottom, state, focus);
+  // The check and the settings button, in gray while the category does not notify.
   bool notifyAll = category_.enabled != 0;
-  // The check box and the settings button, gray while the category does not notify.
-  COLORREF ink = notifyAll ? RGB(0, 0, 0) : RGB(128, 128, 128);
-  HPEN pen = CreatePen(PS_SOLID, 1, ink);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  int box = GetHeight() - 4;
-  Rectangle(dc, 1, top + 1, 1 + box, top + 1 + box);
   if (agent_.enabled) {
-    MoveToEx(dc, 4, top + box / 2 + 1, nullptr);
-    LineTo(dc, box / 2, top + box - 2);
-    LineTo(dc, box - 2, top + 3);
-    SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
-    Rectangle(dc, right - kSettingsWidth, top + 1, right - 4, top + 1 + box);
-    for (int x = right - kSettingsWidth + 6; x < right - 6; x += 6)
-      Rectangle(dc, x, top + box / 2, x + 2, top + box / 2 + 2);
+    DrawBitmapResource(dc, 1, top, notifyAll ? "CHECK_ON_U" : "CHECK_ON_GRAY_U");
+    DrawBitmapResource(dc, right - kSettingsWidth, top,
+                       notifyAll ? "SETTINGS_U" : "SETTINGS_GRAY_U");
+  } else {
+    DrawBitmapResource(dc, 1, top, "CHECK_OFF_U");
   }
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
   settingsLeft_ = right - kSettingsWidth;
   settingsRight_ = right + 15;
   COLORREF old = notifyAll ? GetTextColor(dc) : SetTextColor(dc, kGrayText);
   int mode = SetBkMode(dc, TRANSPARENT);
   std::string title(agent_.GetTitle());
-  TextOutA(dc, box + 4, top, title.c_str(), static_cast<int>(title.size()));
+  TextOutA(dc, kTitleLeft, top, title.c_str(), static_cast<int>(title.size()));
   SetBkMode(dc, mode);
   SetTextColor(dc, old);
 }
@@ -374,6 +368,8 @@ BOOL SWG_CEventConfigurationDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   categories_.CreateInPlace(kCategoryPlace, m_hWnd);
   conditions_.Attach(kConditionsList, m_hWnd);
+  font_.Create();
+  SetFontOfDescendants(m_hWnd, font_);
   SWG_CEventCategoryManagerArray& all = engine_.categories();
   for (std::size_t i = 0; i < all.GetCount(); ++i) {
     SWG_CEventCategoryManager* c = all.Get(i);
@@ -474,7 +470,46 @@ void SWG_CEventConfigurationDlg::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
+// The category list's frame, and a 3-D frame on the place of control 1001: black outside, then
+// two white lines along the top and left and two gray ones along the bottom and right.
+void SWG_CEventConfigurationDlg::paint() {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  if (categories_.GetSafeHwnd() != nullptr) categories_.DrawFrame(dc);
+  RECT r{};
+  if (HWND place = ::GetDlgItem(m_hWnd, kFramePlace)) {
+    ::GetWindowRect(place, &r);
+    ScreenToClient(&r);
+    HPEN black = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    HPEN gray = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
+    HGDIOBJ oldPen = SelectObject(dc, black);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    for (int i = 1; i <= 2; ++i) {
+      int left = r.left + i, top = r.top + i, right = r.right - 1 - i, bottom = r.bottom - 1 - i;
+      SelectObject(dc, white);
+      MoveToEx(dc, left, bottom, nullptr);
+      LineTo(dc, left, top);
+      LineTo(dc, right, top);
+      SelectObject(dc, gray);
+      LineTo(dc, right, bottom);
+      LineTo(dc, left, bottom);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(black);
+    DeleteObject(white);
+    DeleteObject(gray);
+  }
+  EndPaint(m_hWnd, &ps);
+}
+
 LRESULT SWG_CEventConfigurationDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    paint();
+    return 0;
+  }
   if (message == WM_COMMAND) {
     switch (LOWORD(wParam)) {
       case kCategoryPlace:

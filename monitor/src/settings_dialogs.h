@@ -14,6 +14,7 @@
 #include "monitor/controls/px_dialog_list.h"
 #include "monitor/controls/px_owner_draw_list.h"
 #include "monitor/controls/px_spin_button.h"
+#include "monitor/controls/px_utilities.h"
 #include "monitor/src/engine.h"
 #include "monitor/src/state_file.h"
 #include "platform/framework/dialog.h"
@@ -74,6 +75,7 @@ class SWG_CNotificationMathodDlg : public CDialog {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  PX_CWin95DialogFont font_;
   SWG_CEventAgent& agent_;
   SWG_CEventCategoryManager& category_;
   SWG_PendingEntries& pending_;
@@ -102,7 +104,9 @@ class SWG_CEventConfigurationDlg : public CDialog {
   void enableForChecks();
   void browseLog();
   void restore();
+  void paint();
 
+  PX_CWin95DialogFont font_;
   SWG_CEngine& engine_;
   std::array<SWG_StoredCategory, 3> saved_;
   SWG_CEventCategoryManager* current_ = nullptr;

@@ -39,35 +39,6 @@ std::size_t prefixPassing(const std::string& s, int width,
   return s.size();
 }
 
-// A font from one of the dialog fonts, deleted with the holder.
-class DialogFont {
- public:
-  explicit DialogFont(const PX_DialogFontSpec& spec)
-      : font_(CreateFontIndirectW(&PX_CDialogFont(spec).logFont())) {}
-  ~DialogFont() {
-    if (font_ != nullptr) DeleteObject(font_);
-  }
-  DialogFont(const DialogFont&) = delete;
-  DialogFont& operator=(const DialogFont&) = delete;
-  HFONT get() const { return font_; }
-
- private:
-  HFONT font_;
-};
-
-// Gives every control of the dialog the shared dialog font.
-void applyDialogFont(HWND dialog, HFONT font) {
-  if (font == nullptr) return;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
-       child = GetWindow(child, GW_HWNDNEXT))
-    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-}
-
-HFONT sharedDialogFont() {
-  static DialogFont font(kWin95DialogFont);
-  return font.get();
-}
-
 }  // namespace
 
 void SWG_CEventsListBoxItem::Draw(HDC dc, int left, int top, int right, int bottom, UINT state,
@@ -121,8 +92,9 @@ std::string WrapJobName(const std::string& name, int width,
 void SWG_CJobsListBoxItem::Draw(HDC dc, int left, int top, int right, int bottom, UINT state,
                                 bool focus) {
   PX_COwnerDrawListBoxItem::Draw(dc, left, top, right, bottom, state, focus);
-  DialogFont small(kSmallFont);
-  HGDIOBJ previous = SelectObject(dc, small.get());
+  PX_CSmallFont small;
+  small.Create();
+  HGDIOBJ previous = SelectObject(dc, small);
   int mode = SetBkMode(dc, TRANSPARENT);
   std::string name =
       WrapJobName(std::string(job_->name), kJobNameWidth, [dc](const std::string& s) {
@@ -172,7 +144,7 @@ void RefillJobs(PX_COwnerDrawListBox& list, const SWG_CDataManager& data) {
 
 BOOL SWG_CProblemInfoDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  applyDialogFont(m_hWnd, sharedDialogFont());
+  ApplyDialogFont(m_hWnd);
   CenterWindow();
   CString description;
   event_->Command(kEvtGetDescription, &description);
@@ -220,12 +192,16 @@ class SWG_CEventMessageBox : public CDialog {
   void setClosed(std::function<void()> closed) {
     if (closed) closed_ = std::move(closed);
   }
+  void closeQuietly() {
+    closed_ = nullptr;
+    close();
+  }
 
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     SetTimer(kPopupTimer, kPopupMilliseconds, nullptr);
     CenterWindow(CWnd::FromHandle(GetDesktopWindow()));
-    applyDialogFont(m_hWnd, sharedDialogFont());
+    ApplyDialogFont(m_hWnd);
     SetDlgItemText(kPopupTextControl, text_);
     return TRUE;
   }
@@ -279,6 +255,10 @@ void ShowEventPopup(const CString& text, std::function<void()> closed) {
 
 bool IsEventPopupOpen() {
   return gOpenPopup != nullptr;
+}
+
+void CloseEventPopup() {
+  if (gOpenPopup != nullptr) gOpenPopup->closeQuietly();
 }
 
 HWND EventPopupWindow() {

@@ -84,5 +84,7 @@ void ShowEventPopup(const CString& text, std::function<void()> closed = {});
 bool IsEventPopupOpen();
 // The open pop-up's window, or null.
 HWND EventPopupWindow();
+// Closes the open pop-up without telling whoever asked for it (the main window going away).
+void CloseEventPopup();
 
 }  // namespace pallux::monitor

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "monitor/controls/px_animated_icon.h"
@@ -24,6 +27,7 @@
 #include "platform/ui/copydata.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/qt_app.h"
+#include "platform/ui/winimage.h"
 
 namespace pallux::monitor {
 namespace {
@@ -53,6 +57,60 @@ std::string textOf(HWND dialog, int id) {
   char text[256] = {};
   GetDlgItemTextA(dialog, id, text, sizeof text);
   return text;
+}
+
+// What the window shows, as the user sees it.
+QImage shot(HWND window) {
+  return widgetOf(window)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+COLORREF pixel(const QImage& image, int x, int y) {
+  QRgb p = image.pixel(x, y);
+  return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+int differingPixels(const QImage& a, const QImage& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += pixel(a, x, y) != pixel(b, x, y);
+  return n;
+}
+
+// A memory device context on a 32-bit bitmap filled with one colour.
+struct MemoryCanvas {
+  MemoryCanvas(int width, int height, COLORREF fill)
+      : dc(CreateCompatibleDC(nullptr)), bitmap(CreateBitmap(width, height, 1, 32, nullptr)) {
+    old = SelectObject(dc, bitmap);
+    RECT all{0, 0, width, height};
+    HBRUSH brush = CreateSolidBrush(fill);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+  }
+  ~MemoryCanvas() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  MemoryCanvas(const MemoryCanvas&) = delete;
+  MemoryCanvas& operator=(const MemoryCanvas&) = delete;
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+};
+
+// A bitmap of the program's resources as an image, drawn through a memory device context.
+QImage bitmapImage(const char* name) {
+  HBITMAP b = LoadBitmapA(GetModuleHandleA(nullptr), name);
+  BITMAP info{};
+  GetObjectA(b, sizeof info, &info);
+  DeleteObject(b);
+  MemoryCanvas canvas(info.bmWidth, info.bmHeight, RGB(1, 2, 3));
+  DrawBitmapResource(canvas.dc, 0, 0, name);
+  QImage image(info.bmWidth, info.bmHeight, QImage::Format_RGB32);
+  for (int y = 0; y < info.bmHeight; ++y)
+    for (int x = 0; x < info.bmWidth; ++x) {
+      COLORREF c = GetPixel(canvas.dc, x, y);
+      image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+    }
+  return image;
 }
 
 class Controls : public ::testing::Test {
@@ -401,9 +459,11 @@ TEST_F(Controls, BitmapButtonsTakeTheirBitmapsFromTheResources) {
   struct Case {
     UINT id;
     const char* normal;
+    int side;  // of the bitmap, the button's size once attached
   };
-  const Case cases[] = {
-      {1005, "REFRESH_U"}, {1009, "CFG_EVENT_MONITORING_U"}, {1012, "PRINTER24_BASE_U"}};
+  const Case cases[] = {{1005, "REFRESH_U", 32},
+                        {1009, "CFG_EVENT_MONITORING_U", 32},
+                        {1012, "PRINTER24_BASE_U", 96}};
   std::vector<std::unique_ptr<CBitmapButton>> buttons;
   for (const auto& c : cases) {
     buttons.push_back(std::make_unique<CBitmapButton>());
@@ -419,10 +479,130 @@ TEST_F(Controls, BitmapButtonsTakeTheirBitmapsFromTheResources) {
     EXPECT_EQ(b.m_bitmapSel.m_hObject != nullptr, full);
     EXPECT_EQ(b.m_bitmapDisabled.m_hObject != nullptr, full);
     EXPECT_EQ(GetDlgItem(d, static_cast<int>(c.id)), b.GetSafeHwnd());
+    RECT r{};
+    GetWindowRect(b, &r);
+    EXPECT_EQ(r.right - r.left, c.side) << c.normal;
+    EXPECT_EQ(r.bottom - r.top, c.side) << c.normal;
+    // On the screen the button is its bitmap, pixel for pixel: the focused one while it has
+    // the focus (the picture has none), else the normal one.
+    QImage shown = shot(b);
+    std::string focused = base + "F";
+    QImage bitmap = bitmapImage(full && GetFocus() == b.GetSafeHwnd() ? focused.c_str() : c.normal);
+    ASSERT_EQ(shown.size(), bitmap.size()) << c.normal;
+    EXPECT_EQ(differingPixels(shown, bitmap), 0) << c.normal;
   }
   CBitmapButton missing;
   EXPECT_FALSE(
       AttachBitmapButton(dialog, missing, 1021, "NO_SUCH_BITMAP", nullptr, nullptr, nullptr));
+}
+
+// ---- drawing a bitmap of the resources, the shared dialog font ---------------------------------
+
+TEST_F(Controls, ABitmapResourceIsCopiedAsItIsAndGivesItsSize) {
+  MemoryCanvas canvas(40, 40, RGB(255, 0, 0));
+  int width = -1, height = -1;
+  ASSERT_TRUE(DrawBitmapResource(canvas.dc, 5, 7, "CHECK_ON_U", &width, &height));
+  EXPECT_EQ(width, 14);
+  EXPECT_EQ(height, 14);
+  struct Pixel {
+    int x, y;
+    COLORREF colour;
+  };
+  const Pixel pixels[] = {
+      {5, 7, RGB(0, 0, 0)},  // the check's outline, at the point given
+      {5 + 13, 7 + 13, RGB(0, 0, 0)}, {5 + 1, 7 + 1, RGB(255, 255, 255)},  // inside the box
+      {5 + 3, 7 + 6, RGB(0, 0, 0)},                                        // the tick
+      {4, 7, RGB(255, 0, 0)},  // nothing around it is touched
+      {5, 6, RGB(255, 0, 0)},         {5 + 14, 7 + 14, RGB(255, 0, 0)},
+  };
+  for (const auto& p : pixels)
+    EXPECT_EQ(GetPixel(canvas.dc, p.x, p.y), p.colour) << p.x << "," << p.y;
+
+  // A missing bitmap draws nothing and has no size.
+  EXPECT_FALSE(DrawBitmapResource(canvas.dc, 0, 0, "NO_SUCH_BITMAP", &width, &height));
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+  EXPECT_EQ(GetPixel(canvas.dc, 0, 0), RGB(255, 0, 0));
+}
+
+TEST_F(Controls, TheSharedDialogFontReachesEveryDescendantOfTheDialog) {
+  HWND d = host(145);  // with a list of child dialogs: controls two levels down
+  PX_CDialogListBox list;
+  ASSERT_TRUE(list.CreateInPlace(1043, d));
+  ASSERT_TRUE(list.AddItem(std::make_unique<PX_IconListBoxItem>(145, "Critique")));
+  HWND nested = GetDlgItem(list.GetItem(0)->hwnd(), PX_IconListBoxItem::kTextControl);
+  ASSERT_NE(nested, nullptr);
+  ApplyDialogFont(d);
+  HFONT font = SharedDialogFont();
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(SharedDialogFont(), font) << "made once";
+  for (HWND w : {GetDlgItem(d, 1044), GetDlgItem(d, 1036), GetDlgItem(d, IDOK), list.GetSafeHwnd(),
+                 list.GetItem(0)->hwnd(), nested})
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)), font);
+  LOGFONTW made{};
+  ASSERT_NE(GetObjectW(font, sizeof made, &made), 0);
+  EXPECT_EQ(made.lfHeight, -10);
+  EXPECT_EQ(std::u16string(made.lfFaceName), u"MS Sans Serif");
+}
+
+// ---- what the owner-drawn controls look like
+// -----------------------------------------------------
+
+TEST_F(Controls, TheSpinButtonIsDrawnRaisedWithTwoTrianglesSunkOnThePressedHalf) {
+  HWND d = host(165);
+  PX_CSpinButton spin;
+  ASSERT_TRUE(spin.Attach(1072, d));
+  spin.SetBuddy(1073, "5", false);
+  RECT r{};
+  GetClientRect(spin, &r);
+  const int side = std::min(r.right, r.bottom);
+  ASSERT_GE(side, 14);
+  const int up = side * 30 / 100, down = side * 70 / 100, mid = side / 2;
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255), shadow = RGB(128, 128, 128),
+                 face = RGB(192, 192, 192);
+  struct Look {
+    const char* what;
+    std::function<void()> make;
+    std::vector<std::tuple<int, int, COLORREF>> pixels;
+  };
+  QWidget* w = widgetOf(spin);
+  const Look looks[] = {
+      {"at rest",
+       [] {},
+       {{0, 0, black},
+        {side - 1, mid, black},
+        {1, mid, white},
+        {mid, 1, white},
+        {side - 2, mid, shadow},
+        {mid, side - 2, shadow},
+        {up, up, black},
+        {down, down, black},
+        {down, up, face},
+        {up, down, face}}},
+      {"upper half held",
+       [&] { QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1)); },
+       {{1, mid, shadow}, {mid, 1, shadow}, {side - 2, mid, shadow}, {up + 1, up + 1, black}}},
+      {"lower half held",
+       [&] {
+         SendMessageA(spin, WM_LBUTTONUP, 0, 0);
+         QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(side - 2, side - 2));
+       },
+       {{1, mid, white}, {side - 2, mid, white}, {down + 1, down + 1, black}}},
+      {"disabled",
+       [&] {
+         SendMessageA(spin, WM_LBUTTONUP, 0, 0);
+         EnableWindow(spin, FALSE);
+       },
+       {{up, up, shadow}, {down, down, shadow}, {0, 0, black}}},
+  };
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.what);
+    look.make();
+    testing::pump();
+    QImage image = shot(spin);
+    for (const auto& [x, y, colour] : look.pixels)
+      EXPECT_EQ(pixel(image, x, y), colour) << x << "," << y;
+  }
 }
 
 // ---- About box

@@ -4,6 +4,7 @@
 // files, and help through the launcher.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -29,7 +30,9 @@
 namespace pallux::monitor {
 namespace {
 
+using testing::click;
 using testing::EngineRoot;
+using testing::whenUp;
 using ui::widgetOf;
 
 std::string textOf(HWND dialog, int id) {
@@ -38,24 +41,32 @@ std::string textOf(HWND dialog, int id) {
   return text;
 }
 
-// Runs `act` on the first window with the caption once it is up (real-time polling, so that it
-// also runs inside a modal loop).
-std::function<void(HWND)> gAct;
-std::string gCaption;
-void whenUp(const std::string& caption, std::function<void(HWND)> act) {
-  gCaption = caption;
-  gAct = std::move(act);
-  SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR id, DWORD) {
-    HWND w = FindWindowA(nullptr, gCaption.c_str());
-    if (w == nullptr || !gAct) return;
-    KillTimer(nullptr, id);
-    auto act = std::move(gAct);
-    gAct = nullptr;
-    act(w);
-  });
+// What a window shows, and where a control's rectangle lies in that picture.
+QImage shot(QWidget* widget) {
+  return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
-void click(HWND dialog, int id) {
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+COLORREF pixel(const QImage& image, int x, int y) {
+  QRgb p = image.pixel(x, y);
+  return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+QRect placeIn(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  // The client area's origin in the dialog's widget (below a menu bar, if any).
+  QPoint origin = widgetOf(control)->mapTo(widgetOf(dialog), QPoint(0, 0)) - QPoint(r.left, r.top);
+  return QRect(r.left + origin.x(), r.top + origin.y(), r.right - r.left, r.bottom - r.top);
+}
+// Whether some pixel of the area passes the test.
+bool anyPixel(const QImage& image, const QRect& area, const std::function<bool(COLORREF)>& test) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (test(pixel(image, x, y))) return true;
+  return false;
+}
+bool dark(COLORREF c) {
+  return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
 }
 
 // The description shared by the test printers, with a help file entry.
@@ -203,6 +214,7 @@ TEST_F(Dialogs, OnePopupTakesTheLatestTextAndClosesFiveSecondsAfterIt) {
   ASSERT_TRUE(IsEventPopupOpen());
   HWND first = EventPopupWindow();
   EXPECT_EQ(textOf(first, 1086), "Bourrage papier");
+  shot(widgetOf(first)).save("statwatch_popup.png");
   clock.advance(3000);
   testing::pump();
   ShowEventPopup("Capot ouvert", [&closed] { ++closed; });
@@ -238,6 +250,7 @@ TEST_F(Dialogs, MonitorSettingsKeepTheRateWithinOneToFiftyNineAndOkSetsTheEngine
                         {nullptr, false, "1"}, {nullptr, true, "2"},  {"7", false, "7"}};
   std::vector<std::string> seen;
   whenUp("Param\xE8tres Statwatch", [&](HWND d) {
+    shot(widgetOf(d)).save("statwatch_settings.png");
     for (const auto& s : steps) {
       if (s.typed != nullptr)
         SetDlgItemTextA(d, 1073, s.typed);
@@ -312,6 +325,7 @@ TEST_F(Dialogs, NotificationMethodsOkWritesThePaperJamEntryOnlyWhenTheConfigurat
     SWG_CEventConfigurationDlg configuration(*engine);
     whenUp("Configuration de notification d\x92\xE9tat", [&](HWND d) {
       whenUp("Etat: Bourrage papier", [](HWND m) {
+        shot(widgetOf(m)).save("statwatch_notification_methods.png");
         CheckDlgButton(m, 1055, BST_UNCHECKED);  // beep off
         CheckDlgButton(m, 1051, BST_CHECKED);    // pop-up on
         SendMessageA(m, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -351,6 +365,114 @@ TEST_F(Dialogs, TheCloseBoxOfTheEventConfigurationPutsBackCategoriesAndCondition
   EXPECT_EQ(first->GetAgent(0)->enabled, wasEnabled);
 }
 
+TEST_F(Dialogs, ConditionRowsShowTheirBitmapsAndGrayWhileTheCategoryDoesNotNotify) {
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.created("_{Office}_ NORMAL");
+  SWG_CEventCategoryManager* first = engine->categories().Get(0);
+  first->enabled = 1;
+  std::vector<SWG_CEventAgent*> shown;
+  for (std::size_t a = 0; a < first->GetAgentCount(); ++a)
+    if (first->GetAgent(a)->IsConfigurable()) shown.push_back(first->GetAgent(a));
+  ASSERT_GE(shown.size(), 2u);
+  shown[0]->SetEnabled(1);
+  shown[1]->SetEnabled(0);
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255), gray = RGB(128, 128, 128),
+                 face = RGB(192, 192, 192);
+  // Pixels of a row, relative to its top left corner (x from the right end when negative).
+  struct Pixel {
+    int x, y;
+    COLORREF colour;
+  };
+  struct Look {
+    const char* what;
+    int row;
+    std::vector<Pixel> pixels;
+    bool titleDark;  // the title in the window text, else in light gray
+  };
+  const Look notifying[] = {
+      // On: the check with its tick and the settings button with its dots.
+      {"on",
+       0,
+       {{1, 0, black}, {2, 1, white}, {1 + 3, 6, black}, {-30 + 5, 7, black}, {-30 + 1, 1, face}},
+       false /* selected: highlight text */},
+      // Off: the empty check and no settings button.
+      {"off", 1, {{1, 0, black}, {1 + 3, 6, white}, {-30 + 5, 7, white}}, true},
+  };
+  const Look silent[] = {
+      {"on, category silent", 0, {{1, 0, gray}, {1 + 3, 6, gray}, {-30 + 5, 7, gray}}, false},
+      {"off, category silent", 1, {{1, 0, black}, {1 + 3, 6, white}}, false},
+  };
+  std::string shotPath = (std::filesystem::current_path() / "event_configuration.png").string();
+  std::vector<std::string> failures;
+  auto check = [&failures](HWND list, const Look& look) {
+    QWidget* view = qobject_cast<QAbstractScrollArea*>(widgetOf(list))->viewport();
+    QImage image = shot(view);
+    RECT r{};
+    SendMessageA(list, LB_GETITEMRECT, look.row, reinterpret_cast<LPARAM>(&r));
+    // The row's rectangle in the picture of the list's inside.
+    QPoint at = view->mapFrom(widgetOf(list), QPoint(r.left, r.top));
+    r = RECT{at.x(), at.y(), at.x() + r.right - r.left, at.y() + r.bottom - r.top};
+    for (const Pixel& p : look.pixels) {
+      int x = p.x < 0 ? r.right + p.x : r.left + p.x;
+      if (pixel(image, x, r.top + p.y) != p.colour)
+        failures.push_back(std::string(look.what) + " at " + std::to_string(p.x) + "," +
+                           std::to_string(p.y));
+    }
+    QRect title(16, r.top + 1, r.right - 30 - 16 - 1, r.bottom - r.top - 2);
+    bool anyDark = anyPixel(image, title, dark);
+    bool anyGray = anyPixel(image, title, [](COLORREF c) { return c == RGB(192, 192, 192); });
+    if (look.titleDark != anyDark || (!look.titleDark && look.row == 1 && !anyGray))
+      failures.push_back(std::string(look.what) + ": title colour");
+  };
+  struct Frame {
+    int x, y;  // from the frame place's edges: negative x or y count from the right or bottom
+    COLORREF colour;
+  };
+  std::vector<std::string> frameFailures;
+  std::vector<std::string> texts;
+  whenUp("Configuration de notification d\x92\xE9tat", [&](HWND d) {
+    HWND list = GetDlgItem(d, 1045);
+    testing::pump();
+    texts = {textOf(d, 1044), textOf(d, 1050), textOf(d, 1041)};
+    for (const auto& look : notifying) check(list, look);
+    CheckDlgButton(d, 1050, BST_UNCHECKED);  // the category stops notifying
+    click(d, 1050);
+    testing::pump();
+    for (const auto& look : silent) check(list, look);
+    EXPECT_FALSE(IsWindowEnabled(list));
+
+    // The 3-D frame around the category list: black, then two white lines along the top and
+    // left, two gray ones along the bottom and right; the list's own frame just outside it.
+    QImage image = shot(widgetOf(d));
+    image.save(QString::fromStdString(shotPath));
+    QRect place = placeIn(d, 1001);
+    const int midX = place.left() + place.width() / 2, midY = place.top() + place.height() / 2;
+    const Frame frame[] = {{0, 0, black}, {-1, -1, black}, {1, 1, white},
+                           {2, 2, white}, {-2, -2, gray},  {-3, -3, gray}};
+    for (const Frame& f : frame) {
+      int x = f.x < 0 ? place.right() + 1 + f.x : place.left() + f.x;
+      int y = f.y < 0 ? place.bottom() + 1 + f.y : place.top() + f.y;
+      if (pixel(image, x, midY) != f.colour) frameFailures.push_back("x " + std::to_string(f.x));
+      if (pixel(image, midX, y) != f.colour) frameFailures.push_back("y " + std::to_string(f.y));
+    }
+    QRect categories = placeIn(d, 1043);
+    const int listMidY = categories.top() + categories.height() / 2;
+    if (pixel(image, categories.left() - 1, listMidY) != gray) frameFailures.push_back("list left");
+    if (pixel(image, categories.right() + 1, listMidY) != white)
+      frameFailures.push_back("list right");
+    click(d, IDCANCEL);
+  });
+  SWG_CEventConfigurationDlg configuration(*engine);
+  EXPECT_EQ(configuration.DoModal(), IDCANCEL);
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  EXPECT_EQ(frameFailures, std::vector<std::string>{});
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "Critique", "Notifier l'utilisateur de l'\xE9tat de l'\xE9l\xE9ment : Critique",
+                "Liste des conditions de Critique :"}));
+  EXPECT_TRUE(std::filesystem::exists(shotPath));
+}
+
 // ---- the main window --------------------------------------------------------------------------
 
 TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
@@ -358,7 +480,13 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
   root_.addPrinter("Office", "10.0.0.9");
   auto engine = root_.engine("_{Office}_ NORMAL");
   SWG_CMainStatusDlg dialog(*engine);
-  std::string shot = (std::filesystem::current_path() / "statwatch_main_window.png").string();
+  std::string shotPath = (std::filesystem::current_path() / "statwatch_main_window.png").string();
+  std::vector<COLORREF> panelPixels;
+  bool green = false;
+  std::vector<HFONT> fonts;
+  std::vector<int> sizes;
+  std::vector<std::string> problem;
+  bool problemIcon = false;
   std::vector<std::string> panel;
   int eventRows = -1, jobRows = -1, jobsAfterDelete = -1;
   std::string label;
@@ -382,10 +510,39 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
     eventRows = dialog.eventsList().GetCount();
     jobRows = dialog.jobsList().GetCount();
     testing::pump();
-    widgetOf(d)->grab().toImage().save(QString::fromStdString(shot));
+    QImage image = shot(widgetOf(d));
+    image.save(QString::fromStdString(shotPath));
+    // The console panel: black, gray along the top and left, white along the bottom and right,
+    // the two lines written in green.
+    QRect panel = placeIn(d, 1021);
+    const int midX = panel.left() + panel.width() / 2, midY = panel.top() + panel.height() / 2;
+    panelPixels = {pixel(image, panel.left(), midY), pixel(image, midX, panel.top()),
+                   pixel(image, panel.right() + 1, midY), pixel(image, midX, panel.bottom()),
+                   pixel(image, panel.left() + 2, panel.bottom() - 2)};
+    green = anyPixel(image, panel.adjusted(5, 1, 0, 0), [](COLORREF c) {
+      return GetGValue(c) > 150 && GetRValue(c) < 100 && GetBValue(c) < 100;
+    });
+    for (int id : {1002, 1007, 1020, 1000, 1006, 1013})
+      fonts.push_back(reinterpret_cast<HFONT>(SendDlgItemMessageA(d, id, WM_GETFONT, 0, 0)));
+    for (int id : {1005, 1009, 1012}) {
+      RECT r{};
+      GetWindowRect(GetDlgItem(d, id), &r);
+      sizes.push_back(r.right - r.left);
+      sizes.push_back(r.bottom - r.top);
+    }
     dialog.jobsList().SetCurSel(0);
     SendMessageA(d, WM_COMMAND, MAKEWPARAM(1000, kListDeleteKey), 0);
     jobsAfterDelete = dialog.jobsList().GetCount();
+    // A double-click on the event shows what it is about.
+    whenUp("Informations sur les \xE9v\xE9nements", [&](HWND info) {
+      problem = {textOf(info, 1062), textOf(info, 1063)};
+      problemIcon = SendDlgItemMessageA(info, 1065, STM_GETICON, 0, 0) != 0;
+      shot(widgetOf(info)).save("statwatch_problem_information.png");
+      click(info, IDOK);
+    });
+    dialog.eventsList().SetCurSel(0);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(1006, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(GetDlgItem(d, 1006)));
     SendMessageA(d, WM_CLOSE, 0, 0);
   });
   dialog.DoModal();
@@ -395,7 +552,26 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
   EXPECT_GE(eventRows, 1);
   EXPECT_EQ(jobRows, 1);
   EXPECT_EQ(jobsAfterDelete, 0);
-  EXPECT_TRUE(std::filesystem::exists(shot));
+  EXPECT_TRUE(std::filesystem::exists(shotPath));
+  // (The main window's picture comes a shade darker, a few levels at most.)
+  const COLORREF expected[] = {RGB(128, 128, 128), RGB(128, 128, 128), RGB(255, 255, 255),
+                               RGB(255, 255, 255), RGB(0, 0, 0)};
+  ASSERT_EQ(panelPixels.size(), std::size(expected));
+  for (std::size_t i = 0; i < panelPixels.size(); ++i) {
+    auto near = [](int a, int b) { return std::abs(a - b) <= 4; };
+    COLORREF got = panelPixels[i], want = expected[i];
+    EXPECT_TRUE(near(GetRValue(got), GetRValue(want)) && near(GetGValue(got), GetGValue(want)) &&
+                near(GetBValue(got), GetBValue(want)))
+        << i << ": " << std::hex << got;
+  }
+  EXPECT_TRUE(green) << "the panel's text";
+  EXPECT_EQ(fonts, std::vector<HFONT>(6, SharedDialogFont()));
+  // The buttons take their bitmaps' sizes; the model "PX-2400" shows the 24 picture.
+  EXPECT_EQ(sizes, (std::vector<int>{32, 32, 32, 32, 96, 96}));
+  ASSERT_EQ(problem.size(), 2u) << "the problem information did not open";
+  EXPECT_EQ(problem[0], "Bourrage papier");
+  EXPECT_NE(problem[1].find("papier"), std::string::npos) << problem[1];
+  EXPECT_TRUE(problemIcon);
 }
 
 TEST_F(Dialogs, CommandsBeforeTheEngineWaitAndLongCopyDataIsCutAt255) {

@@ -2,6 +2,7 @@
 // made, printers on the spooler, and a main dialog stand-in that records what it is told.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "platform/fs/directory.h"
 #include "platform/fs/file.h"
 #include "platform/spooler/winspool.h"
+#include "platform/ui/copydata.h"
+#include "platform/ui/winuser.h"
 #include "snmp/tests/snmpstat_support.h"
 #include "tests/support/temp_root.h"
 
@@ -111,6 +114,26 @@ inline std::string paperJamTrapCommand(std::uint16_t port) {
          " 1.3.6.1.2.1.43.18.1.1.1.1.7 i 7 1.3.6.1.2.1.43.18.1.1.2.1.7 i 3"
          " 1.3.6.1.2.1.43.18.1.1.4.1.7 i 8 1.3.6.1.2.1.43.18.1.1.5.1.7 i 1"
          " 1.3.6.1.2.1.43.18.1.1.6.1.7 i 4 1.3.6.1.2.1.43.18.1.1.7.1.7 i 8";
+}
+
+// Runs `act` on the first window of this process with the caption once it is up (polling on a
+// real-time timer, so that it also runs inside a modal loop).
+inline std::function<void(HWND)> gAct;
+inline std::string gCaption;
+inline void whenUp(const std::string& caption, std::function<void(HWND)> act) {
+  gCaption = caption;
+  gAct = std::move(act);
+  SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR id, DWORD) {
+    HWND w = FindWindowA(nullptr, gCaption.c_str());
+    if (w == nullptr || !gAct) return;
+    KillTimer(nullptr, id);
+    auto act = std::move(gAct);
+    gAct = nullptr;
+    act(w);
+  });
+}
+inline void click(HWND dialog, int id) {
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
 // Handles what is waiting without blocking.

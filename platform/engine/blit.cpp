@@ -135,6 +135,42 @@ bool sameBits(const SURFOBJ* a, const SURFOBJ* b) {
   return a != nullptr && b != nullptr && a->pvScan0 != nullptr && a->pvScan0 == b->pvScan0;
 }
 
+// `count` bits of a row from bit `from` on, most significant bit first, into another row from bit
+// `to` on; the other bits of the target row are kept.
+void copyBitRun(BYTE* out, std::size_t to, const BYTE* in, std::size_t from, std::size_t count) {
+  // The k bits (1 to 8) at bit p of the input, at the top of a byte; a byte after the last bit
+  // wanted is not read.
+  const auto take = [in](std::size_t p, unsigned k) {
+    const BYTE* b = in + (p >> 3);
+    const unsigned o = p & 7;
+    unsigned v = static_cast<unsigned>(b[0]) << o;
+    if (o + k > 8) v |= b[1] >> (8 - o);
+    return static_cast<BYTE>(v & ~(0xFFu >> k));
+  };
+  BYTE* o = out + (to >> 3);
+  const unsigned lead = to & 7;
+  if (lead != 0) {
+    const auto k = static_cast<unsigned>(std::min<std::size_t>(8 - lead, count));
+    const auto keep = static_cast<BYTE>(~((0xFFu >> lead) & ~(0xFFu >> (lead + k))));
+    *o = static_cast<BYTE>((*o & keep) | (take(from, k) >> lead));
+    ++o;
+    from += k;
+    count -= k;
+  }
+  if ((from & 7) == 0) {
+    std::memmove(o, in + (from >> 3), count >> 3);
+    o += count >> 3;
+    from += count & ~std::size_t{7};
+  } else {
+    for (; count >= 8; count -= 8, from += 8) *o++ = take(from, 8);
+  }
+  count &= 7;
+  if (count != 0) {
+    const auto k = static_cast<unsigned>(count);
+    *o = static_cast<BYTE>((*o & (0xFFu >> k)) | take(from, k));
+  }
+}
+
 // The mask bit at a point (1 outside the mask's rows and columns is not assumed: 0 there).
 bool maskBit(const Pixels& mask, LONG x, LONG y) {
   if (x < 0 || y < 0 || !mask.bounds().contains(x, y)) return false;
@@ -222,18 +258,18 @@ BOOL bitBltOnBits(SURFOBJ* target, SURFOBJ* colors, const QRegion& area, QPoint 
   if (a.mask != nullptr) mask.emplace(a.mask);
   const LONG mx = a.maskPoint.x - a.rect.left();
   const LONG my = a.maskPoint.y - a.rect.top();
-  // A plain copy between equal formats of whole bytes goes row by row.
+  // A plain copy between equal formats goes row by row.
   const bool plainCopy = needSource && !mask && a.foreground == kSrcCopy && translate->identity() &&
-                         src->bpp() == px.bpp() && px.bpp() >= 8;
+                         src->bpp() == px.bpp();
   for (const QRect& r : area) {
     for (int y = r.top(); y <= r.bottom(); ++y) {
       BYTE* row = px.row(y - at.y());
       const BYTE* srcRow = needSource ? src->row(y + dy) : nullptr;
       if (plainCopy) {
-        const std::size_t bytes = px.bpp() / 8;
-        std::memmove(row + static_cast<std::size_t>(r.left() - at.x()) * bytes,
-                     srcRow + static_cast<std::size_t>(r.left() + dx) * bytes,
-                     static_cast<std::size_t>(r.width()) * bytes);
+        const std::size_t bits = px.bpp();
+        copyBitRun(row, static_cast<std::size_t>(r.left() - at.x()) * bits, srcRow,
+                   static_cast<std::size_t>(r.left() + dx) * bits,
+                   static_cast<std::size_t>(r.width()) * bits);
         continue;
       }
       for (int x = r.left(); x <= r.right(); ++x) {
@@ -388,6 +424,7 @@ class SourceRgb {
   SourceRgb& operator=(const SourceRgb&) = delete;
 
   const Pixels& pixels() const { return px_; }
+  ULONG mode() const { return mode_; }
   COLORREF at(const BYTE* row, LONG x) {
     const ULONG v = px_.get(row, x);
     switch (mode_) {
@@ -443,6 +480,7 @@ COLORREF averaged(SourceRgb& src, const StretchGeometry& g, std::size_t xi, std:
     }
   }
   if (n == 0) return 0xFFFFFF;
+  if (n == 1) return adjust.adjust(static_cast<COLORREF>(r | (gr << 8) | (b << 16)));
   const COLORREF c = static_cast<COLORREF>((r + n / 2) / n) |
                      (static_cast<COLORREF>((gr + n / 2) / n) << 8) |
                      (static_cast<COLORREF>((b + n / 2) / n) << 16);
@@ -452,9 +490,9 @@ COLORREF averaged(SourceRgb& src, const StretchGeometry& g, std::size_t xi, std:
 struct OwnedBitmap {
   HSURF handle = nullptr;
   SURFOBJ* so = nullptr;
-  OwnedBitmap(LONG width, LONG height, ULONG format) {
+  OwnedBitmap(LONG width, LONG height, ULONG format, FLONG flags = 0) {
     handle = reinterpret_cast<HSURF>(
-        EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN, nullptr));
+        EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN | flags, nullptr));
     if (handle != nullptr) so = EngLockSurface(handle);
   }
   ~OwnedBitmap() {
@@ -465,9 +503,105 @@ struct OwnedBitmap {
   OwnedBitmap& operator=(const OwnedBitmap&) = delete;
 };
 
+// A halftone that changes nothing: the identity adjustment, one source pixel for each
+// destination pixel, no mask, a source already in the 24-bit blue, green, red colours the
+// engine halftones to. The picture handed on is then the source itself: a view of the part of
+// its pixels that `bounds` shows. This is the second pass a driver asks for on a picture the
+// engine has already halftoned.
+std::optional<SURFOBJ> unchangedView(SURFOBJ* source, const SourceRgb& src, bool bilevel,
+                                     const ColorAdjuster& adjust, const RECTL& d, const RECTL& s,
+                                     const QRect& bounds) {
+  const LONG w = d.right - d.left;
+  const LONG h = d.bottom - d.top;
+  if (bilevel || !adjust.identity() || source->iBitmapFormat != BMF_24BPP ||
+      src.mode() != PAL_BGR || w <= 0 || h <= 0 || s.right - s.left != w || s.bottom - s.top != h ||
+      s.left < 0 || s.top < 0 || s.right > source->sizlBitmap.cx ||
+      s.bottom > source->sizlBitmap.cy)
+    return std::nullopt;
+  SURFOBJ view = *source;
+  const LONG x = s.left + bounds.left() - d.left;
+  const LONG y = s.top + bounds.top() - d.top;
+  view.pvScan0 =
+      static_cast<BYTE*>(source->pvScan0) + static_cast<std::ptrdiff_t>(y) * source->lDelta + 3 * x;
+  view.pvBits = view.pvScan0;
+  view.sizlBitmap = SIZEL{bounds.width(), bounds.height()};
+  view.cjBits = static_cast<ULONG>(std::abs(source->lDelta)) * static_cast<ULONG>(bounds.height());
+  return view;
+}
+
+// The halftoned picture of `bounds`: each destination pixel the adjusted average of the source
+// pixels it stands for, as 24-bit colour or, on a bilevel device, as an ordered dither. Pixels
+// that stand for the same source pixels (an enlarged picture has many) are averaged once: a row
+// of destination pixels repeats the row above when its source rows are the same, and a pixel
+// repeats its left neighbour when its source columns are.
+void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, const QRect& bounds,
+                    const ColorAdjuster& adjust, bool bilevel, POINTL origin) {
+  const int width = bounds.width();
+  const auto x0 = static_cast<std::size_t>(bounds.left() - g.destination.left());
+  std::vector<COLORREF> colours(static_cast<std::size_t>(width));
+  std::vector<BYTE> grays(bilevel ? colours.size() : 0);
+  BYTE thresholds[16][16];
+  for (LONG ty = 0; ty < 16; ++ty)
+    for (LONG tx = 0; tx < 16; ++tx) thresholds[ty][tx] = bayer16(tx, ty);
+  const auto sameSpan = [](const AxisMap& m, std::size_t i) {
+    return m.first[i] == m.first[i - 1] && m.last[i] == m.last[i - 1];
+  };
+  // The bytes of a row after its pixels are cleared, as a zeroed bitmap would have them.
+  const std::size_t used =
+      bilevel ? static_cast<std::size_t>(width + 7) / 8 : static_cast<std::size_t>(width) * 3;
+  const auto stride = static_cast<std::size_t>(std::abs(out->lDelta));
+  BYTE* previous = nullptr;
+  for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+    const auto yi = static_cast<std::size_t>(y - g.destination.top());
+    BYTE* row = static_cast<BYTE*>(out->pvScan0) +
+                static_cast<std::ptrdiff_t>(y - bounds.top()) * out->lDelta;
+    const bool repeat = previous != nullptr && sameSpan(g.ys, yi);
+    if (!repeat) {
+      for (int tx = 0; tx < width; ++tx) {
+        const std::size_t xi = x0 + static_cast<std::size_t>(tx);
+        const auto at = static_cast<std::size_t>(tx);
+        colours[at] =
+            tx > 0 && sameSpan(g.xs, xi) ? colours[at - 1] : averaged(src, g, xi, yi, adjust);
+        if (bilevel) {
+          const COLORREF c = colours[at];
+          grays[at] = static_cast<BYTE>(
+              (30 * (c & 0xFF) + 59 * ((c >> 8) & 0xFF) + 11 * ((c >> 16) & 0xFF)) / 100);
+        }
+      }
+    }
+    if (bilevel) {
+      // Most significant bit first; the bits after the last pixel stay 0.
+      const BYTE* threshold = thresholds[(y - origin.y) & 15];
+      const LONG phase = bounds.left() - origin.x;
+      BYTE bits = 0;
+      for (int tx = 0; tx < width; ++tx) {
+        if (grays[static_cast<std::size_t>(tx)] > threshold[(tx + phase) & 15])
+          bits = static_cast<BYTE>(bits | (0x80 >> (tx & 7)));
+        if ((tx & 7) == 7 || tx == width - 1) {
+          row[tx >> 3] = bits;
+          bits = 0;
+        }
+      }
+    } else if (repeat) {
+      std::memcpy(row, previous, static_cast<std::size_t>(width) * 3);
+    } else {
+      for (int tx = 0; tx < width; ++tx) {
+        const COLORREF c = colours[static_cast<std::size_t>(tx)];
+        row[3 * tx] = static_cast<BYTE>(c >> 16);
+        row[3 * tx + 1] = static_cast<BYTE>(c >> 8);
+        row[3 * tx + 2] = static_cast<BYTE>(c);
+      }
+    }
+    std::memset(row + used, 0, stride - used);
+    previous = row;
+  }
+  ++out->iUniq;
+}
+
 BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPOBJ* clip,
               XLATEOBJ* xlate, COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin,
-              const StretchGeometry& g, const RECTL& sourceRect, POINTL* maskPoint) {
+              const StretchGeometry& g, const RECTL& destinationRect, const RECTL& sourceRect,
+              POINTL* maskPoint) {
   const QRegion area = drawArea(destination, clip, g.destination);
   const QRect bounds = area.boundingRect();
   if (bounds.isEmpty()) return TRUE;
@@ -476,30 +610,32 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
   if (destination->pvScan0 == nullptr && driver != nullptr && driver->ditherFormat != 0)
     format = driver->ditherFormat;
   const bool bilevel = format == BMF_1BPP;
-  // Two colours: an ordered dither of black and white. More: the adjusted colours, which the
-  // copy onto the destination maps into its colours.
-  OwnedBitmap halftoned(bounds.width(), bounds.height(), bilevel ? BMF_1BPP : BMF_24BPP);
-  if (halftoned.so == nullptr) return FALSE;
   const ColorAdjuster adjust(adjustment != nullptr ? *adjustment : defaultColorAdjustment());
   const POINTL origin = halftoneOrigin != nullptr ? *halftoneOrigin : POINTL{0, 0};
   SourceRgb src(source, xlate);
-  Pixels out(halftoned.so);
-  for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
-    const auto yi = static_cast<std::size_t>(y - g.destination.top());
-    BYTE* row = out.row(y - bounds.top());
-    for (int x = bounds.left(); x <= bounds.right(); ++x) {
-      const auto xi = static_cast<std::size_t>(x - g.destination.left());
-      const COLORREF c = averaged(src, g, xi, yi, adjust);
-      const int tx = x - bounds.left();
-      if (bilevel) {
-        const ULONG gray =
-            (30 * (c & 0xFF) + 59 * ((c >> 8) & 0xFF) + 11 * ((c >> 16) & 0xFF)) / 100;
-        out.set(row, tx, gray > bayer16((x - origin.x) & 15, (y - origin.y) & 15) ? 1u : 0u);
-      } else {
-        out.set(row, tx, ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
-      }
+  auto copyBits =
+      driver != nullptr && maskSurface == nullptr &&
+              (surfaceState(destination->hsurf).hooks & HOOK_COPYBITS) != 0
+          ? reinterpret_cast<PFN_DrvCopyBits>(driverFunction(*driver, INDEX_DrvCopyBits))
+          : nullptr;
+  RECTL rect = rectl(bounds);
+  POINTL zero{0, 0};
+  if (destination->pvScan0 == nullptr && copyBits != nullptr) {
+    if (auto view =
+            unchangedView(source, src, bilevel, adjust, destinationRect, sourceRect, bounds)) {
+      XLATEOBJ* toDestination =
+          createXlate(XlatePalette{PAL_BGR, nullptr, 0}, surfaceColors(destination).palette());
+      const BOOL ok = copyBits(destination, &*view, clip, toDestination, &rect, &zero);
+      deleteXlate(toDestination);
+      return ok;
     }
   }
+  // Two colours: an ordered dither of black and white. More: the adjusted colours, which the
+  // copy onto the destination maps into its colours. Every pixel is written.
+  OwnedBitmap halftoned(bounds.width(), bounds.height(), bilevel ? BMF_1BPP : BMF_24BPP,
+                        BMF_NOZEROINIT);
+  if (halftoned.so == nullptr) return FALSE;
+  halftonePixels(halftoned.so, src, g, bounds, adjust, bilevel, origin);
   // The mask, stretched like the source, keeps the destination where it has 0 bits.
   std::optional<OwnedBitmap> mask;
   if (maskSurface != nullptr) {
@@ -520,13 +656,7 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
   }
   const SurfaceColors colors = surfaceColors(halftoned.so);
   XLATEOBJ* toDestination = createXlate(colors.palette(), surfaceColors(destination).palette());
-  RECTL rect = rectl(bounds);
-  POINTL zero{0, 0};
   BOOL ok = FALSE;
-  auto copyBits =
-      driver != nullptr && !mask && (surfaceState(destination->hsurf).hooks & HOOK_COPYBITS) != 0
-          ? reinterpret_cast<PFN_DrvCopyBits>(driverFunction(*driver, INDEX_DrvCopyBits))
-          : nullptr;
   if (destination->pvScan0 == nullptr && copyBits != nullptr) {
     // The device receives the halftoned picture in its halftone format.
     ok = copyBits(destination, halftoned.so, clip, toDestination, &rect, &zero);
@@ -611,7 +741,7 @@ BOOL WINAPI EngStretchBlt(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, 
   if (!g.valid) return TRUE;  // nothing to draw, or nothing to draw from
   if (mode == HALFTONE)
     return halftone(destination, source, mask, clip, xlate, adjustment, halftoneOrigin, g,
-                    *sourceRect, maskPoint);
+                    *destinationRect, *sourceRect, maskPoint);
   const QRegion area = drawArea(destination, clip, g.destination);
   if (area.isEmpty()) return TRUE;
   const POINTL mp = maskPoint != nullptr ? *maskPoint : POINTL{0, 0};

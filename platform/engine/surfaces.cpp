@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace {
 
 struct Surface {
   SURFOBJ so{};
-  std::vector<BYTE> bits;  // engine-owned memory (empty for device surfaces and user memory)
+  std::unique_ptr<BYTE[]> bits;  // engine-owned memory (none for device surfaces and user memory)
   HDEV hdev = nullptr;
   FLONG hooks = 0;
   bool banding = false;
@@ -109,13 +110,15 @@ HBITMAP WINAPI EngCreateBitmap(SIZEL size, LONG width, ULONG format, FLONG flags
   auto surface = std::make_shared<Surface>();
   BYTE* memory = static_cast<BYTE*>(bits);
   if (memory == nullptr) {
-    try {
-      surface->bits.assign(static_cast<std::size_t>(total), 0);
-    } catch (const std::bad_alloc&) {
+    // A caller that writes every pixel itself is spared the zeroing.
+    const auto n = static_cast<std::size_t>(total);
+    surface->bits.reset((flags & BMF_NOZEROINIT) != 0 ? new (std::nothrow) BYTE[n]
+                                                      : new (std::nothrow) BYTE[n]());
+    if (surface->bits == nullptr) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
-    memory = surface->bits.data();
+    memory = surface->bits.get();
   }
   SURFOBJ& so = surface->so;
   so.sizlBitmap = size;

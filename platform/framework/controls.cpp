@@ -726,6 +726,12 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
 int CListCtrl::GetNextItem(int item, int flags) const {
   return lb(this, LVM_GETNEXTITEM, index(item), MAKELPARAM(flags, 0));
 }
+int CListCtrl::GetSelectionMark() const {
+  return static_cast<int>(lb(this, LVM_GETSELECTIONMARK));
+}
+int CListCtrl::SetSelectionMark(int item) {
+  return static_cast<int>(lb(this, LVM_SETSELECTIONMARK, 0, static_cast<LPARAM>(item)));
+}
 UINT CListCtrl::GetSelectedCount() const {
   return static_cast<UINT>(lb(this, LVM_GETSELECTEDCOUNT));
 }

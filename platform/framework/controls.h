@@ -286,4 +286,7 @@ class PALLUX_API CListCtrl : public CWnd {
   DWORD SetExtendedStyle(DWORD style);
   DWORD GetExtendedStyle() const;
   BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR data);
+  int GetSelectionMark() const;
+  // The mark before.
+  int SetSelectionMark(int item);
 };

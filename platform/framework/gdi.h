@@ -10,6 +10,7 @@
 #include "platform/gdi/wingdi.h"
 
 class CWnd;
+class CDC;
 
 class PALLUX_API CGdiObject : public CObject {
   DECLARE_DYNCREATE(CGdiObject)
@@ -68,6 +69,15 @@ class PALLUX_API CFont : public CGdiObject {
  public:
   static CFont* FromHandle(HFONT font);
   operator HFONT() const { return static_cast<HFONT>(m_hObject); }  // NOLINT
+  BOOL CreateFontIndirect(const LOGFONTA* font);
+  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                  BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                  BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR face);
+  // pointSize in tenths of a point, turned into a height in the units of dc (the screen when
+  // none is given).
+  BOOL CreatePointFont(int pointSize, LPCSTR face, CDC* dc = nullptr);
+  BOOL CreatePointFontIndirect(const LOGFONTA* font, CDC* dc = nullptr);
+  int GetLogFont(LOGFONTA* font) const { return GetObject(sizeof(LOGFONTA), font); }
 };
 
 class PALLUX_API CBitmap : public CGdiObject {
@@ -80,6 +90,8 @@ class PALLUX_API CBitmap : public CGdiObject {
   BOOL LoadBitmap(LPCSTR name);
   BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
   int GetBitmap(BITMAP* info) const { return GetObject(sizeof(BITMAP), info); }
+  BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
+  BOOL CreateBitmapIndirect(const BITMAP* bitmap);
 };
 
 class PALLUX_API CRgn : public CGdiObject {
@@ -194,6 +206,50 @@ class PALLUX_API CDC : public CObject {
   int EndPage();
   int EndDoc();
   int AbortDoc();
+
+  // Memory contexts, the objects selected, text, bitmaps and pixels.
+  BOOL CreateCompatibleDC(CDC* dc);
+  CPen* GetCurrentPen() const;
+  CBrush* GetCurrentBrush() const;
+  CFont* GetCurrentFont() const;
+  CBitmap* GetCurrentBitmap() const;
+
+  BOOL TextOut(int x, int y, LPCSTR text, int count);
+  BOOL TextOut(int x, int y, const CString& text);
+  BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCSTR text, UINT count, LPINT widths);
+  BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, const CString& text, LPINT widths);
+  int DrawText(LPCSTR text, int count, LPRECT rect, UINT format);
+  int DrawText(const CString& text, LPRECT rect, UINT format);
+  // Extents and metrics from the attribute context; the Output forms from the drawing one.
+  CSize GetTextExtent(LPCSTR text, int count) const;
+  CSize GetTextExtent(const CString& text) const;
+  CSize GetOutputTextExtent(LPCSTR text, int count) const;
+  CSize GetOutputTextExtent(const CString& text) const;
+  BOOL GetTextMetrics(TEXTMETRICA* metrics) const;
+  BOOL GetOutputTextMetrics(TEXTMETRICA* metrics) const;
+  int GetTextFace(int count, LPSTR face) const;
+  int GetTextFace(CString& face) const;
+  UINT SetTextAlign(UINT align);
+  UINT GetTextAlign() const;
+  int SetTextCharacterExtra(int extra);
+  int GetTextCharacterExtra() const;
+
+  // src may be null for raster operations that read no source.
+  BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop);
+  BOOL StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, DWORD rop);
+  int SetStretchBltMode(int mode);
+  int GetStretchBltMode() const;
+  COLORREF GetPixel(int x, int y) const;
+  COLORREF GetPixel(POINT p) const { return GetPixel(p.x, p.y); }
+  COLORREF SetPixel(int x, int y, COLORREF color);
+  COLORREF SetPixel(POINT p, COLORREF color) { return SetPixel(p.x, p.y, color); }
+  BOOL DrawIcon(int x, int y, HICON icon);
+  BOOL DrawIcon(POINT p, HICON icon) { return DrawIcon(p.x, p.y, icon); }
+  void DrawFocusRect(LPCRECT rect);
+  void InvertRect(LPCRECT rect);
+  int SetPolyFillMode(int mode);
+  int GetPolyFillMode() const;
 };
 
 // The device context of a WM_PAINT (BeginPaint .. EndPaint).

@@ -222,6 +222,17 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
+BOOL CWnd::OnHelpInfo(HELPINFO*) {
+  constexpr UINT kHelpCommand = 0xE142;  // the framework's ID_HELP (57666)
+  CWnd* main = AfxGetMainWnd();
+  if (!(GetStyle() & WS_CHILD) && main != nullptr && GetKeyState(VK_SHIFT) >= 0 &&
+      GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
+    main->SendMessage(WM_COMMAND, kHelpCommand);
+    return TRUE;
+  }
+  return static_cast<BOOL>(Default());
+}
+
 LRESULT CWnd::Default() {
   return DefWindowProc(currentMessage.message, currentMessage.wParam, currentMessage.lParam);
 }

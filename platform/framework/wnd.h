@@ -202,6 +202,9 @@ class PALLUX_API CWnd : public CCmdTarget {
   UINT OnGetDlgCode() { return static_cast<UINT>(Default()); }
   void OnActivate(UINT, CWnd*, BOOL) { Default(); }
   void OnDeleteItem(int, DELETEITEMSTRUCT*) { Default(); }
+  // F1: a top-level window asks the main window for its help command (ID_HELP) when no Shift,
+  // Ctrl or Alt is held; a child, or any window without a main window, hands it on.
+  BOOL OnHelpInfo(HELPINFO* info);
 
  protected:
   WNDPROC m_pfnSuper = nullptr;
@@ -331,6 +334,10 @@ PALLUX_API LPCSTR AfxWndClassName();
           CWnd::FromHandle(reinterpret_cast<HWND>(call.wParam)),                           \
           static_cast<UINT>(LOWORD(call.lParam)), static_cast<UINT>(HIWORD(call.lParam))); \
       return TRUE)
+#define ON_WM_HELPINFO()                                                                          \
+  PALLUX_ENTRY(WM_HELP, 0, 0, 0,                                                                  \
+               call.result = PALLUX_TARGET->OnHelpInfo(reinterpret_cast<HELPINFO*>(call.lParam)); \
+               return TRUE)
 #define ON_WM_GETDLGCODE() \
   PALLUX_ENTRY(WM_GETDLGCODE, 0, 0, 0, call.result = PALLUX_TARGET->OnGetDlgCode(); return TRUE)
 #define ON_WM_ACTIVATE()                                                                        \

@@ -173,7 +173,14 @@ ProfileCache& profileCache() {
   return *cache;
 }
 
-std::shared_ptr<const IniText> load(const stdfs::path& file) {
+// The files read inside the thread's ProfileSnapshot scopes, while one is open.
+struct Snapshot {
+  int depth = 0;
+  std::unordered_map<std::string, std::shared_ptr<const IniText>> files;
+};
+thread_local Snapshot snapshot;
+
+std::shared_ptr<const IniText> loadFile(const stdfs::path& file) {
   struct stat st;
   if (::stat(file.c_str(), &st) != 0) return std::make_shared<const IniText>();
   if (auto cached = profileCache().find(file, FileStamp::of(st))) return cached;
@@ -186,6 +193,13 @@ std::shared_ptr<const IniText> load(const stdfs::path& file) {
   auto text = std::make_shared<const IniText>(bytes);
   if (settled(stamp)) profileCache().keep(file, stamp, text);
   return text;
+}
+
+std::shared_ptr<const IniText> load(const stdfs::path& file) {
+  if (snapshot.depth == 0) return loadFile(file);
+  auto& kept = snapshot.files[file.native()];
+  if (!kept) kept = loadFile(file);
+  return kept;
 }
 
 // Writes the text under a temporary name beside the file and renames it over the file.
@@ -233,6 +247,7 @@ BOOL modify(const char* fileName, Edit edit) {
   const stdfs::path file = profilePath(fileName);
   ProfileLock lock(file, true);
   profileCache().drop(file);
+  snapshot.files.erase(file.native());
   std::string bytes;
   bool exists = false;
   if (!readBytes(file, bytes, exists)) return fail(ERROR_ACCESS_DENIED);
@@ -410,6 +425,15 @@ BOOL writeString(const char* section, const char* key, const char* value, const 
 }
 
 }  // namespace
+
+ProfileSnapshot::ProfileSnapshot() {
+  ++snapshot.depth;
+}
+
+ProfileSnapshot::~ProfileSnapshot() {
+  if (--snapshot.depth == 0) snapshot.files.clear();
+}
+
 }  // namespace pallux::fs
 
 using namespace pallux::fs;

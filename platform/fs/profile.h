@@ -43,3 +43,18 @@ PALLUX_EXPORT DWORD WINAPI GetProfileStringW(LPCWSTR appName, LPCWSTR keyName,
 PALLUX_EXPORT UINT WINAPI GetProfileIntA(LPCSTR appName, LPCSTR keyName, INT defaultValue);
 PALLUX_EXPORT BOOL WINAPI WriteProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR string);
 PALLUX_EXPORT BOOL WINAPI WriteProfileStringW(LPCWSTR appName, LPCWSTR keyName, LPCWSTR string);
+
+namespace pallux::fs {
+
+// While one lives on a thread, each profile file that thread reads is read once: later lookups
+// in the scope take the text read first instead of looking at the file again. For a load of
+// many lookups that wants one consistent state; the thread's own writes still show. Scopes nest.
+class PALLUX_API ProfileSnapshot {
+ public:
+  ProfileSnapshot();
+  ~ProfileSnapshot();
+  ProfileSnapshot(const ProfileSnapshot&) = delete;
+  ProfileSnapshot& operator=(const ProfileSnapshot&) = delete;
+};
+
+}  // namespace pallux::fs

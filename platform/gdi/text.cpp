@@ -10,6 +10,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
+#include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/text_fonts.h"
 
 namespace pallux::gdi {
@@ -135,8 +136,11 @@ BOOL fillBand(DeviceContext& dc, const Band& b, COLORREF color,
 }
 
 // ExtTextOut on a locked device context.
+// `mark`, when given, underlines a stretch of the text (logical units from its start along the
+// baseline): DrawText's mnemonic.
 BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
-             std::u16string_view text, const std::vector<HGLYPH>* glyphIndexes, const INT* dx) {
+             std::u16string_view text, const std::vector<HGLYPH>* glyphIndexes, const INT* dx,
+             const std::pair<LONG, LONG>* mark = nullptr) {
   DcState& s = dc.state;
   auto font = realizeFont(s, dc.backend.deviceInfo());
   if (!font) return FALSE;
@@ -204,6 +208,10 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
   if (font->log.lfStrikeOut != 0)
     bars.push_back(band(*font, start, layout.total, -font->strikeOffset,
                         -font->strikeOffset + font->strikeSize));
+  if (mark != nullptr && mark->second > mark->first && font->log.lfUnderline == 0)
+    bars.push_back(band(*font, start + font->along * (mark->first * font->scaleX),
+                        (mark->second - mark->first) * font->scaleX, font->underlineOffset,
+                        font->underlineOffset + font->underlineSize));
   if (font->upright)
     for (const Band& b : bars) call.extra.push_back(bandRect(b));
   if (call.text.empty() && call.glyphs.empty() && !call.opaque) return TRUE;
@@ -232,130 +240,356 @@ std::vector<INT> wideSpacing(LPCSTR text, int count, const INT* dx) {
 
 // ---- DrawText ----
 
-struct Line {
-  std::u16string text;
-  LONG width = 0;
-};
+constexpr std::size_t kNoMark = std::u16string::npos;
 
-// The text without its prefix characters: "&&" is one "&", a lone "&" goes.
-std::u16string withoutPrefixes(std::u16string_view text) {
+// The text with its prefix characters taken out: "&&" is one "&", a lone "&" goes and marks the
+// character after it as the mnemonic (the last one marked is underlined).
+struct Prefixed {
+  std::u16string text;
+  std::size_t mark = kNoMark;
+};
+Prefixed withoutPrefixes(std::u16string_view text) {
+  Prefixed out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&') {
+      if (++i == text.size()) break;
+      if (text[i] != u'&') out.mark = out.text.size();
+    }
+    out.text += text[i];
+  }
+  return out;
+}
+
+// The shown text back in the caller's form: "&" doubled, the mnemonic prefixed.
+std::u16string withPrefixes(std::u16string_view text, std::size_t mark) {
   std::u16string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'&' && ++i == text.size()) break;
+    if (text[i] == u'&' || i == mark) out += u'&';
     out += text[i];
   }
   return out;
 }
 
-class TextFormatter {
- public:
-  TextFormatter(const RealizedFont& font, const DcState& state) : font_(font), state_(state) {}
+// ---- Reading order ----
 
-  LONG width(std::u16string_view text) const {
-    if (text.empty()) return 0;
-    return prefixExtents(font_, state_, text).back();
+enum class Direction { Left, Right, Neutral };
+
+Direction directionOf(char16_t c) {
+  if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE))
+    return Direction::Right;
+  if (c < 0x80)
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')
+               ? Direction::Left
+               : Direction::Neutral;
+  if (c == 0xA0 || (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x303F))
+    return Direction::Neutral;
+  return Direction::Left;
+}
+
+// A bracket's mirror image (read right to left); other characters as they are.
+char16_t mirrored(char16_t c) {
+  constexpr std::u16string_view kPairs = u"()[]{}<>";
+  const std::size_t at = kPairs.find(c);
+  return at == std::u16string_view::npos ? c : kPairs[at ^ 1];
+}
+
+// A line in the order it is shown, left to right: runs of right-to-left characters (Hebrew,
+// Arabic) read backwards with their brackets mirrored; in a right-to-left paragraph the runs
+// themselves follow each other from the right. Neutral characters between two runs of one
+// direction take it, others the paragraph's. `mark` follows its character.
+std::u16string displayOrder(std::u16string_view text, bool rightToLeft, std::size_t& mark) {
+  std::vector<Direction> dirs(text.size());
+  bool anyRight = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    dirs[i] = directionOf(text[i]);
+    anyRight = anyRight || dirs[i] == Direction::Right;
   }
-
-  // Tabs expanded to stops every eight average characters.
-  std::u16string expandTabs(std::u16string_view text) const {
-    const LONG stop =
-        std::max<LONG>(1, static_cast<LONG>(std::lround(8 * font_.aveCharWidth / font_.scaleX)));
-    std::u16string out;
-    for (char16_t c : text) {
-      if (c != u'\t') {
-        out += c;
+  if (!anyRight && !rightToLeft) return std::u16string(text);
+  const Direction base = rightToLeft ? Direction::Right : Direction::Left;
+  for (std::size_t i = 0; i < text.size();) {
+    if (dirs[i] != Direction::Neutral) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && dirs[end] == Direction::Neutral) ++end;
+    const Direction before = i == 0 ? base : dirs[i - 1];
+    const Direction after = end == text.size() ? base : dirs[end];
+    for (std::size_t k = i; k < end; ++k) dirs[k] = before == after ? before : base;
+    i = end;
+  }
+  // Embedding levels: 0 left in a left-to-right paragraph, 1 right, 2 left inside a right one.
+  std::vector<int> levels(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    levels[i] = dirs[i] == Direction::Right ? 1 : rightToLeft ? 2 : 0;
+  std::vector<std::size_t> order(text.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  for (int level = rightToLeft ? 2 : 1; level >= 1; --level) {
+    for (std::size_t i = 0; i < order.size();) {
+      if (levels[order[i]] < level) {
+        ++i;
         continue;
       }
-      const LONG at = width(out);
-      const LONG next = (at / stop + 1) * stop;
-      const LONG space = std::max<LONG>(1, width(u" "));
-      do out += u' ';
-      while (width(out) < next && width(out) + space <= next);
+      std::size_t end = i;
+      while (end < order.size() && levels[order[end]] >= level) ++end;
+      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i),
+                   order.begin() + static_cast<std::ptrdiff_t>(end));
+      i = end;
+    }
+  }
+  std::u16string out;
+  std::size_t shownMark = kNoMark;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::size_t from = order[i];
+    out += levels[from] % 2 == 1 ? mirrored(text[from]) : text[from];
+    if (from == mark) shownMark = i;
+  }
+  mark = shownMark;
+  return out;
+}
+
+struct Line {
+  std::u16string text;
+  LONG width = 0;
+  std::size_t mark = kNoMark;  // the mnemonic's index in the text
+};
+
+class TextFormatter {
+ public:
+  TextFormatter(const RealizedFont& font, const DcState& state, LONG tabStop)
+      : font_(font), state_(state), tabStop_(tabStop) {}
+
+  // The width of a text in logical units, tabs moving to the next stop.
+  LONG width(std::u16string_view text) const {
+    LONG x = 0;
+    std::size_t at = 0;
+    while (true) {
+      const std::size_t tab = tabStop_ > 0 ? text.find(u'\t', at) : std::u16string_view::npos;
+      const std::u16string_view piece = text.substr(at, tab - at);
+      if (!piece.empty()) x += prefixExtents(font_, state_, piece).back();
+      if (tab == std::u16string_view::npos) return x;
+      x = (x / tabStop_ + 1) * tabStop_;
+      at = tab + 1;
+    }
+  }
+
+  // The text's pieces between tabs and where each starts, in logical units from the line's start.
+  std::vector<std::pair<std::size_t, LONG>> pieces(std::u16string_view text) const {
+    std::vector<std::pair<std::size_t, LONG>> out{{0, 0}};
+    if (tabStop_ <= 0) return out;
+    for (std::size_t tab = text.find(u'\t'); tab != std::u16string_view::npos;
+         tab = text.find(u'\t', tab + 1)) {
+      const LONG x = width(text.substr(0, tab));
+      out.push_back({tab + 1, (x / tabStop_ + 1) * tabStop_});
     }
     return out;
   }
 
   // The lines of the text: broken at line ends (unless single line) and, with word breaks, at
-  // spaces before the width is passed.
-  std::vector<Line> lines(std::u16string_view text, UINT format, LONG maxWidth) const {
-    std::vector<std::u16string> paragraphs;
+  // spaces before the width is passed; in the manner of an edit control a word wider than the
+  // box is broken between characters. Each line keeps the mnemonic when it holds it.
+  std::vector<Line> lines(std::u16string_view text, std::size_t mark, UINT format,
+                          LONG maxWidth) const {
+    struct Paragraph {
+      std::u16string text;
+      std::size_t start;  // in the whole text
+      std::size_t mark;
+    };
+    std::vector<Paragraph> paragraphs;
     if ((format & DT_SINGLELINE) != 0) {
-      std::u16string one;
-      for (char16_t c : text)
-        if (c != u'\r' && c != u'\n') one += c;
+      Paragraph one{{}, 0, kNoMark};
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') continue;
+        if (i == mark) one.mark = one.text.size();
+        one.text += text[i];
+      }
       paragraphs.push_back(one);
     } else {
-      std::u16string current;
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-          if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-          paragraphs.push_back(current);
-          current.clear();
-        } else {
-          current += text[i];
-        }
+      std::size_t start = 0;
+      for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+        const bool holds = mark >= start && mark < i;
+        paragraphs.push_back(
+            {std::u16string(text.substr(start, i - start)), start, holds ? mark - start : kNoMark});
+        if (i < text.size() && text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        start = i + 1;
       }
-      paragraphs.push_back(current);
     }
     std::vector<Line> out;
     const bool wrap = (format & DT_WORDBREAK) != 0 && (format & DT_SINGLELINE) == 0;
-    for (const std::u16string& p : paragraphs) {
+    const bool breakWords = wrap && (format & DT_EDITCONTROL) != 0;
+    auto addLine = [&](const Paragraph& p, std::size_t from, std::size_t to) {
+      Line line{p.text.substr(from, to - from), 0, kNoMark};
+      line.width = width(line.text);
+      if (p.mark != kNoMark && p.mark >= from && p.mark < to) line.mark = p.mark - from;
+      out.push_back(std::move(line));
+    };
+    for (const Paragraph& p : paragraphs) {
       if (!wrap) {
-        out.push_back({p, width(p)});
+        addLine(p, 0, p.text.size());
         continue;
       }
-      std::u16string line;
+      // A line is always a stretch of the paragraph: words joined again by their one space.
+      std::size_t lineStart = 0, lineEnd = 0;
+      bool empty = true;
       std::size_t i = 0;
-      while (i < p.size()) {
-        std::size_t end = p.find(u' ', i);
-        if (end == std::u16string::npos) end = p.size();
-        const std::u16string word = p.substr(i, end - i);
-        const std::u16string joined = line.empty() ? word : line + u" " + word;
-        if (!line.empty() && width(joined) > maxWidth) {
-          out.push_back({line, width(line)});
-          line = word;
-        } else {
-          line = joined;
+      while (i <= p.text.size()) {
+        std::size_t end = p.text.find(u' ', i);
+        if (end == std::u16string::npos) end = p.text.size();
+        if (!empty &&
+            width(std::u16string_view(p.text).substr(lineStart, end - lineStart)) > maxWidth) {
+          addLine(p, lineStart, lineEnd);
+          empty = true;
         }
+        if (empty) {
+          lineStart = i;
+          empty = false;
+        }
+        // A word too wide on its own line: cut between characters.
+        while (breakWords && end - lineStart > 1 &&
+               width(std::u16string_view(p.text).substr(lineStart, end - lineStart)) > maxWidth) {
+          std::size_t fit = lineStart + 1;
+          while (fit < end && width(std::u16string_view(p.text).substr(
+                                  lineStart, fit + 1 - lineStart)) <= maxWidth)
+            ++fit;
+          addLine(p, lineStart, fit);
+          lineStart = fit;
+        }
+        lineEnd = end;
         i = end + 1;
       }
-      out.push_back({line, width(line)});
+      addLine(p, lineStart, lineEnd);
     }
     return out;
   }
 
   // The line cut so that it and "..." fit in the width.
-  Line ellipsis(const Line& line, LONG maxWidth) const {
+  Line endEllipsis(const Line& line, LONG maxWidth) const {
     if (line.width <= maxWidth) return line;
     std::u16string text = line.text;
     while (!text.empty() && width(text + u"...") > maxWidth) text.pop_back();
-    text += u"...";
-    return {text, width(text)};
+    return shortened(line, text.size(), text + u"...");
+  }
+
+  // The line cut after its last whole word that fits with "..."; a first word too wide is cut
+  // between characters.
+  Line wordEllipsis(const Line& line, LONG maxWidth) const {
+    if (line.width <= maxWidth) return line;
+    std::u16string text = line.text;
+    while (!text.empty()) {
+      const std::size_t space = text.find_last_of(u' ');
+      text.resize(space == std::u16string::npos ? 0 : space);
+      while (!text.empty() && text.back() == u' ') text.pop_back();
+      if (!text.empty() && width(text + u"...") <= maxWidth) break;
+    }
+    if (text.empty()) return endEllipsis(line, maxWidth);
+    return shortened(line, text.size(), text + u"...");
+  }
+
+  // A path kept whole at its end (from the last "\" or "/"): its beginning is cut and "..." put
+  // in the middle; when even the end does not fit, that is cut at its end as well.
+  Line pathEllipsis(const Line& line, LONG maxWidth) const {
+    if (line.width <= maxWidth) return line;
+    const std::size_t slash = line.text.find_last_of(u"\\/");
+    if (slash == std::u16string::npos || slash == 0) return endEllipsis(line, maxWidth);
+    const std::u16string tail = line.text.substr(slash);
+    std::u16string head = line.text.substr(0, slash);
+    while (!head.empty() && width(head + u"..." + tail) > maxWidth) head.pop_back();
+    Line out{head + u"..." + tail, 0, kNoMark};
+    out.width = width(out.text);
+    if (line.mark < head.size())
+      out.mark = line.mark;
+    else if (line.mark != kNoMark && line.mark >= slash)
+      out.mark = line.mark - slash + head.size() + 3;
+    return out.width <= maxWidth ? out : endEllipsis(out, maxWidth);
   }
 
  private:
+  Line shortened(const Line& line, std::size_t kept, std::u16string text) const {
+    Line out{std::move(text), 0, line.mark < kept ? line.mark : kNoMark};
+    out.width = width(out.text);
+    return out;
+  }
+
   const RealizedFont& font_;
   const DcState& state_;
+  LONG tabStop_;
 };
 
-int drawText(HDC handle, std::u16string_view raw, RECT* rect, UINT format) {
+// One line at (x, y) in logical units: each piece between tabs at its stop, the mnemonic
+// underlined.
+BOOL drawLine(DeviceContext& dc, const TextFormatter& formatter, const Line& line, LONG x, LONG y,
+              UINT options, const RECT* rect) {
+  const auto pieces = formatter.pieces(line.text);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::size_t from = pieces[i].first;
+    const std::size_t to = i + 1 < pieces.size() ? pieces[i + 1].first - 1 : line.text.size();
+    const std::u16string_view piece = std::u16string_view(line.text).substr(from, to - from);
+    std::pair<LONG, LONG> mark;
+    const bool marked = line.mark != kNoMark && line.mark >= from && line.mark < to;
+    if (marked)
+      mark = {formatter.width(piece.substr(0, line.mark - from)),
+              formatter.width(piece.substr(0, line.mark - from + 1))};
+    if (!piece.empty() && !textOut(dc, x + pieces[i].second, y, options, rect, piece, nullptr,
+                                   nullptr, marked ? &mark : nullptr))
+      return FALSE;
+  }
+  return TRUE;
+}
+
+// With DT_TABSTOP the format's second byte is the tab length in average characters (flags that
+// byte would hold do not apply).
+UINT tabLengthOf(UINT& format) {
+  if ((format & DT_TABSTOP) == 0) return 8;
+  const UINT length = (format >> 8) & 0xFF;
+  format &= ~0xFF00u;
+  return length != 0 ? length : 8;
+}
+
+int drawText(HDC handle, std::u16string_view raw, RECT* rect, UINT format,
+             std::u16string* modified) {
   if (rect == nullptr) return fail(ERROR_INVALID_PARAMETER, 0);
+  const UINT tabLength = tabLengthOf(format);
   return withDc(handle, 0, [&](DeviceContext& dc) -> int {
     auto font = realizeFont(dc.state, dc.backend.deviceInfo());
     if (!font) return 0;
-    TextFormatter formatter(*font, dc.state);
-    std::u16string text = (format & DT_NOPREFIX) != 0 ? std::u16string(raw) : withoutPrefixes(raw);
-    if ((format & DT_EXPANDTABS) != 0) text = formatter.expandTabs(text);
+    // DT_INTERNAL measures with the system font; the text is drawn in the selected one.
+    std::shared_ptr<const RealizedFont> measure = font;
+    if ((format & DT_INTERNAL) != 0) {
+      DcState system = dc.state;
+      system.font = findObject(stockObject(SYSTEM_FONT))->font;
+      measure = realizeFont(system, dc.backend.deviceInfo());
+      if (!measure) return 0;
+    }
+    const LONG tabStop =
+        (format & DT_EXPANDTABS) != 0
+            ? std::max<LONG>(
+                  1, static_cast<LONG>(tabLength) *
+                         static_cast<LONG>(std::lround(measure->aveCharWidth / measure->scaleX)))
+            : 0;
+    TextFormatter formatter(*measure, dc.state, tabStop);
+    Prefixed text{std::u16string(raw), kNoMark};
+    const bool prefixes = (format & DT_NOPREFIX) == 0;
+    if (prefixes) text = withoutPrefixes(raw);
+    if ((format & DT_HIDEPREFIX) != 0) text.mark = kNoMark;
     // Lines run the way the page runs down: logical y grows downwards unless the mapping flips it.
     const int down = worldToDevice(dc.state).m22() < 0 ? -1 : 1;
     const LONG boxWidth = rect->right - rect->left;
     const LONG boxHeight = (rect->bottom - rect->top) * down;
-    std::vector<Line> lines = formatter.lines(text, format, boxWidth);
-    if ((format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) != 0)
-      for (Line& l : lines) l = formatter.ellipsis(l, boxWidth);
-    LONG step = lineHeight(*font);
+    std::vector<Line> lines = formatter.lines(text.text, text.mark, format, boxWidth);
+    for (Line& l : lines) {
+      if ((format & DT_PATH_ELLIPSIS) != 0)
+        l = formatter.pathEllipsis(l, boxWidth);
+      else if ((format & DT_END_ELLIPSIS) != 0)
+        l = formatter.endEllipsis(l, boxWidth);
+      else if ((format & DT_WORD_ELLIPSIS) != 0)
+        l = formatter.wordEllipsis(l, boxWidth);
+    }
+    if (modified != nullptr && lines.size() == 1)
+      *modified = prefixes ? withPrefixes(lines[0].text, lines[0].mark) : lines[0].text;
+    LONG step = lineHeight(*measure);
     if ((format & DT_EXTERNALLEADING) != 0)
-      step += static_cast<LONG>(std::lround(font->externalLeading / font->scaleY));
+      step += static_cast<LONG>(std::lround(measure->externalLeading / measure->scaleY));
     const LONG height = step * static_cast<LONG>(lines.size());
     LONG widest = 0;
     for (const Line& l : lines) widest = std::max(widest, l.width);
@@ -376,20 +610,30 @@ int drawText(HDC handle, std::u16string_view raw, RECT* rect, UINT format) {
     const UINT options = (format & DT_NOCLIP) != 0 ? 0 : ETO_CLIPPED;
     BOOL ok = TRUE;
     for (std::size_t i = 0; i < lines.size() && ok; ++i) {
-      const Line& l = lines[i];
+      const LONG lineTop = top + step * static_cast<LONG>(i);
+      // An edit control shows no line cut by the bottom of the box (but always the first).
+      if ((format & DT_EDITCONTROL) != 0 && i > 0 && lineTop + step > boxHeight) break;
+      Line l = lines[i];
+      l.text = displayOrder(l.text, (format & DT_RTLREADING) != 0, l.mark);
       LONG x = rect->left;
       if ((format & DT_CENTER) != 0)
         x += (boxWidth - l.width) / 2;
       else if ((format & DT_RIGHT) != 0)
         x = rect->right - l.width;
-      const LONG y = rect->top + down * (top + step * static_cast<LONG>(i));
-      ok = textOut(dc, x, y, options, rect, l.text, nullptr, nullptr);
+      ok = drawLine(dc, formatter, l, x, rect->top + down * lineTop, options, rect);
     }
     dc.state.textAlign = savedAlign;
     if (!ok) return 0;
     return (format & (DT_VCENTER | DT_BOTTOM)) != 0 && (format & DT_SINGLELINE) != 0 ? top + height
                                                                                      : height;
   });
+}
+
+// DT_MODIFYSTRING with an ellipsis writes the shown text back into the caller's buffer, which
+// has room for the text and four more characters.
+bool modifiesString(UINT format) {
+  return (format & DT_MODIFYSTRING) != 0 && (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0 &&
+         (format & DT_CALCRECT) == 0;
 }
 
 std::u16string_view counted(LPCWSTR text, int count) {
@@ -495,12 +739,32 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int count) {
 
 int WINAPI DrawTextW(HDC handle, LPCWSTR text, int count, RECT* rect, UINT format) {
   if (text == nullptr && count != 0) return fail(ERROR_INVALID_PARAMETER, 0);
-  return drawText(handle, text == nullptr ? u"" : counted(text, count), rect, format);
+  const std::u16string_view given = text == nullptr ? u"" : counted(text, count);
+  std::u16string shown;
+  const bool modify = text != nullptr && modifiesString(format);
+  const int result = drawText(handle, given, rect, format, modify ? &shown : nullptr);
+  if (result != 0 && modify && shown != given) {
+    const std::size_t n = std::min(shown.size(), given.size() + 3);
+    auto* buffer = const_cast<char16_t*>(text);
+    std::copy_n(shown.data(), n, buffer);
+    buffer[n] = 0;
+  }
+  return result;
 }
 
 int WINAPI DrawTextA(HDC handle, LPCSTR text, int count, RECT* rect, UINT format) {
   if (text == nullptr && count != 0) return fail(ERROR_INVALID_PARAMETER, 0);
   const int length = text == nullptr ? 0 : count < 0 ? static_cast<int>(std::strlen(text)) : count;
   const std::u16string wide = length == 0 ? std::u16string() : wideOf(text, length);
-  return drawText(handle, wide, rect, format);
+  std::u16string shown;
+  const bool modify = text != nullptr && modifiesString(format);
+  const int result = drawText(handle, wide, rect, format, modify ? &shown : nullptr);
+  if (result != 0 && modify && shown != wide) {
+    const std::string bytes = pallux::base::wideToAnsi(shown);
+    const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(length) + 3);
+    auto* buffer = const_cast<char*>(text);
+    std::memcpy(buffer, bytes.data(), n);
+    buffer[n] = 0;
+  }
+  return result;
 }

@@ -137,7 +137,15 @@ std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const Devi
   if (!(sx > 0) || !(sy > 0)) return fail(ERROR_INVALID_PARAMETER, nullptr);
 
   std::string key(reinterpret_cast<const char*>(&log), sizeof log);
-  const double numbers[] = {sx, sy, double(device.dpiY)};
+  const bool advanced = state.graphicsMode == GM_ADVANCED;
+  const double numbers[] = {sx,
+                            sy,
+                            double(device.dpiY),
+                            double(advanced),
+                            advanced ? m.m11() : 0,
+                            advanced ? m.m12() : 0,
+                            advanced ? m.m21() : 0,
+                            advanced ? m.m22() : 0};
   key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
   {
     std::lock_guard guard(cacheLock());
@@ -177,14 +185,33 @@ std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const Devi
   font->along = QPointF(c, -s);
   font->down = QPointF(s, c);
   font->upright = log.lfEscapement % 3600 == 0;
+  font->spec.transform = fonts::GlyphTransform{c * stretch, -s * stretch, s, c};
+  if (advanced) {
+    // The world transform turns, shears and mirrors the glyphs as it does everything else: the
+    // font's axes (turned by the escapement, stretched by an asked width) are mapped by it, the em
+    // height being taken along its y axis.
+    const double widthStretch = stretch * sy / sx;
+    const QPointF axisX(c * widthStretch, -s * widthStretch), axisY(s, c);
+    const auto linear = [&](QPointF p) {
+      return QPointF(m.m11() * p.x() + m.m21() * p.y(), m.m12() * p.x() + m.m22() * p.y()) / sy;
+    };
+    const QPointF x = linear(axisX), y = linear(axisY);
+    const double length = std::hypot(x.x(), x.y());
+    if (!(length > 0)) return fail(ERROR_INVALID_PARAMETER, nullptr);
+    font->along = x / length;
+    font->down = y;
+    font->upright = x.y() == 0 && y.x() == 0 && x.x() > 0 && y.y() > 0;
+    font->spec.transform = fonts::GlyphTransform{x.x(), x.y(), y.x(), y.y()};
+  }
   font->spec.file = face->file;
   font->spec.index = face->index;
   font->spec.emPixels = em;
-  font->spec.transform = fonts::GlyphTransform{c * stretch, -s * stretch, s, c};
   font->spec.simulateBold = face->simulateBold;
   font->spec.simulateItalic = face->simulateItalic;
   font->spec.faceName = face->faceName;
   font->spec.resolution = device.dpiY;
+  // The character set asked for is the one realized (the driver picks its fonts by it).
+  if (log.lfCharSet != DEFAULT_CHARSET) font->spec.charSet = log.lfCharSet;
   font->faceName = face->faceName;
   font->glyphs = fonts::GlyphSource::Open(face->file, face->index, em, font->spec.transform);
   if (!font->glyphs) return fail(ERROR_INVALID_PARAMETER, nullptr);

@@ -26,6 +26,7 @@
 #include "platform/snmp/ber.h"
 #include "platform/snmp/trap_channel.h"
 #include "platform/snmp/winsnmp.h"
+#include "platform/ui/wait_source.h"
 
 namespace pallux::snmp {
 namespace {
@@ -73,6 +74,9 @@ struct Session {
   SNMPAPI_CALLBACK callback = nullptr;
   LPVOID data = nullptr;
   int fd = -1;
+  // Non-zero while the window's own thread reads the socket as it reads its messages; the
+  // receiving thread leaves it alone then.
+  std::uint64_t watch = 0;
   std::deque<Incoming> inbox;
   std::vector<Registration> registrations;
   SNMPAPI_STATUS lastError = 0;
@@ -317,8 +321,16 @@ void deliver(Library& l, HSNMP_SESSION handle, Session& s, Incoming in,
   notes->push_back(Notification{handle, s.hwnd, s.message, s.callback, s.data});
 }
 
-void receiveReplies(Library& l, HSNMP_SESSION handle, int fd, std::vector<Notification>* notes) {
-  std::vector<std::uint8_t> buf(kMaxDatagram);
+// Everything waiting on the session's socket, read with the library locked: the socket is
+// closed under the same lock, so it cannot go (and its number be reused) while it is read.
+// A socket its thread watches is read one message at a time: the watch is level-triggered, so
+// what is left comes at the next look, and the look that finds nothing costs no extra call.
+void receiveRepliesLocked(Library& l, HSNMP_SESSION handle, int fd,
+                          std::vector<Notification>* notes) {
+  auto it = l.sessions.find(handle);
+  if (it == l.sessions.end() || it->second.fd != fd) return;
+  const bool oneMessage = it->second.watch != 0;
+  thread_local std::vector<std::uint8_t> buf(kMaxDatagram);
   for (;;) {
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
@@ -327,11 +339,14 @@ void receiveReplies(Library& l, HSNMP_SESSION handle, int fd, std::vector<Notifi
     if (n < 0) return;
     auto message = decode(std::span(buf.data(), static_cast<std::size_t>(n)));
     if (!message) continue;  // not SNMP we can read: dropped
-    std::lock_guard lock(l.mutex);
-    auto it = l.sessions.find(handle);
-    if (it == l.sessions.end() || it->second.fd != fd) return;
     deliver(l, handle, it->second, Incoming{std::move(*message), from, false}, notes);
+    if (oneMessage) return;
   }
+}
+
+void receiveReplies(Library& l, HSNMP_SESSION handle, int fd, std::vector<Notification>* notes) {
+  std::lock_guard lock(l.mutex);
+  receiveRepliesLocked(l, handle, fd, notes);
 }
 
 // One packet from winsnmph; false when the channel is gone.
@@ -389,7 +404,7 @@ void ioLoop(Library& l) {
         owners.push_back(0);
       }
       for (auto& [handle, s] : l.sessions) {
-        if (s.fd < 0) continue;
+        if (s.fd < 0 || s.watch != 0) continue;
         fds.push_back(pollfd{s.fd, POLLIN, 0});
         owners.push_back(handle);
       }
@@ -534,9 +549,32 @@ SNMPAPI_STATUS ensureTrapChannel(Library& l) {
   return 0;
 }
 
+// Lets the thread of the session's window read the session's replies as it waits for its
+// messages (a request waits for its reply there anyway): one thread wakes per reply, not two.
+// Sessions told by callback, or whose thread cannot, stay with the receiving thread.
+void watchFromWindowThread(Library& l, HSNMP_SESSION handle, Session& s) {
+  if (s.hwnd == nullptr || s.callback != nullptr || s.fd < 0) return;
+  const int fd = s.fd;
+  s.watch = pallux::ui::watchFdOnWindowThread(
+      s.hwnd, fd,
+      [&l, handle, fd] {
+        std::vector<Notification> notes;
+        receiveReplies(l, handle, fd, &notes);
+        notify(notes);
+      },
+      [&l, handle] {
+        std::lock_guard lock(l.mutex);
+        auto it = l.sessions.find(handle);
+        if (it == l.sessions.end()) return;
+        it->second.watch = 0;
+        wakeIo(l);  // the receiving thread takes the socket over
+      });
+}
+
 void closeSessionLocked(Library& l, HSNMP_SESSION handle) {
   auto it = l.sessions.find(handle);
   if (it == l.sessions.end()) return;
+  if (it->second.watch != 0) pallux::ui::unwatchFd(it->second.watch);
   if (it->second.fd >= 0) l.closing.push_back(it->second.fd);
   l.sessions.erase(it);
   std::erase_if(l.entities, [&](const auto& e) { return e.second.session == handle; });
@@ -661,8 +699,9 @@ HSNMP_SESSION WINAPI SnmpCreateSession(HWND hwnd, UINT msg, SNMPAPI_CALLBACK cal
   s.callback = callback;
   s.data = data;
   s.fd = fd;
-  l.sessions.emplace(handle, std::move(s));
-  wakeIo(l);
+  auto [it, added] = l.sessions.emplace(handle, std::move(s));
+  watchFromWindowThread(l, handle, it->second);
+  if (it->second.watch == 0) wakeIo(l);
   return handle;
 }
 
@@ -1034,25 +1073,39 @@ SNMPAPI_STATUS WINAPI SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY srcEntit
                                   LPHSNMP_ENTITY dstEntity, LPHSNMP_CONTEXT context,
                                   LPHSNMP_PDU pdu) {
   Library& l = lib();
-  std::lock_guard lock(l.mutex);
-  REQUIRE_STARTED(l);
-  auto s = l.sessions.find(session);
-  if (s == l.sessions.end()) return fail(l, SNMPAPI_SESSION_INVALID);
-  if (s->second.inbox.empty()) return fail(l, SNMPAPI_NOOP, session);
-  Incoming in = std::move(s->second.inbox.front());
-  s->second.inbox.pop_front();
-  // Traps name their agent by address alone (they leave from any port); a reply names the
-  // agent as it was asked.
-  if (srcEntity != nullptr)
-    *srcEntity = addEntity(l, session, in.from, addressText(in.from, !in.trap));
-  if (dstEntity != nullptr) {
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    *dstEntity = addEntity(l, session, local, "0.0.0.0");
+  std::vector<Notification> notes;
+  SNMPAPI_STATUS result;
+  {
+    std::lock_guard lock(l.mutex);
+    REQUIRE_STARTED(l);
+    auto s = l.sessions.find(session);
+    if (s == l.sessions.end()) return fail(l, SNMPAPI_SESSION_INVALID);
+    // A socket that its window's thread reads only while it reads its messages may hold what
+    // a caller asks for before that thread has looked.
+    if (s->second.inbox.empty() && s->second.watch != 0)
+      receiveRepliesLocked(l, session, s->second.fd, &notes);
+    if (s->second.inbox.empty()) {
+      result = fail(l, SNMPAPI_NOOP, session);
+    } else {
+      Incoming in = std::move(s->second.inbox.front());
+      s->second.inbox.pop_front();
+      // Traps name their agent by address alone (they leave from any port); a reply names the
+      // agent as it was asked.
+      if (srcEntity != nullptr)
+        *srcEntity = addEntity(l, session, in.from, addressText(in.from, !in.trap));
+      if (dstEntity != nullptr) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        *dstEntity = addEntity(l, session, local, "0.0.0.0");
+      }
+      if (context != nullptr) *context = addContext(l, session, in.message.community);
+      if (pdu != nullptr) *pdu = addPdu(l, session, std::move(in.message.pdu));
+      result = SNMPAPI_SUCCESS;
+    }
   }
-  if (context != nullptr) *context = addContext(l, session, in.message.community);
-  if (pdu != nullptr) *pdu = addPdu(l, session, std::move(in.message.pdu));
-  return SNMPAPI_SUCCESS;
+  // What was read here is told as the receiving thread would have told it.
+  notify(notes);
+  return result;
 }
 
 SNMPAPI_STATUS WINAPI SnmpRegister(HSNMP_SESSION session, HSNMP_ENTITY srcEntity,

@@ -178,6 +178,17 @@ PALLUX_EXPORT BOOL WINAPI OpenPrinterW(LPWSTR printerName, HANDLE* printer,
                                        PRINTER_DEFAULTSW* defaults);
 PALLUX_EXPORT BOOL WINAPI ClosePrinter(HANDLE printer);
 
+// A printer's document settings for a program. mode 0: the size of the printer's record (public
+// and private parts). Otherwise DM_IN_BUFFER merges the fields the input names into the printer's
+// record, DM_IN_PROMPT lets the user change them in the document-properties dialog (owned by
+// hwnd) and DM_OUT_BUFFER copies the result to output: IDOK, IDCANCEL when the user cancelled
+// (output untouched), -1 on failure (bad handle 6, no output buffer 87).
+constexpr DWORD DM_OUT_BUFFER = 2;
+constexpr DWORD DM_IN_PROMPT = 4;
+constexpr DWORD DM_IN_BUFFER = 8;
+PALLUX_EXPORT LONG WINAPI DocumentPropertiesA(HWND hwnd, HANDLE printer, LPSTR deviceName,
+                                              DEVMODEA* output, DEVMODEA* input, DWORD mode);
+
 // Levels 2, 8, 9. 122 with *needed when cbBuf is too small (also for a sizing call with a
 // null buffer).
 PALLUX_EXPORT BOOL WINAPI GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, DWORD cbBuf,

@@ -2,7 +2,9 @@
 // sorted, owner-drawn with images; CB_* messages and CBN_* notifications for what the user
 // does (changes made by the program notify nothing).
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -26,15 +28,36 @@ class ComboWidget final : public QComboBox {
   ComboWidget(HWND hwnd, QWidget* parent) : QComboBox(parent), hwnd_(hwnd) {}
   void showPopup() override {
     notifyParent(hwnd_, CBN_DROPDOWN);
+    cancelled_ = false;
+    // Escape reaches the open list before the list's own handling: watched from the
+    // application while the list is open.
+    qApp->installEventFilter(this);
     QComboBox::showPopup();
   }
   void hidePopup() override {
+    qApp->removeEventFilter(this);
+    // The list's selection follows its highlight: by the time the list reports it closed, the
+    // highlighted entry is the selection, unless Escape cancelled the list.
+    const QModelIndex highlighted = view()->currentIndex();
     QComboBox::hidePopup();
+    if (!cancelled_ && highlighted.isValid() && highlighted.row() != currentIndex())
+      commitHighlight(highlighted.row());
     notifyParent(hwnd_, CBN_CLOSEUP);
+    // What the parent made of the selection on CBN_CLOSEUP stands: the entry Qt activates next
+    // is the current one.
+    if (currentIndex() >= 0) view()->setCurrentIndex(model()->index(currentIndex(), 0));
   }
   bool dropped() const { return view() != nullptr && view()->isVisible(); }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The list acts on the key when it is offered as a shortcut, before it is pressed.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+      cancelled_ = true;
+    return QComboBox::eventFilter(watched, event);
+  }
+
   void paintEvent(QPaintEvent* e) override {
     DWORD style = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE));
     if (!ownerDrawn(style) || isEditable()) {
@@ -68,7 +91,9 @@ class ComboWidget final : public QComboBox {
   }
 
  private:
+  void commitHighlight(int row);
   HWND hwnd_;
+  bool cancelled_ = false;
 };
 
 struct ComboState final : ControlState {
@@ -84,6 +109,19 @@ void syncText(HWND hwnd, QComboBox* combo) {
   window->text = fromQString(combo->isEditable()          ? combo->currentText()
                              : combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex())
                                                           : QString());
+}
+
+void ComboWidget::commitHighlight(int row) {
+  {
+    MuteNotifications mute(hwnd_);
+    setCurrentIndex(row);
+  }
+  syncText(hwnd_, this);
+  auto* state = controlState<ComboState>(hwnd_);
+  if (state != nullptr && state->lastIndex != row) {
+    state->lastIndex = row;
+    notifyParent(hwnd_, CBN_SELCHANGE);
+  }
 }
 
 int insert(HWND hwnd, QComboBox* combo, int at, LPARAM value) {
@@ -217,8 +255,13 @@ LRESULT CALLBACK comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case CB_GETCOUNT:
       return count;
-    case CB_GETCURSEL:
-      return combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR;
+    case CB_GETCURSEL: {
+      // While the list is open its selection follows the highlight.
+      int current = combo->currentIndex();
+      if (combo->dropped() && combo->view()->currentIndex().isValid())
+        current = combo->view()->currentIndex().row();
+      return current >= 0 ? current : CB_ERR;
+    }
     case CB_SETCURSEL:
       select(hwnd, combo, valid ? index : -1);
       return valid ? index : CB_ERR;
@@ -267,6 +310,19 @@ LRESULT CALLBACK comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case CB_GETDROPPEDSTATE:
       return combo->dropped() ? TRUE : FALSE;
+    case CB_GETDROPPEDCONTROLRECT: {
+      // The box with its open list, in screen coordinates.
+      if (lParam == 0) return CB_ERR;
+      QRect box(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+      if (combo->dropped()) box = box.united(combo->view()->window()->frameGeometry());
+      *reinterpret_cast<RECT*>(lParam) =
+          RECT{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
+      return TRUE;
+    }
+    case CB_GETTOPINDEX: {
+      QModelIndex top = combo->view()->indexAt(QPoint(0, 0));
+      return top.isValid() ? top.row() : 0;
+    }
     case CB_LIMITTEXT:
       state->limit = static_cast<int>(wParam);
       if (QLineEdit* edit = combo->lineEdit())

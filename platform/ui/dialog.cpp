@@ -9,8 +9,11 @@
 #include <QWidget>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "platform/base/codepage.h"
+#include "platform/base/debug.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/muldiv.h"
 #include "platform/base/strings.h"
@@ -221,6 +224,9 @@ HWND createDialog(HINSTANCE instance, std::span<const BYTE> bytes, HWND parent, 
     HMENU menu = t.menu.isOrdinal ? LoadMenuW(instance, MAKEINTRESOURCEW(t.menu.ordinal))
                                   : LoadMenuW(instance, t.menu.name.c_str());
     if (menu != nullptr) SetMenu(dialog, menu);
+    // The template gives the client area's size: the window grows by the bar.
+    if (QWidget* widget = widgetOf(dialog); widget != nullptr && menuBarHeight(dialog) > 0)
+      widget->resize(widget->width(), widget->height() + menuBarHeight(dialog));
   }
   SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
   TextForm form(wide);
@@ -266,6 +272,26 @@ HWND createDialog(HINSTANCE instance, std::span<const BYTE> bytes, HWND parent, 
   return dialog;
 }
 
+// The seam of a program started by a test: PALLUX_DIALOG_ANSWER holds a button id that every
+// modal dialog gets clicked once it is shown; the dialog is written to the debugger output as
+// "Dialog: <caption>" and, should the click not end it, it ends with that id.
+int dialogEnvironmentAnswer() {
+  static const int answer = [] {
+    const char* text = std::getenv("PALLUX_DIALOG_ANSWER");
+    return text != nullptr ? std::atoi(text) : 0;
+  }();
+  return answer;
+}
+
+void answerFromEnvironment(HWND dialog, int answer) {
+  char caption[256] = {};
+  GetWindowTextA(dialog, caption, sizeof caption);
+  const std::string line = std::string("Dialog: ") + caption + "\n";
+  OutputDebugStringA(line.c_str());
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, answer)));
+}
+
 INT_PTR runModal(HWND dialog, HWND owner) {
   DialogState* state = dialogState(dialog);
   bool disabledOwner = owner != nullptr && IsWindowEnabled(owner);
@@ -274,6 +300,8 @@ INT_PTR runModal(HWND dialog, HWND owner) {
     ShowWindow(dialog, SW_SHOWNORMAL);
     if (state->lastFocus != nullptr && IsWindow(state->lastFocus)) SetFocus(state->lastFocus);
   }
+  const int answer = dialogEnvironmentAnswer();
+  if (answer != 0 && !state->ended) answerFromEnvironment(dialog, answer);
   MSG m;
   while (IsWindow(dialog) && !state->ended) {
     if (!GetMessageA(&m, nullptr, 0, 0)) {
@@ -284,6 +312,9 @@ INT_PTR runModal(HWND dialog, HWND owner) {
       TranslateMessage(&m);
       DispatchMessageA(&m);
     }
+    if (answer != 0 && m.hwnd == dialog && m.message == WM_COMMAND && LOWORD(m.wParam) == answer &&
+        IsWindow(dialog) && !state->ended)
+      EndDialog(dialog, answer);
   }
   INT_PTR result = IsWindow(dialog) ? state->result : -1;
   if (disabledOwner) EnableWindow(owner, TRUE);

@@ -35,6 +35,9 @@ struct ListViewState final : ControlState {
   WNDPROC editorProc = nullptr;
   QTreeWidgetItem* focusedAtPress = nullptr;  // the focused item when the mouse went down
   int presses = 0;                            // mouse presses on the items so far
+  // The selection mark: the item the user last moved the focus to (a click or a key), or -1.
+  // The program's own state changes leave it; it follows insertions and deletions.
+  int mark = -1;
 };
 
 QTreeWidget* treeOf(HWND hwnd) {
@@ -64,6 +67,7 @@ void syncFromQt(HWND hwnd) {
         (it->isSelected() ? LVIS_SELECTED : 0) | (tree->currentItem() == it ? LVIS_FOCUSED : 0);
     UINT old = s->items[static_cast<std::size_t>(i)].state & kStateBits;
     if (now == old) continue;
+    if ((now & LVIS_FOCUSED) && !(old & LVIS_FOCUSED)) s->mark = i;
     s->items[static_cast<std::size_t>(i)].state =
         (s->items[static_cast<std::size_t>(i)].state & ~kStateBits) | now;
     notifyChanged(hwnd, i, old, now);
@@ -204,6 +208,7 @@ LRESULT insertItem(HWND hwnd, const ITEM* item) {
     }
   }
   s->items.insert(s->items.begin() + at, it);
+  if (s->mark >= at) ++s->mark;
   s->syncing = true;
   tree->insertTopLevelItem(at, new QTreeWidgetItem());
   s->syncing = false;
@@ -561,6 +566,10 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       s = controlState<ListViewState>(hwnd);
       if (s == nullptr) return FALSE;
       s->items.erase(s->items.begin() + index);
+      if (s->mark == index)
+        s->mark = -1;
+      else if (s->mark > index)
+        --s->mark;
       s->syncing = true;
       delete tree->takeTopLevelItem(index);
       s->syncing = false;
@@ -581,6 +590,7 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       if (s == nullptr) return FALSE;
       s->items.clear();
+      s->mark = -1;
       s->syncing = true;
       tree->clear();
       s->syncing = false;
@@ -606,6 +616,16 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       for (auto& it : s->items)
         if (it.state & LVIS_SELECTED) ++n;
       return n;
+    }
+    case LVM_GETSELECTIONMARK:
+      return s != nullptr ? s->mark : -1;
+    case LVM_SETSELECTIONMARK: {
+      // An index that names no item leaves the mark as it is.
+      if (s == nullptr) return -1;
+      const int old = s->mark;
+      const auto mark = static_cast<int>(static_cast<LONG>(lParam));
+      if (mark >= -1 && mark < count) s->mark = mark;
+      return old;
     }
     case LVM_ENSUREVISIBLE:
       if (!valid) return FALSE;

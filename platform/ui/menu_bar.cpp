@@ -160,6 +160,25 @@ bool openSystemMenu(HWND hwnd) {
   return true;
 }
 
+int menuBarHeight(HWND hwnd) {
+  QMenuBar* bar = menuBarOf(hwnd);
+  return bar != nullptr && !bar->isHidden() ? bar->height() : 0;
+}
+
+namespace {
+// A bar that came, went or changed height moves the client area: the child windows keep their
+// client positions and the window hears of its new client size.
+void clientAreaMoved(HWND hwnd, int topBefore) {
+  const int delta = menuBarHeight(hwnd) - topBefore;
+  if (delta == 0) return;
+  for (HWND child : detail::childrenOf(hwnd))
+    if (QWidget* w = widgetOf(child)) w->move(w->pos() + QPoint(0, delta));
+  auto window = detail::findWindow(hwnd);
+  if (window) detail::sendSize(hwnd, *window, IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED);
+  if (QWidget* w = widgetOf(hwnd)) w->update();
+}
+}  // namespace
+
 QMenuBar* menuBarOf(HWND hwnd) {
   std::lock_guard lock(menusMutex());
   auto it = windowMenus().find(hwnd);
@@ -178,12 +197,16 @@ BOOL WINAPI SetMenu(HWND hwnd, HMENU menu) {
     return FALSE;
   }
   QWidget* widget = pallux::ui::widgetOf(hwnd);
-  std::lock_guard lock(menusMutex());
-  auto& state = windowMenus()[hwnd];
-  // The menu that was there stays alive: the caller may set it again or destroy it.
-  state.bar = menu;
-  pallux::ui::watch(hwnd, widget, &state);
-  pallux::ui::buildBar(hwnd, widget, &state);
+  const int topBefore = pallux::ui::menuBarHeight(hwnd);
+  {
+    std::lock_guard lock(menusMutex());
+    auto& state = windowMenus()[hwnd];
+    // The menu that was there stays alive: the caller may set it again or destroy it.
+    state.bar = menu;
+    pallux::ui::watch(hwnd, widget, &state);
+    pallux::ui::buildBar(hwnd, widget, &state);
+  }
+  pallux::ui::clientAreaMoved(hwnd, topBefore);
   return TRUE;
 }
 
@@ -199,9 +222,13 @@ BOOL WINAPI DrawMenuBar(HWND hwnd) {
     return FALSE;
   }
   QWidget* widget = pallux::ui::widgetOf(hwnd);
-  std::lock_guard lock(menusMutex());
-  auto it = windowMenus().find(hwnd);
-  if (it != windowMenus().end()) pallux::ui::buildBar(hwnd, widget, &it->second);
+  const int topBefore = pallux::ui::menuBarHeight(hwnd);
+  {
+    std::lock_guard lock(menusMutex());
+    auto it = windowMenus().find(hwnd);
+    if (it != windowMenus().end()) pallux::ui::buildBar(hwnd, widget, &it->second);
+  }
+  pallux::ui::clientAreaMoved(hwnd, topBefore);
   return TRUE;
 }
 

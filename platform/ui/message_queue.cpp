@@ -1,3 +1,5 @@
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/ui/remote_windows.h"
 #include "platform/ui/ui_internal.h"
+#include "platform/ui/wait_source.h"
 
 namespace pallux::ui::detail {
 namespace {
@@ -80,10 +83,25 @@ struct QueueHolder {
   std::shared_ptr<ThreadQueue> queue;
   ~QueueHolder() {
     if (!queue) return;
+    // Nobody reads this thread's queue any more: its watched descriptors go back to their owners.
+    queue->dropSources();
     std::lock_guard lock(queuesMutex);
     queues().erase(queue->threadId());
   }
 };
+
+// Which queue watches each descriptor handed to watchFdOnWindowThread.
+std::mutex sourcesMutex;
+std::uint64_t nextSourceId = 1;
+std::map<std::uint64_t, std::weak_ptr<ThreadQueue>>& sourceQueues() {
+  static std::map<std::uint64_t, std::weak_ptr<ThreadQueue>> map;
+  return map;
+}
+
+void forgetSource(std::uint64_t id) {
+  std::lock_guard lock(sourcesMutex);
+  sourceQueues().erase(id);
+}
 
 }  // namespace
 
@@ -115,12 +133,102 @@ void ThreadQueue::wake() {
       pumpPosted_ = true;
       QCoreApplication::postEvent(pump_, new QEvent(kPumpEvent));
     }
+    // The owner itself is not waiting; it sees the count before it waits next.
+    if (wakeFd_ >= 0 && GetCurrentThreadId() != threadId_) {
+      std::uint64_t one = 1;
+      if (::write(wakeFd_, &one, sizeof one) < 0) {
+        // Saturated: the owner is due to wake anyway.
+      }
+    }
   }
   cv_.notify_all();
 }
 
 ThreadQueue::~ThreadQueue() {
   delete pump_;
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+bool ThreadQueue::addSource(std::uint64_t id, int fd, std::function<void()> readable,
+                            std::function<void()> dropped) {
+  {
+    std::lock_guard lock(mutex_);
+    if (pump_ != nullptr) return false;
+    if (wakeFd_ < 0) {
+      wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      if (wakeFd_ < 0) return false;
+    }
+    sources_.push_back(Source{id, fd, std::move(readable), std::move(dropped)});
+    sourceCount_ = sources_.size();
+  }
+  wake();  // a thread waiting without sources starts to watch this one
+  return true;
+}
+
+void ThreadQueue::removeSource(std::uint64_t id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(sources_, [id](const Source& s) { return s.id == id; });
+  sourceCount_ = sources_.size();
+}
+
+void ThreadQueue::dropSources() {
+  std::vector<Source> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(sources_);
+    sourceCount_ = 0;
+  }
+  for (auto& s : dropped) {
+    forgetSource(s.id);
+    if (s.dropped) s.dropped();
+  }
+}
+
+bool ThreadQueue::pollSources() {
+  if (sourceCount_ == 0) return false;
+  std::vector<pollfd> fds;
+  std::vector<std::function<void()>> calls;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& s : sources_) {
+      fds.push_back(pollfd{s.fd, POLLIN, 0});
+      calls.push_back(s.readable);
+    }
+  }
+  if (::poll(fds.data(), fds.size(), 0) <= 0) return false;
+  for (std::size_t i = 0; i < fds.size(); ++i)
+    if (fds[i].revents != 0) calls[i]();
+  return true;
+}
+
+void ThreadQueue::waitOnSources(std::uint64_t deadline) {
+  std::vector<pollfd> fds;
+  std::vector<std::function<void()>> calls;
+  {
+    std::lock_guard lock(mutex_);
+    if (wakeups_ != seenWakeups_) return;
+    // Any wake from here on leaves the descriptor readable, so poll cannot miss it.
+    fds.push_back(pollfd{wakeFd_, POLLIN, 0});
+    for (auto& s : sources_) {
+      fds.push_back(pollfd{s.fd, POLLIN, 0});
+      calls.push_back(s.readable);
+    }
+  }
+  int timeout = -1;
+  if (deadline != UINT64_MAX) {
+    std::uint64_t now = pallux::base::clock().nowMs();
+    if (deadline <= now) return;
+    timeout = static_cast<int>(std::min<std::uint64_t>(deadline - now, INT32_MAX));
+  }
+  if (::poll(fds.data(), fds.size(), timeout) <= 0) return;
+  if (fds[0].revents != 0) {
+    std::uint64_t count;
+    if (::read(wakeFd_, &count, sizeof count) < 0) {
+      // Already drained.
+    }
+  }
+  for (std::size_t i = 1; i < fds.size(); ++i)
+    if (fds[i].revents != 0) calls[i - 1]();
 }
 
 void ThreadQueue::attachToQt() {
@@ -134,6 +242,8 @@ void ThreadQueue::attachToQt() {
     std::lock_guard lock(mutex_);
     pump_ = pump;
   }
+  // Qt's loop waits for this thread from now on, and it does not watch our descriptors.
+  dropSources();
   wake();  // anything already queued gets delivered by Qt's loop too
 }
 
@@ -314,6 +424,7 @@ bool ThreadQueue::hasTimers() {
 }
 
 void ThreadQueue::wait() {
+  peeksSinceWait = 0;
   std::uint64_t deadline = UINT64_MAX;
   bool virtualTime = pallux::base::clock().isVirtual();
   {
@@ -341,6 +452,10 @@ void ThreadQueue::wait() {
     dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
     std::lock_guard lock(mutex_);
     dispatcher_ = nullptr;
+    return;
+  }
+  if (sourceCount_ != 0) {
+    waitOnSources(deadline);
     return;
   }
   std::unique_lock lock(mutex_);
@@ -484,7 +599,14 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
     if (auto* dispatcher = QThread::currentThread()->eventDispatcher())
       dispatcher->processEvents(QEventLoop::AllEvents);
   }
-  bool got = queue->peek(msg, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0);
+  bool remove = (removeMsg & PM_REMOVE) != 0;
+  bool got = queue->peek(msg, hwnd, filterMin, filterMax, remove);
+  // Watched descriptors are looked at only when the queue has nothing: what they bring comes
+  // after what is queued already.
+  // The first look after a wait skips them (the wait looked; a request that was just sent has
+  // no answer yet); a thread that keeps peeking without waiting finds them from its second look.
+  if (!got && queue->peeksSinceWait++ > 0 && queue->pollSources())
+    got = queue->peek(msg, hwnd, filterMin, filterMax, remove);
   --queue->readingDepth;
   queue->afterReading();
   return got ? TRUE : FALSE;
@@ -586,3 +708,37 @@ BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
   }
   return TRUE;
 }
+
+namespace pallux::ui {
+
+std::uint64_t watchFdOnWindowThread(HWND window, int fd, std::function<void()> readable,
+                                    std::function<void()> dropped) {
+  if (fd < 0 || QCoreApplication::instance() != nullptr) return 0;
+  auto w = findWindow(window);
+  if (!w || !w->queue) return 0;
+  std::uint64_t id;
+  {
+    std::lock_guard lock(sourcesMutex);
+    id = nextSourceId++;
+    sourceQueues()[id] = w->queue;
+  }
+  if (!w->queue->addSource(id, fd, std::move(readable), std::move(dropped))) {
+    forgetSource(id);
+    return 0;
+  }
+  return id;
+}
+
+void unwatchFd(std::uint64_t id) {
+  std::shared_ptr<ThreadQueue> queue;
+  {
+    std::lock_guard lock(sourcesMutex);
+    auto it = sourceQueues().find(id);
+    if (it == sourceQueues().end()) return;
+    queue = it->second.lock();
+    sourceQueues().erase(it);
+  }
+  if (queue) queue->removeSource(id);
+}
+
+}  // namespace pallux::ui

@@ -16,6 +16,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/ui/ui_internal.h"
+#include "platform/ui/winmenu.h"
 
 namespace pallux::ui::detail {
 namespace {
@@ -246,6 +247,7 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (w == nullptr) return TRUE;
   QRect r = rect != nullptr
                 ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1))
+                      .translated(0, pallux::ui::menuBarHeight(hwnd))
                 : w->rect();
   window->invalid = window->invalid.united(r.intersected(w->rect()));
   // The window paints itself anew: what was drawn over it through GetDC goes.
@@ -292,7 +294,7 @@ BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  QRect r = window->invalid;
+  QRect r = window->invalid.translated(0, -pallux::ui::menuBarHeight(hwnd));
   if (rect != nullptr)
     *rect = r.isEmpty() ? RECT{0, 0, 0, 0}
                         : RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -320,11 +322,17 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
   }
   scope->began = true;
   scope->painter = std::make_unique<QPainter>(scope->widget);
-  scope->painter->setClipRect(scope->area);
+  // Client coordinates: below the menu bar, which the painting never covers.
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int top = pallux::ui::menuBarHeight(hwnd);
+  const QRect area =
+      scope->area.translated(0, -top).intersected(QRect(0, 0, client.right, client.bottom));
+  scope->painter->translate(0, top);
+  scope->painter->setClipRect(area);
   paint->hdc = makeDc(scope->painter.get(), scope->widget);
   paint->rcPaint =
-      RECT{scope->area.left(), scope->area.top(), scope->area.left() + scope->area.width(),
-           scope->area.top() + scope->area.height()};
+      RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
   paint->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0
                       ? TRUE
                       : FALSE;
@@ -354,6 +362,10 @@ HDC WINAPI GetDC(HWND hwnd) {
   record->hwnd = hwnd;
   record->picture.setBoundingRect(widget->rect());
   record->painter.begin(&record->picture);
+  if (const int top = pallux::ui::menuBarHeight(hwnd); top != 0) {
+    record->painter.translate(0, top);
+    record->painter.setClipRect(QRect(0, 0, widget->width(), widget->height() - top));
+  }
   HDC dc = makeDc(&record->painter, widget);
   std::lock_guard lock(recordsMutex());
   records()[dc] = std::move(record);

@@ -33,9 +33,11 @@ struct PrintDialog {
   std::vector<BYTE> givenDevMode{};  // the caller's settings, for the printer they name
   bool ready = false;                // the controls are filled (changes now come from the user)
   bool accepted = false;
+  bool setup = false;  // the print-setup form (PD_PRINTSETUP): printer and orientation
 
   void initialise(HWND dialog);
   LPPRINTHOOKPROC hook() const {
+    if (setup) return (pd->Flags & PD_ENABLESETUPHOOK) ? pd->lpfnSetupHook : nullptr;
     return (pd->Flags & PD_ENABLEPRINTHOOK) ? pd->lpfnPrintHook : nullptr;
   }
 };
@@ -175,13 +177,21 @@ void showPrinter(PrintDialog& d, HWND dialog) {
 void PrintDialog::initialise(HWND dialog) {
   PrintDialog& d = *this;
   PRINTDLGA& pd = *d.pd;
-  if (HWND list = GetDlgItem(dialog, cmb4)) {
+  if (HWND list = GetDlgItem(dialog, d.setup ? cmb1 : cmb4)) {
     for (const Printer& p : d.printers)
       SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.name.c_str()));
     SendMessageA(list, CB_SETCURSEL, d.chosen, 0);
   }
   showPrinter(d, dialog);
   d.ready = false;
+  if (d.setup) {
+    std::vector<BYTE> settings = settingsFor(d);
+    const DEVMODEA* dm = asDevMode(settings);
+    CheckRadioButton(dialog, rad1, rad2,
+                     dm != nullptr && dm->dmOrientation == DMORIENT_LANDSCAPE ? rad2 : rad1);
+    d.ready = true;
+    return;
+  }
   int range = (pd.Flags & PD_PAGENUMS) ? rad3 : (pd.Flags & PD_SELECTION) ? rad2 : rad1;
   CheckRadioButton(dialog, rad1, rad3, range);
   if (pd.Flags & PD_NOSELECTION) EnableWindow(GetDlgItem(dialog, rad2), FALSE);
@@ -203,14 +213,63 @@ void PrintDialog::initialise(HWND dialog) {
     if (pd.Flags & PD_HIDEPRINTTOFILE) ShowWindow(toFile, SW_HIDE);
     if (pd.Flags & PD_DISABLEPRINTTOFILE) EnableWindow(toFile, FALSE);
   }
-  // The printer's own settings dialog is not offered.
-  if (HWND properties = GetDlgItem(dialog, psh2)) EnableWindow(properties, FALSE);
   if (HWND help = GetDlgItem(dialog, pshHelp); help != nullptr && !(pd.Flags & PD_SHOWHELP))
     ShowWindow(help, SW_HIDE);
   d.ready = true;
 }
 
+// Properties: the chosen printer's document settings, changed by the user, become the settings
+// the dialog hands back.
+void properties(PrintDialog& d, HWND dialog) {
+  const Printer& p = d.printers[d.chosen];
+  std::vector<BYTE> settings = settingsFor(d);
+  if (d.setup) {
+    if (DEVMODEA* dm = asDevMode(settings)) {
+      dm->dmOrientation =
+          IsDlgButtonChecked(dialog, rad2) == BST_CHECKED ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+      dm->dmFields |= DM_ORIENTATION;
+    }
+  }
+  std::string name = p.name;
+  const LONG size = DocumentPropertiesA(dialog, nullptr, name.data(), nullptr, nullptr, 0);
+  if (size <= 0) {
+    message(dialog, "The settings of this printer cannot be read.");
+    return;
+  }
+  std::vector<BYTE> out(std::max<std::size_t>(static_cast<std::size_t>(size), settings.size()));
+  auto* in = settings.empty() ? nullptr : reinterpret_cast<DEVMODEA*>(settings.data());
+  if (DocumentPropertiesA(dialog, nullptr, name.data(), reinterpret_cast<DEVMODEA*>(out.data()), in,
+                          DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER) != IDOK)
+    return;
+  out.resize(static_cast<std::size_t>(size));
+  d.givenDevMode = std::move(out);
+  if (d.setup) {
+    const DEVMODEA* dm = asDevMode(d.givenDevMode);
+    CheckRadioButton(dialog, rad1, rad2,
+                     dm != nullptr && dm->dmOrientation == DMORIENT_LANDSCAPE ? rad2 : rad1);
+  }
+}
+
+void acceptSetup(PrintDialog& d, HWND dialog) {
+  PRINTDLGA& pd = *d.pd;
+  std::vector<BYTE> settings = settingsFor(d);
+  if (DEVMODEA* dm = asDevMode(settings)) {
+    dm->dmOrientation =
+        IsDlgButtonChecked(dialog, rad2) == BST_CHECKED ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    dm->dmFields |= DM_ORIENTATION;
+  }
+  const Printer& p = d.printers[d.chosen];
+  if (!settings.empty()) pd.hDevMode = intoBlock(pd.hDevMode, settings);
+  pd.hDevNames = intoBlock(pd.hDevNames, devNames(p, d.chosen == defaultPrinter(d.printers)));
+  d.accepted = true;
+  EndDialog(dialog, IDOK);
+}
+
 void accept(PrintDialog& d, HWND dialog) {
+  if (d.setup) {
+    acceptSetup(d, dialog);
+    return;
+  }
   PRINTDLGA& pd = *d.pd;
   bool pages = IsDlgButtonChecked(dialog, rad3) == BST_CHECKED;
   long from = pd.nFromPage, to = pd.nToPage;
@@ -287,6 +346,10 @@ INT_PTR CALLBACK printDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lP
     case IDCANCEL:
       EndDialog(dialog, IDCANCEL);
       return TRUE;
+    case psh2:
+      if (code == BN_CLICKED) properties(d, dialog);
+      return TRUE;
+    case cmb1:
     case cmb4:
       if (code == CBN_SELCHANGE) {
         auto index = SendMessageA(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0);
@@ -306,11 +369,13 @@ INT_PTR CALLBACK printDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lP
   }
 }
 
-const DLGTEMPLATE* builtInTemplate(TemplateWriter& w) {
+// The printer's group of both forms: its list (cmb4 in the print form, cmb1 in the setup form),
+// Properties and what the spooler tells of it.
+void printerGroup(TemplateWriter& w, int list) {
   w.item(kButton, u"Printer", BS_GROUPBOX, 6, 4, 252, 62, grp4);
   w.item(kStatic, u"&Name:", SS_LEFT, 12, 18, 36, 9, -1);
   w.item(kComboBox, u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 50, 16, 140, 80,
-         cmb4);
+         list);
   w.item(kButton, u"&Properties", BS_PUSHBUTTON | WS_TABSTOP, 196, 15, 56, 14, psh2);
   w.item(kStatic, u"Status:", SS_LEFT, 12, 32, 36, 9, -1);
   w.item(kStatic, u"", SS_LEFT | SS_NOPREFIX, 50, 32, 140, 9, stc12);
@@ -319,6 +384,10 @@ const DLGTEMPLATE* builtInTemplate(TemplateWriter& w) {
   w.item(kStatic, u"Where:", SS_LEFT, 12, 52, 36, 9, -1);
   w.item(kStatic, u"", SS_LEFT | SS_NOPREFIX, 50, 52, 140, 9, stc14);
   w.item(kStatic, u"", SS_LEFT | SS_NOPREFIX, 196, 52, 56, 9, stc13);
+}
+
+const DLGTEMPLATE* builtInTemplate(TemplateWriter& w) {
+  printerGroup(w, cmb4);
   w.item(kButton, u"Print to fi&le", BS_AUTOCHECKBOX | WS_TABSTOP, 196, 34, 60, 12, chx1);
   w.item(kButton, u"Print range", BS_GROUPBOX, 6, 70, 130, 64, -1);
   w.item(kButton, u"&All", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 12, 82, 60, 12, rad1);
@@ -338,17 +407,30 @@ const DLGTEMPLATE* builtInTemplate(TemplateWriter& w) {
   return w.bytes();
 }
 
+const DLGTEMPLATE* builtInSetupTemplate(TemplateWriter& w) {
+  printerGroup(w, cmb1);
+  w.item(kButton, u"Orientation", BS_GROUPBOX, 6, 70, 130, 48, -1);
+  w.item(kButton, u"P&ortrait", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 12, 82, 80, 12, rad1);
+  w.item(kButton, u"L&andscape", BS_AUTORADIOBUTTON, 12, 98, 80, 12, rad2);
+  w.item(kButton, u"OK", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 150, 124, 50, 14, IDOK);
+  w.item(kButton, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 206, 124, 50, 14, IDCANCEL);
+  return w.bytes();
+}
+
 BOOL runPrintDialog(PRINTDLGA* pd, void* hookParam) {
   setCommDlgError(0);
   if (pd == nullptr || pd->lStructSize < offsetof(PRINTDLGA, hSetupTemplate)) {
     setCommDlgError(CDERR_STRUCTSIZE);
     return FALSE;
   }
-  if ((pd->Flags & PD_ENABLEPRINTHOOK) && pd->lpfnPrintHook == nullptr) {
+  const bool setup = (pd->Flags & PD_PRINTSETUP) != 0;
+  if (setup ? (pd->Flags & PD_ENABLESETUPHOOK) && pd->lpfnSetupHook == nullptr
+            : (pd->Flags & PD_ENABLEPRINTHOOK) && pd->lpfnPrintHook == nullptr) {
     setCommDlgError(CDERR_NOHOOK);
     return FALSE;
   }
   PrintDialog d{pd, hookParam, spoolerPrinters()};
+  d.setup = setup;
   if (d.printers.empty()) {
     setCommDlgError(PDERR_NODEVICES);
     return FALSE;
@@ -389,17 +471,24 @@ BOOL runPrintDialog(PRINTDLGA* pd, void* hookParam) {
     return TRUE;
   }
   const DLGTEMPLATE* tmpl = nullptr;
-  TemplateWriter builtIn(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 264, 160, u"Print");
-  if (pd->Flags & PD_ENABLEPRINTTEMPLATEHANDLE) {
-    tmpl = static_cast<const DLGTEMPLATE*>(GlobalLock(pd->hPrintTemplate));
-    GlobalUnlock(pd->hPrintTemplate);
-  } else if (pd->Flags & PD_ENABLEPRINTTEMPLATE) {
-    tmpl = pd->lpPrintTemplateName != nullptr
-               ? moduleTemplate(pd->hInstance, pd->lpPrintTemplateName)
-               : nullptr;
-  } else {
-    tmpl = builtInTemplate(builtIn);
-  }
+  TemplateWriter builtIn(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 264, setup ? 144 : 160,
+                         setup ? u"Print Setup" : u"Print");
+  // The caller's template (a handle or a module's resource) for the form shown, or the built-in.
+  auto chooseTemplate = [&](DWORD byHandle, HGLOBAL handle, DWORD byName, LPCSTR name,
+                            const DLGTEMPLATE* (*own)(TemplateWriter&)) -> const DLGTEMPLATE* {
+    if (pd->Flags & byHandle) {
+      auto* t = static_cast<const DLGTEMPLATE*>(GlobalLock(handle));
+      GlobalUnlock(handle);
+      return t;
+    }
+    if (pd->Flags & byName) return name != nullptr ? moduleTemplate(pd->hInstance, name) : nullptr;
+    return own(builtIn);
+  };
+  tmpl = setup
+             ? chooseTemplate(PD_ENABLESETUPTEMPLATEHANDLE, pd->hSetupTemplate,
+                              PD_ENABLESETUPTEMPLATE, pd->lpSetupTemplateName, builtInSetupTemplate)
+             : chooseTemplate(PD_ENABLEPRINTTEMPLATEHANDLE, pd->hPrintTemplate,
+                              PD_ENABLEPRINTTEMPLATE, pd->lpPrintTemplateName, builtInTemplate);
   if (tmpl == nullptr) {
     setCommDlgError(CDERR_FINDRESFAILURE);
     return FALSE;
@@ -437,7 +526,14 @@ BOOL WINAPI PrintDlgW(LPPRINTDLGW pd) {
   } else {
     a.lpPrintTemplateName = reinterpret_cast<LPCSTR>(pd->lpPrintTemplateName);
   }
-  a.lpSetupTemplateName = nullptr;
+  std::string setupName;
+  if (pd->lpSetupTemplateName != nullptr &&
+      (reinterpret_cast<std::uintptr_t>(pd->lpSetupTemplateName) >> 16) != 0) {
+    setupName = pallux::base::wideToAnsi(pd->lpSetupTemplateName);
+    a.lpSetupTemplateName = setupName.c_str();
+  } else {
+    a.lpSetupTemplateName = reinterpret_cast<LPCSTR>(pd->lpSetupTemplateName);
+  }
   BOOL ok = pallux::ui::detail::runPrintDialog(&a, pd);
   pd->hDevMode = a.hDevMode;
   pd->hDevNames = a.hDevNames;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -70,9 +71,24 @@ class ThreadQueue {
   // Depth of GetMessage/PeekMessage calls on the owner thread.
   int readingDepth = 0;
 
+  // Descriptors the owner thread watches while it reads its queue (wait_source.h). addSource
+  // fails once Qt runs the thread's events.
+  bool addSource(std::uint64_t id, int fd, std::function<void()> readable,
+                 std::function<void()> dropped);
+  void removeSource(std::uint64_t id);
+  // Hands every source back to its owner (their `dropped` runs).
+  void dropSources();
+  // Owner thread: runs `readable` of the sources with data waiting, without blocking; true when
+  // one ran.
+  bool pollSources();
+  // Owner thread: PeekMessage calls that found nothing since the last wait.
+  int peeksSinceWait = 0;
+
  private:
   void runSentMessages();
   void schedulePumpTimer();
+  // Waits on the sources and the wake-up descriptor until one is ready or the deadline passes.
+  void waitOnSources(std::uint64_t deadline);
 
   const DWORD threadId_;
   std::mutex mutex_;
@@ -88,6 +104,15 @@ class ThreadQueue {
   QAbstractEventDispatcher* dispatcher_ = nullptr;  // set while the owner waits in Qt
   QObject* pump_ = nullptr;                         // owner thread's Qt-side receiver
   bool pumpPosted_ = false;
+  struct Source {
+    std::uint64_t id;
+    int fd;
+    std::function<void()> readable;
+    std::function<void()> dropped;
+  };
+  std::vector<Source> sources_;
+  std::atomic<std::size_t> sourceCount_{0};
+  int wakeFd_ = -1;  // eventfd that wakes a wait on the sources; made with the first source
 };
 
 using pallux::ui::handleValue;

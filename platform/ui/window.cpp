@@ -15,6 +15,7 @@
 #include "platform/base/strings.h"
 #include "platform/ui/remote_windows.h"
 #include "platform/ui/ui_internal.h"
+#include "platform/ui/winmenu.h"
 
 namespace pallux::ui::detail {
 namespace {
@@ -153,6 +154,8 @@ void makeWidgetFor(HWND hwnd, Window& window, const WindowClass& cls, CreateArgs
     w = child ? 0 : 400;
     h = child ? 0 : 300;
   }
+  if (child)
+    y += pallux::ui::menuBarHeight(a.parent);  // the parent's client area starts below its bar
   widget->setGeometry(x, y, std::max(w, 0), std::max(h, 0));
   // A child shows only when asked to, not with its parent.
   if (child) widget->hide();
@@ -338,6 +341,8 @@ LRESULT defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
       EndPaint(hwnd, &ps);
+      // A control whose procedure was replaced hands its painting back here: Qt draws it.
+      letQtHandle(hwnd, msg);
       return 0;
     }
     case WM_ERASEBKGND: {
@@ -376,6 +381,12 @@ LRESULT defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCHAR:
       letQtHandle(hwnd, msg);
       return 0;
+    case WM_HELP: {
+      // A child hands the request to its parent, a top-level window to its owner.
+      const bool child = (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) != 0;
+      HWND next = child ? GetParent(hwnd) : GetWindow(hwnd, GW_OWNER);
+      return next != nullptr ? SendMessageA(next, WM_HELP, wParam, lParam) : 0;
+    }
     case WM_NOTIFY:
     case WM_COMMAND:
     case WM_DRAWITEM:

@@ -2,6 +2,7 @@
 // and the calls that show, place, enable and focus windows.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/ui/ui_internal.h"
+#include "platform/ui/winmenu.h"
 
 namespace pallux::ui::detail {
 namespace {
@@ -40,6 +42,15 @@ bool deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Delivery d{hwnd, msg, false};
   deliveries.push_back(&d);
   SendMessageA(hwnd, msg, wParam, lParam);
+  deliveries.pop_back();
+  return d.passed;
+}
+
+// Runs a paint cycle for the event; true when the procedures left the painting to Qt.
+bool paintCycleHandedOn(HWND hwnd, QWidget* widget, QEvent* e) {
+  Delivery d{hwnd, WM_PAINT, false};
+  deliveries.push_back(&d);
+  paintCycle(hwnd, widget, static_cast<QPaintEvent*>(e)->rect());
   deliveries.pop_back();
   return d.passed;
 }
@@ -161,9 +172,12 @@ void sendSize(HWND hwnd, Window& window, WPARAM kind) {
 }
 
 void sendMove(HWND hwnd, Window& window) {
-  QPoint p = window.widget ? (window.widget->isWindow() ? window.widget->geometry().topLeft()
-                                                        : window.widget->pos())
-                           : QPoint(window.rect.left, window.rect.top);
+  QPoint p =
+      window.widget
+          ? (window.widget->isWindow()
+                 ? window.widget->geometry().topLeft()
+                 : window.widget->pos() - QPoint(0, pallux::ui::menuBarHeight(window.parent)))
+          : QPoint(window.rect.left, window.rect.top);
   if (p.x() == window.lastX && p.y() == window.lastY) return;
   window.lastX = p.x();
   window.lastY = p.y();
@@ -237,6 +251,9 @@ class Bridge final : public QObject {
       case QEvent::Paint:
         if (!painted_) {
           if (window->ctlColor != 0) applyControlColor(hwnd, window->ctlColor, widget_);
+          // A control whose procedure was replaced paints through WM_PAINT; Qt draws the
+          // control itself only when the procedure leaves the painting to the default.
+          if (!isSystemProc(windowProc(hwnd))) return !paintCycleHandedOn(hwnd, widget_, e);
           return false;
         }
         paintCycle(hwnd, widget_, static_cast<QPaintEvent*>(e)->rect());
@@ -277,6 +294,7 @@ class Bridge final : public QObject {
   bool mouse(HWND hwnd, Window& window, QWidget* source, QMouseEvent* e) {
     QPoint p = source == widget_ ? e->position().toPoint()
                                  : source->mapTo(widget_, e->position().toPoint());
+    p.ry() -= pallux::ui::menuBarHeight(hwnd);  // client coordinates
     UINT msg = WM_MOUSEMOVE;
     bool down = e->type() == QEvent::MouseButtonPress;
     bool dbl = e->type() == QEvent::MouseButtonDblClick;
@@ -288,6 +306,19 @@ class Bridge final : public QObject {
       msg = static_cast<UINT>(base + (down ? 0 : dbl ? 2 : 1));
     }
     return deliver(hwnd, msg, keyFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
+  }
+
+  // F1 that no accelerator took: WM_HELP to the window with the focus, whose default handling
+  // hands it on to the parent.
+  static void askForHelp(HWND hwnd) {
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.iContextType = HELPINFO_WINDOW;
+    info.iCtrlId = (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) ? GetDlgCtrlID(hwnd) : 0;
+    info.hItemHandle = hwnd;
+    const QPoint at = QCursor::pos();
+    info.MousePos = POINT{at.x(), at.y()};
+    SendMessageA(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
   }
 
   bool key(HWND hwnd, QKeyEvent* e) {
@@ -306,6 +337,10 @@ class Bridge final : public QObject {
     if (press && dialog != nullptr && dialogNavigation(dialog, m)) return false;
     bool passed = vk == 0 || deliver(hwnd, m.message, vk, lp);
     if (!press || !IsWindow(hwnd)) return passed;
+    if (vk == VK_F1 && !alt && !(e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
+      askForHelp(hwnd);
+      return false;
+    }
     for (QChar c : e->text()) {
       if (c.unicode() < 0x20 && c.unicode() != 0x08 && c.unicode() != 0x0D && c.unicode() != 0x1B)
         continue;
@@ -510,7 +545,8 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
     widget->setGeometry(QRect(moved ? QPoint(x, y) : widget->geometry().topLeft(),
                               sized ? QSize(std::max(cx, 0), std::max(cy, 0)) : widget->size()));
   } else if (widget != nullptr) {
-    if (moved) widget->move(x, y);
+    // A child's position is in its parent's client area, which starts below a menu bar.
+    if (moved) widget->move(x, y + pallux::ui::menuBarHeight(window->parent));
     if (sized) widget->resize(std::max(cx, 0), std::max(cy, 0));
   } else {
     if (moved) {
@@ -573,8 +609,10 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
   if (QWidget* w = window->widget.data()) {
     // The window's own scroll bars take their side of it.
     int side = GetSystemMetrics(SM_CXVSCROLL);
+    // A menu bar takes the top of it.
     *rect = RECT{0, 0, w->width() - (window->scrollBars[SB_VERT] ? side : 0),
-                 w->height() - (window->scrollBars[SB_HORZ] ? side : 0)};
+                 std::max(0, w->height() - pallux::ui::menuBarHeight(hwnd) -
+                                 (window->scrollBars[SB_HORZ] ? side : 0))};
   } else
     *rect =
         RECT{0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
@@ -587,7 +625,7 @@ BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  QPoint o = clientOrigin(*window);
+  QPoint o = clientOrigin(*window) + QPoint(0, pallux::ui::menuBarHeight(hwnd));
   if (!window->widget && (window->style & WS_CHILD) && window->parent != nullptr) {
     POINT p{0, 0};
     ClientToScreen(window->parent, &p);

@@ -240,5 +240,7 @@ PALLUX_API std::size_t acceleratorTableCount();
 PALLUX_API bool openSystemMenu(HWND hwnd);
 // The Qt menu bar of a window (null when it has none), for tests and the window layer.
 PALLUX_API QMenuBar* menuBarOf(HWND hwnd);
+// The height the window's menu bar takes above its client area (0 without a bar).
+PALLUX_API int menuBarHeight(HWND hwnd);
 
 }  // namespace pallux::ui

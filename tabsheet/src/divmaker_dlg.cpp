@@ -16,7 +16,8 @@ namespace pallux::tabsheet {
 namespace {
 
 constexpr const char kFilter[] = "Telquist Kindelo files (*.wjq)|*.wjq|All files (*.*)|*.*||";
-constexpr const char kHelpFile[] = "divmaker.hlp";
+// HTML, which the desktop's opener shows.
+constexpr const char kHelpFile[] = "divmaker.htm";
 
 bool endsWithMark(const CString& title) {
   return title.GetLength() > 0 && title[title.GetLength() - 1] == '*';
@@ -621,8 +622,17 @@ void CDivmakerDlg::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
+std::string CDivmakerDlg::helpFilePath() {
+  // The help file lives beside the program.
+  char self[MAX_PATH] = "";
+  const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string path(self, length < sizeof self ? length : 0);
+  const auto slash = path.find_last_of("\\/:");
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + kHelpFile;
+}
+
 void CDivmakerDlg::OnHelp() {
-  WinHelpA(m_hWnd, kHelpFile, HELP_CONTENTS, 0);
+  WinHelpA(m_hWnd, helpFilePath().c_str(), HELP_CONTENTS, 0);
 }
 
 void CDivmakerDlg::OnAbout() {
@@ -638,7 +648,7 @@ void CDivmakerDlg::OnSysCommand(UINT id, LPARAM lParam) {
 }
 
 void CDivmakerDlg::OnDestroy() {
-  WinHelpA(m_hWnd, kHelpFile, HELP_QUIT, 0);
+  WinHelpA(m_hWnd, helpFilePath().c_str(), HELP_QUIT, 0);
   CDialog::OnDestroy();
 }
 

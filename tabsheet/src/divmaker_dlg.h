@@ -31,6 +31,8 @@ class CDivmakerDlg : public CDialog {
 
   void SelectTab(int index, bool rebuild = false);
   void StoreControls();
+  // The help file: divmaker.htm in the program's folder.
+  static std::string helpFilePath();
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;

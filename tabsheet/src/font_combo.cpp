@@ -2,12 +2,21 @@
 
 #include <cstring>
 
+#include "platform/base/lasterror.h"
 #include "platform/base/locale.h"
+#include "platform/framework/winapp.h"
 #include "tabsheet/src/printer_info.h"
+#include "tabsheet/src/resource.h"
 
 namespace pallux::tabsheet {
 
 namespace {
+
+constexpr char kPopupClass[] = "DivmakerFontPreview";
+constexpr int kImageWidth = 15;
+constexpr COLORREF kImageMask = 0xFF00FF;
+constexpr int kPrinterFontImage = 0;
+constexpr int kTrueTypeImage = 1;
 
 struct EnumContext {
   std::map<std::string, CFontNameCombo::FontRecord>* fonts;
@@ -34,6 +43,87 @@ int CALLBACK collectFont(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, L
 
 }  // namespace
 
+// ---- the face pop-up ----
+
+BEGIN_MESSAGE_MAP(CFontPreviewPopup, CWnd)
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CFontPreviewPopup::~CFontPreviewPopup() {
+  if (m_hWnd != nullptr) DestroyWindow();
+  if (m_font != nullptr) DeleteObject(m_font);
+}
+
+BOOL CFontPreviewPopup::Create() {
+  // No cursor, brush or icon: the pop-up paints all of itself. A second combo finds the class
+  // registered already.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = AfxWndProc;
+  wc.hInstance = AfxGetInstanceHandle();
+  wc.lpszClassName = kPopupClass;
+  if (RegisterClassA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return FALSE;
+  return CreateEx(WS_EX_TOOLWINDOW, kPopupClass, "", WS_POPUP | WS_BORDER, 0, 0, 0, 0, nullptr,
+                  nullptr);
+}
+
+void CFontPreviewPopup::ShowAt(int x, int y, const std::string& face) {
+  if (m_hWnd == nullptr || face == m_face) return;
+  m_face = face;
+  LOGFONTA lf{};
+  lf.lfHeight = -18;
+  lf.lfCharSet = SHIFTJIS_CHARSET;
+  std::strncpy(lf.lfFaceName, face.c_str(), sizeof lf.lfFaceName - 1);
+  HFONT font = CreateFontIndirectA(&lf);
+  if (m_font != nullptr) DeleteObject(m_font);
+  m_font = font;
+  HDC dc = ::GetDC(m_hWnd);
+  HGDIOBJ old = SelectObject(dc, m_font);
+  SIZE extent{};
+  GetTextExtentPoint32A(dc, face.c_str(), static_cast<int>(face.size()), &extent);
+  SelectObject(dc, old);
+  ::ReleaseDC(m_hWnd, dc);
+  ::SetWindowPos(m_hWnd, nullptr, x, y, extent.cx + 8, extent.cy + 8,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+  ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void CFontPreviewPopup::Hide() {
+  if (m_hWnd != nullptr) ::ShowWindow(m_hWnd, SW_HIDE);
+}
+
+BOOL CFontPreviewPopup::OnEraseBkgnd(CDC* dc) {
+  RECT box{};
+  GetClipBox(dc->m_hDC, &box);
+  FillRect(dc->m_hDC, &box, GetSysColorBrush(COLOR_INFOBK));
+  return TRUE;
+}
+
+void CFontPreviewPopup::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  HGDIOBJ old = m_font != nullptr ? SelectObject(dc, m_font) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+  DrawTextA(dc, m_face.c_str(), static_cast<int>(m_face.size()), &client,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (old != nullptr) SelectObject(dc, old);
+  EndPaint(m_hWnd, &ps);
+}
+
+// ---- the combo ----
+
+BEGIN_MESSAGE_MAP(CFontNameCombo, CComboBox)
+ON_CONTROL_REFLECT(CBN_SETFOCUS, OnSetFocusNotify)
+ON_CONTROL_REFLECT(CBN_KILLFOCUS, OnKillFocusNotify)
+ON_CONTROL_REFLECT(CBN_CLOSEUP, OnCloseUpNotify)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
 void CFontNameCombo::enumerate(HDC dc, bool printer) {
   LOGFONTA all{};
   all.lfCharSet = DEFAULT_CHARSET;
@@ -44,6 +134,9 @@ void CFontNameCombo::enumerate(HDC dc, bool printer) {
 }
 
 void CFontNameCombo::Fill(const std::string& printerName) {
+  if (m_popup.GetSafeHwnd() == nullptr) m_popup.Create();
+  if (m_images.GetSafeHandle() == nullptr)
+    m_images.Create(IDB_FONT_KINDS, kImageWidth, 0, kImageMask);
   HDC screen = ::GetDC(nullptr);
   enumerate(screen, false);
   ::ReleaseDC(nullptr, screen);
@@ -142,11 +235,8 @@ void CFontNameCombo::DrawItem(LPDRAWITEMSTRUCT item) {
   CString text;
   GetLBText(static_cast<int>(item->itemID), text);
   if (const FontRecord* record = find(std::string(text)); record && record->kind != 0) {
-    // The kind of font: a small mark where the image list's picture goes.
-    RECT mark{rc.left + 2, rc.top + 2, rc.left + 13, rc.top + 12};
-    HBRUSH brush = CreateSolidBrush(record->kind == 1 ? RGB(0, 0, 160) : RGB(0, 128, 0));
-    FrameRect(dc, &mark, brush);
-    DeleteObject(brush);
+    const int image = record->kind == 1 ? kTrueTypeImage : kPrinterFontImage;
+    ImageList_Draw(m_images, image, dc, rc.left, rc.top, ILD_TRANSPARENT);
   }
   TextOutA(dc, rc.left + 17, rc.top, text, text.GetLength());
   const int next = static_cast<int>(item->itemID) + 1;
@@ -178,6 +268,30 @@ void CFontNameCombo::OnCloseUpNotify() {
   CString chosen;
   if (int sel = GetCurSel(); sel >= 0) GetLBText(sel, chosen);
   AddRecentFont(std::string(chosen));
+  m_popup.Hide();
+}
+
+void CFontNameCombo::OnTimer(UINT_PTR) {
+  const int selected = GetCurSel();
+  if (!GetDroppedState() || selected < 0) return;
+  const auto top = static_cast<int>(SendMessage(CB_GETTOPINDEX));
+  if (selected < top) return;
+  RECT r{};
+  SendMessage(CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
+  const int h = GetItemHeight(0);
+  if (h <= 0) return;
+  // Not for an entry scrolled below the list's last visible line.
+  if (selected > top + (r.bottom - r.top - h) / h) return;
+  CString face;
+  GetLBText(selected, face);
+  m_popup.ShowAt(r.right + 5, r.top + h * (selected - top + 1), std::string(face));
+}
+
+void CFontNameCombo::OnDestroy() {
+  KillTimer(1);
+  m_fonts.clear();
+  if (m_popup.GetSafeHwnd() != nullptr) m_popup.DestroyWindow();
+  CComboBox::OnDestroy();
 }
 
 }  // namespace pallux::tabsheet

@@ -1,14 +1,39 @@
 // The font name combo (control 1012 of the editor): the fonts of the screen and of the tab
 // printer, each with the kind of font, up to six recently chosen faces on top above a double
-// separator. Its records also give printing the character set of each face.
+// separator. While its list is open, a small pop-up shows the highlighted face's name in that
+// face. Its records also give printing the character set of each face.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/framework/controls.h"
+#include "platform/framework/gdi.h"
 
 namespace pallux::tabsheet {
+
+// The pop-up beside the open list: the face's name written in the face itself.
+class CFontPreviewPopup : public CWnd {
+ public:
+  ~CFontPreviewPopup() override;
+  // A top-level tool window with a thin border, no owner, no title, of no size yet.
+  BOOL Create();
+  // Shows the face at (x, y) (screen), sized to its name, without taking the activation. The
+  // same face as last time changes nothing.
+  void ShowAt(int x, int y, const std::string& face);
+  void Hide();
+  const std::string& face() const { return m_face; }
+
+  BOOL OnEraseBkgnd(CDC* dc);
+  void OnPaint();
+
+ private:
+  HFONT m_font = nullptr;
+  std::string m_face;
+
+  DECLARE_MESSAGE_MAP()
+};
 
 class CFontNameCombo : public CComboBox {
  public:
@@ -27,6 +52,8 @@ class CFontNameCombo : public CComboBox {
   void AddRecentFont(const std::string& face);
   const FontRecord* find(const std::string& face) const;
 
+  CFontPreviewPopup& popup() { return m_popup; }
+
   void DrawItem(LPDRAWITEMSTRUCT item) override;
   void MeasureItem(LPMEASUREITEMSTRUCT) override {}
 
@@ -34,6 +61,9 @@ class CFontNameCombo : public CComboBox {
   void OnSetFocusNotify();
   void OnKillFocusNotify();
   void OnCloseUpNotify();
+  // Every 500 ms: the pop-up follows the highlighted entry of the open list.
+  void OnTimer(UINT_PTR id);
+  void OnDestroy();
 
  private:
   void enumerate(HDC dc, bool printer);
@@ -41,6 +71,11 @@ class CFontNameCombo : public CComboBox {
 
   std::map<std::string, FontRecord> m_fonts;
   CString m_savedText;
+  // Bitmap 130: image 0 a printer font, image 1 a TrueType font.
+  CImageList m_images;
+  CFontPreviewPopup m_popup;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 }  // namespace pallux::tabsheet

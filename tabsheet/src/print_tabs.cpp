@@ -151,7 +151,10 @@ void CDivmakerDlg::PrintTabs() {
         const double height =
             -100.0 * MulDiv(std::atoi(tab.size.c_str()), logPixels, 72) / 25.4 / vertres * heightMm;
         lf.lfHeight = static_cast<LONG>(height);
-        lf.lfEscapement = tab.direction == 1 ? 900 : tab.direction == 2 ? 2700 : 0;
+        // The escapement turns the text on the device, whatever the mapping: direction 1 runs
+        // down the sheet and direction 2 up it, as the preview shows them and as the positions
+        // below centre them in the tab.
+        lf.lfEscapement = tab.direction == 1 ? 2700 : tab.direction == 2 ? 900 : 0;
         lf.lfWeight = tab.bold ? FW_BOLD : FW_NORMAL;
         lf.lfItalic = static_cast<BYTE>(tab.italic);
         lf.lfUnderline = static_cast<BYTE>(tab.underline);

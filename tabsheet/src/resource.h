@@ -22,6 +22,7 @@ inline constexpr int IDD_DIVMAKER = 102;
 inline constexpr int IDD_PRINT = 1538;
 inline constexpr int IDR_MENU = 129;
 inline constexpr int IDR_ACCELERATORS = 138;
+inline constexpr int IDB_FONT_KINDS = 130;
 
 inline constexpr int IDC_TAB_LIST = 1000;
 inline constexpr int IDC_TABS_PER_SET = 1001;

@@ -171,7 +171,20 @@ void CTabPreviewWnd::OnPaint() {
   HDC dc = BeginPaint(m_hWnd, &ps);
   RECT client;
   ::GetClientRect(m_hWnd, &client);
-  Draw(dc, client.right, client.bottom, ::GetFocus() == m_hWnd);
+  // Drawn off screen into a bitmap of the client size, then copied in one go: no flicker while
+  // the tabs are redrawn.
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+  if (memory != nullptr && bitmap != nullptr) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    Draw(memory, client.right, client.bottom, ::GetFocus() == m_hWnd);
+    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+  } else {
+    Draw(dc, client.right, client.bottom, ::GetFocus() == m_hWnd);
+  }
+  if (bitmap != nullptr) DeleteObject(bitmap);
+  if (memory != nullptr) DeleteDC(memory);
   EndPaint(m_hWnd, &ps);
 }
 

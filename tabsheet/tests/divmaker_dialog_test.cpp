@@ -2,6 +2,8 @@
 // resources: the first document, units, typing values, the tab list, the file commands through
 // the file dialogs (a document made, saved, reopened), refused files and closing with changes.
 // Message boxes are answered through the platform's seam and recorded.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +20,7 @@
 #include "platform/framework/winapp.h"
 #include "platform/fs/directory.h"
 #include "platform/fs/path.h"
+#include "platform/shell/launcher.h"
 #include "platform/ui/commdlg.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
 #include "tabsheet/src/divmaker_dlg.h"
@@ -316,6 +319,183 @@ TEST_F(DivmakerDialog, EscapeNeverClosesTheDialog) {
   pallux::ui::testing::settle();
   EXPECT_TRUE(IsWindow(hwnd));
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DivmakerDialog, ThePreviewShowsTheSheetAndTheCurrentTab) {
+  HWND preview = dlg->preview().GetSafeHwnd();
+  RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const QImage picture = pallux::ui::testing::screenshot(preview, "divmaker-preview.png");
+  ASSERT_FALSE(picture.isNull());
+  const int w = picture.width(), h = picture.height();
+  const int d = static_cast<int>(w * 0.05);
+  // Pale yellow around, a white sheet, a thin black frame (the preview has no focus).
+  EXPECT_EQ(picture.pixelColor(d / 2 + 1, h / 2), QColor(0xFF, 0xFF, 0xE1));
+  EXPECT_EQ(picture.pixelColor(w / 3, h / 2), QColor(Qt::white));
+  EXPECT_EQ(picture.pixelColor(0, h / 2), QColor(Qt::black));
+  EXPECT_EQ(picture.pixelColor(1, h / 2), QColor(0xFF, 0xFF, 0xE1));
+  // The current tab's label is drawn in its tab beside the sheet: emptying it takes ink away.
+  auto tabInk = [&](const QImage& image) {
+    const int sheetRight = static_cast<int>((w - d) * 0.92);
+    int dark = 0;
+    for (int y = d; y < h - d; ++y)
+      for (int x = sheetRight; x <= w - d; ++x) dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+  };
+  type(IDC_TEXT, "");
+  RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const QImage blank = pallux::ui::testing::screenshot(preview, "divmaker-preview-blank.png");
+  EXPECT_GT(tabInk(picture), tabInk(blank) + 5);
+}
+
+TEST_F(DivmakerDialog, HelpOpensTheHelpFileBesideTheProgram) {
+  pallux::shell::RecordingLauncher launcher;
+  pallux::shell::setLauncher(&launcher);
+  QTest::keyClick(widgetOf(dlg->GetDlgItem(IDC_TEXT)->GetSafeHwnd()), Qt::Key_F1);
+  command(ID_HELP);  // the menu item
+  const std::filesystem::path help = pallux::testing::testBinDir() / "divmaker.htm";
+  ASSERT_EQ(launcher.requests.size(), 2u);
+  for (const auto& request : launcher.requests) {
+    EXPECT_TRUE(request.opener);
+    EXPECT_EQ(request.args, std::vector<std::string>{help.string()});
+  }
+  // The file shipped is a page the desktop's opener shows, in the program's language.
+  std::ifstream in(help, std::ios::binary);
+  std::stringstream page;
+  page << in.rdbuf();
+  EXPECT_EQ(page.str().rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.str().find("<title>キンデロ ヘルプ</title>"), std::string::npos);
+  // Closing the editor tells the help window to close; that starts nothing.
+  dlg->DestroyWindow();
+  EXPECT_EQ(launcher.requests.size(), 2u);
+  pallux::shell::setLauncher(nullptr);
+}
+
+// The font name combo as the user works its list; faces of the test's own are added to the
+// fonts found on the machine.
+class DivmakerFontCombo : public DivmakerDialog {
+ protected:
+  void SetUp() override {
+    DivmakerDialog::SetUp();
+    for (const char* face :
+         {"Face 1", "Face 1 Wide", "Face 2", "Face 3", "Face 4", "Face 5", "Face 6", "Face 7"})
+      fonts().AddFace(face, {0, 1, ANSI_CHARSET});
+  }
+  CFontNameCombo& fonts() { return dlg->fontCombo(); }
+  QComboBox* widget() { return qobject_cast<QComboBox*>(widgetOf(fonts().GetSafeHwnd())); }
+  std::vector<std::string> recentGroup() {
+    std::vector<std::string> out;
+    for (int i = 0; i < fonts().GetCount() && fonts().GetItemData(i) == 1; ++i) {
+      CString face;
+      fonts().GetLBText(i, face);
+      out.push_back(std::string(face));
+    }
+    return out;
+  }
+  // The entry of the face in the full list (not the recent group).
+  int fullListEntry(const std::string& face) {
+    for (int i = 0; i < fonts().GetCount(); ++i) {
+      CString entry;
+      fonts().GetLBText(i, entry);
+      if (fonts().GetItemData(i) == 0 && std::string(entry) == face) return i;
+    }
+    return -1;
+  }
+  // Opens the list and moves the highlight to the entry.
+  void highlight(int entry) {
+    if (!widget()->view()->isVisible()) widget()->showPopup();
+    widget()->view()->setCurrentIndex(widget()->model()->index(entry, 0));
+  }
+  // Opens the list, highlights the face and presses Enter.
+  void choose(const std::string& face) {
+    fonts().SetFocus();
+    const int entry = fullListEntry(face);
+    ASSERT_GE(entry, 0) << face;
+    highlight(entry);
+    QTest::keyClick(widget()->view(), Qt::Key_Return);
+    pallux::ui::testing::settle();
+  }
+  void tick() { fonts().SendMessage(WM_TIMER, 1); }
+};
+
+TEST_F(DivmakerFontCombo, ChosenFacesGoToTheRecentGroup) {
+  choose("Face 1");
+  EXPECT_EQ(recentGroup(), std::vector<std::string>{"Face 1"});
+  for (const char* face : {"Face 2", "Face 3", "Face 4", "Face 5", "Face 6"}) choose(face);
+  EXPECT_EQ(recentGroup(),
+            (std::vector<std::string>{"Face 6", "Face 5", "Face 4", "Face 3", "Face 2", "Face 1"}));
+  // A seventh pushes the oldest out, which can then come back as a new entry.
+  choose("Face 7");
+  EXPECT_EQ(recentGroup(),
+            (std::vector<std::string>{"Face 7", "Face 6", "Face 5", "Face 4", "Face 3", "Face 2"}));
+  EXPECT_EQ(fonts().find("Face 1")->recent, 0);
+  choose("Face 1");
+  EXPECT_EQ(recentGroup(),
+            (std::vector<std::string>{"Face 1", "Face 7", "Face 6", "Face 5", "Face 4", "Face 3"}));
+  EXPECT_EQ(fullListEntry("Face 1") >= 0, true) << "the full list keeps every face";
+}
+
+TEST_F(DivmakerFontCombo, ChoosingARecentFaceAgainMovesThatVeryEntry) {
+  choose("Face 1 Wide");
+  choose("Face 1");
+  choose("Face 2");
+  choose("Face 1 Wide");
+  EXPECT_EQ(recentGroup(), (std::vector<std::string>{"Face 1 Wide", "Face 2", "Face 1"}));
+  EXPECT_EQ(fonts().GetCurSel(), 0);
+}
+
+TEST_F(DivmakerFontCombo, ThePopUpShowsTheHighlightedFaceBesideTheOpenList) {
+  CFontPreviewPopup& popup = fonts().popup();
+  ASSERT_NE(popup.GetSafeHwnd(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(popup.GetSafeHwnd()));
+  tick();  // list closed: nothing
+  EXPECT_FALSE(IsWindowVisible(popup.GetSafeHwnd()));
+
+  const int first = fullListEntry(sjis("ＭＳ ゴシック"));
+  ASSERT_GE(first, 0);
+  highlight(first);
+  tick();
+  ASSERT_TRUE(IsWindowVisible(popup.GetSafeHwnd()));
+  EXPECT_EQ(popup.face(), sjis("ＭＳ ゴシック"));
+  RECT list{}, at{};
+  fonts().SendMessage(CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&list));
+  GetWindowRect(popup.GetSafeHwnd(), &at);
+  EXPECT_EQ(at.left, list.right + 5);
+  EXPECT_GT(at.right - at.left, 8);
+  // The face's name in the face, on the tooltip colour.
+  const QImage picture =
+      pallux::ui::testing::screenshot(popup.GetSafeHwnd(), "divmaker-font-preview.png");
+  const COLORREF tip = GetSysColor(COLOR_INFOBK);
+  EXPECT_EQ(picture.pixelColor(2, 2), QColor(GetRValue(tip), GetGValue(tip), GetBValue(tip)));
+  int dark = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) dark += qGray(picture.pixel(x, y)) < 100 ? 1 : 0;
+  EXPECT_GT(dark, 20);
+
+  // The highlight moves on: so does the pop-up; the list closes: it goes.
+  QTest::keyClick(widget()->view(), Qt::Key_Down);
+  tick();
+  CString next;
+  fonts().GetLBText(first + 1, next);
+  EXPECT_EQ(popup.face(), std::string(next));
+  widget()->hidePopup();
+  EXPECT_FALSE(IsWindowVisible(popup.GetSafeHwnd()));
+}
+
+TEST_F(DivmakerFontCombo, EntriesShowTheKindOfFontFromTheImageList) {
+  const int entry = fullListEntry("Face 2");  // a TrueType face
+  highlight(entry);
+  pallux::ui::testing::settle();
+  QAbstractItemView* view = widget()->view();
+  const QImage picture = view->viewport()->grab().toImage();
+  picture.save(QString::fromStdString(::testing::TempDir() + "divmaker-font-list.png"));
+  const QRect item = view->visualRect(widget()->model()->index(entry, 0));
+  // The blue T of the TrueType picture, drawn at the item's corner.
+  EXPECT_EQ(picture.pixelColor(item.left() + 8, item.top() + 6), QColor(0, 0, 160));
+  // Its mask colour never shows.
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      ASSERT_NE(picture.pixelColor(x, y), QColor(255, 0, 255)) << x << "," << y;
+  widget()->hidePopup();
 }
 
 // On a U.S. system a new document is in inches on the other tab paper; the lengths shown rounded

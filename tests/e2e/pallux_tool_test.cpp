@@ -386,3 +386,30 @@ TEST_F(PalluxTool, InstallerSessionHelpNamesItsOptions) {
     EXPECT_TRUE(contains(macros, part)) << part << "\n" << macros;
   EXPECT_FALSE(contains(macros, "--type1")) << macros;
 }
+
+// A session answered as a user who opens it and closes it: the dialog seam clicks Close in
+// every modal dialog and logs it, so the child process opens the installer's own dialog and
+// ends with what the session returned.
+TEST_F(PalluxTool, InstallerSessionsOpenTheirDialogAndSayWhatTheyReturned) {
+  addOffice();
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::setenv("PALLUX_DIALOG_ANSWER", "2", 1);
+  ::setenv("PALLUX_DEBUG_OUTPUT", "stderr", 1);
+  struct Case {
+    std::vector<std::string> args;
+    std::string dialog;
+  };
+  const Case cases[] = {
+      {{"fonts", "Office"}, "Dialog: Polices PCL\n"},
+      {{"fonts", "Office", "--type1"}, "Dialog: Polices PS\n"},
+      {{"macros", "Office", "--flags", "0x0E"}, "Dialog: Macros PCL\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = run(c.args);
+    EXPECT_EQ(result.exitCode, 0) << joined(c.args) << "\n" << result.err;
+    EXPECT_EQ(result.out, "session returned 0 (nothing changed)\n") << joined(c.args);
+    EXPECT_TRUE(contains(result.err, c.dialog)) << joined(c.args) << "\n" << result.err;
+  }
+  ::unsetenv("PALLUX_DEBUG_OUTPUT");
+  ::unsetenv("PALLUX_DIALOG_ANSWER");
+}

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,8 +21,8 @@
 #include <vector>
 
 #include "graphics/pclxl/tests/xl_test_support.h"
-#include "platform/engine/color_adjust.h"
 #include "platform/base/muldiv.h"
+#include "platform/engine/color_adjust.h"
 #include "platform/engine/engine_draw.h"
 #include "platform/gdi/dc.h"
 #include "tests/support/driver_printers.h"
@@ -32,6 +33,7 @@
 
 // After the driver's headers: Qt's keyword macros would rename their fields.
 #include <QImage>
+#include <QRect>
 
 namespace {
 
@@ -302,7 +304,8 @@ class TestPageE2E : public ::testing::Test {
 
   // The engine's raster of the test page (or of `draw`) on a bitmap of the printer's printable
   // area.
-  GrayImage engineRaster(const Geometry& g, bool (*draw)(HDC) = &pallux::tool::DrawTestPage) {
+  GrayImage engineRaster(const Geometry& g,
+                         const std::function<bool(HDC)>& draw = &pallux::tool::DrawTestPage) {
     auto dc = std::make_shared<BitmapDc>(g.info);
     HDC handle = pallux::gdi::addDc(dc);
     EXPECT_TRUE(draw(handle));
@@ -462,10 +465,10 @@ TEST_F(TestPageE2E, PclXlJobReadsBackAsOnePageOfPaths) {
 // through; `pages` counts the form feeds and page ejects.
 std::string readPcl5(const std::string& job, int* pages) {
   static const std::set<std::string> kMnemonics = {
-      "IN", "SP", "PA", "PR", "PU", "PD", "PE", "PM", "EP", "FP", "LT", "UL",
-      "PW", "LA", "SV", "FT", "RF", "IW", "MC", "PP", "AC", "RR", "ER", "BR",
-      "BZ", "CI", "AA", "AR", "RA", "RO", "IR", "IP", "SC", "WU", "NP", "CR",
-      "TR", "DF", "RT", "EA", "SD", "SS", "SI", "DT", "LB", "CO", "SA", "TD"};
+      "IN", "SP", "PA", "PR", "PU", "PD", "PE", "PM", "EP", "FP", "LT", "UL", "PW", "LA",
+      "SV", "FT", "RF", "IW", "MC", "PP", "AC", "RR", "ER", "BR", "BZ", "CI", "AA", "AR",
+      "RA", "RO", "IR", "IP", "SC", "WU", "NP", "CR", "TR", "DF", "RT", "EA", "SD", "SS",
+      "SI", "DT", "LB", "CO", "SA", "TD", "SB", "CF", "LO", "DI", "FI"};
   *pages = 0;
   std::size_t i = 0;
   bool hpgl = false;
@@ -543,6 +546,13 @@ std::string readPcl5(const std::string& job, int* pages) {
     const std::string mnemonic = job.substr(i, 2);
     if (kMnemonics.count(mnemonic) == 0) return "an unknown HP-GL/2 command " + mnemonic;
     i += 2;
+    if (mnemonic == "LB") {
+      // A label's text up to its terminator (ETX).
+      const std::size_t end = job.find('\x03', i);
+      if (end == std::string::npos) return "a label without its terminator at " + std::to_string(i);
+      i = end + 1;
+      continue;
+    }
     if (mnemonic == "PE") {
       // Encoded numbers up to the terminator.
       while (i < n && job[i] != ';' && job[i] != '\x1b') ++i;
@@ -588,12 +598,8 @@ QImage grayRamp() {
 
 // The bytes of a job's PCL XL stream, after the PJL's language switch.
 pallux::render::testing::Bytes xlStream(const std::string& job) {
-  const std::size_t header = job.find(") HP-PCL XL");
-  const std::size_t end = job.rfind("\x1b%-12345X");
-  if (header == std::string::npos || end == std::string::npos) return {};
-  const std::size_t start = job.find('\n', header) + 1;
-  return pallux::render::testing::Bytes(job.begin() + static_cast<std::ptrdiff_t>(start),
-                                        job.begin() + static_cast<std::ptrdiff_t>(end));
+  const std::string stream = pallux::testing::XlStreamOf(job);
+  return pallux::render::testing::Bytes(stream.begin(), stream.end());
 }
 
 // The 1-bit image of a PCL XL stream's first image (1 a white pixel), rows decoded from their
@@ -746,15 +752,17 @@ std::string printHalftonedTile(PictureE2E& test, const std::string& printer) {
   return test.job();
 }
 
+// The part of a job from the first `from` to the end of the next `to`, or empty.
+std::string span(const std::string& job, const std::string& from, const std::string& to) {
+  const std::size_t start = job.find(from);
+  const std::size_t end = start == std::string::npos ? start : job.find(to, start);
+  return end == std::string::npos ? std::string() : job.substr(start, end + to.size() - start);
+}
+
 TEST_F(PictureE2E, HalftonedRoadGoldenBytes) {
   // PostScript: the engine's halftoned colours come back through DrvCopyBits and go as a gray
   // image (this model prints gray images), RunLength and ASCII85 encoded.
-  const std::string ps = printHalftonedTile(*this, "Page PS");
-  const std::size_t from = ps.find("\n%CB\n");
-  ASSERT_NE(from, std::string::npos);
-  const std::size_t to = ps.find("restore\n", from);
-  ASSERT_NE(to, std::string::npos);
-  EXPECT_EQ(ps.substr(from, to + 8 - from),
+  EXPECT_EQ(span(printHalftonedTile(*this, "Page PS"), "\n%CB\n", "restore\n"),
             "\n%CB\n%5:4,4(0,0,4,4=0,0,4,4)\n\n"
             "save true true [4 0 0 4 0 0][0 1] 8 4 4 4 4 0 0 ImGray\n"
             "!rr?$\nrrW6$\ns8N1D\nF\\GI2F`gAO\nJ,~>\n\nrestore\n");
@@ -778,6 +786,16 @@ TEST_F(PictureE2E, HalftonedRoadGoldenBytes) {
       "C10200F86DC10100F863C001F865B1FA0400000000CFFE00"
       "C10300F86DC10100F863C001F865B1FA04000000008FFE00B2";
   EXPECT_NE(hex.find(image), std::string::npos) << hex;
+  // PCL5: the same dots (1 is black here) as raster graphics row for row at the picture's size.
+  // Row 1 repeats row 0 and goes as an empty delta row; the method is named only when it
+  // changes.
+  EXPECT_EQ(span(printHalftonedTile(*this, "Page PCL5"), "\x1b*v1N", "\x1b*rB"),
+            "\x1b*v1N\x1b*v1O\x1b*l204O\x1b*t600R\x1b*r4s4T\x1b*p0x0Y\x1b*r1A"
+            "\x1b*b0m1W\xC0"
+            "\x1b*b3m0W"
+            "\x1b*b0m1W\x30"
+            "\x1b*b1W\x70"
+            "\x1b*l252O\x1b*v0N\x1b*rB");
 }
 
 TEST_F(PictureE2E, AFileThatIsNoPictureIsRefused) {
@@ -791,26 +809,21 @@ TEST_F(PictureE2E, AFileThatIsNoPictureIsRefused) {
   EXPECT_FALSE(error.empty());
 }
 
-// Large lines of text in a face the printer has, one it substitutes, one it does not have and
-// Japanese, one of them turned, as a program prints them.
-bool drawTextLines(HDC dc) {
+// Large lines of text as a program prints them.
+struct TextLine {
+  const char16_t* face;
+  BYTE charSet;
+  int escapement;
+  int x, y;  // tenths of an inch
+  const char16_t* text;
+};
+
+bool drawText(HDC dc, const TextLine* lines, std::size_t count) {
   SetBkMode(dc, TRANSPARENT);
   const int inch = GetDeviceCaps(dc, LOGPIXELSY);
-  struct Line {
-    const char16_t* face;
-    BYTE charSet;
-    int escapement;
-    int x, y;  // tenths of an inch
-    const char16_t* text;
-  } lines[] = {
-      {u"Courier New", ANSI_CHARSET, 0, 5, 5, u"Courier New"},
-      {u"Arial", ANSI_CHARSET, 0, 5, 15, u"Arial Regular"},
-      {u"DejaVu Sans", ANSI_CHARSET, 0, 5, 25, u"DejaVu Sans"},
-      {u"ＭＳ ゴシック", SHIFTJIS_CHARSET, 0, 5, 35, u"日本語テキスト"},
-      {u"Times New Roman", ANSI_CHARSET, 900, 70, 70, u"Upwards"},
-  };
   bool ok = true;
-  for (const Line& l : lines) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const TextLine& l = lines[i];
     HFONT font = CreateFontW(-inch / 2, 0, l.escapement, l.escapement, FW_NORMAL, 0, 0, 0,
                              l.charSet, 0, 0, 0, 0, l.face);
     HGDIOBJ old = SelectObject(dc, font);
@@ -824,14 +837,39 @@ bool drawTextLines(HDC dc) {
   return ok;
 }
 
+// Faces the printer lacks: their outlines go to the printer, the same the engine draws.
+constexpr TextLine kOutlineLines[] = {
+    {u"DejaVu Sans", ANSI_CHARSET, 0, 5, 25, u"DejaVu Sans"},
+    {u"ＭＳ ゴシック", SHIFTJIS_CHARSET, 0, 5, 35, u"日本語テキスト"},
+};
+bool drawOutlineLines(HDC dc) {
+  return drawText(dc, kOutlineLines, std::size(kOutlineLines));
+}
+
+// Faces the printer replaces by its own fonts (metric-compatible ones), one of them turned.
+constexpr TextLine kDeviceLines[] = {
+    {u"Courier New", ANSI_CHARSET, 0, 5, 5, u"Courier New"},
+    {u"Arial", ANSI_CHARSET, 0, 5, 15, u"Arial Regular"},
+    {u"Times New Roman", ANSI_CHARSET, 900, 70, 70, u"Upwards"},
+};
+
+// The bounding box of a picture's ink (pixels darker than mid-grey).
+QRect inkBox(const GrayImage& image) {
+  QRect box;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (image.at(x, y) < 128) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
 TEST_F(TestPageE2E, TextPrintedInPostScriptLandsWhereTheEngineDrawsIt) {
-  const std::string job = printPage("Page PS", false, &drawTextLines);
+  const std::string job = printPage("Page PS", false, &drawOutlineLines);
   ASSERT_FALSE(job.empty());
   const Geometry g = geometry("Page PS");
   std::string log;
   auto page = renderPostScript(root_.path(), job, g.info.dpiX, &log);
   ASSERT_TRUE(page) << log;
-  const GrayImage engine = engineRaster(g, &drawTextLines);
+  const GrayImage engine = engineRaster(g, &drawOutlineLines);
   keepImage(*page, "ps-text", 3);
   keepImage(engine, "engine-text", 3);
   const POINT offset = registration(engine, *page);
@@ -845,6 +883,34 @@ TEST_F(TestPageE2E, TextPrintedInPostScriptLandsWhereTheEngineDrawsIt) {
   EXPECT_GT(text, kTolerance);
   const double share = differingBlocks(engine, *page, offset, fine, "ps-vs-engine-text");
   EXPECT_LT(share, text / 10) << "blocks that differ: " << share << " of the text's " << text;
+}
+
+// Text in the printer's own fonts: their glyphs are not the engine's, but each line covers the
+// page where the engine's line does, to a fiftieth of an inch (a run laid out with the wrong
+// advances, or turned text drawn on one spot, shows at once).
+TEST_F(TestPageE2E, DeviceFontTextCoversWhereTheEngineDrawsIt) {
+  const Geometry g = geometry("Page PS");
+  const int tolerance = g.info.dpiX / 50;
+  for (const TextLine& line : kDeviceLines) {
+    SCOPED_TRACE(pallux::base::wideToAnsi(line.text));
+    const auto draw = [&](HDC dc) { return drawText(dc, &line, 1); };
+    const std::string job = printPage("Page PS", false, draw);
+    ASSERT_NE(job.find(" SDF\n"), std::string::npos) << "not printed in a device font";
+    std::string log;
+    auto page = renderPostScript(root_.path(), job, g.info.dpiX, &log);
+    ASSERT_TRUE(page) << log;
+    const QRect printed = inkBox(*page).translated(-g.offset.x, -g.offset.y);
+    const QRect drawn = inkBox(engineRaster(g, draw));
+    ASSERT_FALSE(drawn.isEmpty());
+    // Along the baseline both ends, and the side below it (the glyphs' heights are their own).
+    const bool upright = line.escapement == 0;
+    const int edges[][2] = {
+        {upright ? printed.left() : printed.bottom(), upright ? drawn.left() : drawn.bottom()},
+        {upright ? printed.right() : printed.top(), upright ? drawn.right() : drawn.top()},
+        {upright ? printed.bottom() : printed.right(), upright ? drawn.bottom() : drawn.right()},
+    };
+    for (const auto& e : edges) EXPECT_LE(std::abs(e[0] - e[1]), tolerance) << e[0] << " " << e[1];
+  }
 }
 
 }  // namespace

@@ -122,4 +122,14 @@ inline std::string printDocument(const std::string& printer, const render::Devmo
   return failure;
 }
 
+// The PCL XL stream of a job: after its header line, before the closing PJL (empty when the job
+// has none).
+inline std::string XlStreamOf(const std::string& job) {
+  const std::size_t header = job.find(") HP-PCL XL");
+  const std::size_t end = job.rfind("\x1b%-12345X");
+  if (header == std::string::npos || end == std::string::npos || end < header) return {};
+  const std::size_t start = job.find('\n', header) + 1;
+  return job.substr(start, end > start ? end - start : 0);
+}
+
 }  // namespace pallux::testing

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "platform/base/wintypes.h"
-#include "settings/cfgstore.h"
+#include "settings/cfgstore_functions.h"
 
 namespace pallux::tool {
 
-class CfgStore {
+class CfgStore : public settings::CfgStoreFunctions {
  public:
   CfgStore() = default;
   ~CfgStore();
@@ -19,17 +19,6 @@ class CfgStore {
   // Loads "cfgstore.so" and binds the entry points the program uses. On failure `error` says
   // what is missing.
   bool bind(std::string& error);
-
-  PFN_DBGetData getData = nullptr;
-  PFN_DBGetDword getDword = nullptr;
-  PFN_DBGetString getString = nullptr;
-  PFN_DBSetData setData = nullptr;
-  PFN_DBSetDword setDword = nullptr;
-  PFN_DBSetString setString = nullptr;
-  PFN_DBEnumOpen enumOpen = nullptr;
-  PFN_DBEnumNext enumNext = nullptr;
-  PFN_DBEnumClose enumClose = nullptr;
-  PFN_DBSetupFolders setupFolders = nullptr;
 
  private:
   HMODULE module_ = nullptr;

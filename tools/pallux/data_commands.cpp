@@ -90,7 +90,7 @@ DWORD readString(const CfgStore& cfg, HANDLE printer, DWORD store, const std::st
   for (;;) {
     std::vector<char> buffer(room, '\0');
     DWORD size = room;
-    DWORD error = cfg.getString(printer, store, section.c_str(), key.c_str(), buffer.data(), &size);
+    DWORD error = cfg.GetString(printer, store, section.c_str(), key.c_str(), buffer.data(), &size);
     // Printer data and the registry say when the room is too small; the description file only
     // fills it, so a full room may mean a cut text.
     bool cut = error == ERROR_MORE_DATA ||
@@ -112,7 +112,7 @@ DWORD readBytes(const CfgStore& cfg, HANDLE printer, DWORD store, const std::str
   for (;;) {
     bytes.assign(room, 0);
     DWORD size = room;
-    DWORD error = cfg.getData(printer, store, section.c_str(), key.c_str(), bytes.data(), &size);
+    DWORD error = cfg.GetData(printer, store, section.c_str(), key.c_str(), bytes.data(), &size);
     if (error == ERROR_MORE_DATA && size > room && size <= kMaxValueSize) {
       room = size;
       continue;
@@ -129,7 +129,7 @@ DWORD readValue(const CfgStore& cfg, HANDLE printer, DWORD store, const std::str
                 const std::string& key, Value& value) {
   if (store != DB_STORE_PHD) {
     DWORD number = 0;
-    DWORD error = cfg.getDword(printer, store, section.c_str(), key.c_str(), &number);
+    DWORD error = cfg.GetDword(printer, store, section.c_str(), key.c_str(), &number);
     if (error == ERROR_SUCCESS) {
       value.kind = Value::Kind::kDword;
       value.number = number;
@@ -224,12 +224,12 @@ Outcome setData(const Invocation& call) {
   const char* section = target.section.c_str();
   DWORD error = ERROR_SUCCESS;
   if (number) {
-    error = target.cfg.setDword(printer, target.store, section, key.c_str(), *number);
+    error = target.cfg.SetDword(printer, target.store, section, key.c_str(), *number);
   } else if (bytes) {
-    error = target.cfg.setData(printer, target.store, section, key.c_str(), bytes->data(),
+    error = target.cfg.SetData(printer, target.store, section, key.c_str(), bytes->data(),
                                static_cast<DWORD>(bytes->size()));
   } else {
-    error = target.cfg.setString(printer, target.store, section, key.c_str(), text.c_str());
+    error = target.cfg.SetString(printer, target.store, section, key.c_str(), text.c_str());
   }
   if (error == ERROR_ACCESS_DENIED && target.store == DB_STORE_PHD)
     return Outcome::failure("the description file is read-only (store phd)");
@@ -244,7 +244,7 @@ Outcome listData(const Invocation& call) {
   if (Outcome bad = prepare(call, PRINTER_ACCESS_USE, target); !bad.succeeded()) return bad;
   HANDLE printer = target.printer.get();
   DBEnumHandle* names = nullptr;
-  DWORD error = target.cfg.enumOpen(printer, target.store, target.section.c_str(), &names);
+  DWORD error = target.cfg.EnumOpen(printer, target.store, target.section.c_str(), &names);
   // Printer data answers 259 when the printer has no data at all: an empty section. For the
   // description file it means the section is not there.
   if (error == ERROR_NO_MORE_ITEMS && target.store != DB_STORE_PHD) return Outcome::ok();
@@ -259,7 +259,7 @@ Outcome listData(const Invocation& call) {
   std::vector<char> buffer(256);
   for (;;) {
     DWORD size = static_cast<DWORD>(buffer.size());
-    error = target.cfg.enumNext(names, buffer.data(), &size);
+    error = target.cfg.EnumNext(names, buffer.data(), &size);
     if (error == ERROR_INSUFFICIENT_BUFFER && size > buffer.size()) {
       buffer.resize(size);
       continue;
@@ -267,7 +267,7 @@ Outcome listData(const Invocation& call) {
     if (error != ERROR_SUCCESS) break;
     keys.emplace_back(buffer.data());
   }
-  target.cfg.enumClose(names);
+  target.cfg.EnumClose(names);
   if (error != ERROR_NO_MORE_ITEMS)
     return Outcome::failure("cannot list " + address(call, target.store, false) + ": " +
                             errorText(error));

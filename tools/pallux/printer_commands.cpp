@@ -173,7 +173,7 @@ Outcome addPrinter(const Invocation& call) {
     return Outcome::failure("cannot add printer \"" + shownName + "\": " + errorText(error));
   }
 
-  if (DWORD error = cfg.setDword(printer.get(), DB_STORE_PRINTER, kMarkerSection, kMarkerKey, 1);
+  if (DWORD error = cfg.SetDword(printer.get(), DB_STORE_PRINTER, kMarkerSection, kMarkerKey, 1);
       error != ERROR_SUCCESS) {
     // A printer without the marker is not one of ours: take it away again.
     DeletePrinter(printer.get());
@@ -182,7 +182,7 @@ Outcome addPrinter(const Invocation& call) {
   }
   // The suite's data folder tree and its shared files, as the driver's installer leaves them;
   // existing files keep their contents.
-  cfg.setupFolders();
+  cfg.SetupFolders();
   std::cout << "added printer \"" << shownName << "\" (model " << fromAnsi(modelName) << ", port "
             << fromAnsi(port) << ")\n";
   return Outcome::ok();

@@ -298,8 +298,10 @@ void text(Page& page) {
               });
     y += 27;
   }
+  // Upwards from the bottom of the gap between the clipped ellipse and the rotated group, clear
+  // of the pictures in the right-hand column.
   page.with(CreateFontW(-18, 0, 900, 900, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Arial"),
-            [&] { page.check(TextOutW(dc, 760, 1030, u"Turned to read upwards", 22)); });
+            [&] { page.check(TextOutW(dc, 400, 1030, u"Turned to read upwards", 22)); });
   page.check(RestoreDC(dc, saved));
 }
 

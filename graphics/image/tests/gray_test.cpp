@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "graphics/image/gray.h"
@@ -97,6 +98,55 @@ TEST_F(GrayTest, DitherComparesWithTheMatrixAndCarriesItsPhase) {
   pdev_->ditherPhase = 5;  // a block of 16 rows or more starts the phase afresh
   EXPECT_EQ(ditherRows(pdev_, 8, 16, 120), bands);
   EXPECT_EQ(pdev_->ditherPhase, 0);
+}
+
+// Over random ink, widths, heights and starting phases, every dot is the matrix's comparison at
+// its place, the bits after a row's last dot are 0 and the bytes after those are untouched.
+TEST_F(GrayTest, DitherOfRandomBlocksComparesEveryDotWithItsThreshold) {
+  static constexpr BYTE kMatrix[16][16] = {
+      {25, 105, 233, 214, 243, 115, 43, 11, 27, 107, 235, 215, 241, 113, 41, 9},
+      {73, 153, 182, 134, 198, 171, 91, 59, 75, 155, 183, 135, 199, 169, 89, 57},
+      {185, 150, 70, 54, 86, 166, 203, 139, 187, 151, 71, 55, 87, 167, 201, 137},
+      {230, 102, 22, 6, 38, 126, 254, 219, 231, 103, 23, 7, 39, 127, 255, 217},
+      {246, 118, 46, 14, 30, 110, 238, 208, 247, 119, 47, 15, 31, 111, 239, 210},
+      {194, 174, 94, 62, 78, 158, 176, 128, 192, 175, 95, 63, 79, 159, 178, 130},
+      {82, 162, 206, 142, 190, 144, 64, 48, 80, 160, 207, 143, 191, 146, 66, 50},
+      {34, 122, 250, 222, 224, 96, 16, 0, 32, 120, 248, 223, 226, 98, 18, 2},
+      {26, 106, 234, 213, 240, 112, 40, 8, 24, 104, 232, 212, 242, 114, 42, 10},
+      {74, 154, 181, 133, 197, 168, 88, 56, 72, 152, 180, 132, 196, 170, 90, 58},
+      {186, 149, 69, 53, 85, 165, 200, 136, 184, 148, 68, 52, 84, 164, 202, 138},
+      {229, 101, 21, 5, 37, 125, 253, 216, 228, 100, 20, 4, 36, 124, 252, 218},
+      {245, 117, 45, 13, 29, 109, 237, 211, 244, 116, 44, 12, 28, 108, 236, 209},
+      {193, 173, 93, 61, 77, 157, 179, 131, 195, 172, 92, 60, 76, 156, 177, 129},
+      {81, 161, 205, 141, 189, 147, 67, 51, 83, 163, 204, 140, 188, 145, 65, 49},
+      {33, 121, 249, 221, 227, 99, 19, 3, 35, 123, 251, 220, 225, 97, 17, 1},
+  };
+  openContext("PX-5200", kPdlWordPcl);
+  std::mt19937 random(3);
+  for (int round = 0; round < 3000; ++round) {
+    const LONG width = std::uniform_int_distribution<LONG>(1, 90)(random);
+    const LONG height = std::uniform_int_distribution<LONG>(1, 20)(random);
+    const LONG stride = (width + 3) / 4 * 4 + 4;
+    const auto phase = static_cast<WORD>(random() % 16);
+    std::vector<BYTE> ink(static_cast<std::size_t>(stride * height));
+    for (BYTE& b : ink) b = static_cast<BYTE>(random());
+    std::vector<BYTE> bits = ink;
+    pdev_->ditherPhase = phase;
+    GrayBlock block{width, height, stride, bits.data(), 8};
+    ASSERT_TRUE(DitherTo1bpp(pdev_, &block));
+    const int start = height >= 16 ? 0 : phase;
+    for (LONG i = 0; i < height; ++i) {
+      const BYTE* in = ink.data() + i * stride;
+      const BYTE* out = bits.data() + i * stride;
+      for (LONG j = 0; j < (width + 7) / 8 * 8; ++j) {
+        const bool black = j < width && in[j] > kMatrix[(i + start) % 16][j % 16];
+        ASSERT_EQ(((out[j / 8] >> (7 - j % 8)) & 1) != 0, black)
+            << "round " << round << ", row " << i << ", dot " << j;
+      }
+      for (LONG j = (width + 7) / 8; j < stride; ++j) ASSERT_EQ(out[j], in[j]) << "round " << round;
+    }
+    EXPECT_EQ(pdev_->ditherPhase, (start + height) % 16);
+  }
 }
 
 TEST_F(GrayTest, GrayPatternCellFollowsTheLevel) {

@@ -3,11 +3,13 @@
 // checked for their pages and, for PostScript, run through Ghostscript.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -418,7 +420,7 @@ TEST_F(PrintCommandTest, TextFilesPrintInTheirFontOnAsManyPagesAsTheyTake) {
   const std::string one = print("--printer PS --text " + file.string() + " --size 4");
   EXPECT_EQ(pageComments(one), (std::vector<int>{1}));
   const std::string pcl = print("--printer Office --text " + file.string());
-  EXPECT_EQ(count(pcl, "\x0C"), 2u);
+  EXPECT_EQ(pallux::render::testing::Pcl5Sides(pcl), 2);  // soft-font bitmaps hold 0x0C bytes
 
   // An empty file prints one empty page.
   std::ofstream(root_.path() / "empty.txt", std::ios::binary).flush();
@@ -443,6 +445,37 @@ TEST_F(PrintCommandTest, TextFilesPrintInTheirFontOnAsManyPagesAsTheyTake) {
     EXPECT_EQ(run.status, c.status) << c.args << ": " << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << ": " << run.output;
   }
+}
+
+// The soft fonts of a PCL XL job live for the printer's session: the job removes each one it
+// sent, after its last page and before the session ends.
+TEST_F(PrintCommandTest, PclXlTextFontsAreRemovedAtTheEndOfTheJob) {
+  const auto file = root_.path() / "short.txt";
+  std::ofstream(file, std::ios::binary) << "Soft fonts \xD0\x96\n";  // a Cyrillic letter: a part
+  const std::string xl = print("--printer Office --language pclxl --text " + file.string() +
+                               " --font \"DejaVu Serif\"");
+  const auto ops = xlOperators(xl);
+  constexpr std::uint8_t kEndSession = 0x42, kEndPage = 0x44, kBeginFontHeader = 0x4F,
+                         kRemoveFont = 0x55, kFontName = 0xA8;
+  const auto name = [&](const pallux::render::testing::XlOperator& op) {
+    const auto& raw = op.attrs.at(kFontName).raw;
+    return std::string(raw.begin(), raw.end());
+  };
+  std::multiset<std::string> sent, removed;
+  std::size_t lastPage = 0, firstRemove = ops.size(), sessionEnd = 0;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (ops[i].op == kBeginFontHeader) sent.insert(name(ops[i]));
+    if (ops[i].op == kRemoveFont) {
+      removed.insert(name(ops[i]));
+      firstRemove = std::min(firstRemove, i);
+    }
+    if (ops[i].op == kEndPage) lastPage = i;
+    if (ops[i].op == kEndSession) sessionEnd = i;
+  }
+  EXPECT_EQ(sent.size(), 2u);  // the font and its part
+  EXPECT_EQ(removed, sent);
+  EXPECT_GT(firstRemove, lastPage);
+  EXPECT_LT(firstRemove, sessionEnd);
 }
 
 TEST_F(PrintCommandTest, WrongOptionsAreRefusedWithAClearMessage) {

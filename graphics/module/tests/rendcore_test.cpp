@@ -482,13 +482,20 @@ TEST_F(RendcoreTest, TextAndFontEntryPointsAnswerThroughTheTable) {
   EXPECT_FALSE(entry<TextOut>(INDEX_DrvTextOut)(&surface, nullptr, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr, nullptr, nullptr, 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  // Glyphs come as bitmaps; the sample model has no device fonts for a face index to name.
+  // Glyphs come as bitmaps; the sample model's ten resident fonts (from its resource library)
+  // are faces 1 to 10, in name order.
   using GlyphMode = ULONG (*)(DHPDEV, FONTOBJ*);
   EXPECT_EQ(entry<GlyphMode>(INDEX_DrvGetGlyphMode)(e.handle, nullptr), FO_GLYPHBITS);
   using QueryFont = IFIMETRICS* (*)(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*);
   ULONG_PTR id = 1;
-  EXPECT_EQ(entry<QueryFont>(INDEX_DrvQueryFont)(e.handle, 0, 1, &id), nullptr);
+  const IFIMETRICS* first = entry<QueryFont>(INDEX_DrvQueryFont)(e.handle, 0, 1, &id);
+  ASSERT_NE(first, nullptr);
   EXPECT_EQ(id, 0u);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(first) +
+                                                             first->dpwszFamilyName)),
+            u"ArialMT");
+  EXPECT_NE(entry<QueryFont>(INDEX_DrvQueryFont)(e.handle, 0, 10, &id), nullptr);
+  EXPECT_EQ(entry<QueryFont>(INDEX_DrvQueryFont)(e.handle, 0, 11, &id), nullptr);
   disablePdev(e);
 }
 

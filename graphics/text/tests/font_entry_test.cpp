@@ -3,6 +3,8 @@
 // escapes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -227,15 +229,21 @@ TEST_F(FontEntryTest, FontEscapes) {
   FONTOBJ* tt = trueTypeFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 100);
   EXPECT_EQ(DrvFontManagement(&surface_, tt, 513, 0, nullptr, sizeof name, name), 1u);
   char expected[64];
-  FmtStringN(expected, sizeof expected, "TT%x%x%d%d%d", unsigned{tt->iUniq},
-             static_cast<unsigned>(tt->iTTUniq), 0, 12, 0);
+  std::snprintf(expected, sizeof expected, "TT%x_%x_%d_%d_%d", unsigned{tt->iUniq},
+                static_cast<unsigned>(tt->iTTUniq), 0, 12, 0);
   EXPECT_STREQ(name, expected);
-  // A model font needs no download; a TrueType face would, and the driver sends none.
+  // A model font needs no download; a TrueType face is downloaded and joins the job's list.
   EXPECT_EQ(DrvFontManagement(&surface_, courier, 514, 0, nullptr, 0, nullptr), 1u);
-  std::vector<DWORD> handles(257, 0);
+  std::vector<DWORD> handles(257, 0xFFFF);
+  handles[1 + 'I'] = 44;
+  EXPECT_EQ(DrvFontManagement(&surface_, tt, 514, 4, handles.data(), 0, nullptr), 0u);
   EXPECT_EQ(DrvFontManagement(&surface_, tt, 514, static_cast<ULONG>(handles.size() * 4),
                               handles.data(), 0, nullptr),
-            0u);
+            1u);
+  DownloadFont* sent = DownloadFontFind(pdev_, tt, FontNeedsOutline(pdev_, tt));
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->map['I'], 44u);
+  EXPECT_EQ(sent->map['J'], 0xFFFFu);
   EXPECT_EQ(DrvFontManagement(&surface_, courier, 77, 0, nullptr, 0, nullptr), 0u);
 }
 

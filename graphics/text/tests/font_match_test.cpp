@@ -153,16 +153,17 @@ TEST_F(FontMatchTest, ACharacterTheDeviceFontLacksIsDrawnApartFromItsNeighbours)
   STROBJ* str = trueTypeString(font, u"a\u2192b", {300, 400});
   ASSERT_TRUE(textOut(str, font, black_.get()));
   const std::string text = out();
-  // "a" in the device font, the arrow (not in code page 1252) as an HP-GL/2 polygon, then "b" in
-  // the device font again.
+  // "a" in the device font, the arrow (not in code page 1252) as a character of a downloaded
+  // soft font's first numbered part (byte 33), then "b" in the device font again.
   const std::size_t a = text.find("\x1B*p300x400Ya");
-  const std::size_t polygon = text.find("PM");
-  const std::size_t b = text.find("\x1B%0A\x1B*p" + std::to_string(str->pgp[2].ptl.x) + "x400Yb");
+  const std::size_t arrow =
+      text.find("\x1B(16001X\x1B*p" + std::to_string(str->pgp[1].ptl.x) + "x400Y!");
+  const std::size_t b = text.find("\x1B*p" + std::to_string(str->pgp[2].ptl.x) + "x400Yb");
   ASSERT_NE(a, std::string::npos) << ::testing::PrintToString(text);
-  ASSERT_NE(polygon, std::string::npos) << ::testing::PrintToString(text);
+  ASSERT_NE(arrow, std::string::npos) << ::testing::PrintToString(text);
   ASSERT_NE(b, std::string::npos) << ::testing::PrintToString(text);
-  EXPECT_LT(a, polygon);
-  EXPECT_LT(polygon, b);
+  EXPECT_LT(a, arrow);
+  EXPECT_LT(arrow, b);
   FontSubstFreeTable(pdev_);
 }
 

@@ -176,7 +176,7 @@ TEST_F(TextOutTest, PostScriptBoldBitmapDownloadPlacedGlyphByGlyph) {
   ASSERT_EQ(EmitText(pdev_, font, &download, nullptr, glyphs, u"AB", 2, nullptr, nullptr,
                      black_.get(), &run),
             1);
-  EXPECT_EQ(out(), "/TT1 100 SDF\n 0 g 300 400 m (AB)[50 0 0 0]xybB\n");
+  EXPECT_EQ(out(), "/TT1 100 SF\n 0 g 300 400 m (AB)[50 0 0 0]xybB\n");
 }
 
 TEST_F(TextOutTest, PostScriptRotatedRunTurnsItsFrame) {

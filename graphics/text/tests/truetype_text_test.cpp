@@ -1,5 +1,5 @@
 // TrueType text: a face the printer has a device font for prints in that font; any other face
-// (the soft fonts are not built) is drawn as its filled outlines; both land where the engine
+// is downloaded as a soft font; both land where the engine
 // laid the glyphs out.
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST_F(TrueTypeTextTest, SubstitutedFaceFitsTheDeviceFontToTheEngineWidth) {
   FontSubstFreeTable(pdev_);
 }
 
-TEST_F(TrueTypeTextTest, UnmatchedFaceIsDrawnAsOutlines) {
+TEST_F(TrueTypeTextTest, UnmatchedFaceIsDownloaded) {
   openWithFonts(testing::kPcl5e, {{testing::PclCourier()}},
                 [](DevmodeFull& s) { s.priv.TrueTypeOption = 2; });
   FONTOBJ* font = trueTypeFont(kDejaVuSans, 100);
@@ -44,11 +44,13 @@ TEST_F(TrueTypeTextTest, UnmatchedFaceIsDrawnAsOutlines) {
   EXPECT_EQ(DownloadFontNeeded(pdev_, font), 1);
   ASSERT_TRUE(textOut(trueTypeString(font, u"I", {300, 400}), font, black_.get()));
   const std::string text = out();
-  // An HP-GL/2 polygon of the letter's outline from its top left corner (DejaVu Sans "I" at 100
-  // pixels: 10 pixels right of the pen, 73 above the baseline), filled; nothing in PCL text.
-  EXPECT_EQ(text.find("\x1B*p"), std::string::npos) << ::testing::PrintToString(text);
-  EXPECT_EQ(text.find("\x1B%0BFT;PAPU309,327PM"), 0u) << ::testing::PrintToString(text);
-  EXPECT_TRUE(text.ends_with(";PM2FP1;")) << ::testing::PrintToString(text);
+  // A bitmap soft font (the descriptor with the resolution), its one character, then the text
+  // in it; no outline polygon.
+  EXPECT_EQ(text.rfind("\x1B*c16000D\x1B)s68W", 0), 0u) << ::testing::PrintToString(text);
+  EXPECT_NE(text.find("\x1B*c16000D\x1B*c73E"), std::string::npos);
+  EXPECT_NE(text.find("\x1B(16000X"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("\x1B*p300x400YI")) << ::testing::PrintToString(text);
+  EXPECT_EQ(text.find("PM"), std::string::npos);
 }
 
 TEST_F(TrueTypeTextTest, OutlineTextRendersWhereTheEngineLaidItOut) {

@@ -3,15 +3,21 @@
 // trap queue, and an agent that does not answer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
+#include "monitor/src/main_dialog.h"
+#include "monitor/src/status_lists.h"
 #include "monitor/tests/engine_support.h"
 #include "platform/base/clock.h"
 #include "platform/fs/path.h"
 #include "platform/fs/profile.h"
+#include "platform/ui/qt_app.h"
 #include "tests/support/printer_agent.h"
 
 namespace pallux::monitor {
@@ -37,6 +43,16 @@ std::string fixture(const char* errorOctet) {
 }
 
 using pallux::testing::freeUdpPort;
+
+// Handles messages until the condition holds or about ten seconds have passed.
+bool pumpUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 200; ++i) {
+    testing::pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
 
 // How many times this host was written into the table (the agent's log of SETs).
 int destinationWrites(const PrinterAgent& agent) {
@@ -173,6 +189,98 @@ TEST_F(EngineE2e, ATrapFromSnmptrapBecomesALoggedAndNotifiedEvent) {
   while (SWG_EventRef e = engine_->dataManager().PopNotification()) e->Command(kEvtNotify, nullptr);
   EXPECT_EQ(root_.ui->popUps, std::vector<std::string>{"Bourrage papier"});
   EXPECT_EQ(root_.ui->restores, 1);
+}
+
+// The whole monitor in its main window: a paper jam sent by the printer is shown in the events
+// list and in the pop-up; the printer clears it and the panel follows at the next refresh; the
+// event leaves the list once its lifetime has passed.
+TEST_F(EngineE2e, TheMainWindowShowsAPaperJamUntilItsLifetimeAndThePanelFollowsThePrinter) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ASSERT_TRUE(ui::ensureQtApplication());
+  std::string jammed =
+      ".1.3.6.1.2.1.25.3.2.1.5.1 integer 5\n"
+      ".1.3.6.1.2.1.25.3.5.1.2.1 octet 04\n"
+      ".1.3.6.1.2.1.43.16.5.1.2.1.1 string BOURRAGE PAPIER\n"
+      ".1.3.6.1.2.1.43.16.5.1.2.1.2 string OUVRIR CAPOT\n"
+      "writable .1.3.6.1.2.1.25.3\n"
+      "writable .1.3.6.1.2.1.43.16\n";
+  for (int row = 1; row <= 32; ++row)
+    jammed += kTrapDestinations + std::to_string(row) + " ipaddress 0.0.0.0\n";
+  jammed += "writable .1.3.6.1.4.1.1205.6.17\n";
+  PrinterAgent agent(root_.root.path() / "agent", jammed);
+  ASSERT_TRUE(agent.ready());
+  EngineRoot::writeDescription(24, {}, "PX-2400");
+  root_.addPrinter("Office", agent.address());
+  {
+    // The paper jam pops up and stays three seconds in the list (kept in the state file).
+    auto settings = root_.created("_{Office}_ NORMAL");
+    SWG_CEventAgent* jam = settings->categories().Get(0)->GetAgent(4);
+    ASSERT_STREQ(jam->name(), "EventAgent_Critical_PaperJam");
+    jam->notification->flags = kNotifyPopUp;
+    jam->lifetime = CTimeSpan(3);
+  }
+  // As statwatch runs it: the start command, then the main window.
+  auto engine = root_.engine("_{Office}_ NORMAL");
+  ASSERT_EQ(engine->ProcessStartCommand(), 1);
+  SWG_CMainStatusDlg dialog(*engine);
+  struct Seen {
+    std::vector<std::string> panelAtStart, panelCleared;
+    int rowsAfterTrap = -1, rowsAfterLifetime = -1;
+    std::string rowAgent;
+    bool popUp = false;
+  } seen;
+  std::string trap = testing::paperJamTrapCommand(trapPort_);
+  std::string clear = "snmpset -Ln -v 1 -c plovtas " + agent.address() +
+                      " .1.3.6.1.2.1.43.16.5.1.2.1.1 s PRET"
+                      " .1.3.6.1.2.1.43.16.5.1.2.1.2 s ''"
+                      " .1.3.6.1.2.1.25.3.5.1.2.1 x 00"
+                      " .1.3.6.1.2.1.25.3.2.1.5.1 i 2 >/dev/null";
+  // Starts once the window is up and the first poll and the sessions are done (a timer can
+  // fire while a poll waits for its answer).
+  static std::function<void()> act;
+  static std::function<bool()> ready;
+  ready = [&] {
+    return dialog.GetSafeHwnd() != nullptr && engine->statusRecord() != nullptr &&
+           SWG_CEngine::busyFlag() == 0;
+  };
+  act = [&] {
+    HWND d = dialog.GetSafeHwnd();
+    seen.panelAtStart = {std::string(dialog.panelLine(0)), std::string(dialog.panelLine(1))};
+    ASSERT_EQ(std::system(trap.c_str()), 0);
+    pumpUntil([&] { return dialog.eventsList().GetCount() > 0; });
+    seen.rowsAfterTrap = dialog.eventsList().GetCount();
+    if (auto* row = static_cast<SWG_CEventsListBoxItem*>(dialog.eventsList().GetItem(0)))
+      seen.rowAgent = row->event()->agent->name();
+    seen.popUp = IsEventPopupOpen();
+    // The printer clears the jam; a refresh reads it.
+    ASSERT_EQ(std::system(clear.c_str()), 0);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(1005, BN_CLICKED), 0);
+    pumpUntil([&] { return std::string(dialog.panelLine(0)) == "PRET"; });
+    seen.panelCleared = {std::string(dialog.panelLine(0)), std::string(dialog.panelLine(1))};
+    pumpUntil([&] { return dialog.eventsList().GetCount() == 0; });
+    seen.rowsAfterLifetime = dialog.eventsList().GetCount();
+    SendMessageA(d, WM_CLOSE, 0, 0);
+  };
+  SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+    if (!act || !ready()) return;
+    KillTimer(nullptr, id);
+    auto run = std::move(act);
+    act = nullptr;
+    run();
+  });
+  dialog.DoModal();
+  // The pop-up went with the main window (it would have reported its closing to it).
+  EXPECT_FALSE(IsEventPopupOpen());
+  engine->Destroy();
+  if (engine->statusRecord()) PxcCloseSNMP(engine->statusRecord());
+  if (engine->trapRecord()) PxcCloseSNMP(engine->trapRecord());
+  PxcCleanupSNMP();
+  EXPECT_EQ(seen.panelAtStart, (std::vector<std::string>{"BOURRAGE PAPIER", "OUVRIR CAPOT"}));
+  EXPECT_EQ(seen.rowsAfterTrap, 1);
+  EXPECT_EQ(seen.rowAgent, "EventAgent_Critical_PaperJam");
+  EXPECT_TRUE(seen.popUp);
+  EXPECT_EQ(seen.panelCleared, (std::vector<std::string>{"PRET", ""}));
+  EXPECT_EQ(seen.rowsAfterLifetime, 0);
 }
 
 TEST_F(EngineE2e, AnAgentThatDoesNotAnswerKeepsTheMonitorResponsive) {

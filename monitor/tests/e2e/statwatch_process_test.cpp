@@ -1,31 +1,55 @@
 // statwatch as a program: one monitor per printer (a second start hands its command line over
-// and ends), monitors of two printers side by side, and the command words in a new and in a
-// running monitor.
+// and ends), monitors of two printers side by side, the command words in a new and in a
+// running monitor, and settings made in the dialogs surviving a restart.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <QWidget>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
 #include "monitor/app/statwatch_app.h"
+#include "monitor/src/settings_dialogs.h"
 #include "monitor/tests/engine_support.h"
 #include "platform/framework/file.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/path.h"
 #include "platform/fs/profile.h"
 #include "platform/ui/copydata.h"
+#include "platform/ui/qt_app.h"
 #include "tests/support/printer_agent.h"
 #include "tests/support/spawn.h"
 
 namespace pallux::monitor {
 namespace {
 
+using testing::click;
 using testing::EngineRoot;
+using testing::whenUp;
+
+// A press at x of the condition row showing the agent with that title.
+void pressCondition(SWG_CEventConfigurationDlg& configuration, unsigned titleId, int x) {
+  PX_COwnerDrawListBox& list = configuration.conditions();
+  // A row knows where its settings button is once it has been drawn.
+  ui::widgetOf(list)->grab();
+  for (int i = 0; i < list.GetCount(); ++i) {
+    auto* row = static_cast<SWG_CEventListBoxItem*>(list.GetItem(i));
+    if (row->agent().titleId != titleId) continue;
+    RECT r{};
+    SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON,
+                 MAKELPARAM(x < 0 ? r.right + x : r.left + x, r.top + 3));
+    SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(0, r.top + 3));
+    return;
+  }
+  ADD_FAILURE() << "no row for " << titleId;
+}
 
 class StatwatchProcess : public ::testing::Test {
  protected:
@@ -92,6 +116,38 @@ class StatwatchProcess : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+  }
+  // Waits up to ten seconds for the condition.
+  static bool waitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 100; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // A ready printer with two console lines and an empty trap-destination table.
+  static std::string printerFixture() {
+    std::string fixture =
+        ".1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n"
+        ".1.3.6.1.2.1.25.3.5.1.2.1 octet 00\n"
+        ".1.3.6.1.2.1.43.16.5.1.2.1.1 string PRET\n"
+        ".1.3.6.1.2.1.43.16.5.1.2.1.2 string A4\n";
+    for (int row = 1; row <= 32; ++row)
+      fixture += ".1.3.6.1.4.1.1205.6.17.1.2." + std::to_string(row) + " ipaddress 0.0.0.0\n";
+    return fixture + "writable .1.3.6.1.4.1.1205.6.17\n";
+  }
+  // Once the running monitor has registered for traps (it has written itself into the
+  // printer's table), the printer sends a paper jam; the pop-up it opens, or null.
+  static HWND paperJamPopUp(const pallux::testing::PrinterAgent& agent, std::uint16_t port,
+                            const std::string& log) {
+    if (!waitFor([&] { return !agent.setLog().empty(); })) {
+      ADD_FAILURE() << "no trap registration\n" << read(log);
+      return nullptr;
+    }
+    if (std::system(testing::paperJamTrapCommand(port).c_str()) != 0) return nullptr;
+    HWND popup = nullptr;
+    waitFor([&] { return (popup = FindWindowA(nullptr, "Etat")) != nullptr; });
+    return popup;
   }
   std::string ini() const { return root_.environment.dataFolder + "\\STWMNSET.INI"; }
   std::string entry(const char* printer) const {
@@ -188,15 +244,7 @@ TEST_F(StatwatchProcess, APrinterThatIsGoneIsToldAndItsEntryRemoved) {
 }
 
 TEST_F(StatwatchProcess, ATrapReachesTheRunningMonitorWhichLogsAndNotifiesIt) {
-  std::string fixture =
-      ".1.3.6.1.2.1.25.3.2.1.5.1 integer 2\n"
-      ".1.3.6.1.2.1.25.3.5.1.2.1 octet 00\n"
-      ".1.3.6.1.2.1.43.16.5.1.2.1.1 string PRET\n"
-      ".1.3.6.1.2.1.43.16.5.1.2.1.2 string A4\n";
-  for (int row = 1; row <= 32; ++row)
-    fixture += ".1.3.6.1.4.1.1205.6.17.1.2." + std::to_string(row) + " ipaddress 0.0.0.0\n";
-  fixture += "writable .1.3.6.1.4.1.1205.6.17\n";
-  pallux::testing::PrinterAgent agent(root_.root.path() / "agent", fixture);
+  pallux::testing::PrinterAgent agent(root_.root.path() / "agent", printerFixture());
   ASSERT_TRUE(agent.ready());
   root_.addPrinter("Watched", agent.address());
   EngineRoot::writeDescription(24);
@@ -214,27 +262,87 @@ TEST_F(StatwatchProcess, ATrapReachesTheRunningMonitorWhichLogsAndNotifiesIt) {
   HWND window = open("_{Watched}_ NORMAL", "Watched", &log);
   ::unsetenv("PALLUX_MESSAGE_BOX_ANSWER");
   ASSERT_NE(window, nullptr);
-  // The monitor has registered for traps once it has written itself into the printer's table.
-  for (int i = 0; i < 100 && agent.setLog().empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_FALSE(agent.setLog().empty()) << read(log);
-  ASSERT_EQ(std::system(testing::paperJamTrapCommand(port).c_str()), 0);
   // The running monitor's pop-up message "Etat" opens, and closes itself.
-  HWND popup = nullptr;
-  for (int i = 0; i < 100 && popup == nullptr; ++i) {
-    popup = FindWindowA(nullptr, "Etat");
-    if (popup == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_NE(popup, nullptr) << read(log);
-  bool closed = false;
-  for (int i = 0; i < 100 && !closed; ++i) {
-    closed = FindWindowA(nullptr, "Etat") == nullptr;
-    if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_TRUE(closed) << "the pop-up closes five seconds after its text";
+  ASSERT_NE(paperJamPopUp(agent, port, log), nullptr) << read(log);
+  EXPECT_TRUE(waitFor([] { return FindWindowA(nullptr, "Etat") == nullptr; }))
+      << "the pop-up closes five seconds after its text";
   std::string entries = read(pallux::fs::toNative(eventLog).string());
   EXPECT_NE(entries.find("\r\nBourrage papier\r\n\r\n\r\n"), std::string::npos) << entries;
   ::unsetenv("PALLUX_SNMP_TRAP_PORT");
+}
+
+// What the user sets in the dialogs is what the next start of statwatch works with: the paper
+// jam's pop-up, a condition turned off, automatic refresh every 7 minutes.
+TEST_F(StatwatchProcess, SettingsChangedInTheDialogsSurviveARestartOfStatwatch) {
+  pallux::testing::PrinterAgent agent(root_.root.path() / "agent", printerFixture());
+  ASSERT_TRUE(agent.ready());
+  root_.addPrinter("Watched", agent.address());
+  EngineRoot::writeDescription(24);
+  constexpr unsigned kPaperJam = 59179, kCoverOpen = 59232;
+  auto agentTitled = [](SWG_CEngine& engine, unsigned titleId) -> SWG_CEventAgent* {
+    SWG_CEventCategoryManager* critical = engine.categories().Get(0);
+    for (std::size_t a = 0; a < critical->GetAgentCount(); ++a)
+      if (critical->GetAgent(a)->titleId == titleId) return critical->GetAgent(a);
+    return nullptr;
+  };
+
+  // The user's changes, in this process's dialogs.
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ASSERT_TRUE(ui::ensureQtApplication());
+  {
+    auto engine = root_.created("_{Watched}_ NORMAL");
+    ASSERT_NE(agentTitled(*engine, kCoverOpen), nullptr);
+    ASSERT_NE(agentTitled(*engine, kPaperJam), nullptr);
+    engine->categories().Get(0)->enabled = 1;
+    agentTitled(*engine, kPaperJam)->notification->flags = kNotifyBeep;
+    agentTitled(*engine, kCoverOpen)->SetEnabled(1);
+    SWG_CEventConfigurationDlg configuration(*engine);
+    whenUp("Configuration de notification d\x92\xE9tat", [&](HWND d) {
+      whenUp("Etat: Bourrage papier", [](HWND m) {
+        CheckDlgButton(m, 1055, BST_UNCHECKED);  // beep off
+        CheckDlgButton(m, 1051, BST_CHECKED);    // pop-up on
+        click(m, IDOK);
+      });
+      pressCondition(configuration, kPaperJam, -20);  // its settings button
+      pressCondition(configuration, kCoverOpen, 5);   // its check: off
+      click(d, IDOK);
+    });
+    EXPECT_EQ(configuration.DoModal(), IDOK);
+    whenUp("Param\xE8tres Statwatch", [](HWND d) {
+      CheckRadioButton(d, 1069, 1070, 1069);
+      click(d, 1069);
+      SetDlgItemTextA(d, 1073, "7");
+      click(d, IDOK);
+    });
+    SWG_CConfigureSWGSettings settings(*engine);
+    EXPECT_EQ(settings.DoModal(), IDOK);
+    EXPECT_EQ(agentTitled(*engine, kPaperJam)->notification->flags, kNotifyPopUp);
+    EXPECT_EQ(agentTitled(*engine, kCoverOpen)->enabled, 0u);
+  }
+
+  // statwatch started again pops the paper jam up.
+  std::uint16_t port = pallux::testing::freeUdpPort();
+  ::setenv("PALLUX_SNMP_TRAP_PORT", std::to_string(port).c_str(), 1);
+  std::string log;
+  HWND window = open("_{Watched}_ NORMAL", "Watched", &log);
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(paperJamPopUp(agent, port, log), nullptr) << read(log);
+  ::unsetenv("PALLUX_SNMP_TRAP_PORT");
+  ::kill(running_.back(), SIGTERM);
+  pallux::testing::waitExitCode(running_.back());
+  running_.pop_back();
+
+  // And the settings read by a start are all still there.
+  auto again = root_.created("_{Watched}_ NORMAL");
+  EXPECT_EQ(agentTitled(*again, kPaperJam)->notification->flags, kNotifyPopUp);
+  EXPECT_EQ(agentTitled(*again, kCoverOpen)->enabled, 0u);
+  UINT minutes = 0;
+  EXPECT_TRUE(again->GetAutoRefresh(&minutes));
+  EXPECT_EQ(minutes, 7u);
+  char entry[64] = {};
+  GetPrivateProfileStringA("Watched", "IDS_EVENT_CRITICAL_PAPER_JAM", "", entry, sizeof entry,
+                           ini().c_str());
+  EXPECT_STREQ(entry, "2,NONE");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,142 @@ TEST(Halftone, AveragesTheSourcePixelsEachDotStandsFor) {
   EXPECT_NEAR(dst.count(1) / 4096.0, 128 / 255.0, 0.01);
 }
 
+// Plain copies between packed formats go a row at a time: over many random rectangles, source
+// points and clip edges, every pixel is the one a pixel-by-pixel copy gives.
+TEST(EngBitBlt, PlainCopiesOfPackedPixelsMatchACopyPixelByPixel) {
+  std::mt19937 random(11);
+  const auto between = [&](LONG low, LONG high) {
+    return std::uniform_int_distribution<LONG>(low, high)(random);
+  };
+  for (ULONG format : {BMF_1BPP, BMF_4BPP, BMF_8BPP}) {
+    for (int round = 0; round < 400; ++round) {
+      const LONG w = between(1, 70);
+      const LONG h = between(1, 3);
+      Bitmap src(w, h, format);
+      Bitmap dst(w, h, format);
+      scramble(src, static_cast<std::uint32_t>(round));
+      scramble(dst, static_cast<std::uint32_t>(round + 1000));
+      const std::vector<ULONG> before = pixels(dst);
+      const LONG left = between(0, w - 1);
+      RECTL rect{left, 0, between(left + 1, w), h};
+      POINTL from{between(0, w - 1), 0};
+      const QRegion region(between(0, w - 1), 0, between(1, w), h);
+      CLIPOBJ* clip = createClip(region, SIZEL{w, h});
+      ASSERT_TRUE(EngBitBlt(dst.so, src.so, nullptr, clip, nullptr, &rect, &from, nullptr, nullptr,
+                            nullptr, 0xCCCC));
+      deleteClip(clip);
+      for (LONG y = 0; y < h; ++y)
+        for (LONG x = 0; x < w; ++x) {
+          const LONG sx = x - rect.left + from.x;
+          const bool copied =
+              x >= rect.left && x < rect.right && sx < w && region.contains(QPoint(x, y));
+          ASSERT_EQ(dst.pixel(x, y),
+                    copied ? src.pixel(sx, y) : before[static_cast<std::size_t>(y * w + x)])
+              << BitsPerPixelOfFormat(format) << " bpp, round " << round << ", at " << x << ","
+              << y;
+        }
+    }
+  }
+}
+
+// The halftone a destination pixel gets, worked out alone: the adjusted average of the source
+// pixels it stands for (source columns and rows split evenly among the destination's, each
+// destination pixel at least one), as a colour or, on one bit a pixel, as white where its gray
+// is above the 16 x 16 ordered-dither threshold at its place.
+struct HalftoneReference {
+  const Bitmap& src;
+  RECTL d;
+  RECTL s;
+  const ColorAdjuster& adjust;
+
+  // Source span [first, last) of destination pixel k of an axis from d0 to d1.
+  static std::pair<LONG, LONG> span(LONG d0, LONG d1, LONG s0, LONG s1, LONG k) {
+    const LONG n = std::abs(d1 - d0);
+    const bool mirrored = (d1 < d0) != (s1 < s0);
+    const LONG lo = std::min(s0, s1);
+    const long long sw = std::abs(s1 - s0);
+    const LONG i = mirrored ? n - 1 - k : k;
+    const LONG a = lo + static_cast<LONG>(i * sw / n);
+    const LONG b = std::max<LONG>(lo + static_cast<LONG>((i + 1) * sw / n), a + 1);
+    return {a, b};
+  }
+  static BYTE dither(LONG x, LONG y) {
+    ULONG v = 0;
+    for (int bit = 3; bit >= 0; --bit) {
+      const ULONG xb = (static_cast<ULONG>(x) >> (3 - bit)) & 1u;
+      const ULONG yb = (static_cast<ULONG>(y) >> (3 - bit)) & 1u;
+      v |= ((xb ^ yb) | (yb << 1)) << (2 * bit);
+    }
+    return static_cast<BYTE>(v);
+  }
+  COLORREF colour(LONG x, LONG y) const {
+    const auto [x0, x1] = span(d.left, d.right, s.left, s.right, x - std::min(d.left, d.right));
+    const auto [y0, y1] = span(d.top, d.bottom, s.top, s.bottom, y - std::min(d.top, d.bottom));
+    unsigned long long sum[3] = {}, n = 0;
+    for (LONG sy = std::max<LONG>(y0, 0); sy < std::min(y1, src.so->sizlBitmap.cy); ++sy)
+      for (LONG sx = std::max<LONG>(x0, 0); sx < std::min(x1, src.so->sizlBitmap.cx); ++sx, ++n) {
+        const ULONG v = src.pixel(sx, sy);  // blue, green, red bytes
+        sum[0] += (v >> 16) & 0xFF;
+        sum[1] += (v >> 8) & 0xFF;
+        sum[2] += v & 0xFF;
+      }
+    if (n == 0) return 0xFFFFFF;
+    return adjust.adjust(static_cast<COLORREF>(
+        ((sum[0] + n / 2) / n) | (((sum[1] + n / 2) / n) << 8) | (((sum[2] + n / 2) / n) << 16)));
+  }
+  ULONG pixel(ULONG format, LONG x, LONG y) const {
+    const COLORREF c = colour(x, y);
+    if (format == BMF_24BPP) return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    const ULONG gray = (30 * (c & 0xFF) + 59 * ((c >> 8) & 0xFF) + 11 * ((c >> 16) & 0xFF)) / 100;
+    return gray > dither(x & 15, y & 15) ? 1u : 0u;
+  }
+};
+
+TEST(Halftone, RandomPicturesMatchAHalftoneWorkedOutPixelByPixel) {
+  std::mt19937 random(5);
+  const auto between = [&](LONG low, LONG high) {
+    return std::uniform_int_distribution<LONG>(low, high)(random);
+  };
+  for (int round = 0; round < 300; ++round) {
+    const LONG sw = between(1, 24), sh = between(1, 24);
+    Bitmap src(sw, sh, BMF_24BPP);
+    // Flat patches of colour, as a picture has them, or noise.
+    const bool noise = round % 3 == 0;
+    for (LONG y = 0; y < sh; ++y)
+      for (LONG x = 0; x < sw; ++x)
+        setPixel(src, x, y,
+                 noise ? static_cast<ULONG>(random()) & 0xFFFFFF
+                       : static_cast<ULONG>((x / 3) * 0x302010 + (y / 4) * 0x0A1F33) & 0xFFFFFF);
+    COLORADJUSTMENT ca = defaultColorAdjustment();
+    if (round % 2 == 1) {
+      ca.caRedGamma = static_cast<WORD>(between(2500, 65000));
+      ca.caContrast = static_cast<SHORT>(between(-100, 100));
+      ca.caColorfulness = static_cast<SHORT>(between(-100, 100));
+    }
+    const ColorAdjuster adjust(ca);
+    const ULONG format = round % 4 < 2 ? BMF_1BPP : BMF_24BPP;
+    constexpr LONG kW = 48, kH = 40;
+    Bitmap dst(kW, kH, format);
+    // Enlarged, shrunk or mirrored, partly off the destination, the source partly off its
+    // bitmap now and then.
+    RECTL d{between(-8, 40), between(-8, 30), 0, 0};
+    d.right = d.left + between(1, 40) * (round % 5 == 0 ? -1 : 1);
+    d.bottom = d.top + between(1, 40) * (round % 7 == 0 ? -1 : 1);
+    RECTL s{between(-2, sw - 1), between(0, sh - 1), 0, 0};
+    s.right = s.left + between(1, sw + 2);
+    s.bottom = s.top + between(1, sh);
+    const HalftoneReference reference{src, d, s, adjust};
+    ASSERT_TRUE(EngStretchBlt(dst.so, src.so, nullptr, nullptr, nullptr, &ca, nullptr, &d, &s,
+                              nullptr, HALFTONE));
+    const LONG l = std::min(d.left, d.right), r = std::max(d.left, d.right);
+    const LONG t = std::min(d.top, d.bottom), b = std::max(d.top, d.bottom);
+    for (LONG y = std::max<LONG>(t, 0); y < std::min(b, kH); ++y)
+      for (LONG x = std::max<LONG>(l, 0); x < std::min(r, kW); ++x)
+        ASSERT_EQ(dst.pixel(x, y), reference.pixel(format, x, y))
+            << "round " << round << " at " << x << "," << y;
+  }
+}
+
 // ---- Device surfaces: the driver receives the pixels through DrvCopyBits ----
 
 struct Received {
@@ -402,6 +539,7 @@ struct Received {
   LONG height = 0;
   int whiteDots = 0;
   ULONG firstPixelRgb = 0;
+  std::vector<ULONG> pixels;  // 24 bits a pixel: blue, green, red bytes, row after row
 };
 Received* received = nullptr;
 
@@ -423,6 +561,13 @@ BOOL recordCopyBits(SURFOBJ*, SURFOBJ* src, CLIPOBJ*, XLATEOBJ* xlate, RECTL* re
     const BYTE* p = static_cast<const BYTE*>(src->pvScan0);
     received->firstPixelRgb = p[2] | (ULONG{p[1]} << 8) | (ULONG{p[0]} << 16);
   }
+  received->pixels.clear();
+  if (src->iBitmapFormat == BMF_24BPP)
+    for (LONG y = 0; y < src->sizlBitmap.cy; ++y)
+      for (LONG x = 0; x < src->sizlBitmap.cx; ++x) {
+        const BYTE* p = static_cast<const BYTE*>(src->pvScan0) + y * src->lDelta + 3 * x;
+        received->pixels.push_back(p[0] | (ULONG{p[1]} << 8) | (ULONG{p[2]} << 16));
+      }
   return TRUE;
 }
 
@@ -488,6 +633,51 @@ TEST_F(DeviceBlit, AColourDeviceReceivesAdjustedColours) {
                             nullptr, HALFTONE));
   EXPECT_EQ(received_.format, BMF_24BPP);
   EXPECT_EQ(received_.firstPixelRgb, 0x7FBFDFu);  // each channel inverted, as 0x00BBGGRR
+}
+
+// A picture already in the device's 24-bit colours, halftoned again without any adjustment at
+// its own size (as a driver asks for a second pass), reaches the driver as it is: the part of
+// the source the page shows, whatever the source's own stride.
+TEST_F(DeviceBlit, AnUnchangingHalftoneHandsOnTheSourcesPixels) {
+  make(BMF_24BPP);
+  Bitmap src(13, 9, BMF_24BPP, 0);  // bottom-up rows
+  scramble(src, 21);
+  COLORADJUSTMENT identity = defaultColorAdjustment();
+  COLORADJUSTMENT darker = identity;
+  darker.caBrightness = -20;
+  struct Case {
+    const char* name;
+    COLORADJUSTMENT* adjustment;
+    RECTL dest, source;
+  };
+  const Case cases[] = {
+      {"inside", &identity, {10, 20, 21, 27}, {2, 1, 13, 8}},
+      {"off the page's right and bottom", &identity, {95, 75, 106, 82}, {1, 2, 12, 9}},
+      {"adjusted", &darker, {10, 20, 21, 27}, {2, 1, 13, 8}},
+      {"enlarged", &identity, {10, 20, 32, 27}, {2, 1, 13, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RECTL dest = c.dest, source = c.source;
+    ASSERT_TRUE(EngStretchBlt(so_, src.so, nullptr, nullptr, nullptr, c.adjustment, nullptr, &dest,
+                              &source, nullptr, HALFTONE));
+    const LONG w = std::min<LONG>(dest.right, 100) - dest.left;
+    const LONG h = std::min<LONG>(dest.bottom, 80) - dest.top;
+    EXPECT_EQ(received_.rect.left, dest.left);
+    EXPECT_EQ(received_.rect.top, dest.top);
+    ASSERT_EQ(received_.width, w);
+    ASSERT_EQ(received_.height, h);
+    const ColorAdjuster adjust(*c.adjustment);
+    const LONG scale = (dest.right - dest.left) / (source.right - source.left);
+    for (LONG y = 0; y < h; ++y)
+      for (LONG x = 0; x < w; ++x) {
+        const ULONG v = src.pixel(source.left + x / scale, source.top + y);
+        const COLORREF rgb = adjust.adjust(((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF));
+        ASSERT_EQ(received_.pixels[static_cast<std::size_t>(y * w + x)],
+                  ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF))
+            << x << "," << y;
+      }
+  }
 }
 
 TEST_F(DeviceBlit, BitBltOnADeviceSurfaceReachesDrvCopyBits) {

@@ -298,6 +298,33 @@ TEST_F(Profiles, ReadsSeeEveryChangeOfTheFile) {
   EXPECT_EQ(read(), "-");
 }
 
+// Inside a snapshot the file is looked at once: an outside change shows only after the scope
+// (nested scopes included) ends; the thread's own writes show at once.
+TEST_F(Profiles, SnapshotReadsTheFileOnceUntilItEnds) {
+  char buffer[16];
+  const auto read = [&](const char* key) {
+    GetPrivateProfileStringA("S", key, "-", buffer, sizeof buffer, kFile);
+    return std::string(buffer);
+  };
+  put("[S]\r\nk=1\r\n");
+  {
+    pallux::fs::ProfileSnapshot outer;
+    EXPECT_EQ(read("k"), "1");
+    {
+      pallux::fs::ProfileSnapshot inner;
+      put("[S]\r\nk=2\r\n");
+      EXPECT_EQ(read("k"), "1");
+    }
+    EXPECT_EQ(read("k"), "1") << "the outer scope still holds";
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "own", "5", kFile));
+    EXPECT_EQ(read("own"), "5");
+    EXPECT_EQ(read("k"), "2") << "the write read the file again";
+    put("[S]\r\nk=3\r\n");
+    EXPECT_EQ(read("k"), "2");
+  }
+  EXPECT_EQ(read("k"), "3");
+}
+
 TEST_F(Profiles, ParserTakesAnyInput) {
   std::mt19937 random(1234);
   const std::string base = std::string(kSample) + "[Long]\nkey=" + std::string(100000, 'v') +

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <cstdlib>
+
 #include <functional>
 #include <memory>
 
@@ -553,3 +555,52 @@ TEST(ScreenAndPrinterRoads, TheSameCallsGiveTheSamePixels) {
 }
 
 }  // namespace
+
+// The screen's text takes the same road as the printer's: a world that shears (advanced mode)
+// leans the glyphs, and DrawText underlines the mnemonic.
+TEST(MemoryDc, TextLeansWithTheWorldAndDrawTextUnderlinesTheMnemonic) {
+  Canvas c(200, 120);
+  HFONT font =
+      CreateFontW(-80, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"DejaVu Sans");
+  Selected selected(c.dc, font);
+  SetBkMode(c.dc, TRANSPARENT);
+  // The ink's mean x on a row.
+  const auto middle = [&](int y) {
+    double sum = 0;
+    int n = 0;
+    for (int x = 0; x < 200; ++x)
+      if (c.at(x, y) != qRgb(255, 255, 255)) sum += x, ++n;
+    return n == 0 ? -1.0 : sum / n;
+  };
+  ASSERT_TRUE(SetGraphicsMode(c.dc, GM_ADVANCED));
+  const XFORM shear{1, 0, -0.5, 1, 40, 0};  // x' = x - y / 2 + 40
+  ASSERT_TRUE(SetWorldTransform(c.dc, &shear));
+  ASSERT_TRUE(TextOutW(c.dc, 0, 0, u"I", 1));
+  // The stem leans: half a pixel to the left for every pixel down.
+  const double top = middle(30), bottom = middle(70);
+  ASSERT_GE(top, 0);
+  ASSERT_GE(bottom, 0);
+  EXPECT_NEAR(top - bottom, 20, 3);
+  if (const char* folder = std::getenv("PALLUX_TEST_IMAGES"))
+    c.image.save(QString::fromUtf8(folder) + "/sheared-text.png");
+
+  Canvas m(200, 120);
+  Selected other(m.dc, CreateFontW(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                                   u"DejaVu Sans"));
+  SetBkMode(m.dc, TRANSPARENT);
+  RECT box{10, 10, 190, 110};
+  ASSERT_GT(DrawTextW(m.dc, u"&II", -1, &box, DT_SINGLELINE), 0);
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(m.dc, &tm));
+  SIZE one{};
+  ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"I", 1, &one));
+  // Below the baseline only the underline has ink, under the first character alone.
+  int under = 0, beyond = 0;
+  for (int y = 10 + tm.tmAscent + 1; y < 10 + tm.tmHeight; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (m.at(x, y) != qRgb(255, 255, 255)) (x < 10 + one.cx + 1 ? under : beyond) += 1;
+  EXPECT_GT(under, 0);
+  EXPECT_EQ(beyond, 0);
+  if (const char* folder = std::getenv("PALLUX_TEST_IMAGES"))
+    m.image.save(QString::fromUtf8(folder) + "/mnemonic.png");
+}

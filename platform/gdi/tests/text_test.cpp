@@ -411,6 +411,222 @@ TEST_F(TextDc, EllipsisCutsTheLineToTheWidth) {
   EXPECT_EQ(dc_->texts[0].text, u"Wide...");
 }
 
+TEST_F(TextDc, AdvancedModeTurnsAndShearsTheGlyphsWithTheWorld) {
+  use(logFont(-40, u"DejaVu Sans"));
+  ASSERT_TRUE(SetGraphicsMode(dc_, GM_ADVANCED));
+  const struct {
+    XFORM world;
+    double m11, m12, m21, m22;  // the glyphs' transform
+    bool upright;
+  } cases[] = {
+      {{1, 0, 0, 1, 0, 0}, 1, 0, 0, 1, true},
+      // A quarter turn: the baseline runs up the page, as with an escapement of 900.
+      {{0, -1, 1, 0, 0, 0}, 0, -1, 1, 0, false},
+      // A shear leans the glyphs; the baseline stays level.
+      {{1, 0, 0.5, 1, 0, 0}, 1, 0, 0.5, 1, false},
+      // Twice as wide: the em keeps its height, the glyphs widen.
+      {{2, 0, 0, 1, 0, 0}, 2, 0, 0, 1, true},
+  };
+  double plainEm = 0;  // the first case's
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.m11 << " " << c.m12 << " " << c.m21 << " " << c.m22);
+    ASSERT_TRUE(SetWorldTransform(dc_, &c.world));
+    dc_->texts.clear();
+    ASSERT_TRUE(TextOutW(dc_, 0, 0, u"Ab", 2));
+    ASSERT_EQ(dc_->texts.size(), 1u);
+    // The em's device shape: its height in pixels through the glyphs' transform (the em may be
+    // taken larger and the transform smaller).
+    const auto& font = dc_->texts[0].font;
+    const double em = static_cast<double>(font.emPixels);
+    if (plainEm == 0) plainEm = em;
+    EXPECT_NEAR(font.transform.m11 * em, c.m11 * plainEm, 0.5);
+    EXPECT_NEAR(font.transform.m12 * em, c.m12 * plainEm, 0.5);
+    EXPECT_NEAR(font.transform.m21 * em, c.m21 * plainEm, 0.5);
+    EXPECT_NEAR(font.transform.m22 * em, c.m22 * plainEm, 0.5);
+    // Upright text keeps the call's background rectangle; other text has its own figure.
+    EXPECT_EQ(dc_->texts[0].opaque.has_value(), c.upright);
+  }
+  // Back in the compatible mode the same world only places the text, never turns it.
+  const XFORM identity{1, 0, 0, 1, 0, 0};
+  ASSERT_TRUE(SetWorldTransform(dc_, &identity));
+  ASSERT_TRUE(SetGraphicsMode(dc_, GM_COMPATIBLE));
+  dc_->texts.clear();
+  ASSERT_TRUE(TextOutW(dc_, 0, 0, u"Ab", 2));
+  EXPECT_NEAR(dc_->texts[0].font.transform.m12, 0, 1e-9);
+}
+
+TEST_F(TextDc, EllipsesCutEachInItsOwnWay) {
+  use(logFont(-30, u"DejaVu Sans"));
+  const struct {
+    UINT format;
+    const char16_t* text;
+    const char16_t* fits;  // the box is as wide as this text
+    const char16_t* shown;
+  } cases[] = {
+      {DT_END_ELLIPSIS, u"Wide text that does not fit", u"Wide text t...", u"Wide text t..."},
+      // Cut after the last whole word that fits.
+      {DT_WORD_ELLIPSIS, u"Wide text that does not fit", u"Wide text t...", u"Wide text..."},
+      // The file name is kept; the folders are cut in the middle.
+      {DT_PATH_ELLIPSIS, u"C:\\Folder\\Deeper\\File.txt", u"C:\\Fo...\\File.txt",
+       u"C:\\Fo...\\File.txt"},
+      // A path whose file name alone is too wide: its end is cut as well.
+      {DT_PATH_ELLIPSIS, u"C:\\Folder\\AVeryLongFileName.txt", u"...\\AVery...", u"...\\AVery..."},
+      // Text that fits is left alone.
+      {DT_PATH_ELLIPSIS, u"C:\\A\\B.txt", u"C:\\A\\B.txt", u"C:\\A\\B.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    dc_->texts.clear();
+    RECT box{0, 0, extent(c.fits).cx, 100};
+    DrawTextW(dc_, c.text, -1, &box, DT_SINGLELINE | c.format);
+    ASSERT_EQ(dc_->texts.size(), 1u);
+    EXPECT_EQ(dc_->texts[0].text, c.shown);
+  }
+}
+
+TEST_F(TextDc, ModifyStringWritesTheShownTextBack) {
+  use(logFont(-30, u"DejaVu Sans"));
+  RECT box{0, 0, extent(u"C:\\Fo...\\File.txt").cx, 100};
+  // The buffer has room for four more characters, as the caller must give.
+  char16_t wide[40] = u"C:\\Folder\\Deeper\\F&ile.txt";
+  DrawTextW(dc_, wide, -1, &box, DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_MODIFYSTRING);
+  EXPECT_EQ(std::u16string(wide), u"C:\\Fo...\\F&ile.txt");  // the mnemonic kept
+  char ansi[40] = "Wide text that does not fit";
+  box.right = extent(u"Wide text t...").cx;
+  DrawTextA(dc_, ansi, -1, &box, DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING | DT_NOPREFIX);
+  EXPECT_STREQ(ansi, "Wide text t...");
+  // Without an ellipsis the string stays as it was.
+  char16_t kept[20] = u"Short";
+  DrawTextW(dc_, kept, -1, &box, DT_SINGLELINE | DT_MODIFYSTRING);
+  EXPECT_EQ(std::u16string(kept), u"Short");
+}
+
+TEST_F(TextDc, MnemonicIsUnderlined) {
+  use(logFont(-30, u"DejaVu Sans"));
+  const struct {
+    const char16_t* text;
+    UINT format;
+    const char16_t* shown;
+    const char16_t* before;  // the text before the underlined character; null: no underline
+    const char16_t* marked;
+  } cases[] = {
+      {u"&File", 0, u"File", u"", u"F"},
+      {u"Fi&le", 0, u"File", u"Fi", u"l"},
+      {u"Save && E&xit", 0, u"Save & Exit", u"Save & E", u"x"},
+      {u"&File", DT_HIDEPREFIX, u"File", nullptr, nullptr},
+      {u"&File", DT_NOPREFIX, u"&File", nullptr, nullptr},
+      {u"A&&B", 0, u"A&B", nullptr, nullptr},
+  };
+  const TEXTMETRICW tm = metrics();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::u16string(c.text)));
+    dc_->texts.clear();
+    RECT box{10, 0, 400, 100};
+    DrawTextW(dc_, c.text, -1, &box, DT_SINGLELINE | DT_NOCLIP | c.format);
+    ASSERT_EQ(dc_->texts.size(), 1u);
+    const auto& call = dc_->texts[0];
+    EXPECT_EQ(call.text, c.shown);
+    if (c.before == nullptr) {
+      EXPECT_TRUE(call.extra.empty());
+      continue;
+    }
+    ASSERT_EQ(call.extra.size(), 1u);
+    const RECTL bar = call.extra[0];
+    const LONG from = 10 + extent(c.before).cx;
+    EXPECT_NEAR(bar.left, from, 1);
+    EXPECT_NEAR(bar.right, from + extent(c.marked).cx, 1);
+    // Below the baseline, within the descent.
+    EXPECT_GT(bar.top, call.origin.y + tm.tmAscent - tm.tmHeight);
+    EXPECT_GE(bar.top, tm.tmAscent);
+    EXPECT_LE(bar.bottom, tm.tmHeight + 1);
+  }
+}
+
+TEST_F(TextDc, TabsMoveToTheirStops) {
+  use(logFont(-30, u"DejaVu Sans"));
+  const LONG ave = metrics().tmAveCharWidth;
+  const struct {
+    UINT format;
+    LONG stop;
+  } cases[] = {
+      {DT_EXPANDTABS, 8 * ave},
+      {DT_EXPANDTABS | DT_TABSTOP | (3 << 8), 3 * ave},
+      // The tab length is the format's second byte: DT_CALCRECT (0x400) there is a length of 4.
+      {DT_EXPANDTABS | DT_TABSTOP | DT_CALCRECT, 4 * ave},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    dc_->texts.clear();
+    RECT box{0, 0, 2000, 100};
+    DrawTextW(dc_, u"ab\tc\td", -1, &box, DT_SINGLELINE | c.format);
+    ASSERT_EQ(dc_->texts.size(), 3u);
+    EXPECT_EQ(dc_->texts[0].text, u"ab");
+    EXPECT_EQ(dc_->texts[1].text, u"c");
+    EXPECT_NEAR(dc_->texts[1].origin.x, c.stop, 1);
+    EXPECT_NEAR(dc_->texts[2].origin.x, 2 * c.stop, 1);
+  }
+  // Measuring counts the stops.
+  RECT calc{0, 0, 0, 0};
+  DrawTextW(dc_, u"ab\tc", -1, &calc, DT_SINGLELINE | DT_EXPANDTABS | DT_CALCRECT);
+  EXPECT_NEAR(calc.right, 8 * ave + extent(u"c").cx, 1);
+}
+
+TEST_F(TextDc, InternalMeasuresWithTheSystemFont) {
+  RECT system{0, 0, 0, 0};
+  const int systemHeight = DrawTextW(dc_, u"Text", -1, &system, DT_SINGLELINE | DT_CALCRECT);
+  use(logFont(-60, u"DejaVu Sans"));
+  RECT own{0, 0, 0, 0};
+  EXPECT_EQ(DrawTextW(dc_, u"Text", -1, &own, DT_SINGLELINE | DT_CALCRECT), metrics().tmHeight);
+  RECT internal{0, 0, 0, 0};
+  EXPECT_EQ(DrawTextW(dc_, u"Text", -1, &internal, DT_SINGLELINE | DT_CALCRECT | DT_INTERNAL),
+            systemHeight);
+  EXPECT_EQ(internal.right, system.right);
+}
+
+TEST_F(TextDc, EditControlBreaksLongWordsAndHidesACutLastLine) {
+  use(logFont(-30, u"DejaVu Sans"));
+  const LONG line = metrics().tmHeight;
+  const LONG width = extent(u"Abcd").cx;
+  // A word wider than the box: whole on its line, or broken between characters.
+  RECT plain{0, 0, width, 0};
+  EXPECT_EQ(DrawTextW(dc_, u"Abcdefgh ij", -1, &plain, DT_WORDBREAK | DT_CALCRECT), 2 * line);
+  RECT edit{0, 0, width, 0};
+  EXPECT_EQ(DrawTextW(dc_, u"Abcdefgh ij", -1, &edit, DT_WORDBREAK | DT_EDITCONTROL | DT_CALCRECT),
+            3 * line);
+  dc_->texts.clear();
+  RECT box{0, 0, width, line * 3 / 2};
+  DrawTextW(dc_, u"Abcdefgh ij", -1, &box, DT_WORDBREAK | DT_EDITCONTROL);
+  // The second line would be cut by the bottom: it is not drawn.
+  ASSERT_EQ(dc_->texts.size(), 1u);
+  EXPECT_EQ(dc_->texts[0].text, u"Abcd");
+  dc_->texts.clear();
+  DrawTextW(dc_, u"Abcdefgh ij", -1, &box, DT_WORDBREAK);
+  EXPECT_EQ(dc_->texts.size(), 2u);
+}
+
+TEST_F(TextDc, RightToLeftRunsReadBackwards) {
+  use(logFont(-30, u"DejaVu Sans"));
+  const struct {
+    const char16_t* text;
+    UINT format;
+    const char16_t* shown;  // left to right
+  } cases[] = {
+      {u"ab \u05D0\u05D1", 0, u"ab \u05D1\u05D0"},
+      {u"ab \u05D0\u05D1", DT_RTLREADING, u"\u05D1\u05D0 ab"},
+      {u"(\u05D0)", DT_RTLREADING, u"(\u05D0)"},  // brackets mirrored
+      {u"ab cd", DT_RTLREADING, u"ab cd"},        // one left-to-right run keeps its order
+      {u"plain", 0, u"plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::u16string(c.text)));
+    dc_->texts.clear();
+    RECT box{0, 0, 400, 100};
+    DrawTextW(dc_, c.text, -1, &box, DT_SINGLELINE | DT_NOCLIP | c.format);
+    ASSERT_EQ(dc_->texts.size(), 1u);
+    EXPECT_EQ(dc_->texts[0].text, c.shown);
+  }
+}
+
 TEST_F(TextDc, EnumerationListsInstalledAliasAndDeviceFamilies) {
   struct Seen {
     std::vector<std::u16string> names;

@@ -5,9 +5,11 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "platform/base/lasterror.h"
 #include "platform/loader/module.h"
@@ -37,6 +39,20 @@ class WinSnmp : public ::testing::Test {
     smiOCTETS o{static_cast<smiUINT32>(std::strlen(community)),
                 reinterpret_cast<smiLPBYTE>(const_cast<char*>(community))};
     return SnmpStrToContext(s, &o);
+  }
+  // A GET with the given request id sent on the session, answered by the agent.
+  void askAndAnswer(HSNMP_SESSION s, UdpPeer& agent, smiINT32 id) {
+    smiOID name = oid("1.3.6.1.2.1.1.3.0");
+    HSNMP_PDU pdu = SnmpCreatePdu(s, SNMP_PDU_GET, id, 0, 0, SnmpCreateVbl(s, &name, nullptr));
+    SnmpFreeDescriptor(SNMP_SYNTAX_OID, reinterpret_cast<smiLPOPAQUE>(&name));
+    ASSERT_EQ(
+        SnmpSendMsg(s, 0, SnmpStrToEntity(s, agent.address().c_str()), context(s, "zorbit"), pdu),
+        SNMPAPI_SUCCESS);
+    auto request = agent.receive();
+    ASSERT_TRUE(request);
+    Message reply = *request;
+    reply.pdu.type = kGetResponse;
+    agent.reply(reply);
   }
   pallux::testing::TempRoot root_;
   smiUINT32 mode_ = 99;
@@ -275,6 +291,44 @@ TEST_F(WinSnmp, GarbageFromTheNetworkIsDropped) {
   MSG m;
   EXPECT_FALSE(PeekMessageA(&m, window_, 0, 0, PM_REMOVE)) << "one notification, for the reply";
   SnmpFreeDescriptor(SNMP_SYNTAX_OID, reinterpret_cast<smiLPOPAQUE>(&name));
+}
+
+// The window's thread reads its session's replies as it reads its messages; a thread that
+// only peeks (the status module's reply wait spins on a peek) gets them as one that waits.
+TEST_F(WinSnmp, ReplyReachesAThreadThatOnlyPeeks) {
+  UdpPeer agent;
+  HSNMP_SESSION s = open();
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(s, agent, 6));
+  MSG m{};
+  bool notified = false;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!notified && std::chrono::steady_clock::now() < end)
+    notified = PeekMessageA(&m, window_, 0, 0, PM_REMOVE) && m.message == kResponseMessage;
+  ASSERT_TRUE(notified);
+  HSNMP_PDU got = 0;
+  EXPECT_EQ(SnmpRecvMsg(s, nullptr, nullptr, nullptr, &got), SNMPAPI_SUCCESS);
+}
+
+// A caller may ask for a reply before its window's thread has read its messages: the reply is
+// there, and the window is still told of it once.
+TEST_F(WinSnmp, RecvMsgTakesAReplyTheWindowThreadHasNotReadYet) {
+  UdpPeer agent;
+  HSNMP_SESSION s = open();
+  ASSERT_NO_FATAL_FAILURE(askAndAnswer(s, agent, 9));
+  HSNMP_PDU got = 0;
+  bool received = false;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!received && std::chrono::steady_clock::now() < end) {
+    received = SnmpRecvMsg(s, nullptr, nullptr, nullptr, &got) == SNMPAPI_SUCCESS;
+    if (!received) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(received);
+  smiINT32 id = 0;
+  SnmpGetPduData(got, nullptr, &id, nullptr, nullptr, nullptr);
+  EXPECT_EQ(id, 9);
+  EXPECT_EQ(nextMessage(window_).message, kResponseMessage);
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, window_, 0, 0, PM_REMOVE) && m.message == kResponseMessage);
 }
 
 // Traps reach winsnmph on its port and every session registered for them, in v2 form; the

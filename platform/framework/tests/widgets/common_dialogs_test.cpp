@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -68,6 +69,13 @@ void type(HWND dialog, int id, const QString& text) {
 }
 void press(HWND dialog, int id) {
   QTest::mouseClick(widgetOf(GetDlgItem(dialog, id)), Qt::LeftButton);
+}
+// A click that opens a modal dialog of its own: made from the event loop, so that the next step
+// runs inside that dialog's loop.
+void pressOpening(HWND dialog, int id) {
+  QTimer::singleShot(0, [button = QPointer<QWidget>(widgetOf(GetDlgItem(dialog, id)))] {
+    if (button) QTest::mouseClick(button, Qt::LeftButton);
+  });
 }
 std::vector<std::string> listed(HWND dialog, int id) {
   std::vector<std::string> out;
@@ -470,6 +478,113 @@ TEST_F(PrintDialogs, TheDefaultsComeWithoutADialogAndCancelReturnsNothing) {
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
   EXPECT_EQ(dlg.m_pd.hDevNames, nullptr);
+}
+
+TEST_F(PrintDialogs, DocumentPropertiesMergeWhatTheProgramNamesAndRefuseBadCalls) {
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterA(s("Bureau"), &printer, nullptr));
+  const LONG size = DocumentPropertiesA(nullptr, printer, s("Bureau"), nullptr, nullptr, 0);
+  ASSERT_GE(size, static_cast<LONG>(sizeof(DEVMODEA)));
+  std::vector<BYTE> out(static_cast<std::size_t>(size));
+  auto* dm = reinterpret_cast<DEVMODEA*>(out.data());
+  ASSERT_EQ(DocumentPropertiesA(nullptr, printer, s("Bureau"), dm, nullptr, DM_OUT_BUFFER), IDOK);
+  EXPECT_STREQ(reinterpret_cast<const char*>(dm->dmDeviceName), "Bureau");
+  const SHORT copiesBefore = dm->dmCopies;
+
+  // Only the fields the program's record names are taken over.
+  DEVMODEA program{};
+  program.dmSize = sizeof program;
+  program.dmFields = DM_ORIENTATION;
+  program.dmOrientation = DMORIENT_LANDSCAPE;
+  program.dmCopies = 42;
+  ASSERT_EQ(DocumentPropertiesA(nullptr, printer, s("Bureau"), dm, &program,
+                                DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDOK);
+  EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_TRUE(dm->dmFields & DM_ORIENTATION);
+  EXPECT_EQ(dm->dmCopies, copiesBefore);
+
+  // By name alone, without a handle.
+  EXPECT_EQ(DocumentPropertiesA(nullptr, nullptr, s("Bureau"), nullptr, nullptr, 0), size);
+  struct Bad {
+    HANDLE printer;
+    DEVMODEA* output;
+    DWORD mode;
+    DWORD error;
+  };
+  for (const Bad& b : {Bad{reinterpret_cast<HANDLE>(0x7777), nullptr, 0, ERROR_INVALID_HANDLE},
+                       Bad{printer, nullptr, DM_OUT_BUFFER, ERROR_INVALID_PARAMETER}}) {
+    SetLastError(0);
+    EXPECT_EQ(DocumentPropertiesA(nullptr, b.printer, nullptr, b.output, nullptr, b.mode), -1);
+    EXPECT_EQ(GetLastError(), b.error);
+  }
+  ClosePrinter(printer);
+}
+
+// The print-setup form: the printer, its orientation, and Properties opening the document
+// settings, whose answer comes back in the settings the form hands back.
+TEST_F(PrintDialogs, PrintSetupChoosesThePrinterAndItsDocumentSettings) {
+  CPrintDialog setup(TRUE);
+  std::string title, propertiesTitle;
+  bool landscapeAfterProperties = false;
+  INT_PTR result = run([&] { return setup.DoModal(); },
+                       {[&](HWND d) {
+                          char text[64] = "";
+                          GetWindowTextA(d, text, sizeof text);
+                          title = text;
+                          screenshot(d, "pallux-print-setup.png");
+                          choose(d, cmb1, 0, true);  // "Bureau"
+                          pressOpening(d, psh2);     // Properties: a dialog of its own
+                        },
+                        [&](HWND d) {
+                          char text[64] = "";
+                          GetWindowTextA(d, text, sizeof text);
+                          propertiesTitle = text;
+                          screenshot(d, "pallux-document-properties.png");
+                          press(d, rad2);  // Landscape
+                          type(d, edt1, "0");
+                          press(d, IDOK);
+                        },
+                        [&](HWND d) {
+                          type(d, edt1, "3");  // the copies box said no to 0
+                          press(d, IDOK);
+                        },
+                        [&](HWND d) {
+                          landscapeAfterProperties = IsDlgButtonChecked(d, rad2) == BST_CHECKED;
+                          press(d, IDOK);
+                        }});
+  EXPECT_EQ(title, "Print Setup");
+  EXPECT_EQ(propertiesTitle, "Document Properties");
+  EXPECT_EQ(boxes, std::vector<std::string>{"Enter a number of copies between 1 and 9999."});
+  EXPECT_TRUE(landscapeAfterProperties) << "the form shows what Properties chose";
+  ASSERT_EQ(result, IDOK);
+  EXPECT_EQ(std::string(setup.GetDeviceName()), "Bureau");
+  ASSERT_NE(setup.m_pd.hDevMode, nullptr);
+  const auto* dm = static_cast<const DEVMODEA*>(GlobalLock(setup.m_pd.hDevMode));
+  EXPECT_STREQ(reinterpret_cast<const char*>(dm->dmDeviceName), "Bureau");
+  EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(dm->dmCopies, 3);
+  GlobalUnlock(setup.m_pd.hDevMode);
+  GlobalFree(setup.m_pd.hDevMode);
+  GlobalFree(setup.m_pd.hDevNames);
+
+  // Cancelling the properties leaves the form's settings as they were.
+  CPrintDialog again(TRUE);
+  result = run([&] { return again.DoModal(); }, {[&](HWND d) { pressOpening(d, psh2); },
+                                                 [&](HWND d) {
+                                                   press(d, rad2);
+                                                   press(d, IDCANCEL);
+                                                 },
+                                                 [&](HWND d) { press(d, IDOK); }});
+  ASSERT_EQ(result, IDOK);
+  EXPECT_EQ(std::string(again.GetDeviceName()), "Atelier");
+  if (again.m_pd.hDevMode != nullptr) {
+    const auto* kept = static_cast<const DEVMODEA*>(GlobalLock(again.m_pd.hDevMode));
+    EXPECT_NE(kept->dmOrientation, DMORIENT_LANDSCAPE);
+    GlobalUnlock(again.m_pd.hDevMode);
+    GlobalFree(again.m_pd.hDevMode);
+  }
+  GlobalFree(again.m_pd.hDevNames);
 }
 
 // A print dialog class of the program's own, on its own template: its message map sees the

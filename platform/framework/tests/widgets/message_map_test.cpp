@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <QTest>
+
 #include "platform/framework/dialog.h"
+#include "platform/framework/winapp.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
 
 namespace pallux::ui::testing {
@@ -118,6 +121,54 @@ TEST_F(FrameworkMessages, EntriesUnpackTheirParametersAndAnswer) {
   }
   DestroyMenu(menu);
   probe.DestroyWindow();
+}
+
+// F1 in a top-level window whose map has the help entry: the main window is asked for its help
+// command; without a main window the request goes on to the default handling.
+constexpr UINT kHelpCommand = 57666;
+int helpCommands = 0;
+
+class CHelpMain : public CWnd {
+ public:
+  void OnHelp() { ++helpCommands; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CHelpMain, CWnd)
+ON_COMMAND(kHelpCommand, OnHelp)
+END_MESSAGE_MAP()
+
+class CHelpAsker : public CWnd {
+ public:
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CHelpAsker, CWnd)
+ON_WM_HELPINFO()
+END_MESSAGE_MAP()
+
+TEST_F(FrameworkMessages, F1InATopLevelWindowRunsTheMainWindowsHelpCommand) {
+  CHelpMain main;
+  ASSERT_TRUE(main.CreateEx(0, nullptr, "Principal", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));
+  CHelpAsker asker;
+  ASSERT_TRUE(
+      asker.CreateEx(0, nullptr, "Outil", WS_POPUP | WS_VISIBLE, 60, 0, 50, 50, nullptr, nullptr));
+  CWinApp* app = AfxGetApp();
+  CWnd* mainBefore = app->m_pMainWnd;
+  struct Case {
+    CWnd* mainWindow;
+    Qt::KeyboardModifiers mods;
+    int commands;
+  };
+  for (const Case& c : {Case{&main, Qt::NoModifier, 1}, Case{nullptr, Qt::NoModifier, 0},
+                        Case{&main, Qt::ShiftModifier, 0}}) {
+    app->m_pMainWnd = c.mainWindow;
+    helpCommands = 0;
+    asker.SetFocus();
+    QTest::keyClick(widgetOf(asker.m_hWnd), Qt::Key_F1, c.mods);
+    EXPECT_EQ(helpCommands, c.commands) << "main window " << (c.mainWindow != nullptr);
+  }
+  app->m_pMainWnd = mainBefore;
+  asker.DestroyWindow();
+  main.DestroyWindow();
 }
 
 }  // namespace

@@ -441,6 +441,20 @@ TEST_F(MenuTest, DialogTemplateMenuAndIcon) {
   QImage picture;
   ASSERT_TRUE(pallux::ui::pictureOf(icon, IMAGE_ICON, &picture));
   EXPECT_EQ(picture.size(), QSize(32, 32));
+  // The template's size is the client area's, below the bar; the controls keep their places.
+  RECT expected{0, 0, 160, 80};
+  MapDialogRect(dialog, &expected);
+  RECT client{};
+  GetClientRect(dialog, &client);
+  EXPECT_EQ(client.right, expected.right);
+  EXPECT_EQ(client.bottom, expected.bottom);
+  RECT button{105, 60, 155, 74};
+  MapDialogRect(dialog, &button);
+  RECT placed{};
+  GetWindowRect(GetDlgItem(dialog, IDCANCEL), &placed);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&placed), 2);
+  EXPECT_EQ(placed.top, button.top);
+  EXPECT_EQ(placed.left, button.left);
   ShowWindow(dialog, SW_SHOW);
   QApplication::processEvents();
   if (const char* shots = std::getenv("PALLUX_SCREENSHOTS"))

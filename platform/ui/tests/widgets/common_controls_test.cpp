@@ -336,6 +336,38 @@ TEST_F(ListViews, AClickSelectsAndNotifies) {
   EXPECT_TRUE(clicked);
 }
 
+TEST_F(ListViews, TheSelectionMarkFollowsTheUserAndTheItems) {
+  auto mark = [&] { return SendMessageA(lv_, LVM_GETSELECTIONMARK, 0, 0); };
+  auto* tree = qobject_cast<QTreeWidget*>(widgetOf(lv_));
+  EXPECT_EQ(mark(), -1) << "no mark before the user chose";
+  setState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_EQ(mark(), -1) << "the program's selection leaves the mark";
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    tree->visualItemRect(tree->topLevelItem(1)).center());
+  EXPECT_EQ(mark(), 1);
+  tree->setFocus();
+  QTest::keyClick(tree, Qt::Key_Down);
+  EXPECT_EQ(mark(), 2) << "a key moving the focus moves the mark";
+
+  EXPECT_EQ(SendMessageA(lv_, LVM_SETSELECTIONMARK, 0, 0), 2) << "the mark before";
+  EXPECT_EQ(mark(), 0);
+  EXPECT_EQ(SendMessageA(lv_, LVM_SETSELECTIONMARK, 0, 7), 0) << "no item 7";
+  EXPECT_EQ(mark(), 0);
+
+  // Items inserted before it push it down; deleting its item takes it away.
+  LVITEMA item{LVIF_TEXT, 0, 0, 0, 0, const_cast<char*>("Courier"), 0, 0, 0, 0};
+  SendMessageA(lv_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(mark(), 1);
+  SendMessageA(lv_, LVM_DELETEITEM, 0, 0);
+  EXPECT_EQ(mark(), 0);
+  SendMessageA(lv_, LVM_SETSELECTIONMARK, 0, 2);
+  SendMessageA(lv_, LVM_DELETEITEM, 2, 0);
+  EXPECT_EQ(mark(), -1);
+  SendMessageA(lv_, LVM_SETSELECTIONMARK, 0, 1);
+  SendMessageA(lv_, LVM_DELETEALLITEMS, 0, 0);
+  EXPECT_EQ(mark(), -1);
+}
+
 TEST_F(ListViews, LabelEditingCommitsOrCancels) {
   struct Row {
     const char* name;

@@ -164,6 +164,31 @@ TEST_F(Controls, OwnerDrawnButtonsAreDrawnByTheirParent) {
   EXPECT_EQ(codes(42), (std::vector<int>{BN_CLICKED}));
 }
 
+// A subclass that paints the button itself (red) or leaves its painting to the button.
+WNDPROC originalButton = nullptr;
+bool paintsItself = true;
+LRESULT CALLBACK redButton(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT && paintsItself) {
+    PAINTSTRUCT ps{};
+    BeginPaint(hwnd, &ps);
+    if (QPainter* p = painterOfDc(ps.hdc)) p->fillRect(QRect(0, 0, 200, 200), Qt::red);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return CallWindowProcA(originalButton, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Controls, ASubclassedControlIsPaintedByItsProcedureOrByItselfWhenHandedOn) {
+  HWND b = make("BUTTON", BS_PUSHBUTTON, "OK", 43, 60, 30);
+  originalButton = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(b, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(redButton)));
+  for (bool itself : {true, false}) {
+    paintsItself = itself;
+    QImage shot = widgetOf(b)->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(30, 15) == QColor(Qt::red), itself) << itself;
+  }
+}
+
 // ---- Statics ----
 
 bool fakeImages(HANDLE image, UINT type, QImage* picture) {

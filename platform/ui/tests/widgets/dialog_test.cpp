@@ -53,6 +53,7 @@ struct Probe {
   char name[64] = "";
   UINT checked = 0;
   std::function<void(HWND)> onInit;
+  std::vector<HELPINFO> helps;
 };
 Probe probe;
 
@@ -77,6 +78,9 @@ INT_PTR CALLBACK settingsProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_SETFONT:
       probe.messages.push_back(msg);
       return FALSE;
+    case WM_HELP:
+      probe.helps.push_back(*reinterpret_cast<const HELPINFO*>(lParam));
+      return TRUE;
     default:
       return FALSE;
   }
@@ -336,6 +340,49 @@ TEST_F(Dialogs, ModelessDialogsTakeKeysThroughIsDialogMessage) {
   EXPECT_EQ(clicks(), (std::vector<int>{IDCANCEL}));
   MSG other{nullptr, WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
   EXPECT_FALSE(IsDialogMessageA(dialog, &other)) << "not a message of the dialog";
+  DestroyWindow(dialog);
+}
+
+TEST_F(Dialogs, F1AsksTheDialogForHelpAboutTheFocusedControl) {
+  auto bytes = buildTemplate(settingsDialog());
+  HWND dialog = CreateDialogIndirectParamA(
+      nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), nullptr, settingsProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  ShowWindow(dialog, SW_SHOW);
+  struct Case {
+    int focus;
+    Qt::KeyboardModifiers mods;
+    bool asked;
+  };
+  const Case cases[] = {
+      {kName, Qt::NoModifier, true},
+      {kCheck, Qt::NoModifier, true},
+      {kName, Qt::ShiftModifier, false},  // Shift+F1 is not a help request
+      {kName, Qt::ControlModifier, false},
+  };
+  for (const Case& c : cases) {
+    probe.helps.clear();
+    HWND control = GetDlgItem(dialog, c.focus);
+    SetFocus(control);
+    QTest::keyClick(widgetOf(control), Qt::Key_F1, c.mods);
+    ASSERT_EQ(probe.helps.size(), c.asked ? 1u : 0u) << "control " << c.focus;
+    if (!c.asked) continue;
+    const HELPINFO& info = probe.helps[0];
+    EXPECT_EQ(info.cbSize, sizeof(HELPINFO));
+    EXPECT_EQ(info.iContextType, HELPINFO_WINDOW);
+    EXPECT_EQ(info.iCtrlId, c.focus);
+    EXPECT_EQ(info.hItemHandle, control);
+  }
+  // A top-level window hands the request to its owner.
+  probe.helps.clear();
+  HWND owned = CreateWindowExA(0, "STATIC", "Aide", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, dialog,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(owned, nullptr);
+  QTest::keyClick(widgetOf(owned), Qt::Key_F1);
+  ASSERT_EQ(probe.helps.size(), 1u);
+  EXPECT_EQ(probe.helps[0].hItemHandle, owned);
+  EXPECT_EQ(probe.helps[0].iCtrlId, 0);
+  DestroyWindow(owned);
   DestroyWindow(dialog);
 }
 

@@ -1,0 +1,247 @@
+// The sample printers' own fonts, from the model resource libraries built beside the driver: a
+// printer device context lists them, text in a face the driver substitutes goes out as a
+// selection of the printer's font in each language, Japanese text reaches a model with a Japanese
+// face as Shift-JIS bytes, and Ghostscript renders the PostScript job with them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/pclxl/tests/xl_test_support.h"
+#include "graphics/pclxl/xl_codes.h"
+#include "platform/base/codepage.h"
+#include "platform/gdi/dc.h"
+#include "platform/loader/module.h"
+#include "platform/loader/resource.h"
+#include "tests/support/driver_printers.h"
+#include "tests/support/ghostscript.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+const pallux::testing::DriverPrinter kPrinters[] = {
+    {"Fonts PS", "PX-7600PS", 0},
+    {"Fonts PCL5", "PX-5200", 0x0C},
+    {"Fonts PCLXL", "PX-5200", 0x4000},
+    // A printer's font list is built once per process: this one is first used under the Japanese
+    // code page.
+    {"Fonts Japan", "PX-5200", 0x0C},
+};
+
+std::string readFile(const stdfs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class SampleFontsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    output_ = root_.path() / "FILE.prn";
+    ASSERT_EQ(pallux::testing::setUpPrinters(kPrinters, PALLUX_E2E_DRIVER_DIR,
+                                             PALLUX_E2E_MODELS_DIR, output_),
+              "");
+  }
+  void TearDown() override { pallux::base::setAnsiCodePage(1252); }
+
+  // One line of text at (600, 600) in a face 100 device pixels high (12 points at 600 dpi);
+  // the job's bytes.
+  std::string printLine(const std::string& printer, const char16_t* face, BYTE charSet,
+                        std::u16string text) {
+    auto settings = pallux::testing::printerSettings(printer);
+    if (!settings) return {};
+    const std::string failure =
+        pallux::testing::printDocument(printer, *settings, 1, [&](HDC dc, int) {
+          HFONT font = CreateFontW(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, charSet, 0, 0, 0, 0, face);
+          HGDIOBJ old = SelectObject(dc, font);
+          const bool ok =
+              TextOutW(dc, 600, 600, text.c_str(), static_cast<int>(text.size())) != FALSE;
+          SelectObject(dc, old);
+          DeleteObject(font);
+          return ok;
+        });
+    EXPECT_EQ(failure, "") << printer;
+    return readFile(output_);
+  }
+
+  pallux::testing::TempRoot root_;
+  stdfs::path output_;
+};
+
+// The device fonts a printer device context enumerates.
+std::set<std::u16string> deviceFaces(const std::string& printer) {
+  const std::u16string wide = pallux::base::ansiToWide(printer);
+  HDC dc = CreateDCW(u"WINSPOOL", wide.c_str(), nullptr, nullptr);
+  EXPECT_NE(dc, nullptr) << printer;
+  std::set<std::u16string> faces;
+  if (dc == nullptr) return faces;
+  LOGFONTW all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(
+      dc, &all,
+      [](const LOGFONTW* font, const TEXTMETRICW* tm, DWORD type, LPARAM param) -> int {
+        if (type == DEVICE_FONTTYPE && (tm->tmPitchAndFamily & TMPF_DEVICE) != 0)
+          reinterpret_cast<std::set<std::u16string>*>(param)->insert(font->lfFaceName);
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&faces), 0);
+  DeleteDC(dc);
+  return faces;
+}
+
+TEST_F(SampleFontsE2E, PrinterContextsListTheModelsResidentFonts) {
+  const struct {
+    const char* printer;
+    std::set<std::u16string> faces;
+  } cases[] = {
+      {"Fonts PS", {u"Courier", u"Helvetica", u"Symbol", u"Times"}},
+      {"Fonts PCL5", {u"CG Times", u"Courier", u"Letter Gothic", u"Line Printer", u"Univers"}},
+      {"Fonts PCLXL", {u"CG Times", u"Courier", u"Letter Gothic", u"Line Printer", u"Univers"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printer);
+    const std::set<std::u16string> faces = deviceFaces(c.printer);
+    for (const std::u16string& face : c.faces) EXPECT_EQ(faces.count(face), 1u);
+  }
+}
+
+TEST_F(SampleFontsE2E, SubstitutedFacesPrintAsTheModelsFonts) {
+  const struct {
+    const char* printer;
+    const char16_t* face;
+    std::string selection;  // the font selection and the text, byte for byte
+  } cases[] = {
+      {"Fonts PS", u"Arial", "/Helvetica 100 SDF\n"},
+      {"Fonts PS", u"Courier New", "/Courier 100 SDF\n"},
+      {"Fonts PS", u"Times New Roman", "/Times-Roman 100 SDF\n"},
+      {"Fonts PCL5", u"Arial",
+       "\x1B&t1P\x1B&c0T\x1B(19U\x1B(s1p12v0s0b16602T\x1B*v1O\x1B*v0T\x1B*p600x691YHello"},
+      {"Fonts PCL5", u"Courier New",
+       "\x1B&t1P\x1B&c0T\x1B(19U\x1B(s0p10h0s0b4099T\x1B*v1O\x1B*v0T\x1B*p600x683YHello"},
+      {"Fonts PCL5", u"Times New Roman",
+       "\x1B&t1P\x1B&c0T\x1B(19U\x1B(s1p12v0s0b16901T\x1B*v1O\x1B*v0T\x1B*p600x689YHello"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.printer) + " " + pallux::base::wideToAnsi(c.face));
+    const std::string job = printLine(c.printer, c.face, ANSI_CHARSET, u"Hello");
+    EXPECT_NE(job.find(c.selection), std::string::npos)
+        << ::testing::PrintToString(job.substr(job.size() > 400 ? job.size() - 400 : 0));
+  }
+}
+
+// The PCL XL stream of a job (after its header line, before the closing PJL).
+pallux::render::testing::Bytes xlStream(const std::string& job) {
+  const std::string stream = pallux::testing::XlStreamOf(job);
+  return pallux::render::testing::Bytes(stream.begin(), stream.end());
+}
+
+TEST_F(SampleFontsE2E, PclXlSelectsTheSubstitutedFontByItsName) {
+  namespace xl = pallux::render::xl;
+  const struct {
+    const char16_t* face;
+    std::string name;
+  } cases[] = {
+      {u"Arial", "Arial"}, {u"Courier New", "Courier"}, {u"Times New Roman", "TimesNewRmn"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(pallux::base::wideToAnsi(c.face));
+    const auto ops = pallux::render::testing::ParseXl(
+        xlStream(printLine("Fonts PCLXL", c.face, ANSI_CHARSET, u"Hello")));
+    std::vector<const pallux::render::testing::XlOperator*> fonts, texts;
+    for (const auto& op : ops) {
+      if (op.op == xl::kSetFont && op.attrs.count(xl::kFontName) != 0) fonts.push_back(&op);
+      if (op.op == xl::kText) texts.push_back(&op);
+    }
+    ASSERT_EQ(fonts.size(), 1u);
+    ASSERT_EQ(texts.size(), 1u);
+    const auto& raw = fonts[0]->attrs.at(xl::kFontName).raw;
+    EXPECT_EQ(std::string(raw.begin(), raw.end()), c.name);
+    EXPECT_EQ(fonts[0]->attrs.at(xl::kSymbolSet).Int(), 629);  // 19U
+    EXPECT_EQ(fonts[0]->attrs.at(xl::kCharSize).Int(), 100);
+    const auto& text = texts[0]->attrs.at(xl::kTextData).raw;
+    EXPECT_EQ(std::string(text.begin(), text.end()), "Hello");
+  }
+}
+
+// Under the Japanese code page the Japanese face goes to the model's Japanese font: Shift-JIS
+// parsing, the font's symbol set and typeface, and the text's Shift-JIS bytes.
+TEST_F(SampleFontsE2E, JapaneseTextPrintsInTheModelsJapaneseFont) {
+  ASSERT_TRUE(pallux::base::setAnsiCodePage(932));
+  const std::string job = printLine("Fonts Japan", u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF",
+                                    SHIFTJIS_CHARSET, u"\u65E5\u672C\u8A9E");
+  EXPECT_NE(job.find("\x1B&t31P\x1B&c0T\x1B(19K\x1B(s1p12v0s0b28752T"), std::string::npos)
+      << ::testing::PrintToString(job.substr(job.size() > 400 ? job.size() - 400 : 0));
+  EXPECT_NE(job.find("\x93\xFA\x96\x7B\x8C\xEA"), std::string::npos);
+}
+
+// The glyph sets the model libraries carry (resource type 260, #1 Shift-JIS, #2 GB2312): every
+// character maps to the code that stands for it in its code page, single bytes included.
+TEST_F(SampleFontsE2E, GlyphSetsMapEachCharacterToItsCode) {
+  const struct {
+    int number;
+    UINT codePage;
+    char16_t character;  // a character and its code
+    std::uint32_t code;
+  } cases[] = {
+      {1, 932, u'\u65E5', 0x93FA}, {1, 932, u'\uFF71', 0xB1}, {1, 932, u'A', 0x41},
+      {2, 936, u'\u4E2D', 0xD6D0}, {2, 936, u'A', 0x41},
+  };
+  for (const char* library : {"PX5200R.so", "PX7600R.so"}) {
+    const std::string path = pallux::testing::driverFolder(PALLUX_E2E_DRIVER_DIR) + "/" + library;
+    HMODULE module = LoadLibraryA(path.c_str());
+    ASSERT_NE(module, nullptr) << path;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(library) + " #" + std::to_string(c.number));
+      HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(c.number), MAKEINTRESOURCEA(260));
+      ASSERT_NE(found, nullptr);
+      const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+      const DWORD size = SizeofResource(module, found);
+      ASSERT_GE(size, 16u);
+      auto word = [&](std::size_t at) {
+        return std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8 |
+               std::uint32_t{data[at + 2]} << 16 | std::uint32_t{data[at + 3]} << 24;
+      };
+      auto half = [&](std::size_t at) {
+        return std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8;
+      };
+      ASSERT_EQ(word(0), size);
+      const std::uint32_t runs = word(12);
+      std::size_t handles = 16 + 8 * std::size_t{runs};
+      std::uint32_t glyphs = 0, wrong = 0;
+      bool seen = false;
+      for (std::uint32_t r = 0; r < runs; ++r) {
+        const char16_t first = static_cast<char16_t>(half(16 + 8 * r));
+        const std::uint32_t count = half(16 + 8 * r + 2);
+        for (std::uint32_t g = 0; g < count; ++g, handles += 4) {
+          ASSERT_LE(handles + 4, size);
+          const std::uint32_t code = word(handles);
+          const char16_t character = static_cast<char16_t>(first + g);
+          const char bytes[2] = {static_cast<char>(code > 0xFF ? code >> 8 : code),
+                                 static_cast<char>(code & 0xFF)};
+          char16_t back = 0;
+          if (MultiByteToWideChar(c.codePage, 0, bytes, code > 0xFF ? 2 : 1, &back, 1) != 1 ||
+              back != character)
+            ++wrong;
+          if (character == c.character) {
+            seen = true;
+            EXPECT_EQ(code, c.code);
+          }
+          ++glyphs;
+        }
+      }
+      EXPECT_TRUE(seen);
+      EXPECT_EQ(wrong, 0u);
+      EXPECT_EQ(word(8), glyphs);
+      EXPECT_GT(glyphs, 7000u);
+    }
+    FreeLibrary(module);
+  }
+}
+
+}  // namespace
