@@ -70,17 +70,9 @@ struct PatternSampler {
   QImage cell_;
 };
 
-// Whether a ROP3 reads the destination, and the Qt raster operation of a ROP3 of source and
-// destination alone (false when there is none).
+// Whether a ROP3 reads the destination.
 constexpr bool ropReadsDestination(ULONG rop3) {
   return ((rop3 >> 1) & 0x55) != (rop3 & 0x55);
-}
-bool sourceRasterOp(ULONG rop3, QPainter::CompositionMode& mode) {
-  // A ROP3 of S and D alone has the same truth table as a mix of a pen and D.
-  const ULONG r = rop3 & 0xFF;
-  if (((r >> 4) & 0x0F) != (r & 0x0F)) return false;  // reads the pattern
-  const ULONG mix = ((r & 0x03) | ((r >> 2) & 0x0C)) + 1;
-  return compositionOfMix(mix, mode);
 }
 
 }  // namespace
@@ -289,29 +281,35 @@ BOOL PainterBackend::blit(const engine::BlitCall& call) {
   const bool readsDestination =
       ropReadsDestination(fore) || (call.mask && ropReadsDestination(back));
 
-  // Without a mask, a copy of the source is a picture drawn as it is; on a window, an operation
-  // of source and destination is a raster operation of the painter.
-  QPainter::CompositionMode mode{};
-  const bool copy = fore == 0xCC;
-  if (!call.mask && !source.isNull() &&
-      (copy || (painter_ != nullptr && sourceRasterOp(fore, mode)))) {
+  // Without a mask, a copy of the source is a picture drawn as it is.
+  if (!call.mask && !source.isNull() && fore == 0xCC) {
     withPainter(call.clip, [&](QPainter& p) {
-      p.setCompositionMode(copy ? QPainter::CompositionMode_Source : mode);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
       p.drawImage(target.topLeft(), source);
     });
     return TRUE;
   }
-  // Anything else is worked out pixel by pixel over what is there.
+  // Anything else is worked out pixel by pixel: on an image over what is there; on a painter,
+  // which cannot read back what it shows, as two pictures that its raster operations lay over
+  // what is there (see below).
   QImage* image = painter_ == nullptr ? beginImage() : nullptr;
-  if (image == nullptr && readsDestination) {
-    if (painter_ == nullptr) return TRUE;  // drawing nowhere
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-  }
+  if (image == nullptr && painter_ == nullptr) return TRUE;  // drawing nowhere
+  const bool onPainter = image == nullptr;
+  QImage destination;
+  if (!onPainter) destination = image->copy(target).convertToFormat(QImage::Format_RGB32);
+  // On an image, `result` is what the ROP leaves. On a painter, `result` is what it leaves over
+  // black and `kept` the bits it takes from what is there: (result over black) xor (result over
+  // white). Each bit of what the ROP leaves over D is then result ^ (kept & D).
   QImage result(target.size(), QImage::Format_RGB32);
-  const QImage destination =
-      image != nullptr ? image->copy(target).convertToFormat(QImage::Format_RGB32) : result;
-  for (int y = 0; y < target.height(); ++y)
+  QImage kept;
+  if (onPainter && readsDestination) kept = QImage(target.size(), QImage::Format_RGB32);
+  for (int y = 0; y < target.height(); ++y) {
+    const auto* src =
+        source.isNull() ? nullptr : reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    const auto* dst =
+        onPainter ? nullptr : reinterpret_cast<const QRgb*>(destination.constScanLine(y));
+    auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+    auto* keep = kept.isNull() ? nullptr : reinterpret_cast<QRgb*>(kept.scanLine(y));
     for (int x = 0; x < target.width(); ++x) {
       ULONG rop = fore;
       if (!mask.isNull()) {
@@ -320,14 +318,27 @@ BOOL PainterBackend::blit(const engine::BlitCall& call) {
                          (mask.pixel(mx, my) & 0xFFFFFFu) != 0;
         rop = set ? fore : back;
       }
-      const QRgb s = source.isNull() ? 0 : source.pixel(x, y) & 0xFFFFFFu;
-      const QRgb dst = destination.pixel(x, y) & 0xFFFFFFu;
-      result.setPixel(
-          x, y, 0xFF000000u | rop3Pixel(rop, pattern.at(target.x() + x, target.y() + y), s, dst));
+      const QRgb s = src == nullptr ? 0 : src[x] & 0xFFFFFFu;
+      const QRgb pat = pattern.at(target.x() + x, target.y() + y);
+      if (!onPainter) {
+        out[x] = 0xFF000000u | rop3Pixel(rop, pat, s, dst[x] & 0xFFFFFFu);
+        continue;
+      }
+      const QRgb overBlack = rop3Pixel(rop, pat, s, 0);
+      out[x] = 0xFF000000u | overBlack;
+      if (keep != nullptr) keep[x] = 0xFF000000u | (overBlack ^ rop3Pixel(rop, pat, s, 0xFFFFFFu));
     }
+  }
   if (image != nullptr) endImage();
   withPainter(call.clip, [&](QPainter& p) {
-    p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (kept.isNull()) {
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+    } else {
+      // D & kept, then xor the result over black: the ROP's own bits wherever it reads D.
+      p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+      p.drawImage(target.topLeft(), kept);
+      p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    }
     p.drawImage(target.topLeft(), result);
   });
   return TRUE;

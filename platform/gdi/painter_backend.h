@@ -38,8 +38,11 @@ class PALLUX_API PainterBackend : public DcBackend {
 
   // A blit: the source stretched (nearest pixel) onto the destination, mirrored when its edges
   // are reversed, combined with the pattern and what is there by the ROP3 (two ROP3s with a
-  // mask). A window's painter cannot read back what it shows: there, operations that read the
-  // destination and also the pattern decline (ERROR_NOT_SUPPORTED).
+  // mask). A window's painter cannot read back what it shows: there, a ROP that reads the
+  // destination is drawn as two pictures worked out pixel by pixel with the same ROP (what it
+  // leaves over black, and which bits it takes from what is there), laid over the window by the
+  // painter's raster operations; the result is the same, pixel for pixel, as on an image, and a
+  // window's recorded GetDC drawing works it out over what the window shows when it is replayed.
   BOOL blit(const engine::BlitCall& call) override;
 
   // Text: the opaque rectangle in the background colour, the glyphs' one-bit images in the text
