@@ -128,7 +128,38 @@ void drawItem(const DRAWITEMSTRUCT& d) {
   if (d.itemState & ODS_FOCUS) DrawFocusRect(dc, &r);
 }
 
-// The painting dialog's canvas: a status panel drawn with pens, brushes, shapes, text and icons.
+// A star laid over what the window shows, without a box of its own: its mask ANDed in (black
+// inside, white outside), then its colours XORed over it (black outside).
+void drawSprite(HDC dc, int x, int y) {
+  constexpr int kSize = 32;
+  const POINT star[] = {{16, 0},  {20, 11}, {31, 12}, {22, 19}, {25, 31},
+                        {16, 24}, {7, 31},  {10, 19}, {1, 12},  {12, 11}};
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP mask = CreateCompatibleBitmap(dc, kSize, kSize);
+  HBITMAP colours = CreateCompatibleBitmap(dc, kSize, kSize);
+  HBRUSH orange = CreateSolidBrush(RGB(255, 120, 0));
+  HGDIOBJ oldBitmap = SelectObject(memory, mask);
+  HGDIOBJ oldPen = SelectObject(memory, GetStockObject(NULL_PEN));
+  HGDIOBJ oldBrush = SelectObject(memory, GetStockObject(BLACK_BRUSH));
+  PatBlt(memory, 0, 0, kSize, kSize, WHITENESS);
+  Polygon(memory, star, static_cast<int>(std::size(star)));
+  BitBlt(dc, x, y, kSize, kSize, memory, 0, 0, SRCAND);
+  SelectObject(memory, colours);
+  SelectObject(memory, orange);
+  PatBlt(memory, 0, 0, kSize, kSize, BLACKNESS);
+  Polygon(memory, star, static_cast<int>(std::size(star)));
+  BitBlt(dc, x, y, kSize, kSize, memory, 0, 0, SRCINVERT);
+  SelectObject(memory, oldBrush);
+  SelectObject(memory, oldPen);
+  SelectObject(memory, oldBitmap);
+  DeleteDC(memory);
+  DeleteObject(mask);
+  DeleteObject(colours);
+  DeleteObject(orange);
+}
+
+// The painting dialog's canvas: a status panel drawn with pens, brushes, shapes, text, icons and
+// a sprite.
 LRESULT CALLBACK canvasProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
   PAINTSTRUCT ps;
@@ -146,6 +177,7 @@ LRESULT CALLBACK canvasProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   SelectObject(dc, hatch);
   SetBkMode(dc, TRANSPARENT);
   RoundRect(dc, 80, 10, 150, 60, 16, 16);
+  drawSprite(dc, 134, 26);
   SelectObject(dc, dots);
   MoveToEx(dc, 10, 70, nullptr);
   LineTo(dc, rc.right - 10, 70);
