@@ -295,31 +295,42 @@ BOOL PainterBackend::blit(const engine::BlitCall& call) {
   QImage* image = painter_ == nullptr ? beginImage() : nullptr;
   if (image == nullptr && painter_ == nullptr) return TRUE;  // drawing nowhere
   const bool onPainter = image == nullptr;
+  // Only the part of the destination that can show is worked out.
+  QRect area = target & QRect(0, 0, device_.width, device_.height);
+  if (call.clip) area &= call.clip->boundingRect();
+  if (area.isEmpty()) {
+    if (image != nullptr) endImage();
+    return TRUE;
+  }
   QImage destination;
-  if (!onPainter) destination = image->copy(target).convertToFormat(QImage::Format_RGB32);
+  if (!onPainter) destination = image->copy(area).convertToFormat(QImage::Format_RGB32);
   // On an image, `result` is what the ROP leaves. On a painter, `result` is what it leaves over
   // black and `kept` the bits it takes from what is there: (result over black) xor (result over
   // white). Each bit of what the ROP leaves over D is then result ^ (kept & D).
-  QImage result(target.size(), QImage::Format_RGB32);
+  QImage result(area.size(), QImage::Format_RGB32);
   QImage kept;
-  if (onPainter && readsDestination) kept = QImage(target.size(), QImage::Format_RGB32);
-  for (int y = 0; y < target.height(); ++y) {
+  if (onPainter && readsDestination) kept = QImage(area.size(), QImage::Format_RGB32);
+  // (x, y) in the worked-out area; (tx, ty) the same pixel in the destination rectangle.
+  const int dx = area.x() - target.x(), dy = area.y() - target.y();
+  for (int y = 0; y < area.height(); ++y) {
+    const int ty = y + dy;
     const auto* src =
-        source.isNull() ? nullptr : reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        source.isNull() ? nullptr : reinterpret_cast<const QRgb*>(source.constScanLine(ty));
     const auto* dst =
         onPainter ? nullptr : reinterpret_cast<const QRgb*>(destination.constScanLine(y));
     auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
     auto* keep = kept.isNull() ? nullptr : reinterpret_cast<QRgb*>(kept.scanLine(y));
-    for (int x = 0; x < target.width(); ++x) {
+    for (int x = 0; x < area.width(); ++x) {
+      const int tx = x + dx;
       ULONG rop = fore;
       if (!mask.isNull()) {
-        const int mx = call.maskPoint.x + x, my = call.maskPoint.y + y;
+        const int mx = call.maskPoint.x + tx, my = call.maskPoint.y + ty;
         const bool set = mx >= 0 && my >= 0 && mx < mask.width() && my < mask.height() &&
                          (mask.pixel(mx, my) & 0xFFFFFFu) != 0;
         rop = set ? fore : back;
       }
-      const QRgb s = src == nullptr ? 0 : src[x] & 0xFFFFFFu;
-      const QRgb pat = pattern.at(target.x() + x, target.y() + y);
+      const QRgb s = src == nullptr ? 0 : src[tx] & 0xFFFFFFu;
+      const QRgb pat = pattern.at(area.x() + x, area.y() + y);
       if (!onPainter) {
         out[x] = 0xFF000000u | rop3Pixel(rop, pat, s, dst[x] & 0xFFFFFFu);
         continue;
@@ -336,10 +347,10 @@ BOOL PainterBackend::blit(const engine::BlitCall& call) {
     } else {
       // D & kept, then xor the result over black: the ROP's own bits wherever it reads D.
       p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-      p.drawImage(target.topLeft(), kept);
+      p.drawImage(area.topLeft(), kept);
       p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     }
-    p.drawImage(target.topLeft(), result);
+    p.drawImage(area.topLeft(), result);
   });
   return TRUE;
 }

@@ -264,6 +264,8 @@ std::vector<Case> casesOf(HDC source, HBITMAP mask) {
     for (const auto& r : rops)
       add(r.name,
           [source, rop = r.rop](HDC dc) { return BitBlt(dc, 6, 4, 40, 30, source, 2, 1, rop); });
+    add("DSPDxax partly off the window",
+        [source](HDC dc) { return BitBlt(dc, -10, 30, 48, 40, source, 0, 0, 0x00E20746); });
     add("StretchBlt mirrored SRCAND",
         [source](HDC dc) { return StretchBlt(dc, 50, 2, -45, 40, source, 0, 0, 30, 25, SRCAND); });
     add("StretchBlt PSDPxax", [source](HDC dc) {
