@@ -292,16 +292,13 @@ BOOL PainterBackend::blit(const engine::BlitCall& call) {
   // Anything else is worked out pixel by pixel: on an image over what is there; on a painter,
   // which cannot read back what it shows, as two pictures that its raster operations lay over
   // what is there (see below).
-  QImage* image = painter_ == nullptr ? beginImage() : nullptr;
-  if (image == nullptr && painter_ == nullptr) return TRUE;  // drawing nowhere
-  const bool onPainter = image == nullptr;
   // Only the part of the destination that can show is worked out.
   QRect area = target & QRect(0, 0, device_.width, device_.height);
   if (call.clip) area &= call.clip->boundingRect();
-  if (area.isEmpty()) {
-    if (image != nullptr) endImage();
-    return TRUE;
-  }
+  if (area.isEmpty()) return TRUE;
+  QImage* image = painter_ == nullptr ? beginImage() : nullptr;
+  if (image == nullptr && painter_ == nullptr) return TRUE;  // drawing nowhere
+  const bool onPainter = image == nullptr;
   QImage destination;
   if (!onPainter) destination = image->copy(area).convertToFormat(QImage::Format_RGB32);
   // On an image, `result` is what the ROP leaves. On a painter, `result` is what it leaves over
