@@ -115,12 +115,14 @@ CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd* parent) : CCo
 INT_PTR CPrintDialog::DoModal() {
   m_pd.hwndOwner = OwnerWindow();
   if (m_pd.hInstance == nullptr) m_pd.hInstance = AfxGetResourceHandle();
-  // The object takes the dialog's messages through the hook; a hook of the caller's still sees
-  // them first.
-  if ((m_pd.Flags & PD_ENABLEPRINTHOOK) && m_pd.lpfnPrintHook != &AfxPrintHookProc)
-    m_userHook = m_pd.lpfnPrintHook;
-  m_pd.Flags |= PD_ENABLEPRINTHOOK;
-  m_pd.lpfnPrintHook = &AfxPrintHookProc;
+  // The object takes the dialog's messages through the hook of the form shown (the print form's
+  // or the setup form's); a hook of the caller's still sees them first.
+  const bool setup = (m_pd.Flags & PD_PRINTSETUP) != 0;
+  const DWORD hookFlag = setup ? PD_ENABLESETUPHOOK : PD_ENABLEPRINTHOOK;
+  LPPRINTHOOKPROC& hook = setup ? m_pd.lpfnSetupHook : m_pd.lpfnPrintHook;
+  if ((m_pd.Flags & hookFlag) && hook != &AfxPrintHookProc) m_userHook = hook;
+  m_pd.Flags |= hookFlag;
+  hook = &AfxPrintHookProc;
   CPrintDialog* previous = printDialogBeingMade;
   printDialogBeingMade = this;
   BOOL ok = PrintDlgA(&m_pd);

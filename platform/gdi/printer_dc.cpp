@@ -59,11 +59,8 @@ void releaseDriver(const std::shared_ptr<DriverModule>& driver) {
 
 // The driver module of a printer, enabled. Null with the last error set.
 std::shared_ptr<DriverModule> acquireDriver(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed == 0) return nullptr;
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return nullptr;
+  const std::vector<BYTE> buffer = pallux::spooler::detail::driverInfo2(printer);
+  if (buffer.empty()) return nullptr;
   DRIVER_INFO_2W info;
   std::memcpy(&info, buffer.data(), sizeof info);
   if (info.pDriverPath == nullptr || info.pDriverPath[0] == 0) {

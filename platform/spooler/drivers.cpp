@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/spooler/spooler_internal.h"
 #include "platform/spooler/winspool.h"
@@ -184,4 +185,13 @@ BOOL WINAPI AddPrinterDriverA(LPSTR, DWORD level, LPBYTE buffer) {
     return ERROR_SUCCESS;
   });
   return rc == ERROR_SUCCESS ? TRUE : fail(rc);
+}
+
+std::vector<BYTE> pallux::spooler::detail::driverInfo2(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W)) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return {};
+  return buffer;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/lasterror.h"
 #include "platform/base/wintypes.h"
@@ -99,6 +100,11 @@ inline BOOL fail(DWORD code) {
   SetLastError(code);
   return FALSE;
 }
+
+// ---- drivers ----
+// The printer's level-2 driver information (UTF-16) in a buffer of its own, its texts pointing
+// into it; empty when it cannot be read.
+std::vector<BYTE> driverInfo2(HANDLE printer);
 
 // ---- device settings ----
 // The store keeps the UTF-16 form: public part (dmSize bytes) then the private part.

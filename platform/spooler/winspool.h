@@ -189,6 +189,22 @@ constexpr DWORD DM_IN_BUFFER = 8;
 PALLUX_EXPORT LONG WINAPI DocumentPropertiesA(HWND hwnd, HANDLE printer, LPSTR deviceName,
                                               DEVMODEA* output, DEVMODEA* input, DWORD mode);
 
+// What a printer can do, as its driver tells: DC_PAPERS (WORD paper codes), DC_PAPERNAMES (64
+// characters each), DC_BINS (WORD paper sources), DC_BINNAMES (24 characters each). With a null
+// output only the count. The driver module's export "DrvDeviceCapabilities" answers, with the
+// settings given (the printer's own when null); -1 when the printer is unknown (1801), its driver
+// cannot be loaded, or it does not answer that question (50).
+constexpr WORD DC_PAPERS = 2;
+constexpr WORD DC_BINS = 6;
+constexpr WORD DC_BINNAMES = 12;
+constexpr WORD DC_PAPERNAMES = 16;
+constexpr int CCHPAPERNAME = 64;
+constexpr int CCHBINNAME = 24;
+using PFN_DrvDeviceCapabilities = DWORD(WINAPI*)(HANDLE printer, LPWSTR deviceName, WORD capability,
+                                                 void* output, DEVMODEW* devMode);
+PALLUX_EXPORT int WINAPI DeviceCapabilitiesA(LPCSTR device, LPCSTR port, WORD capability,
+                                             LPSTR output, const DEVMODEA* devMode);
+
 // Levels 2, 8, 9. 122 with *needed when cbBuf is too small (also for a sizing call with a
 // null buffer).
 PALLUX_EXPORT BOOL WINAPI GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, DWORD cbBuf,

@@ -95,12 +95,13 @@ constexpr int stc3 = 0x442;   // "file name" label
 constexpr int stc4 = 0x443;   // "drives" label
 constexpr int lst1 = 0x460;   // files
 constexpr int lst2 = 0x461;   // folders
-constexpr int cmb1 = 0x470;   // file types
-constexpr int cmb2 = 0x471;   // drives
+constexpr int cmb1 = 0x470;   // file types; the printers of the print-setup form
+constexpr int cmb2 = 0x471;   // drives; the paper sizes of the print-setup form
+constexpr int cmb3 = 0x472;   // the paper sources of the print-setup form
 constexpr int edt1 = 0x480;   // file name
 // The print dialog's.
-constexpr int rad1 = 0x420;   // all pages
-constexpr int rad2 = 0x421;   // selection
+constexpr int rad1 = 0x420;   // all pages; portrait in the print-setup form
+constexpr int rad2 = 0x421;   // selection; landscape in the print-setup form
 constexpr int rad3 = 0x422;   // page range
 constexpr int chx2 = 0x411;   // collate
 constexpr int cmb4 = 0x473;   // printers

@@ -1,7 +1,9 @@
 // The print dialog: the printers of the spooler (the default one chosen first), the page range,
 // copies and collation, on the built-in template or a module's own (PD_ENABLEPRINTTEMPLATE) with
 // a hook procedure. OK hands back the chosen printer's device settings and names as global
-// memory blocks and, with PD_RETURNDC, a device context for it.
+// memory blocks and, with PD_RETURNDC, a device context for it. The print-setup form
+// (PD_PRINTSETUP) offers the printer, its paper sizes and paper sources as its driver names them
+// (DeviceCapabilities) and the orientation, and writes them into the settings it hands back.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -33,7 +35,7 @@ struct PrintDialog {
   std::vector<BYTE> givenDevMode{};  // the caller's settings, for the printer they name
   bool ready = false;                // the controls are filled (changes now come from the user)
   bool accepted = false;
-  bool setup = false;  // the print-setup form (PD_PRINTSETUP): printer and orientation
+  bool setup = false;  // the print-setup form (PD_PRINTSETUP): printer, paper and orientation
 
   void initialise(HWND dialog);
   LPPRINTHOOKPROC hook() const {
@@ -174,6 +176,107 @@ void showPrinter(PrintDialog& d, HWND dialog) {
   SetDlgItemTextA(dialog, stc13, p.comment.c_str());
 }
 
+// A list of the print-setup form filled from what the printer's driver offers: the codes and
+// their names, each name in a room of `chars` characters.
+struct ChoiceList {
+  int id;
+  WORD codes, names;
+  std::size_t chars;
+};
+constexpr ChoiceList kPapers{cmb2, DC_PAPERS, DC_PAPERNAMES, CCHPAPERNAME};
+constexpr ChoiceList kSources{cmb3, DC_BINS, DC_BINNAMES, CCHBINNAME};
+
+// The code of the list's selected entry; false when none is selected (or the form has no list).
+bool chosenCode(HWND dialog, int id, int* code) {
+  HWND list = GetDlgItem(dialog, id);
+  if (list == nullptr) return false;
+  const LRESULT index = SendMessageA(list, CB_GETCURSEL, 0, 0);
+  if (index < 0) return false;
+  *code = static_cast<int>(SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+  return true;
+}
+
+// Fills the list with the printer's entries (each holding its code as the item's data) and
+// selects the one of code `wanted`, else the one of code `fallback`, else none.
+void fillChoices(HWND dialog, const Printer& p, const ChoiceList& kind, int wanted, int fallback) {
+  HWND list = GetDlgItem(dialog, kind.id);
+  if (list == nullptr) return;
+  SendMessageA(list, CB_RESETCONTENT, 0, 0);
+  const int count =
+      DeviceCapabilitiesA(p.name.c_str(), p.port.c_str(), kind.codes, nullptr, nullptr);
+  if (count <= 0) return;
+  const auto n = static_cast<std::size_t>(count);
+  std::vector<WORD> codes(n);
+  std::vector<char> names(n * kind.chars, 0);
+  if (DeviceCapabilitiesA(p.name.c_str(), p.port.c_str(), kind.codes,
+                          reinterpret_cast<LPSTR>(codes.data()), nullptr) != count ||
+      DeviceCapabilitiesA(p.name.c_str(), p.port.c_str(), kind.names, names.data(), nullptr) !=
+          count)
+    return;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char* name = names.data() + i * kind.chars;
+    const std::string text(name, strnlen(name, kind.chars));
+    const LRESULT index =
+        SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (index >= 0)
+      SendMessageA(list, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(codes[i]));
+  }
+  for (int code : {wanted, fallback}) {
+    for (LRESULT i = 0; i < count; ++i) {
+      if (SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == code) {
+        SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        return;
+      }
+    }
+  }
+}
+
+// The paper sizes and sources of the chosen printer, showing what its settings name; with
+// `keepChosen` (another printer was chosen) the entries the user had chosen stay chosen where
+// the new printer offers them.
+void showChoices(PrintDialog& d, HWND dialog, bool keepChosen) {
+  std::vector<BYTE> settings = settingsFor(d);
+  const DEVMODEA* dm = asDevMode(settings);
+  for (const ChoiceList* kind : {&kPapers, &kSources}) {
+    const int own = dm == nullptr ? -1 : kind == &kPapers ? dm->dmPaperSize : dm->dmDefaultSource;
+    int chosen = -1;
+    if (!keepChosen || !chosenCode(dialog, kind->id, &chosen)) chosen = own;
+    fillChoices(dialog, d.printers[d.chosen], *kind, chosen, own);
+  }
+}
+
+// The form's choices written into the settings: the orientation, and the paper size and source
+// chosen in the lists.
+void applyChoices(HWND dialog, std::vector<BYTE>& settings) {
+  DEVMODEA* dm = asDevMode(settings);
+  if (dm == nullptr) return;
+  dm->dmOrientation =
+      IsDlgButtonChecked(dialog, rad2) == BST_CHECKED ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  dm->dmFields |= DM_ORIENTATION;
+  int code = 0;
+  if (chosenCode(dialog, cmb2, &code)) {
+    dm->dmPaperSize = static_cast<SHORT>(code);
+    dm->dmFields |= DM_PAPERSIZE;
+  }
+  if (chosenCode(dialog, cmb3, &code)) {
+    dm->dmDefaultSource = static_cast<SHORT>(code);
+    dm->dmFields |= DM_DEFAULTSOURCE;
+  }
+}
+
+// The printer's record as the spooler keeps it (its name alone when it keeps none): the settings
+// the setup form writes its choices into when neither the caller nor the printer gave any.
+std::vector<BYTE> printerRecord(const Printer& p) {
+  std::string name = p.name;
+  const LONG size = DocumentPropertiesA(nullptr, nullptr, name.data(), nullptr, nullptr, 0);
+  if (size <= 0) return {};
+  std::vector<BYTE> out(static_cast<std::size_t>(size));
+  if (DocumentPropertiesA(nullptr, nullptr, name.data(), reinterpret_cast<DEVMODEA*>(out.data()),
+                          nullptr, DM_OUT_BUFFER) != IDOK)
+    return {};
+  return out;
+}
+
 void PrintDialog::initialise(HWND dialog) {
   PrintDialog& d = *this;
   PRINTDLGA& pd = *d.pd;
@@ -189,6 +292,7 @@ void PrintDialog::initialise(HWND dialog) {
     const DEVMODEA* dm = asDevMode(settings);
     CheckRadioButton(dialog, rad1, rad2,
                      dm != nullptr && dm->dmOrientation == DMORIENT_LANDSCAPE ? rad2 : rad1);
+    showChoices(d, dialog, false);
     d.ready = true;
     return;
   }
@@ -224,11 +328,8 @@ void properties(PrintDialog& d, HWND dialog) {
   const Printer& p = d.printers[d.chosen];
   std::vector<BYTE> settings = settingsFor(d);
   if (d.setup) {
-    if (DEVMODEA* dm = asDevMode(settings)) {
-      dm->dmOrientation =
-          IsDlgButtonChecked(dialog, rad2) == BST_CHECKED ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-      dm->dmFields |= DM_ORIENTATION;
-    }
+    if (settings.empty()) settings = printerRecord(p);
+    applyChoices(dialog, settings);
   }
   std::string name = p.name;
   const LONG size = DocumentPropertiesA(dialog, nullptr, name.data(), nullptr, nullptr, 0);
@@ -247,18 +348,16 @@ void properties(PrintDialog& d, HWND dialog) {
     const DEVMODEA* dm = asDevMode(d.givenDevMode);
     CheckRadioButton(dialog, rad1, rad2,
                      dm != nullptr && dm->dmOrientation == DMORIENT_LANDSCAPE ? rad2 : rad1);
+    showChoices(d, dialog, false);
   }
 }
 
 void acceptSetup(PrintDialog& d, HWND dialog) {
   PRINTDLGA& pd = *d.pd;
-  std::vector<BYTE> settings = settingsFor(d);
-  if (DEVMODEA* dm = asDevMode(settings)) {
-    dm->dmOrientation =
-        IsDlgButtonChecked(dialog, rad2) == BST_CHECKED ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-    dm->dmFields |= DM_ORIENTATION;
-  }
   const Printer& p = d.printers[d.chosen];
+  std::vector<BYTE> settings = settingsFor(d);
+  if (settings.empty()) settings = printerRecord(p);
+  applyChoices(dialog, settings);
   if (!settings.empty()) pd.hDevMode = intoBlock(pd.hDevMode, settings);
   pd.hDevNames = intoBlock(pd.hDevNames, devNames(p, d.chosen == defaultPrinter(d.printers)));
   d.accepted = true;
@@ -356,6 +455,7 @@ INT_PTR CALLBACK printDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lP
         if (index >= 0 && static_cast<std::size_t>(index) < d.printers.size()) {
           d.chosen = static_cast<std::size_t>(index);
           showPrinter(d, dialog);
+          if (d.setup) showChoices(d, dialog, true);
         }
       }
       return TRUE;
@@ -409,9 +509,16 @@ const DLGTEMPLATE* builtInTemplate(TemplateWriter& w) {
 
 const DLGTEMPLATE* builtInSetupTemplate(TemplateWriter& w) {
   printerGroup(w, cmb1);
-  w.item(kButton, u"Orientation", BS_GROUPBOX, 6, 70, 130, 48, -1);
-  w.item(kButton, u"P&ortrait", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 12, 82, 80, 12, rad1);
-  w.item(kButton, u"L&andscape", BS_AUTORADIOBUTTON, 12, 98, 80, 12, rad2);
+  w.item(kButton, u"Paper", BS_GROUPBOX, 6, 70, 158, 48, -1);
+  w.item(kStatic, u"Si&ze:", SS_LEFT, 12, 84, 30, 9, -1);
+  w.item(kComboBox, u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 44, 82, 114, 100,
+         cmb2);
+  w.item(kStatic, u"&Source:", SS_LEFT, 12, 100, 30, 9, -1);
+  w.item(kComboBox, u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 44, 98, 114, 100,
+         cmb3);
+  w.item(kButton, u"Orientation", BS_GROUPBOX, 170, 70, 88, 48, -1);
+  w.item(kButton, u"P&ortrait", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 176, 82, 76, 12, rad1);
+  w.item(kButton, u"L&andscape", BS_AUTORADIOBUTTON, 176, 98, 76, 12, rad2);
   w.item(kButton, u"OK", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 150, 124, 50, 14, IDOK);
   w.item(kButton, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 206, 124, 50, 14, IDCANCEL);
   return w.bytes();

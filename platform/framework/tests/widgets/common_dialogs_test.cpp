@@ -44,13 +44,7 @@ void makeFile(const char* path) {
   CloseHandle(h);
 }
 
-// The dialog that has the focus, and its controls.
-HWND activeDialog() {
-  HWND focus = GetFocus();
-  while (focus != nullptr && (GetWindowLongPtrA(focus, GWL_STYLE) & WS_CHILD))
-    focus = GetParent(focus);
-  return focus != nullptr ? focus : GetActiveWindow();
-}
+// The controls of a dialog.
 QLineEdit* edit(HWND dialog, int id) {
   return qobject_cast<QLineEdit*>(widgetOf(GetDlgItem(dialog, id)));
 }
@@ -122,20 +116,6 @@ class CommonDialogs : public UiTest {
     setMessageBoxAnswerer({});
     UiTest::TearDown();
   }
-  // Runs a modal dialog; each step runs once the dialog's loop has handled the one before.
-  template <class Call>
-  static auto run(Call call, std::vector<std::function<void(HWND)>> steps) {
-    auto next = std::make_shared<std::function<void(std::size_t)>>();
-    // Pending timers keep the chain alive; the chain does not keep itself.
-    std::weak_ptr<std::function<void(std::size_t)>> weak = next;
-    *next = [steps, weak](std::size_t i) {
-      if (i >= steps.size()) return;
-      steps[i](activeDialog());
-      if (auto self = weak.lock()) QTimer::singleShot(5, [self, i] { (*self)(i + 1); });
-    };
-    QTimer::singleShot(0, [next] { (*next)(0); });
-    return call();
-  }
   pallux::testing::TempRoot root_;
 };
 
@@ -146,15 +126,15 @@ TEST_F(CommonDialogs, OpenListsTheChosenTypeAndTakesAPickedFile) {
                   kFilter);
   std::vector<std::string> first, all, folders;
   bool readOnlyShown = true;
-  INT_PTR result = run([&] { return dlg.DoModal(); }, {[&](HWND d) {
-                         first = listed(d, lst1);
-                         folders = listed(d, lst2);
-                         readOnlyShown = IsWindowVisible(GetDlgItem(d, chx1));
-                         choose(d, cmb1, 1, true);
-                         all = listed(d, lst1);
-                         choose(d, lst1, 0, false);
-                         press(d, IDOK);
-                       }});
+  INT_PTR result = runModal([&] { return dlg.DoModal(); }, {[&](HWND d) {
+                              first = listed(d, lst1);
+                              folders = listed(d, lst2);
+                              readOnlyShown = IsWindowVisible(GetDlgItem(d, chx1));
+                              choose(d, cmb1, 1, true);
+                              all = listed(d, lst1);
+                              choose(d, lst1, 0, false);
+                              press(d, IDOK);
+                            }});
   EXPECT_EQ(first, std::vector<std::string>{"a.wjq"});
   EXPECT_EQ(all, (std::vector<std::string>{"a.wjq", "b.txt"}));
   EXPECT_EQ(folders, (std::vector<std::string>{"..", "old"}));
@@ -174,22 +154,22 @@ TEST_F(CommonDialogs, OpenChecksWhatWasTyped) {
   CFileDialog dlg(TRUE, "WJQ", nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
                   kFilter);
   std::vector<std::string> filtered, inOld;
-  INT_PTR result = run([&] { return dlg.DoModal(); }, {[&](HWND d) {
-                         type(d, edt1, "*.txt");
-                         press(d, IDOK);
-                         filtered = listed(d, lst1);
-                         type(d, edt1, "missing");
-                         press(d, IDOK);
-                         type(d, edt1, "nowhere\\x.wjq");
-                         press(d, IDOK);
-                         type(d, edt1, "old");
-                         press(d, IDOK);
-                         type(d, edt1, "*.wjq");
-                         press(d, IDOK);
-                         inOld = listed(d, lst1);
-                         type(d, edt1, "c");
-                         press(d, IDOK);
-                       }});
+  INT_PTR result = runModal([&] { return dlg.DoModal(); }, {[&](HWND d) {
+                              type(d, edt1, "*.txt");
+                              press(d, IDOK);
+                              filtered = listed(d, lst1);
+                              type(d, edt1, "missing");
+                              press(d, IDOK);
+                              type(d, edt1, "nowhere\\x.wjq");
+                              press(d, IDOK);
+                              type(d, edt1, "old");
+                              press(d, IDOK);
+                              type(d, edt1, "*.wjq");
+                              press(d, IDOK);
+                              inOld = listed(d, lst1);
+                              type(d, edt1, "c");
+                              press(d, IDOK);
+                            }});
   EXPECT_EQ(filtered, std::vector<std::string>{"b.txt"});
   EXPECT_EQ(inOld, std::vector<std::string>{"c.wjq"});
   EXPECT_EQ(boxes, (std::vector<std::string>{
@@ -215,13 +195,14 @@ TEST_F(CommonDialogs, SaveAsksBeforeReplacingAFile) {
     boxes.clear();
     boxAnswer = row.answer;
     CFileDialog dlg(FALSE, "WJQ", nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, kFilter);
-    INT_PTR result = run([&] { return dlg.DoModal(); }, {[&](HWND d) {
-                                                           type(d, edt1, row.typed);
-                                                           press(d, IDOK);
-                                                         },
-                                                         [&](HWND d) {
-                                                           if (d != nullptr) press(d, IDCANCEL);
-                                                         }});
+    INT_PTR result = runModal([&] { return dlg.DoModal(); }, {[&](HWND d) {
+                                                                type(d, edt1, row.typed);
+                                                                press(d, IDOK);
+                                                              },
+                                                              [&](HWND d) {
+                                                                if (d != nullptr)
+                                                                  press(d, IDCANCEL);
+                                                              }});
     EXPECT_EQ(result, row.result) << row.name;
     EXPECT_EQ(boxes.size(), row.prompts) << row.name;
     if (row.prompts > 0) {
@@ -237,11 +218,11 @@ TEST_F(CommonDialogs, AStartingPatternFiltersAndAStartingFolderIsEntered) {
   CFileDialog dlg(TRUE, nullptr, "old\\*.wjq", OFN_HIDEREADONLY, "Tous (*.*)|*.*||");
   std::vector<std::string> files;
   std::string name;
-  run([&] { return dlg.DoModal(); }, {[&](HWND d) {
-        files = listed(d, lst1);
-        name = edit(d, edt1)->text().toStdString();
-        press(d, IDCANCEL);
-      }});
+  runModal([&] { return dlg.DoModal(); }, {[&](HWND d) {
+             files = listed(d, lst1);
+             name = edit(d, edt1)->text().toStdString();
+             press(d, IDCANCEL);
+           }});
   EXPECT_EQ(files, std::vector<std::string>{"c.wjq"});
   EXPECT_EQ(name, "*.wjq");
 }
@@ -262,17 +243,17 @@ TEST_F(CommonDialogs, FailuresAreToldByTheExtendedError) {
   EXPECT_EQ(CommDlgExtendedError(), CDERR_FINDRESFAILURE);
 
   ofn.Flags = 0;
-  BOOL ok = run([&] { return GetSaveFileNameA(&ofn); }, {[&](HWND d) {
-                  type(d, edt1, "longname.txt");
-                  press(d, IDOK);
-                }});
+  BOOL ok = runModal([&] { return GetSaveFileNameA(&ofn); }, {[&](HWND d) {
+                       type(d, edt1, "longname.txt");
+                       press(d, IDOK);
+                     }});
   EXPECT_FALSE(ok);
   EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
   WORD needed = 0;
   std::memcpy(&needed, file, sizeof needed);
   EXPECT_EQ(needed, std::string("C:\\docs\\longname.txt").size() + 1) << "the room it needs";
 
-  ok = run([&] { return GetOpenFileNameA(&ofn); }, {[&](HWND d) { press(d, IDCANCEL); }});
+  ok = runModal([&] { return GetOpenFileNameA(&ofn); }, {[&](HWND d) { press(d, IDCANCEL); }});
   EXPECT_FALSE(ok);
   EXPECT_EQ(CommDlgExtendedError(), 0u) << "the user cancelled";
 }
@@ -288,10 +269,10 @@ TEST_F(CommonDialogs, TheWideFormReturnsWideNames) {
   ofn.nMaxFileTitle = MAX_PATH;
   ofn.lpstrFilter = u"Journal (*.log)\0*.log\0";
   ofn.lpstrDefExt = u"log";
-  BOOL ok = run([&] { return GetSaveFileNameW(&ofn); }, {[&](HWND d) {
-                  type(d, edt1, QStringLiteral("été"));
-                  press(d, IDOK);
-                }});
+  BOOL ok = runModal([&] { return GetSaveFileNameW(&ofn); }, {[&](HWND d) {
+                       type(d, edt1, QStringLiteral("été"));
+                       press(d, IDOK);
+                     }});
   ASSERT_TRUE(ok);
   EXPECT_EQ(std::u16string(file), u"C:\\docs\\été.log");
   EXPECT_EQ(std::u16string(title), u"été.log");
@@ -359,18 +340,18 @@ TEST_F(CommonDialogs, AHookedTemplateGetsItsMessagesAndMayRefuseAName) {
   ofn.lpfnHook = installHook;
   bool installEnabled = true;
   std::vector<std::string> oldFiles;
-  BOOL ok = run([&] { return GetOpenFileNameA(&ofn); }, {[&](HWND) {
-                  // No control takes the focus: the dialog is the one the hook saw.
-                  HWND d = hookLog.dialog;
-                  installEnabled = IsWindowEnabled(GetDlgItem(d, 1026));
-                  doubleClick(d, lst2, 1);  // "old"
-                  oldFiles = listed(d, lst1);
-                  choose(d, lst1, 0, false);
-                  EnableWindow(GetDlgItem(d, 1026), TRUE);
-                  press(d, 1026);
-                  press(d, IDOK);  // refused by the hook once
-                  press(d, IDOK);
-                }});
+  BOOL ok = runModal([&] { return GetOpenFileNameA(&ofn); }, {[&](HWND) {
+                       // No control takes the focus: the dialog is the one the hook saw.
+                       HWND d = hookLog.dialog;
+                       installEnabled = IsWindowEnabled(GetDlgItem(d, 1026));
+                       doubleClick(d, lst2, 1);  // "old"
+                       oldFiles = listed(d, lst1);
+                       choose(d, lst1, 0, false);
+                       EnableWindow(GetDlgItem(d, 1026), TRUE);
+                       press(d, 1026);
+                       press(d, IDOK);  // refused by the hook once
+                       press(d, IDOK);
+                     }});
   EXPECT_EQ(hookLog.initParam, reinterpret_cast<LPARAM>(&ofn));
   EXPECT_FALSE(installEnabled) << "the hook's start ran after the dialog's own";
   EXPECT_EQ(oldFiles, std::vector<std::string>{"c.wjq"});
@@ -428,23 +409,23 @@ TEST_F(PrintDialogs, ThePageRangeIsCheckedAndTheChosenPrinterComesBack) {
   pd.nCopies = 1;
   std::string shownPrinter;
   bool selectionEnabled = true;
-  BOOL ok = run([&] { return PrintDlgA(&pd); },
-                {[&](HWND d) {
-                   char name[64] = "";
-                   GetDlgItemTextA(d, cmb4, name, sizeof name);
-                   shownPrinter = name;
-                   selectionEnabled = IsWindowEnabled(GetDlgItem(d, rad2));
-                   choose(d, cmb4, 0, true);  // "Bureau" (the list is in the spooler's order)
-                   type(d, edt1, "2");
-                   type(d, edt2, "9");
-                   press(d, IDOK);
-                 },
-                 [&](HWND d) {
-                   type(d, edt2, "3");
-                   type(d, edt3, "2");
-                   press(d, chx2);
-                   press(d, IDOK);
-                 }});
+  BOOL ok = runModal([&] { return PrintDlgA(&pd); },
+                     {[&](HWND d) {
+                        char name[64] = "";
+                        GetDlgItemTextA(d, cmb4, name, sizeof name);
+                        shownPrinter = name;
+                        selectionEnabled = IsWindowEnabled(GetDlgItem(d, rad2));
+                        choose(d, cmb4, 0, true);  // "Bureau" (the list is in the spooler's order)
+                        type(d, edt1, "2");
+                        type(d, edt2, "9");
+                        press(d, IDOK);
+                      },
+                      [&](HWND d) {
+                        type(d, edt2, "3");
+                        type(d, edt3, "2");
+                        press(d, chx2);
+                        press(d, IDOK);
+                      }});
   EXPECT_EQ(shownPrinter, "Atelier") << "the default printer is chosen first";
   EXPECT_FALSE(selectionEnabled);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
@@ -474,7 +455,7 @@ TEST_F(PrintDialogs, TheDefaultsComeWithoutADialogAndCancelReturnsNothing) {
   if (defaults.m_pd.hDevMode != nullptr) GlobalFree(defaults.m_pd.hDevMode);
 
   CPrintDialog dlg(FALSE);
-  INT_PTR result = run([&] { return dlg.DoModal(); }, {[&](HWND d) { press(d, IDCANCEL); }});
+  INT_PTR result = runModal([&] { return dlg.DoModal(); }, {[&](HWND d) { press(d, IDCANCEL); }});
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
   EXPECT_EQ(dlg.m_pd.hDevNames, nullptr);
@@ -526,34 +507,43 @@ TEST_F(PrintDialogs, DocumentPropertiesMergeWhatTheProgramNamesAndRefuseBadCalls
 TEST_F(PrintDialogs, PrintSetupChoosesThePrinterAndItsDocumentSettings) {
   CPrintDialog setup(TRUE);
   std::string title, propertiesTitle;
-  bool landscapeAfterProperties = false;
-  INT_PTR result = run([&] { return setup.DoModal(); },
-                       {[&](HWND d) {
-                          char text[64] = "";
-                          GetWindowTextA(d, text, sizeof text);
-                          title = text;
-                          screenshot(d, "pallux-print-setup.png");
-                          choose(d, cmb1, 0, true);  // "Bureau"
-                          pressOpening(d, psh2);     // Properties: a dialog of its own
-                        },
-                        [&](HWND d) {
-                          char text[64] = "";
-                          GetWindowTextA(d, text, sizeof text);
-                          propertiesTitle = text;
-                          screenshot(d, "pallux-document-properties.png");
-                          press(d, rad2);  // Landscape
-                          type(d, edt1, "0");
-                          press(d, IDOK);
-                        },
-                        [&](HWND d) {
-                          type(d, edt1, "3");  // the copies box said no to 0
-                          press(d, IDOK);
-                        },
-                        [&](HWND d) {
-                          landscapeAfterProperties = IsDlgButtonChecked(d, rad2) == BST_CHECKED;
-                          press(d, IDOK);
-                        }});
+  bool landscapeAfterProperties = false, objectHeldTheForm = false;
+  LRESULT papers = -1, sources = -1;
+  INT_PTR result = runModal([&] { return setup.DoModal(); },
+                            {[&](HWND d) {
+                               char text[64] = "";
+                               GetWindowTextA(d, text, sizeof text);
+                               title = text;
+                               objectHeldTheForm = setup.m_hWnd == d;
+                               // The test driver names no papers or sources.
+                               papers = SendMessageA(GetDlgItem(d, cmb2), CB_GETCOUNT, 0, 0);
+                               sources = SendMessageA(GetDlgItem(d, cmb3), CB_GETCOUNT, 0, 0);
+                               screenshot(d, "pallux-print-setup.png");
+                               choose(d, cmb1, 0, true);  // "Bureau"
+                               pressOpening(d, psh2);     // Properties: a dialog of its own
+                             },
+                             [&](HWND d) {
+                               char text[64] = "";
+                               GetWindowTextA(d, text, sizeof text);
+                               propertiesTitle = text;
+                               screenshot(d, "pallux-document-properties.png");
+                               press(d, rad2);  // Landscape
+                               type(d, edt1, "0");
+                               press(d, IDOK);
+                             },
+                             [&](HWND d) {
+                               type(d, edt1, "3");  // the copies box said no to 0
+                               press(d, IDOK);
+                             },
+                             [&](HWND d) {
+                               landscapeAfterProperties =
+                                   IsDlgButtonChecked(d, rad2) == BST_CHECKED;
+                               press(d, IDOK);
+                             }});
   EXPECT_EQ(title, "Print Setup");
+  EXPECT_TRUE(objectHeldTheForm) << "the framework's object takes the setup form's messages";
+  EXPECT_EQ(papers, 0);
+  EXPECT_EQ(sources, 0);
   EXPECT_EQ(propertiesTitle, "Document Properties");
   EXPECT_EQ(boxes, std::vector<std::string>{"Enter a number of copies between 1 and 9999."});
   EXPECT_TRUE(landscapeAfterProperties) << "the form shows what Properties chose";
@@ -570,12 +560,12 @@ TEST_F(PrintDialogs, PrintSetupChoosesThePrinterAndItsDocumentSettings) {
 
   // Cancelling the properties leaves the form's settings as they were.
   CPrintDialog again(TRUE);
-  result = run([&] { return again.DoModal(); }, {[&](HWND d) { pressOpening(d, psh2); },
-                                                 [&](HWND d) {
-                                                   press(d, rad2);
-                                                   press(d, IDCANCEL);
-                                                 },
-                                                 [&](HWND d) { press(d, IDOK); }});
+  result = runModal([&] { return again.DoModal(); }, {[&](HWND d) { pressOpening(d, psh2); },
+                                                      [&](HWND d) {
+                                                        press(d, rad2);
+                                                        press(d, IDCANCEL);
+                                                      },
+                                                      [&](HWND d) { press(d, IDOK); }});
   ASSERT_EQ(result, IDOK);
   EXPECT_EQ(std::string(again.GetDeviceName()), "Atelier");
   if (again.m_pd.hDevMode != nullptr) {
@@ -629,13 +619,13 @@ TEST_F(PrintDialogs, AProgramsPrintDialogClassRunsOnItsTemplate) {
   dlg.m_pd.nMinPage = dlg.m_pd.nFromPage = 1;
   dlg.m_pd.nMaxPage = dlg.m_pd.nToPage = 4;
   bool printerListEnabled = true;
-  INT_PTR result = run([&] { return dlg.DoModal(); }, {[&](HWND) {
-                         HWND d = dlg.m_hWnd;  // the object holds the dialog
-                         ASSERT_NE(d, nullptr);
-                         printerListEnabled = IsWindowEnabled(GetDlgItem(d, cmb4));
-                         press(d, 2000);
-                         press(d, IDOK);
-                       }});
+  INT_PTR result = runModal([&] { return dlg.DoModal(); }, {[&](HWND) {
+                              HWND d = dlg.m_hWnd;  // the object holds the dialog
+                              ASSERT_NE(d, nullptr);
+                              printerListEnabled = IsWindowEnabled(GetDlgItem(d, cmb4));
+                              press(d, 2000);
+                              press(d, IDOK);
+                            }});
   GlobalFree(block);
   EXPECT_EQ(result, IDOK);
   EXPECT_FALSE(printerListEnabled) << "the class's own start ran";

@@ -160,6 +160,13 @@ QImage screenshot(HWND hwnd, const char* fileName) {
   return image;
 }
 
+HWND activeDialog() {
+  HWND focus = GetFocus();
+  while (focus != nullptr && (GetWindowLongPtrA(focus, GWL_STYLE) & WS_CHILD))
+    focus = GetParent(focus);
+  return focus != nullptr ? focus : GetActiveWindow();
+}
+
 }  // namespace pallux::ui::testing
 
 int main(int argc, char** argv) {

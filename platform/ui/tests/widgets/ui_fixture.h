@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,5 +64,24 @@ int visibleTopLevels();
 // The window as it shows now, also saved as a PNG in the test's temporary folder (its path is
 // printed) for a person to look at.
 QImage screenshot(HWND hwnd, const char* fileName);
+
+// The dialog that has the focus (the active window when no control has it).
+HWND activeDialog();
+
+// Runs a call that shows a modal dialog; each step runs on the dialog then active, once the
+// dialog's loop has handled the step before.
+template <class Call>
+auto runModal(Call call, std::vector<std::function<void(HWND)>> steps) {
+  auto next = std::make_shared<std::function<void(std::size_t)>>();
+  // Pending timers keep the chain alive; the chain does not keep itself.
+  std::weak_ptr<std::function<void(std::size_t)>> weak = next;
+  *next = [steps, weak](std::size_t i) {
+    if (i >= steps.size()) return;
+    steps[i](activeDialog());
+    if (auto self = weak.lock()) QTimer::singleShot(5, [self, i] { (*self)(i + 1); });
+  };
+  QTimer::singleShot(0, [next] { (*next)(0); });
+  return call();
+}
 
 }  // namespace pallux::ui::testing
