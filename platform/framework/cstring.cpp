@@ -9,6 +9,7 @@
 #include "platform/base/locale.h"
 #include "platform/base/mbstring.h"
 #include "platform/framework/object.h"
+#include "platform/framework/winapp.h"
 #include "platform/loader/resource.h"
 
 namespace {
@@ -406,7 +407,10 @@ CString operator+(char a, const CString& b) {
 }
 
 HINSTANCE AfxGetResourceHandle() {
-  return resourceHandle.load();
+  // Until a resource module is chosen, the program's own resources: never null, which would
+  // name the system's icons and cursors.
+  HINSTANCE chosen = resourceHandle.load();
+  return chosen != nullptr ? chosen : AfxGetInstanceHandle();
 }
 
 void AfxSetResourceHandle(HINSTANCE instance) {

@@ -142,6 +142,7 @@ inline bool operator>=(const CString& a, const CString& b) {
   return a.Compare(b) >= 0;
 }
 
-// The module whose resources the framework loads from (null: the program).
+// The module whose resources the framework loads from: the one set, else the program's own
+// (AfxGetInstanceHandle). Setting null goes back to the program's.
 PALLUX_API HINSTANCE AfxGetResourceHandle();
 PALLUX_API void AfxSetResourceHandle(HINSTANCE instance);

@@ -172,6 +172,8 @@ QWidget* makeComboBoxWidget(HWND hwnd, DWORD style, QWidget* parent) {
   auto* combo = new ComboWidget(hwnd, parent);
   DWORD kind = style & 3;
   combo->setEditable(kind == CBS_SIMPLE || kind == CBS_DROPDOWN);
+  // What the user types stays as typed: no completion from the list's entries.
+  if (combo->isEditable()) combo->setCompleter(nullptr);
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setDuplicatesEnabled(true);
   // The height a template gives a drop-down combo box includes its list: the box itself keeps
@@ -202,7 +204,19 @@ LRESULT CALLBACK comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       if (QLineEdit* edit = combo->lineEdit()) {
         watchInput(hwnd, edit);
-        QObject::connect(edit, &QLineEdit::textEdited, combo, [hwnd, combo] {
+        QObject::connect(edit, &QLineEdit::textEdited, combo, [hwnd, combo, edit] {
+          // Typing into the closed box leaves no entry selected; the typed text stays.
+          if (combo->currentIndex() >= 0 && !combo->dropped()) {
+            const QString typed = edit->text();
+            const int cursor = edit->cursorPosition();
+            {
+              MuteNotifications mute(hwnd);
+              combo->setCurrentIndex(-1);
+            }
+            edit->setText(typed);
+            edit->setCursorPosition(cursor);
+            if (auto* s = controlState<ComboState>(hwnd)) s->lastIndex = -1;
+          }
           syncText(hwnd, combo);
           notifyParent(hwnd, CBN_EDITUPDATE);
           notifyParent(hwnd, CBN_EDITCHANGE);

@@ -37,6 +37,8 @@ ON_COMMAND(ID_TAB_DELETE, OnDeleteTabs)
 ON_COMMAND(ID_HELP, OnHelp)
 ON_COMMAND(ID_APP_ABOUT, OnAbout)
 ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
 ON_WM_DESTROY()
 ON_CBN_SELCHANGE(IDC_TABS_PER_SET, OnChange)
 ON_CBN_SELCHANGE(IDC_OFFSET, OnChange)
@@ -65,7 +67,9 @@ ON_NOTIFY(LVN_ENDLABELEDITA, IDC_TAB_LIST, OnEndLabelEdit)
 END_MESSAGE_MAP()
 
 CDivmakerDlg::CDivmakerDlg(std::string printerName, CWnd* parent)
-    : CDialog(IDD_DIVMAKER, parent), m_printerName(std::move(printerName)) {}
+    : CDialog(IDD_DIVMAKER, parent), m_printerName(std::move(printerName)) {
+  m_icon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_DIVMAKER));
+}
 
 CDivmakerDlg::~CDivmakerDlg() = default;
 
@@ -166,6 +170,8 @@ BOOL CDivmakerDlg::OnInitDialog() {
       system->AppendMenu(MF_STRING, IDM_ABOUTBOX, about.c_str());
     }
   }
+  SetIcon(m_icon, TRUE);
+  SetIcon(m_icon, FALSE);
   m_accel = LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_ACCELERATORS));
 
   RECT listRect;
@@ -645,6 +651,23 @@ void CDivmakerDlg::OnSysCommand(UINT id, LPARAM lParam) {
     OnAbout();
   else
     CDialog::OnSysCommand(id, lParam);
+}
+
+void CDivmakerDlg::OnPaint() {
+  if (!IsIconic()) {
+    CDialog::OnPaint();
+    return;
+  }
+  // Minimised: the program's icon in the middle of the client area.
+  CPaintDC dc(this);
+  RECT client;
+  GetClientRect(&client);
+  dc.DrawIcon((client.right - GetSystemMetrics(SM_CXICON) + 1) / 2,
+              (client.bottom - GetSystemMetrics(SM_CYICON) + 1) / 2, m_icon);
+}
+
+HCURSOR CDivmakerDlg::OnQueryDragIcon() {
+  return reinterpret_cast<HCURSOR>(m_icon);
 }
 
 void CDivmakerDlg::OnDestroy() {

@@ -53,6 +53,8 @@ class CDivmakerDlg : public CDialog {
   void OnHelp();
   void OnAbout();
   void OnSysCommand(UINT id, LPARAM lParam);
+  void OnPaint();
+  HCURSOR OnQueryDragIcon();
   void OnDestroy();
   void OnChange() { StoreControls(); }
   void OnSpin(NMHDR* header, LRESULT* result);
@@ -85,6 +87,7 @@ class CDivmakerDlg : public CDialog {
   CTabPreviewWnd m_preview;
   CFontNameCombo m_fontCombo;
   CListCtrl m_list;
+  HICON m_icon = nullptr;
   HACCEL m_accel = nullptr;
 
   // Members exchanged with the controls.

@@ -23,6 +23,7 @@ inline constexpr int IDD_PRINT = 1538;
 inline constexpr int IDR_MENU = 129;
 inline constexpr int IDR_ACCELERATORS = 138;
 inline constexpr int IDB_FONT_KINDS = 130;
+inline constexpr int IDI_DIVMAKER = 128;
 
 inline constexpr int IDC_TAB_LIST = 1000;
 inline constexpr int IDC_TABS_PER_SET = 1001;
@@ -45,6 +46,7 @@ inline constexpr int IDC_UNDERLINE = 1017;
 inline constexpr int IDC_PREVIEW = 1018;
 inline constexpr int IDC_SHIFT = 1019;
 inline constexpr int IDC_SHIFT_SPIN = 1020;
+inline constexpr int IDC_ABOUT_ICON = 1086;
 
 inline constexpr int ID_FILE_NEW = 57600;
 inline constexpr int ID_FILE_OPEN = 57601;

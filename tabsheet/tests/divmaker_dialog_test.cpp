@@ -370,6 +370,77 @@ TEST_F(DivmakerDialog, HelpOpensTheHelpFileBesideTheProgram) {
   pallux::shell::setLauncher(nullptr);
 }
 
+// The icon's opaque pixels, found unchanged in an image with the icon's top left at (x, y).
+::testing::AssertionResult showsIcon(const QImage& image, int x, int y, HICON icon) {
+  QImage picture;
+  if (!pallux::ui::imageOf(icon, IMAGE_ICON, &picture))
+    return ::testing::AssertionFailure() << "no picture behind the icon";
+  picture = picture.convertToFormat(QImage::Format_ARGB32);
+  int opaque = 0;
+  for (int py = 0; py < picture.height(); ++py)
+    for (int px = 0; px < picture.width(); ++px) {
+      const QColor want = picture.pixelColor(px, py);
+      if (want.alpha() != 255) continue;
+      ++opaque;
+      const QColor got = image.pixelColor(x + px, y + py);
+      if (got.rgb() != want.rgb())
+        return ::testing::AssertionFailure() << "icon pixel " << px << "," << py << " shows as "
+                                             << got.name().toStdString() << ", not "
+                                             << want.name().toStdString();
+    }
+  if (opaque < 100) return ::testing::AssertionFailure() << "the icon is nearly empty";
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(DivmakerDialog, TheProgramIconIsTheWindowsIconAndShowsWhenMinimised) {
+  HWND hwnd = dlg->GetSafeHwnd();
+  const HICON icon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_DIVMAKER));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(hwnd, WM_GETICON, ICON_BIG, 0)), icon);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(hwnd, WM_GETICON, ICON_SMALL, 0)), icon);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(hwnd, WM_QUERYDRAGICON, 0, 0)), icon);
+
+  // The dialog's own painting (its controls left out), the icon centred in the client area
+  // when minimised and only then.
+  QWidget* widget = widgetOf(hwnd);
+  auto ownPainting = [&](const char* fileName) {
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    image.save(QString::fromStdString(::testing::TempDir() + fileName));
+    return image;
+  };
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int top = widget->height() - client.bottom;  // below the menu bar
+  const int x = (client.right - GetSystemMetrics(SM_CXICON) + 1) / 2;
+  const int y = top + (client.bottom - GetSystemMetrics(SM_CYICON) + 1) / 2;
+  EXPECT_FALSE(showsIcon(ownPainting("divmaker-restored.png"), x, y, icon));
+  dlg->ShowWindow(SW_MINIMIZE);
+  ASSERT_TRUE(dlg->IsIconic());
+  EXPECT_TRUE(showsIcon(ownPainting("divmaker-minimised.png"), x, y, icon));
+  dlg->ShowWindow(SW_RESTORE);
+}
+
+TEST_F(DivmakerDialog, TheAboutBoxShowsTheProgramIcon) {
+  const HICON icon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_DIVMAKER));
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    HWND about = activeDialog();
+    HWND picture = GetDlgItem(about, IDC_ABOUT_ICON);
+    seen = picture != nullptr;
+    if (seen) {
+      EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(picture, STM_GETICON, 0, 0)), icon);
+      const QImage shown = pallux::ui::testing::screenshot(picture, "divmaker-about-icon.png");
+      EXPECT_TRUE(showsIcon(shown, 0, 0, icon));
+      pallux::ui::testing::screenshot(about, "divmaker-about.png");
+    }
+    SendMessageA(about, WM_COMMAND, IDOK, 0);
+  });
+  command(ID_APP_ABOUT);
+  EXPECT_TRUE(seen) << "no icon control in the About box";
+}
+
 // The font name combo as the user works its list; faces of the test's own are added to the
 // fonts found on the machine.
 class DivmakerFontCombo : public DivmakerDialog {
@@ -496,6 +567,32 @@ TEST_F(DivmakerFontCombo, EntriesShowTheKindOfFontFromTheImageList) {
     for (int x = 0; x < picture.width(); ++x)
       ASSERT_NE(picture.pixelColor(x, y), QColor(255, 0, 255)) << x << "," << y;
   widget()->hidePopup();
+}
+
+// The face can be typed as well as chosen: a typed face that is in the list becomes the tab's
+// face; one that is not is taken back when the user leaves the combo.
+TEST_F(DivmakerFontCombo, AFaceCanBeTyped) {
+  ASSERT_TRUE(widget()->isEditable()) << "a drop-down list, not a drop-down";
+  auto typeFace = [&](const char* face) {
+    widget()->setFocus();
+    widget()->lineEdit()->selectAll();
+    QTest::keyClicks(widget()->lineEdit(), face);
+    pallux::ui::testing::settle();
+  };
+  typeFace("Face 3");
+  CString shown;
+  fonts().GetWindowText(shown);
+  EXPECT_EQ(std::string(shown), "Face 3");
+  type(IDC_TEXT, "A");  // leaving the combo; the change stores the tab
+  fonts().GetWindowText(shown);
+  EXPECT_EQ(std::string(shown), "Face 3");
+  EXPECT_EQ(dlg->document().tabs[0]->face, "Face 3");
+
+  typeFace("No such face");
+  type(IDC_TEXT, "B");
+  fonts().GetWindowText(shown);
+  EXPECT_EQ(std::string(shown), "Face 3");
+  EXPECT_EQ(dlg->document().tabs[0]->face, "Face 3");
 }
 
 // On a U.S. system a new document is in inches on the other tab paper; the lengths shown rounded

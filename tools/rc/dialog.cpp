@@ -68,32 +68,37 @@ NameOrOrdinal ofKey(const Key& key, const Location& at) {
   return v;
 }
 
+// A control statement's style: WS_CHILD | WS_VISIBLE and the statement's own style, then the
+// script's style terms, each ORed in or, after NOT, cleared. A statement whose control type the
+// script chooses (COMBOBOX: simple, drop-down or drop-down list) has no type of its own; its
+// usual style stands for a style only when the script gives none.
 struct ControlKind {
   const char* keyword;
   enum Form { kText, kNoText, kIcon } form;
   std::uint16_t atom;
-  std::uint32_t style;  // besides WS_CHILD | WS_VISIBLE
+  std::uint32_t style;          // besides WS_CHILD | WS_VISIBLE
+  std::uint32_t styleWhenNone;  // in place of a style the script does not give
 };
 
 constexpr ControlKind kControls[] = {
-    {"LTEXT", ControlKind::kText, kStatic, 0x0 | kWsGroup},
-    {"RTEXT", ControlKind::kText, kStatic, 0x2 | kWsGroup},
-    {"CTEXT", ControlKind::kText, kStatic, 0x1 | kWsGroup},
-    {"PUSHBUTTON", ControlKind::kText, kButton, 0x0 | kWsTabStop},
-    {"DEFPUSHBUTTON", ControlKind::kText, kButton, 0x1 | kWsTabStop},
-    {"PUSHBOX", ControlKind::kText, kButton, 0xA | kWsTabStop},
-    {"CHECKBOX", ControlKind::kText, kButton, 0x2 | kWsTabStop},
-    {"AUTOCHECKBOX", ControlKind::kText, kButton, 0x3 | kWsTabStop},
-    {"STATE3", ControlKind::kText, kButton, 0x5 | kWsTabStop},
-    {"AUTO3STATE", ControlKind::kText, kButton, 0x6 | kWsTabStop},
-    {"RADIOBUTTON", ControlKind::kText, kButton, 0x4 | kWsTabStop},
-    {"AUTORADIOBUTTON", ControlKind::kText, kButton, 0x9 | kWsTabStop},
-    {"GROUPBOX", ControlKind::kText, kButton, 0x7},
-    {"EDITTEXT", ControlKind::kNoText, kEdit, kWsBorder | kWsTabStop},
-    {"LISTBOX", ControlKind::kNoText, kListBox, 0x1 | kWsBorder},     // LBS_NOTIFY
-    {"COMBOBOX", ControlKind::kNoText, kComboBox, 0x1 | kWsTabStop},  // CBS_SIMPLE
-    {"SCROLLBAR", ControlKind::kNoText, kScrollBar, 0x0},
-    {"ICON", ControlKind::kIcon, kStatic, 0x3},  // SS_ICON
+    {"LTEXT", ControlKind::kText, kStatic, 0x0 | kWsGroup, 0},
+    {"RTEXT", ControlKind::kText, kStatic, 0x2 | kWsGroup, 0},
+    {"CTEXT", ControlKind::kText, kStatic, 0x1 | kWsGroup, 0},
+    {"PUSHBUTTON", ControlKind::kText, kButton, 0x0 | kWsTabStop, 0},
+    {"DEFPUSHBUTTON", ControlKind::kText, kButton, 0x1 | kWsTabStop, 0},
+    {"PUSHBOX", ControlKind::kText, kButton, 0xA | kWsTabStop, 0},
+    {"CHECKBOX", ControlKind::kText, kButton, 0x2 | kWsTabStop, 0},
+    {"AUTOCHECKBOX", ControlKind::kText, kButton, 0x3 | kWsTabStop, 0},
+    {"STATE3", ControlKind::kText, kButton, 0x5 | kWsTabStop, 0},
+    {"AUTO3STATE", ControlKind::kText, kButton, 0x6 | kWsTabStop, 0},
+    {"RADIOBUTTON", ControlKind::kText, kButton, 0x4 | kWsTabStop, 0},
+    {"AUTORADIOBUTTON", ControlKind::kText, kButton, 0x9 | kWsTabStop, 0},
+    {"GROUPBOX", ControlKind::kText, kButton, 0x7, 0},
+    {"EDITTEXT", ControlKind::kNoText, kEdit, kWsBorder | kWsTabStop, 0},
+    {"LISTBOX", ControlKind::kNoText, kListBox, 0x1 | kWsBorder, 0},         // LBS_NOTIFY
+    {"COMBOBOX", ControlKind::kNoText, kComboBox, 0x0, 0x1 | kWsTabStop},  // CBS_SIMPLE
+    {"SCROLLBAR", ControlKind::kNoText, kScrollBar, 0x0, 0},
+    {"ICON", ControlKind::kIcon, kStatic, 0x3, 0},  // SS_ICON
 };
 
 class DialogReader {
@@ -222,10 +227,14 @@ class DialogReader {
     item->cy = s_.coordinate("height");
   }
 
-  // [, style [, extended style [, help id]]]
-  void trailing(Item* item, bool styleDone) {
-    if (!styleDone) {
-      if (!s_.peek().isPunct(",")) return;
+  // [, style [, extended style [, help id]]]; kind: the statement, null after CONTROL (whose
+  // style has been read).
+  void trailing(Item* item, const ControlKind* kind) {
+    if (kind != nullptr) {
+      if (!s_.peek().isPunct(",")) {
+        item->style |= kind->styleWhenNone;
+        return;
+      }
       s_.next();
       item->style = s_.styleFlags(item->style);
     }
@@ -251,7 +260,7 @@ class DialogReader {
       item.style = s_.styleFlags(kWsChild | kWsVisible);
       s_.expectComma("the style");
       rectangle(&item, false);
-      trailing(&item, true);
+      trailing(&item, nullptr);
       items_.push_back(std::move(item));
       return;
     }
@@ -272,7 +281,7 @@ class DialogReader {
     s_.expectComma("the control id");
     bool sizeOptional = kind->form == ControlKind::kIcon;
     rectangle(&item, sizeOptional);
-    trailing(&item, false);
+    trailing(&item, kind);
     items_.push_back(std::move(item));
   }
 

@@ -9,6 +9,7 @@
 #include "platform/base/mbstring.h"
 #include "platform/framework/collections.h"
 #include "platform/framework/cstring.h"
+#include "platform/framework/winapp.h"
 #include "platform/loader/module.h"
 #include "platform/loader/resource.h"
 #include "platform/loader/tests/modules/loadertest_ids.h"
@@ -175,7 +176,10 @@ TEST(CStringResources, LoadStringFromTheResourceModule) {
   HMODULE fr =
       LoadLibraryA((pallux::testing::testBinDir() / "loader-modules" / "loadertest_fr.so").c_str());
   ASSERT_NE(fr, nullptr);
+  // None chosen: the program's own module, never null (null names the system's icons).
   HINSTANCE previous = AfxGetResourceHandle();
+  EXPECT_EQ(previous, AfxGetInstanceHandle());
+  EXPECT_NE(previous, nullptr);
   AfxSetResourceHandle(fr);
   CString s;
   EXPECT_TRUE(s.LoadString(IDS_GREETING));
@@ -184,7 +188,8 @@ TEST(CStringResources, LoadStringFromTheResourceModule) {
   EXPECT_EQ(byId, "Dossier non trouv\xE9 : %s");
   EXPECT_FALSE(s.LoadString(IDS_EMPTY_SLOT));
   EXPECT_TRUE(s.IsEmpty());
-  AfxSetResourceHandle(previous);
+  AfxSetResourceHandle(nullptr);
+  EXPECT_EQ(AfxGetResourceHandle(), previous);
   FreeLibrary(fr);
 }
 

@@ -86,6 +86,65 @@ TEST_F(TemplatesTest, DialogTemplateWithEveryDefaultStyle) {
   EXPECT_EQ(bytesOf(*dialog), b.v);
 }
 
+// Each control statement alone in a dialog: the whole template, so its style word is checked
+// where it lies. A statement's own style is always there unless NOT clears it; COMBOBOX takes
+// CBS_SIMPLE | WS_TABSTOP only when the script gives no style.
+TEST_F(TemplatesTest, ControlStatementStyles) {
+  struct Case {
+    const char* statement;
+    std::uint16_t atom;
+    std::u16string_view text;  // empty: no text; u"#128": ordinal 128
+    std::uint32_t style;
+  };
+  const Case cases[] = {
+      {"COMBOBOX 7, 1, 2, 30, 12", 0x85, u"", 0x50010001},
+      {"COMBOBOX 7, 1, 2, 30, 12, CBS_SIMPLE", 0x85, u"", 0x50000001},
+      {"COMBOBOX 7, 1, 2, 30, 12, CBS_DROPDOWN", 0x85, u"", 0x50000002},
+      {"COMBOBOX 7, 1, 2, 30, 12, CBS_DROPDOWN | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | "
+       "CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP",
+       0x85, u"", 0x50210252},
+      {"COMBOBOX 7, 1, 2, 30, 12, CBS_DROPDOWNLIST | NOT WS_VISIBLE", 0x85, u"", 0x40000003},
+      {"COMBOBOX 7, 1, 2, 30, 12, CBS_DROPDOWNLIST | CBS_SORT, WS_EX_CLIENTEDGE", 0x85, u"",
+       0x50000103},
+      {"LISTBOX 7, 1, 2, 30, 12", 0x83, u"", 0x50800001},
+      {"LISTBOX 7, 1, 2, 30, 12, LBS_SORT | WS_VSCROLL", 0x83, u"", 0x50A00003},
+      {"LISTBOX 7, 1, 2, 30, 12, NOT LBS_NOTIFY | NOT WS_BORDER", 0x83, u"", 0x50000000},
+      {"EDITTEXT 7, 1, 2, 30, 12", 0x81, u"", 0x50810000},
+      {"EDITTEXT 7, 1, 2, 30, 12, ES_AUTOHSCROLL | NOT WS_BORDER", 0x81, u"", 0x50010080},
+      {"SCROLLBAR 7, 1, 2, 30, 12, SBS_VERT", 0x84, u"", 0x50000001},
+      {"LTEXT \"a\", 7, 1, 2, 30, 12", 0x82, u"a", 0x50020000},
+      {"LTEXT \"a\", 7, 1, 2, 30, 12, NOT WS_GROUP", 0x82, u"a", 0x50000000},
+      {"RTEXT \"a\", 7, 1, 2, 30, 12", 0x82, u"a", 0x50020002},
+      {"CTEXT \"a\", 7, 1, 2, 30, 12, SS_NOPREFIX", 0x82, u"a", 0x50020081},
+      {"PUSHBUTTON \"a\", 7, 1, 2, 30, 12", 0x80, u"a", 0x50010000},
+      {"DEFPUSHBUTTON \"a\", 7, 1, 2, 30, 12, WS_GROUP", 0x80, u"a", 0x50030001},
+      {"AUTOCHECKBOX \"a\", 7, 1, 2, 30, 12, NOT WS_TABSTOP", 0x80, u"a", 0x50000003},
+      {"AUTORADIOBUTTON \"a\", 7, 1, 2, 30, 12", 0x80, u"a", 0x50010009},
+      {"GROUPBOX \"a\", 7, 1, 2, 30, 12", 0x80, u"a", 0x50000007},
+      {"ICON 128, 7, 1, 2, 30, 12", 0x82, u"#128", 0x50000003},
+      {"ICON 128, 7, 1, 2, 30, 12, SS_CENTERIMAGE", 0x82, u"#128", 0x50000203},
+      {"CONTROL \"a\", 7, \"ComboBox\", CBS_DROPDOWN | WS_TABSTOP, 1, 2, 30, 12", 0x85, u"a",
+       0x50010002},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    auto dir = compileOk(std::string("1 DIALOG 0, 0, 100, 100\n{\n  ") + c.statement + "\n}\n");
+    ASSERT_TRUE(dir);
+    auto dialog = dir->find(ResourceKey::fromId(5), ResourceKey::fromId(1));
+    ASSERT_TRUE(dialog);
+    const bool extended = std::string(c.statement).find("WS_EX_CLIENTEDGE") != std::string::npos;
+    Bytes b;
+    b.u32(0x80880000).u32(0).u16(1).rect(0, 0, 100, 100).u16(0).u16(0).u16(0);
+    b.align4().u32(c.style).u32(extended ? 0x200 : 0).rect(1, 2, 30, 12).u16(7).ordinal(c.atom);
+    if (c.text == u"#128")
+      b.ordinal(128);
+    else
+      b.text(c.text);
+    b.u16(0);
+    EXPECT_EQ(bytesOf(*dialog), b.v);
+  }
+}
+
 TEST_F(TemplatesTest, ExtendedDialogInCodePage932) {
   auto dir = compileOk(
       "#pragma code_page(932)\n"
@@ -114,7 +173,7 @@ TEST_F(TemplatesTest, ExtendedDialogInCodePage932) {
   b.ordinal(0x80).text(u"位置調整").u16(0);
   b.align4().u32(77).u32(0).u32(0x50030009).rect(10, 15, 40, 10).u32(1001);
   b.ordinal(0x80).text(u"A4タブ").u16(0);
-  b.align4().u32(0).u32(0).u32(0x50210003).rect(10, 30, 80, 60).u32(1012);
+  b.align4().u32(0).u32(0).u32(0x50200003).rect(10, 30, 80, 60).u32(1012);
   b.ordinal(0x85).text(u"").u16(0);
   EXPECT_EQ(bytesOf(*dialog), b.v);
 

@@ -517,6 +517,25 @@ TEST_F(Controls, DropDownComboTypingNotifies) {
   SetWindowTextA(cb, "Arial");
   GetWindowTextA(cb, text, sizeof text);
   EXPECT_STREQ(text, "Arial");
+
+  // Typing over a chosen entry leaves no entry selected and keeps the text as typed, even the
+  // beginning of an entry (nothing is completed).
+  SendMessageA(cb, CB_SETCURSEL, 0, 0);
+  ASSERT_EQ(SendMessageA(cb, CB_GETCURSEL, 0, 0), 0);
+  QLineEdit* edit = qobject_cast<QComboBox*>(widgetOf(cb))->lineEdit();
+  edit->end(false);
+  QTest::keyClick(edit, Qt::Key_Left);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClicks(edit, "x");
+  GetWindowTextA(cb, text, sizeof text);
+  EXPECT_STREQ(text, "Courier Nxw");
+  EXPECT_EQ(SendMessageA(cb, CB_GETCURSEL, 0, 0), CB_ERR);
+  edit->selectAll();
+  QTest::keyClicks(edit, "Cou");
+  GetWindowTextA(cb, text, sizeof text);
+  EXPECT_STREQ(text, "Cou");
+  EXPECT_EQ(SendMessageA(cb, CB_GETCURSEL, 0, 0), CB_ERR);
+  for (int code : codes()) EXPECT_NE(code, CBN_SELCHANGE);
 }
 
 TEST_F(Controls, OwnerDrawnComboDrawsItsFieldAndItems) {
