@@ -7,6 +7,7 @@
 #include "platform/framework/gdi.h"
 #include "platform/framework/menu.h"
 #include "platform/loader/module.h"
+#include "platform/ui/qt_app.h"
 #include "platform/ui/winimage.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
@@ -115,6 +116,8 @@ int AfxWinMain() {
   static std::string arguments(pallux::base::argumentsOfCommandLine(GetCommandLineA()));
   app->m_hInstance = GetModuleHandleA(nullptr);
   app->m_lpCmdLine = arguments.data();
+  // The program's windows are widgets: the process's widget application comes first.
+  pallux::ui::ensureQtApplication();
   int code;
   if (!app->InitInstance()) {
     if (app->m_pMainWnd != nullptr) app->m_pMainWnd->DestroyWindow();

@@ -5,7 +5,6 @@
 #include "platform/base/codepage.h"
 #include "platform/framework/winapp.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/qt_app.h"
 #include "tabsheet/src/divmaker_dlg.h"
 
 namespace {
@@ -18,8 +17,6 @@ class CDivmakerApp : public CWinApp {
     HANDLE handle = nullptr;
     if (printer.empty() || !OpenPrinterA(printer.data(), &handle, nullptr)) return FALSE;
     ClosePrinter(handle);
-    // The dialog's windows need the process's widget application.
-    if (!pallux::ui::ensureQtApplication()) return FALSE;
     pallux::tabsheet::CDivmakerDlg dialog(printer);
     m_pMainWnd = &dialog;
     dialog.DoModal();
