@@ -9,7 +9,8 @@
 // (StretchDIBits; colorimage for Ghostscript), the same pages for both; our pages also carry a
 // line of text in a TrueType face the printers lack, which the driver downloads once per job
 // (font_headers counts the soft-font headers in the job: 1 means later pages sent no font
-// again). Reported per language: pages per second of our job, of Ghostscript's, and their ratio
+// again). Both carry 60 lines of 10-point body text: Arial, which each printer replaces by a
+// resident font, for ours; Helvetica for Ghostscript. Reported per language: pages per second of our job, of Ghostscript's, and their ratio
 // (the goal is 2 or more); and the resident memory before and at the peak of our run, for 100
 // and 300 pages: the peak must not grow with the page count. Ghostscript's time is its whole run,
 // start-up included, the best of three per page count.
@@ -62,10 +63,17 @@ struct Picture {
   std::vector<BYTE> bits;
 };
 
+// The body text: 60 lines of 10-point text in a face every printer has a device font for.
+constexpr int kTextLines = 60;
+constexpr int kTextTop = 40;
+constexpr int kTextLeading = 16;  // hundredths of an inch
+constexpr int kTextHeight = 14;   // 10 points, in hundredths of an inch
+
 struct Page {
   std::vector<Line> lines;
   std::vector<Shape> shapes;
   Picture picture;
+  std::vector<std::string> text;  // printable ASCII without parentheses or backslashes
 };
 
 // Page `n` of the reference document: the same for every language and for Ghostscript.
@@ -99,6 +107,19 @@ Page referencePage(int n) {
       p[1] = static_cast<BYTE>(200 * x / kPictureWidth);
       p[2] = static_cast<BYTE>(255 * spot);
     }
+  static const char* const kWords[] = {
+      "printer", "paper",  "tray",    "toner",   "sheet", "job",    "duplex",  "staple",
+      "the",     "of",     "and",     "output",  "bin",   "page",   "Letter",  "A4",
+      "settings", "driver", "network", "status", "font",  "office", "copies",  "binding",
+      "inserter", "cover",  "folder",  "punch",  "order", "queue",  "1234",    "report,"};
+  for (int i = 0; i < kTextLines; ++i) {
+    std::string line;
+    while (line.size() < 80) {
+      if (!line.empty()) line += ' ';
+      line += kWords[between(0, static_cast<int>(std::size(kWords)) - 1)];
+    }
+    page.text.push_back(line);
+  }
   return page;
 }
 
@@ -165,6 +186,22 @@ bool drawPage(HDC dc, const Page& page) {
   HGDIOBJ oldFont = SelectObject(dc, font);
   const std::u16string text = u"Downloaded soft-font text";
   ok = ok && TextOutW(dc, 50, 20, text.c_str(), static_cast<int>(text.size()));
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+  // The body text, in a face the printers replace by a resident font.
+  LOGFONTW body{};
+  body.lfHeight = -kTextHeight;
+  const std::u16string bodyName = u"Arial";
+  std::copy(bodyName.begin(), bodyName.end(), body.lfFaceName);
+  font = CreateFontIndirectW(&body);
+  oldFont = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  for (int i = 0; i < kTextLines; ++i) {
+    const std::string& line = page.text[static_cast<std::size_t>(i)];
+    const std::u16string wide(line.begin(), line.end());
+    ok = ok && TextOutW(dc, 30, kTextTop + i * kTextLeading, wide.c_str(),
+                        static_cast<int>(wide.size()));
+  }
   SelectObject(dc, oldFont);
   DeleteObject(font);
   return ok;
@@ -240,6 +277,12 @@ void writePostScriptPage(std::ostream& out, const Page& page, int number) {
     out << "\n";
   }
   out << ">} false 3 colorimage grestore\n";
+  // Text: the font's y axis turned back up in the page's downward coordinates.
+  out << "0 setgray /Helvetica findfont [" << kTextHeight << " 0 0 " << -kTextHeight
+      << " 0 0] makefont setfont\n";
+  for (int i = 0; i < kTextLines; ++i)
+    out << "30 " << kTextTop + i * kTextLeading + kTextHeight << " moveto ("
+        << page.text[static_cast<std::size_t>(i)] << ") show\n";
   out << "grestore showpage\n";
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/base/strings.h"
 
@@ -23,6 +24,10 @@ struct GlyphSource::Impl {
   std::mutex lock;  // FreeType's face keeps one glyph slot
   GlyphTransform transform;
   bool bold = false;
+  // Metrics of the glyphs asked for so far: text measures and places the same glyphs again and
+  // again, and loading one from the face is the costly part. Emptied when the simulation changes.
+  std::unordered_map<ULONG, GlyphMetrics> metricsCache;
+  std::unordered_map<char32_t, ULONG> indexCache;  // characters looked up so far
 
   ~Impl() {
     if (face != nullptr) FT_Done_Face(face);
@@ -185,6 +190,7 @@ void GlyphSource::SetSimulation(bool bold, bool italic) {
   std::lock_guard<std::mutex> guard(impl_->lock);
   impl_->bold = bold;
   impl_->ApplyTransform(italic);
+  impl_->metricsCache.clear();
 }
 
 const FaceMetrics& GlyphSource::Metrics() const {
@@ -193,7 +199,9 @@ const FaceMetrics& GlyphSource::Metrics() const {
 
 ULONG GlyphSource::GlyphIndex(char32_t character) const {
   std::lock_guard<std::mutex> guard(impl_->lock);
-  return FT_Get_Char_Index(impl_->face, character);
+  auto [at, added] = impl_->indexCache.try_emplace(character, 0);
+  if (added) at->second = FT_Get_Char_Index(impl_->face, character);
+  return at->second;
 }
 
 bool GlyphSource::DesignAdvance(ULONG glyph, LONG* advance) const {
@@ -208,20 +216,25 @@ bool GlyphSource::DesignAdvance(ULONG glyph, LONG* advance) const {
 
 bool GlyphSource::Glyph(ULONG glyph, GlyphMetrics* metrics) const {
   std::lock_guard<std::mutex> guard(impl_->lock);
+  if (auto known = impl_->metricsCache.find(glyph); known != impl_->metricsCache.end()) {
+    *metrics = known->second;
+    return true;
+  }
   if (!impl_->Load(glyph)) return false;
   const FT_GlyphSlot slot = impl_->face->glyph;
   FT_BBox box;
   if (FT_Outline_Get_BBox(&slot->outline, &box) != 0) return false;
-  metrics->advanceX = static_cast<LONG>(std::lround(slot->advance.x / 4.0));
-  metrics->advanceY = static_cast<LONG>(std::lround(-slot->advance.y / 4.0));
-  if (slot->outline.n_points == 0) {
-    metrics->left = metrics->top = metrics->right = metrics->bottom = 0;
-    return true;
+  GlyphMetrics m;
+  m.advanceX = static_cast<LONG>(std::lround(slot->advance.x / 4.0));
+  m.advanceY = static_cast<LONG>(std::lround(-slot->advance.y / 4.0));
+  if (slot->outline.n_points > 0) {
+    m.left = static_cast<LONG>(std::floor(box.xMin / 64.0));
+    m.right = static_cast<LONG>(std::ceil(box.xMax / 64.0));
+    m.top = -static_cast<LONG>(std::ceil(box.yMax / 64.0));
+    m.bottom = -static_cast<LONG>(std::floor(box.yMin / 64.0));
   }
-  metrics->left = static_cast<LONG>(std::floor(box.xMin / 64.0));
-  metrics->right = static_cast<LONG>(std::ceil(box.xMax / 64.0));
-  metrics->top = -static_cast<LONG>(std::ceil(box.yMax / 64.0));
-  metrics->bottom = -static_cast<LONG>(std::floor(box.yMin / 64.0));
+  impl_->metricsCache.emplace(glyph, m);
+  *metrics = m;
   return true;
 }
 

@@ -161,6 +161,26 @@ TEST(GlyphSourceTest, AdvancesScaleWithTheEmAndTurnWithTheTransform) {
   EXPECT_EQ(w.top, m.top);
 }
 
+// Metrics are kept per glyph once measured: a simulation set later must still show in them.
+TEST(GlyphSourceTest, SimulationChangesMetricsAlreadyMeasured) {
+  const auto source = GlyphSource::Open(kDejaVuSans, 0, 100);
+  ASSERT_NE(source, nullptr);
+  const ULONG a = source->GlyphIndex(U'H');
+  ASSERT_EQ(source->GlyphIndex(U'H'), a);
+  GlyphMetrics plain, again, bold, italic;
+  ASSERT_TRUE(source->Glyph(a, &plain));
+  ASSERT_TRUE(source->Glyph(a, &again));
+  EXPECT_EQ(again.advanceX, plain.advanceX);
+  EXPECT_EQ(again.right, plain.right);
+  source->SetSimulation(true, false);
+  ASSERT_TRUE(source->Glyph(a, &bold));
+  EXPECT_GT(bold.advanceX, plain.advanceX);
+  source->SetSimulation(false, true);
+  ASSERT_TRUE(source->Glyph(a, &italic));
+  EXPECT_EQ(italic.advanceX, plain.advanceX);
+  EXPECT_GT(italic.right, plain.right);  // the slant leans the top to the right
+}
+
 TEST(GlyphSourceTest, BitmapsCoverTheGlyphsBox) {
   const auto source = GlyphSource::Open(kDejaVuSans, 0, 64);
   ASSERT_NE(source, nullptr);
