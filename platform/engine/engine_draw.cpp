@@ -133,10 +133,11 @@ FONTOBJ* sharedFontObject(HDEV device, const FontRealization& spec) {
   auto add = [&key](const void* data, std::size_t size) {
     key.append(static_cast<const char*>(data), size);
   };
-  const double numbers[] = {
-      double(spec.index),      double(spec.emPixels),     spec.transform.m11,
-      spec.transform.m12,      spec.transform.m21,        spec.transform.m22,
-      double(spec.resolution), double(spec.simulateBold), double(spec.simulateItalic)};
+  const double numbers[] = {double(spec.index),          double(spec.emPixels),
+                            spec.transform.m11,          spec.transform.m12,
+                            spec.transform.m21,          spec.transform.m22,
+                            double(spec.resolution),     double(spec.simulateBold),
+                            double(spec.simulateItalic), double(spec.vertical)};
   add(numbers, sizeof numbers);
   add(spec.faceName.data(), spec.faceName.size() * sizeof(char16_t));
   std::lock_guard guard(fontLock());

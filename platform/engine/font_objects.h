@@ -22,6 +22,7 @@ struct FontRealization {
   std::u16string faceName;  // the name the IFIMETRICS reports (the one the program asked for)
   LONG resolution = 0;      // device pixels per inch
   BYTE charSet = 0;         // the character set realized (ANSI_CHARSET unless asked for another)
+  bool vertical = false;    // vertical writing: full-width glyphs turned (a face named with "@")
 };
 
 // Null with ERROR_INVALID_PARAMETER when the face cannot be opened at that size.

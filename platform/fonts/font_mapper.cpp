@@ -160,6 +160,9 @@ std::optional<MappedFace> MapFont(const FontRequest& request) {
     face.ownFamily = base::utf8ToUtf16(reinterpret_cast<const char*>(own));
   face.standsIn = !family.empty() && NamedAmong(font.get(), StrongFamilies(pattern.get()));
   face.faceName = face.standsIn ? std::u16string(asked) : face.ownFamily;
+  face.vertical = lookup.size() != asked.size();
+  if (face.vertical && (face.faceName.empty() || face.faceName.front() != u'@'))
+    face.faceName.insert(0, 1, u'@');
   int fcWeight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, spacing = FC_PROPORTIONAL;
   FcPatternGetInteger(font.get(), FC_WEIGHT, 0, &fcWeight);
   FcPatternGetInteger(font.get(), FC_SLANT, 0, &slant);

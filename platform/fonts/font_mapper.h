@@ -32,10 +32,12 @@ struct MappedFace {
   bool fixedPitch = false;
   bool simulateBold = false;    // bold asked for, the face is not
   bool simulateItalic = false;  // italic asked for, the face is not
+  bool vertical = false;        // asked for with a leading "@": its vertical-writing form
 };
 
 // The face for the request; none only when fontconfig has no scalable face at all. A leading
-// "@" (vertical writing) is not part of the face looked up; the name kept is the one asked for.
+// "@" (vertical writing) is not part of the face looked up; the name kept is the one asked for,
+// and a face standing for another name is named "@" and its own family.
 PALLUX_API std::optional<MappedFace> MapFont(const FontRequest& request);
 
 // An installed font family as the font enumeration reports it: its pitch and the scripts it has.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/base/strings.h"
 
@@ -28,6 +29,9 @@ struct GlyphSource::Impl {
   // again, and loading one from the face is the costly part. Emptied when the simulation changes.
   std::unordered_map<ULONG, GlyphMetrics> metricsCache;
   std::unordered_map<char32_t, ULONG> indexCache;  // characters looked up so far
+  bool italic = false;
+  bool vertical = false;
+  LONG emPixels = 0;
 
   ~Impl() {
     if (face != nullptr) FT_Done_Face(face);
@@ -35,14 +39,16 @@ struct GlyphSource::Impl {
   }
   // Loads the glyph scaled and transformed into the slot (outlines only: embedded bitmaps
   // would not follow the transform).
-  bool Load(ULONG glyph) {
-    if (glyph >= static_cast<ULONG>(face->num_glyphs) ||
-        FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
+  bool Load(ULONG handle) {
+    if ((handle & kTurnedGlyph) != 0) return LoadTurned(handle & ~kTurnedGlyph);
+    if (handle >= static_cast<ULONG>(face->num_glyphs) ||
+        FT_Load_Glyph(face, handle, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
       return false;
     if (bold) Embolden();
     return true;
   }
+  bool LoadTurned(ULONG glyph);
   // Widens the loaded outline; the advance grows by the same amount along its own direction.
   void Embolden() {
     FT_GlyphSlot slot = face->glyph;
@@ -54,13 +60,28 @@ struct GlyphSource::Impl {
       slot->advance.y += static_cast<FT_Pos>(std::lround(strength * slot->advance.y / length));
     }
   }
-  void ApplyTransform(bool italic);
+  void ApplyTransform();
 };
 
 namespace {
 
 FT_Fixed ToFixed16(double v) {
   return static_cast<FT_Fixed>(std::lround(v * 65536.0));
+}
+
+constexpr double kSlant = 0.2126;  // simulated italic: about 12 degrees
+
+// Characters that take a whole em in East Asian text (East Asian width wide or full-width):
+// those a vertical-writing face turns. Half-width forms and everything else stay along the line.
+bool IsFullWidth(char32_t c) {
+  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+      {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
+      {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F}, {0xFF01, 0xFF60},
+      {0xFFE0, 0xFFE6}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+  };
+  for (const auto& [from, to] : kRanges)
+    if (c >= from && c <= to) return true;
+  return false;
 }
 
 // FreeType's 26.6 with y upwards to 28.4 with y downwards.
@@ -168,14 +189,14 @@ std::unique_ptr<GlyphSource> GlyphSource::Open(const std::string& file, int inde
   if (face->family_name != nullptr) m.familyName = base::utf8ToUtf16(face->family_name);
   if (face->style_name != nullptr) m.styleName = base::utf8ToUtf16(face->style_name);
   impl->transform = t;
-  impl->ApplyTransform(false);
+  impl->emPixels = emPixels;
+  impl->ApplyTransform();
   return std::unique_ptr<GlyphSource>(new GlyphSource(std::move(impl)));
 }
 
-void GlyphSource::Impl::ApplyTransform(bool italic) {
+void GlyphSource::Impl::ApplyTransform() {
   // The slant of simulated italic comes first, in the upright em: x grows with height
   // (y downwards, so with -y).
-  constexpr double kSlant = 0.2126;  // about 12 degrees
   GlyphTransform t = transform;
   if (italic) {
     t.m21 -= kSlant * transform.m11;
@@ -186,11 +207,49 @@ void GlyphSource::Impl::ApplyTransform(bool italic) {
   FT_Set_Transform(face, &matrix, nullptr);
 }
 
+// A turned glyph: the upright glyph (slanted and widened as simulated) turned a quarter turn
+// counter-clockwise, its top (the vertical origin) at the start of its advance and its horizontal
+// middle on the middle of the line's cell, then put under the line's transform. Its advance along
+// the line is its vertical advance.
+bool GlyphSource::Impl::LoadTurned(ULONG glyph) {
+  if (glyph >= static_cast<ULONG>(face->num_glyphs)) return false;
+  FT_Matrix slant{0x10000, ToFixed16(kSlant), 0, 0x10000};
+  FT_Set_Transform(face, italic ? &slant : nullptr, nullptr);
+  const bool loaded = FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
+                      face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+  ApplyTransform();
+  if (!loaded) return false;
+  if (bold) Embolden();
+  FT_GlyphSlot slot = face->glyph;
+  const FT_Glyph_Metrics& gm = slot->metrics;
+  // 26.6 pixels, y upwards.
+  const FT_Pos top = gm.horiBearingY + gm.vertBearingY;
+  const double unit = 64.0 * emPixels / std::max(1, metrics.unitsPerEm);
+  const FT_Pos middle =
+      static_cast<FT_Pos>(std::lround((metrics.winAscent - metrics.winDescent) * unit / 2));
+  FT_Matrix turn{0, -0x10000, 0x10000, 0};  // (x, y) to (-y, x)
+  FT_Outline_Transform(&slot->outline, &turn);
+  FT_Outline_Translate(&slot->outline, top, middle - slot->advance.x / 2);
+  FT_Matrix line{ToFixed16(transform.m11), ToFixed16(-transform.m21), ToFixed16(-transform.m12),
+                 ToFixed16(transform.m22)};
+  FT_Outline_Transform(&slot->outline, &line);
+  FT_Vector advance{gm.vertAdvance, 0};
+  FT_Vector_Transform(&advance, &line);
+  slot->advance = advance;
+  return true;
+}
+
 void GlyphSource::SetSimulation(bool bold, bool italic) {
   std::lock_guard<std::mutex> guard(impl_->lock);
   impl_->bold = bold;
-  impl_->ApplyTransform(italic);
+  impl_->italic = italic;
+  impl_->ApplyTransform();
   impl_->metricsCache.clear();
+}
+
+void GlyphSource::SetVertical(bool vertical) {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->vertical = vertical;
 }
 
 const FaceMetrics& GlyphSource::Metrics() const {
@@ -201,14 +260,18 @@ ULONG GlyphSource::GlyphIndex(char32_t character) const {
   std::lock_guard<std::mutex> guard(impl_->lock);
   auto [at, added] = impl_->indexCache.try_emplace(character, 0);
   if (added) at->second = FT_Get_Char_Index(impl_->face, character);
-  return at->second;
+  const ULONG glyph = at->second;
+  return glyph != 0 && impl_->vertical && IsFullWidth(character) ? glyph | kTurnedGlyph : glyph;
 }
 
 bool GlyphSource::DesignAdvance(ULONG glyph, LONG* advance) const {
   std::lock_guard<std::mutex> guard(impl_->lock);
   FT_Fixed value = 0;
+  const bool turned = (glyph & kTurnedGlyph) != 0;
+  glyph &= ~kTurnedGlyph;
   if (glyph >= static_cast<ULONG>(impl_->face->num_glyphs) ||
-      FT_Get_Advance(impl_->face, glyph, FT_LOAD_NO_SCALE, &value) != 0)
+      FT_Get_Advance(impl_->face, glyph, FT_LOAD_NO_SCALE | (turned ? FT_LOAD_VERTICAL_LAYOUT : 0),
+                     &value) != 0)
     return false;
   *advance = static_cast<LONG>(value);
   return true;

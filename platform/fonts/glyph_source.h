@@ -19,6 +19,11 @@ struct GlyphTransform {
   double m11 = 1, m12 = 0, m21 = 0, m22 = 1;
 };
 
+// A glyph handle with this bit is the glyph turned a quarter turn counter-clockwise in a
+// vertical-writing face: it stands upright when the line runs down the page. Glyph indexes of a
+// face stay below it, and below 0x10000.
+constexpr ULONG kTurnedGlyph = 0x00100000;
+
 // Face-wide metrics in the face's own units.
 struct FaceMetrics {
   int unitsPerEm = 0;
@@ -77,6 +82,7 @@ class GlyphSource {
 
   PALLUX_API const FaceMetrics& Metrics() const;
   // The glyph of a Unicode character, 0 when the face has none.
+  // In a vertical-writing face the full-width characters give their glyph turned (kTurnedGlyph).
   PALLUX_API ULONG GlyphIndex(char32_t character) const;
   // Advance in the face's own units (unscaled, untransformed).
   PALLUX_API bool DesignAdvance(ULONG glyph, LONG* advance) const;
@@ -86,6 +92,10 @@ class GlyphSource {
   // Bold and italic the face does not have, drawn by the glyphs: bold widens every outline (and
   // its advance) by a twenty-fourth of the em, italic slants the em before the transform.
   PALLUX_API void SetSimulation(bool bold, bool italic);
+  // Vertical writing (a face asked for with a leading "@"): the full-width characters are turned
+  // a quarter turn counter-clockwise within the line and advance by their vertical advance, their
+  // em centred across the line's cell; other characters stay as they are, along the line.
+  PALLUX_API void SetVertical(bool vertical);
 
  private:
   struct Impl;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -546,8 +547,9 @@ UINT tabLengthOf(UINT& format) {
   return length != 0 ? length : 8;
 }
 
+// `modified`, when given, receives the text to write back (DT_MODIFYSTRING), if any.
 int drawText(HDC handle, std::u16string_view raw, RECT* rect, UINT format,
-             std::u16string* modified) {
+             std::optional<std::u16string>* modified) {
   if (rect == nullptr) return fail(ERROR_INVALID_PARAMETER, 0);
   const UINT tabLength = tabLengthOf(format);
   return withDc(handle, 0, [&](DeviceContext& dc) -> int {
@@ -577,16 +579,21 @@ int drawText(HDC handle, std::u16string_view raw, RECT* rect, UINT format,
     const LONG boxWidth = rect->right - rect->left;
     const LONG boxHeight = (rect->bottom - rect->top) * down;
     std::vector<Line> lines = formatter.lines(text.text, text.mark, format, boxWidth);
+    const Line* cut = nullptr;  // the last line an ellipsis shortened
     for (Line& l : lines) {
+      const std::u16string before = l.text;
       if ((format & DT_PATH_ELLIPSIS) != 0)
         l = formatter.pathEllipsis(l, boxWidth);
       else if ((format & DT_END_ELLIPSIS) != 0)
         l = formatter.endEllipsis(l, boxWidth);
       else if ((format & DT_WORD_ELLIPSIS) != 0)
         l = formatter.wordEllipsis(l, boxWidth);
+      if (l.text != before) cut = &l;
     }
-    if (modified != nullptr && lines.size() == 1)
-      *modified = prefixes ? withPrefixes(lines[0].text, lines[0].mark) : lines[0].text;
+    // The shown text of a single line; of several lines, the last one cut, with its ellipsis.
+    const Line* shown = lines.size() == 1 ? &lines[0] : cut;
+    if (modified != nullptr && shown != nullptr)
+      *modified = prefixes ? withPrefixes(shown->text, shown->mark) : shown->text;
     LONG step = lineHeight(*measure);
     if ((format & DT_EXTERNALLEADING) != 0)
       step += static_cast<LONG>(std::lround(measure->externalLeading / measure->scaleY));
@@ -740,13 +747,13 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int count) {
 int WINAPI DrawTextW(HDC handle, LPCWSTR text, int count, RECT* rect, UINT format) {
   if (text == nullptr && count != 0) return fail(ERROR_INVALID_PARAMETER, 0);
   const std::u16string_view given = text == nullptr ? u"" : counted(text, count);
-  std::u16string shown;
+  std::optional<std::u16string> shown;
   const bool modify = text != nullptr && modifiesString(format);
   const int result = drawText(handle, given, rect, format, modify ? &shown : nullptr);
-  if (result != 0 && modify && shown != given) {
-    const std::size_t n = std::min(shown.size(), given.size() + 3);
+  if (result != 0 && shown && *shown != given) {
+    const std::size_t n = std::min(shown->size(), given.size() + 3);
     auto* buffer = const_cast<char16_t*>(text);
-    std::copy_n(shown.data(), n, buffer);
+    std::copy_n(shown->data(), n, buffer);
     buffer[n] = 0;
   }
   return result;
@@ -756,11 +763,11 @@ int WINAPI DrawTextA(HDC handle, LPCSTR text, int count, RECT* rect, UINT format
   if (text == nullptr && count != 0) return fail(ERROR_INVALID_PARAMETER, 0);
   const int length = text == nullptr ? 0 : count < 0 ? static_cast<int>(std::strlen(text)) : count;
   const std::u16string wide = length == 0 ? std::u16string() : wideOf(text, length);
-  std::u16string shown;
+  std::optional<std::u16string> shown;
   const bool modify = text != nullptr && modifiesString(format);
   const int result = drawText(handle, wide, rect, format, modify ? &shown : nullptr);
-  if (result != 0 && modify && shown != wide) {
-    const std::string bytes = pallux::base::wideToAnsi(shown);
+  if (result != 0 && shown && *shown != wide) {
+    const std::string bytes = pallux::base::wideToAnsi(*shown);
     const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(length) + 3);
     auto* buffer = const_cast<char*>(text);
     std::memcpy(buffer, bytes.data(), n);

@@ -209,6 +209,7 @@ std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const Devi
   font->spec.simulateBold = face->simulateBold;
   font->spec.simulateItalic = face->simulateItalic;
   font->spec.faceName = face->faceName;
+  font->spec.vertical = face->vertical;
   font->spec.resolution = device.dpiY;
   // The character set asked for is the one realized (the driver picks its fonts by it).
   if (log.lfCharSet != DEFAULT_CHARSET) font->spec.charSet = log.lfCharSet;
@@ -216,6 +217,7 @@ std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const Devi
   font->glyphs = fonts::GlyphSource::Open(face->file, face->index, em, font->spec.transform);
   if (!font->glyphs) return fail(ERROR_INVALID_PARAMETER, nullptr);
   font->glyphs->SetSimulation(face->simulateBold, face->simulateItalic);
+  font->glyphs->SetVertical(face->vertical);
 
   const double unit = em / upem;
   font->ascent = rounded(metrics.winAscent * unit);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -345,6 +346,67 @@ TEST_F(DivmakerDialog, ThePreviewShowsTheSheetAndTheCurrentTab) {
   RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   const QImage blank = pallux::ui::testing::screenshot(preview, "divmaker-preview-blank.png");
   EXPECT_GT(tabInk(picture), tabInk(blank) + 5);
+}
+
+// A label in a vertical face ("@" and the face's name) written down the tab (direction 1) stands
+// its full-width characters upright: the tab shows the horizontal face's character turned a
+// quarter turn back.
+TEST_F(DivmakerDialog, AVerticalFaceStandsFullWidthCharactersUpInATurnedTab) {
+  HWND preview = dlg->preview().GetSafeHwnd();
+  dlg->document().tabsPerSet = 1;  // one tall tab: the upright character is not cut
+  const auto draw = [&](const char16_t* face, const char16_t* text) {
+    CTabItem& tab = *dlg->document().tabs[0];
+    tab.face = pallux::base::wideToAnsi(face);
+    tab.text = pallux::base::wideToAnsi(text);
+    tab.size = "40";
+    tab.direction = kDirectionQuarterTurn;
+    RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return pallux::ui::testing::screenshot(
+        preview, face[0] == u'@' ? "divmaker-vertical-face.png" : "divmaker-horizontal-face.png");
+  };
+  const QImage blank = draw(u"IPAGothic", u"");
+  // The label's ink: what the text adds to the preview, cut to its bounding box.
+  const auto tabInk = [&](const char16_t* face) {
+    const QImage picture = draw(face, u"\uFF2C");  // full-width L
+    const auto dark = [](const QImage& image, int x, int y) {
+      return qGray(image.pixel(x, y)) < 128;
+    };
+    int left = picture.width(), top = picture.height(), right = -1, bottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (dark(picture, x, y) && !dark(blank, x, y))
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+          bottom = std::max(bottom, y);
+    return right < 0 ? QImage() : picture.copy(left, top, right - left + 1, bottom - top + 1);
+  };
+  const QImage lying = tabInk(u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF");
+  const QImage upright = tabInk(u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF");
+  ASSERT_FALSE(lying.isNull());
+  ASSERT_FALSE(upright.isNull());
+  const QImage expected = lying.transformed(QTransform().rotate(-90));
+  EXPECT_NEAR(upright.width(), expected.width(), 1);
+  EXPECT_NEAR(upright.height(), expected.height(), 1);
+  // Ink of one picture with no ink of the other within a pixel (the two are rasterized apart).
+  const auto strays = [](const QImage& a, const QImage& b, int* ink) {
+    const auto dark = [](const QImage& image, int x, int y) {
+      return image.valid(x, y) && qGray(image.pixel(x, y)) < 128;
+    };
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) {
+        if (!dark(a, x, y)) continue;
+        *ink += 1;
+        bool near = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) near = near || dark(b, x + dx, y + dy);
+        count += near ? 0 : 1;
+      }
+    return count;
+  };
+  int ink = 0, otherInk = 0;
+  const int differing = strays(upright, expected, &ink) + strays(expected, upright, &otherInk);
+  EXPECT_GT(ink, 20);
+  EXPECT_LT(differing, ink / 10) << differing << " of " << ink;
 }
 
 TEST_F(DivmakerDialog, HelpOpensTheHelpFileBesideTheProgram) {

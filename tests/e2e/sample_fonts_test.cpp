@@ -4,6 +4,7 @@
 // face as Shift-JIS bytes, and Ghostscript renders the PostScript job with them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -32,6 +33,7 @@ const pallux::testing::DriverPrinter kPrinters[] = {
     // A printer's font list is built once per process: this one is first used under the Japanese
     // code page.
     {"Fonts Japan", "PX-5200", 0x0C},
+    {"Fonts PS Japan", "PX-7600PS", 0},
 };
 
 std::string readFile(const stdfs::path& path) {
@@ -51,15 +53,16 @@ class SampleFontsE2E : public ::testing::Test {
   }
   void TearDown() override { pallux::base::setAnsiCodePage(1252); }
 
-  // One line of text at (600, 600) in a face 100 device pixels high (12 points at 600 dpi);
-  // the job's bytes.
+  // One line of text at (600, 600) in a face 100 device pixels high (12 points at 600 dpi), along
+  // the escapement; the job's bytes.
   std::string printLine(const std::string& printer, const char16_t* face, BYTE charSet,
-                        std::u16string text) {
+                        std::u16string text, LONG escapement = 0) {
     auto settings = pallux::testing::printerSettings(printer);
     if (!settings) return {};
     const std::string failure =
         pallux::testing::printDocument(printer, *settings, 1, [&](HDC dc, int) {
-          HFONT font = CreateFontW(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, charSet, 0, 0, 0, 0, face);
+          HFONT font =
+              CreateFontW(-100, 0, escapement, 0, FW_NORMAL, 0, 0, 0, charSet, 0, 0, 0, 0, face);
           HGDIOBJ old = SelectObject(dc, font);
           const bool ok =
               TextOutW(dc, 600, 600, text.c_str(), static_cast<int>(text.size())) != FALSE;
@@ -178,6 +181,88 @@ TEST_F(SampleFontsE2E, JapaneseTextPrintsInTheModelsJapaneseFont) {
   EXPECT_NE(job.find("\x1B&t31P\x1B&c0T\x1B(19K\x1B(s1p12v0s0b28752T"), std::string::npos)
       << ::testing::PrintToString(job.substr(job.size() > 400 ? job.size() - 400 : 0));
   EXPECT_NE(job.find("\x93\xFA\x96\x7B\x8C\xEA"), std::string::npos);
+}
+
+// The vertical form of the Japanese face ("@" and its name) goes to the model's vertical Japanese
+// font, which the printer is told to write vertically; the same text down the page (escapement
+// 2700) places every later character by its vertical position in the printer's rotated frame.
+TEST_F(SampleFontsE2E, VerticalJapaneseTextPrintsInTheModelsVerticalFont) {
+  ASSERT_TRUE(pallux::base::setAnsiCodePage(932));
+  const std::u16string face = u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF";
+  const std::string selection = "\x1B&t31P\x1B&c-1T\x1B(19K\x1B(s1p12v0s0b28752T";
+  const std::string line =
+      printLine("Fonts Japan", face.c_str(), SHIFTJIS_CHARSET, u"\u65E5\u672C\u8A9E");
+  EXPECT_NE(line.find(selection), std::string::npos)
+      << ::testing::PrintToString(line.substr(line.size() > 400 ? line.size() - 400 : 0));
+  EXPECT_NE(line.find("\x93\xFA\x96\x7B\x8C\xEA"), std::string::npos);
+
+  const std::string down =
+      printLine("Fonts Japan", face.c_str(), SHIFTJIS_CHARSET, u"\u65E5\u672C\u8A9E", 2700);
+  const std::size_t selected = down.find(selection);
+  ASSERT_NE(selected, std::string::npos)
+      << ::testing::PrintToString(down.substr(down.size() > 400 ? down.size() - 400 : 0));
+  // The first character at the start of the baseline (the cell's top, facing +x, at the reference
+  // point), the printer's frame turned; each later one at its own vertical position (x stays).
+  const std::string text = down.substr(selected);
+  EXPECT_NE(text.find("\x1B*p512x600Y\x1B&a270P\x93\xFA"), std::string::npos)
+      << ::testing::PrintToString(text);
+  EXPECT_NE(text.find("\x1B&a0P\x1B*p700Y\x1B&a270P\x96\x7B"), std::string::npos)
+      << ::testing::PrintToString(text);
+  EXPECT_NE(text.find("\x1B&a0P\x1B*p800Y\x1B&a270P\x8C\xEA\x1B&a0P"), std::string::npos)
+      << ::testing::PrintToString(text);
+}
+
+// In PostScript the Japanese face and its vertical form go to the model's composite fonts, the
+// vertical one over the vertical Shift-JIS CMap. A vertical face the printer lacks is downloaded
+// with its glyphs turned: down the page (escapement 2700) Ghostscript draws the characters one
+// below the other.
+TEST_F(SampleFontsE2E, PostScriptJapaneseFacesBecomeCompositeFontsOrTurnedGlyphs) {
+  ASSERT_TRUE(pallux::base::setAnsiCodePage(932));
+  enum class Ink { NotRendered, AlongTheLine, DownThePage };
+  const struct {
+    const char16_t* face;
+    LONG escapement;
+    std::string composite;  // the composite font's definition; empty: downloaded
+    Ink ink;
+  } cases[] = {
+      {u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF", 0,
+       "/JF0n 0 /GothicBBB-Medium-90ms-RKSJ-H /GothicBBB-Medium /90ms-RKSJ-H mF_FE\n",
+       Ink::AlongTheLine},
+      {u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF", 0,
+       "/JF0n 0 /GothicBBB-Medium-90ms-RKSJ-V /GothicBBB-Medium /90ms-RKSJ-V mF_V_FE\n",
+       Ink::NotRendered},
+      {u"@IPAGothic", 2700, "", Ink::DownThePage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(pallux::base::wideToAnsi(c.face));
+    const std::string job =
+        printLine("Fonts PS Japan", c.face, SHIFTJIS_CHARSET, u"\u65E5\u672C\u8A9E", c.escapement);
+    const std::string tail =
+        ::testing::PrintToString(job.substr(job.size() > 600 ? job.size() - 600 : 0));
+    if (!c.composite.empty()) {
+      EXPECT_NE(job.find(c.composite), std::string::npos) << tail;
+      EXPECT_NE(job.find("/JF0n100 JF0n 100 xF\n JF0n100 setfont\n"), std::string::npos) << tail;
+      EXPECT_NE(job.find("<93FA967B8CEA>"), std::string::npos) << tail;
+    } else {
+      EXPECT_EQ(job.find("JF0n"), std::string::npos) << tail;
+    }
+    if (c.ink == Ink::NotRendered) continue;
+    std::string log;
+    ASSERT_EQ(pallux::testing::GsPageCount("gs", root_.path(), job, &log), 1) << log;
+    // The three characters' ink (an error page would be far larger).
+    double left = 0, bottom = 0, right = 0, top = 0;
+    const std::size_t box = log.find("%%HiResBoundingBox:");
+    ASSERT_NE(box, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + box, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &left,
+                          &bottom, &right, &top),
+              4)
+        << log;
+    const double along = c.ink == Ink::AlongTheLine ? right - left : top - bottom;
+    const double across = c.ink == Ink::AlongTheLine ? top - bottom : right - left;
+    // 12 points a character.
+    EXPECT_NEAR(along, 36, 6) << log;
+    EXPECT_NEAR(across, 12, 3) << log;
+  }
 }
 
 // The glyph sets the model libraries carry (resource type 260, #1 Shift-JIS, #2 GB2312): every

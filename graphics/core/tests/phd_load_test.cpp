@@ -37,7 +37,7 @@ TEST_F(PhdLoadTest, Px5200ReadsEveryTable) {
   EXPECT_EQ(m->stapleLocations.count, 5u);
   EXPECT_EQ(m->punches.count, 2u);
   EXPECT_EQ(m->folds.count, 0u);
-  EXPECT_EQ(m->fonts.count, 10u);
+  EXPECT_EQ(m->fonts.count, 11u);
   EXPECT_EQ(m->cartridges.count, 2u);
   EXPECT_STREQ(m->cartridgeListFile, "PXCART.DLL");
   EXPECT_EQ(m->options.count, 5u);

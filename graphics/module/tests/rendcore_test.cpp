@@ -482,20 +482,26 @@ TEST_F(RendcoreTest, TextAndFontEntryPointsAnswerThroughTheTable) {
   EXPECT_FALSE(entry<TextOut>(INDEX_DrvTextOut)(&surface, nullptr, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr, nullptr, nullptr, 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  // Glyphs come as bitmaps; the sample model's ten resident fonts (from its resource library)
-  // are faces 1 to 10, in name order.
+  // Glyphs come as bitmaps; the sample model's eleven resident fonts (from its resource library)
+  // are faces 1 to 11, in the order of their names in the model description: "@Gothic" (the
+  // vertical Japanese face) first, then "ArialMT".
   using GlyphMode = ULONG (*)(DHPDEV, FONTOBJ*);
   EXPECT_EQ(entry<GlyphMode>(INDEX_DrvGetGlyphMode)(e.handle, nullptr), FO_GLYPHBITS);
   using QueryFont = IFIMETRICS* (*)(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*);
   ULONG_PTR id = 1;
+  const auto family = [](const IFIMETRICS* ifi) {
+    return std::u16string(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) +
+                                                            ifi->dpwszFamilyName));
+  };
   const IFIMETRICS* first = entry<QueryFont>(INDEX_DrvQueryFont)(e.handle, 0, 1, &id);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(id, 0u);
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(first) +
-                                                             first->dpwszFamilyName)),
-            u"ArialMT");
-  EXPECT_NE(entry<QueryFont>(INDEX_DrvQueryFont)(e.handle, 0, 10, &id), nullptr);
-  EXPECT_EQ(entry<QueryFont>(INDEX_DrvQueryFont)(e.handle, 0, 11, &id), nullptr);
+  EXPECT_EQ(family(first).substr(0, 1), u"@");
+  const IFIMETRICS* second = entry<QueryFont>(INDEX_DrvQueryFont)(e.handle, 0, 2, &id);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(family(second), u"ArialMT");
+  EXPECT_NE(entry<QueryFont>(INDEX_DrvQueryFont)(e.handle, 0, 11, &id), nullptr);
+  EXPECT_EQ(entry<QueryFont>(INDEX_DrvQueryFont)(e.handle, 0, 12, &id), nullptr);
   disablePdev(e);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -603,4 +604,110 @@ TEST(MemoryDc, TextLeansWithTheWorldAndDrawTextUnderlinesTheMnemonic) {
   EXPECT_EQ(beyond, 0);
   if (const char* folder = std::getenv("PALLUX_TEST_IMAGES"))
     m.image.save(QString::fromUtf8(folder) + "/mnemonic.png");
+}
+
+namespace {
+
+// The ink of a picture (pixels that are not white) cut to its bounding box, as a 1-bit image.
+QImage inkOf(const std::function<QRgb(int, int)>& at, int width, int height) {
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (at(x, y) != qRgb(255, 255, 255)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return {};
+  QImage ink(right - left + 1, bottom - top + 1, QImage::Format_Mono);
+  ink.fill(0);
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x)
+      if (at(x, y) != qRgb(255, 255, 255)) ink.setPixel(x - left, y - top, 1);
+  return ink;
+}
+
+// How many pixels two ink pictures differ by (sizes a pixel apart compare on what they share),
+// and how many ink pixels the first has.
+std::pair<int, int> inkDifference(const QImage& a, const QImage& b) {
+  int differing =
+      std::abs(a.width() - b.width()) * a.height() + std::abs(a.height() - b.height()) * a.width();
+  int ink = 0;
+  for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+      ink += a.pixelIndex(x, y);
+      differing += a.pixelIndex(x, y) != b.pixelIndex(x, y) ? 1 : 0;
+    }
+  return {differing, ink};
+}
+
+}  // namespace
+
+// A face named with "@" writes vertically: its full-width characters are turned a quarter turn
+// counter-clockwise in the line (and so stand upright when the line runs down the page at
+// escapement 2700), while half-width characters stay as in the upright face. On a memory device
+// context and through the engine's raster of the printer road alike.
+TEST(VerticalFaces, FullWidthGlyphsTurnAndHalfWidthOnesDoNot) {
+  constexpr int kSize = 480;
+  const auto draw = [&](bool printer, const char16_t* face, LONG escapement,
+                        std::u16string text) -> QImage {
+    HFONT font =
+        CreateFontW(-64, 0, escapement, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, face);
+    const auto write = [&](HDC dc) {
+      Selected selected(dc, font);
+      SetBkMode(dc, TRANSPARENT);
+      EXPECT_TRUE(TextOutW(dc, 60, 60, text.c_str(), static_cast<int>(text.size())));
+    };
+    if (!printer) {
+      Canvas c(kSize, kSize);
+      write(c.dc);
+      return inkOf([&](int x, int y) { return c.at(x, y); }, kSize, kSize);
+    }
+    auto raster = std::make_shared<EngineRasterDc>(kSize, kSize);
+    HDC dc = pallux::gdi::addDc(raster);
+    write(dc);
+    pallux::gdi::removeDc(dc);
+    return inkOf([&](int x, int y) { return raster->at(x, y); }, kSize, kSize);
+  };
+  const QTransform counterClockwise = QTransform().rotate(-90);
+  for (const bool printer : {false, true}) {
+    SCOPED_TRACE(printer ? "printer road" : "memory");
+    const QImage upright = draw(printer, u"IPAGothic", 0, u"\uFF2C");  // full-width L
+    ASSERT_FALSE(upright.isNull());
+    const struct {
+      const char* name;
+      const char16_t* face;
+      LONG escapement;
+      std::u16string text;
+      QImage expected;
+    } cases[] = {
+        {"turned in the line", u"@IPAGothic", 0, u"\uFF2C", upright.transformed(counterClockwise)},
+        {"upright down the page", u"@IPAGothic", 2700, u"\uFF2C", upright},
+        {"half-width stays", u"@IPAGothic", 0, u"L", draw(printer, u"IPAGothic", 0, u"L")},
+        {"alias of the Japanese face", u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF", 0, u"\uFF2C",
+         upright.transformed(counterClockwise)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const QImage ink = draw(printer, c.face, c.escapement, c.text);
+      ASSERT_FALSE(ink.isNull());
+      EXPECT_NEAR(ink.width(), c.expected.width(), 1);
+      EXPECT_NEAR(ink.height(), c.expected.height(), 1);
+      const auto [differing, pixels] = inkDifference(ink, c.expected);
+      EXPECT_LT(differing, pixels / 10) << differing << " of " << pixels << " pixels differ";
+    }
+    // Down the page the characters follow one another downwards, each upright.
+    const QImage two = draw(printer, u"@IPAGothic", 2700, u"\uFF2C\uFF2C");
+    if (const char* folder = std::getenv("PALLUX_TEST_IMAGES")) {
+      const QString name =
+          QString::fromUtf8(folder) + (printer ? "/vertical-printer-" : "/vertical-memory-");
+      draw(printer, u"@IPAGothic", 0, u"\u7E26\u66F8\u304D\u3001Ab\uFF2C").save(name + "line.png");
+      draw(printer, u"@IPAGothic", 2700, u"\u7E26\u66F8\u304D\u3001Ab\uFF2C")
+          .save(name + "down.png");
+    }
+    EXPECT_NEAR(two.width(), upright.width(), 1);
+    EXPECT_GT(two.height(), 2 * upright.height());
+    const auto [differing, pixels] =
+        inkDifference(two.copy(0, 0, two.width(), upright.height()), upright);
+    EXPECT_LT(differing, pixels / 10);
+  }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/fonts/glyph_source.h"
 #include "platform/gdi/tests/recording_dc.h"
@@ -499,6 +500,49 @@ TEST_F(TextDc, ModifyStringWritesTheShownTextBack) {
   char16_t kept[20] = u"Short";
   DrawTextW(dc_, kept, -1, &box, DT_SINGLELINE | DT_MODIFYSTRING);
   EXPECT_EQ(std::u16string(kept), u"Short");
+}
+
+// Several lines: the string written back is the last line an ellipsis cut, as it is shown; when
+// no line is cut the string stays as it was. Both forms of the call.
+TEST_F(TextDc, ModifyStringOnSeveralLinesWritesBackTheLastCutLine) {
+  use(logFont(-30, u"DejaVu Sans"));
+  const struct {
+    const char* name;
+    std::u16string text;
+    std::u16string fit;  // the box is this wide
+    UINT format;
+    std::u16string written;
+  } cases[] = {
+      {"end ellipsis, second line cut", u"Short\r\nWide text that does not fit", u"Wide text t...",
+       DT_END_ELLIPSIS, u"Wide text t..."},
+      {"path ellipsis, first line cut", u"C:\\Folder\\Deeper\\File.txt\nshort",
+       u"C:\\Fo...\\File.txt", DT_PATH_ELLIPSIS, u"C:\\Fo...\\File.txt"},
+      {"word break, a word too wide", u"Ab Abcdefghijkl Ab", u"Abcdef",
+       DT_WORDBREAK | DT_END_ELLIPSIS, u""},
+      {"nothing cut", u"One\nTwo", u"Three", DT_END_ELLIPSIS, u"One\nTwo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RECT box{0, 0, extent(c.fit).cx, 400};
+    const UINT format = c.format | DT_MODIFYSTRING | DT_NOPREFIX;
+    dc_->texts.clear();
+    std::u16string wide = c.text + u"\0\0\0\0";
+    ASSERT_GT(DrawTextW(dc_, wide.data(), -1, &box, format), 0);
+    // The expected text is the one the cut line shows.
+    std::u16string expected = c.written;
+    if (expected.empty())
+      for (const auto& t : dc_->texts)
+        if (t.text.find(u"...") != std::u16string::npos) expected = t.text;
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(std::u16string(wide.c_str()), expected);
+    bool drawn = false;
+    for (const auto& t : dc_->texts) drawn = drawn || expected.find(t.text) == 0;
+    EXPECT_TRUE(drawn);
+
+    std::string ansi = pallux::base::wideToAnsi(c.text) + std::string(4, '\0');
+    ASSERT_GT(DrawTextA(dc_, ansi.data(), -1, &box, format), 0);
+    EXPECT_EQ(std::string(ansi.c_str()), pallux::base::wideToAnsi(expected));
+  }
 }
 
 TEST_F(TextDc, MnemonicIsUnderlined) {
