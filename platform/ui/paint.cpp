@@ -189,18 +189,30 @@ void applyControlColor(HWND control, UINT ctlColorMsg, QWidget* widget) {
   HDC dc = makeDc(nullptr, widget);
   auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
       parent, ctlColorMsg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+  // The text is written in the context's text colour as the parent left it (push buttons keep
+  // their own).
+  COLORREF text = 0;
+  const ScreenGdi* g = gdi.load();
+  const bool hasText = brush != nullptr && ctlColorMsg != WM_CTLCOLORBTN &&
+                       ctlColorMsg != WM_CTLCOLORSCROLLBAR && g != nullptr &&
+                       g->textColor != nullptr && g->textColor(dc, &text);
   releaseDc(dc);
   if (brush == nullptr) return;
-  QColor color = brushColor(brush, QColor());
-  if (!color.isValid()) return;
-  QPalette::ColorRole role = ctlColorMsg == WM_CTLCOLOREDIT || ctlColorMsg == WM_CTLCOLORLISTBOX
-                                 ? QPalette::Base
-                                 : QPalette::Window;
-  if (widget->palette().color(role) == color) return;
   QPalette palette = widget->palette();
-  palette.setColor(role, color);
-  if (role == QPalette::Window) palette.setColor(QPalette::Button, color);
-  widget->setPalette(palette);
+  const bool field = ctlColorMsg == WM_CTLCOLOREDIT || ctlColorMsg == WM_CTLCOLORLISTBOX;
+  if (QColor color = brushColor(brush, QColor()); color.isValid()) {
+    const QPalette::ColorRole role = field ? QPalette::Base : QPalette::Window;
+    palette.setColor(role, color);
+    if (role == QPalette::Window) palette.setColor(QPalette::Button, color);
+  }
+  if (hasText) {
+    // A disabled control keeps the style's gray text.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, QPalette::Text, fromColorRef(text));
+      if (!field) palette.setColor(group, QPalette::WindowText, fromColorRef(text));
+    }
+  }
+  if (palette != widget->palette()) widget->setPalette(palette);
 }
 
 }  // namespace pallux::ui::detail

@@ -267,7 +267,8 @@ QColor sysColor(int index);
 void sendDrawItem(HWND control, QPainter* painter, DRAWITEMSTRUCT item);
 // Sends WM_MEASUREITEM to the parent; returns the height asked for.
 UINT sendMeasureItem(HWND control, UINT type, UINT itemId, ULONG_PTR itemData, UINT height);
-// The brush a parent gives for a control's WM_CTLCOLOR* message, applied to its palette.
+// The brush and the text colour a parent gives for a control's WM_CTLCOLOR* message, applied
+// to its palette.
 void applyControlColor(HWND control, UINT ctlColorMsg, QWidget* widget);
 
 // The font of a window as a Qt font.
