@@ -407,11 +407,9 @@ TEST_F(Dialogs, ConditionRowsShowTheirBitmapsAndGrayWhileTheCategoryDoesNotNotif
   auto check = [&failures](HWND list, const Look& look) {
     QWidget* view = qobject_cast<QAbstractScrollArea*>(widgetOf(list))->viewport();
     QImage image = shot(view);
+    // The row's rectangle, in client coordinates: those of the picture of the list's inside.
     RECT r{};
     SendMessageA(list, LB_GETITEMRECT, look.row, reinterpret_cast<LPARAM>(&r));
-    // The row's rectangle in the picture of the list's inside.
-    QPoint at = view->mapFrom(widgetOf(list), QPoint(r.left, r.top));
-    r = RECT{at.x(), at.y(), at.x() + r.right - r.left, at.y() + r.bottom - r.top};
     for (const Pixel& p : look.pixels) {
       int x = p.x < 0 ? r.right + p.x : r.left + p.x;
       if (pixel(image, x, r.top + p.y) != p.colour)

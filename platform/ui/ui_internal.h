@@ -223,6 +223,9 @@ void attachWidget(HWND hwnd, QWidget* widget, bool painted);
 // along its edges (the client area is what they leave).
 void makeWindowScrollBars(HWND hwnd, QWidget* widget, DWORD style);
 void layoutWindowScrollBars(Window& window);
+// Where the client area lies in the window's widget: below a menu bar; inside a list box's frame
+// and scroll bars (its items' place). Client coordinates count from its top left corner.
+QRect clientArea(HWND hwnd);
 // WM_SIZE and WM_MOVE with the window's present size and place.
 void sendSize(HWND hwnd, Window& window, WPARAM kind);
 void sendMove(HWND hwnd, Window& window);
