@@ -136,9 +136,8 @@ bool dcTextColor(HDC handle, COLORREF* color) {
   });
 }
 
-const ui::ScreenGdi kScreenGdi{makeScreenDc, releaseScreenDc,   painterOf,  solidBrushColor,
-                               qtFont,       drawImageOn,       selectControlFont,
-                               dcTextColor};
+const ui::ScreenGdi kScreenGdi{makeScreenDc, releaseScreenDc, painterOf,         solidBrushColor,
+                               qtFont,       drawImageOn,     selectControlFont, dcTextColor};
 
 // The window layer draws through these from the moment the library is loaded.
 [[maybe_unused]] const bool registered = (ui::setScreenGdi(&kScreenGdi), true);

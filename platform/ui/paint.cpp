@@ -349,8 +349,8 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
   scope->painter = std::make_unique<QPainter>(scope->widget);
   // Client coordinates: below the menu bar, which the painting never covers.
   const QRect client = clientArea(hwnd);
-  const QRect area = scope->area.translated(-client.topLeft())
-                         .intersected(QRect(QPoint(0, 0), client.size()));
+  const QRect area =
+      scope->area.translated(-client.topLeft()).intersected(QRect(QPoint(0, 0), client.size()));
   scope->painter->translate(client.topLeft());
   scope->painter->setClipRect(area);
   paint->hdc = makeDc(scope->painter.get(), scope->widget);
@@ -387,8 +387,8 @@ HDC WINAPI GetDC(HWND hwnd) {
   record->painter.begin(&record->picture);
   if (const QRect client = clientArea(hwnd); client.topLeft() != QPoint(0, 0)) {
     record->painter.translate(client.topLeft());
-    record->painter.setClipRect(QRect(0, 0, widget->width() - client.left(),
-                                      widget->height() - client.top()));
+    record->painter.setClipRect(
+        QRect(0, 0, widget->width() - client.left(), widget->height() - client.top()));
   }
   HDC dc = makeDc(&record->painter, widget);
   std::lock_guard lock(recordsMutex());

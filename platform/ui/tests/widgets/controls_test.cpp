@@ -461,8 +461,8 @@ TEST_F(Controls, OwnerDrawnVariableListMeasuresAndDrawsEachItem) {
 }
 
 TEST_F(Controls, ABorderedListsItemsMouseAndClientAreaShareTheCoordinatesInsideItsFrame) {
-  HWND lb = make("LISTBOX", LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_BORDER | WS_VSCROLL, "", 10, 150,
-                 100);
+  HWND lb =
+      make("LISTBOX", LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_BORDER | WS_VSCROLL, "", 10, 150, 100);
   for (LPARAM data : {1, 2, 3}) SendMessageA(lb, LB_ADDSTRING, 0, data);
   auto* list = qobject_cast<QListWidget*>(widgetOf(lb));
   ASSERT_GT(list->frameWidth(), 0);
@@ -483,8 +483,8 @@ TEST_F(Controls, ABorderedListsItemsMouseAndClientAreaShareTheCoordinatesInsideI
   for (const DRAWITEMSTRUCT& d : drawn) {
     SCOPED_TRACE(d.itemID);
     RECT r = rectOf(d.itemID);
-    EXPECT_TRUE(same(r, d.rcItem)) << r.left << "," << r.top << " drawn at " << d.rcItem.left
-                                   << "," << d.rcItem.top;
+    EXPECT_TRUE(same(r, d.rcItem))
+        << r.left << "," << r.top << " drawn at " << d.rcItem.left << "," << d.rcItem.top;
     for (POINT p : {POINT{r.left, r.top}, POINT{r.right - 1, r.bottom - 1}})
       EXPECT_EQ(SendMessageA(lb, LB_ITEMFROMPOINT, 0, MAKELPARAM(p.x, p.y)),
                 MAKELRESULT(d.itemID, 0));
