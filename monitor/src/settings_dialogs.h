@@ -94,6 +94,7 @@ class SWG_CEventConfigurationDlg : public CDialog {
   SWG_CEventCategoryManager* current() const { return current_; }
   const SWG_PendingEntries& pending() const { return pending_; }
   PX_COwnerDrawListBox& conditions() { return conditions_; }
+  PX_CDialogListBox& categoryList() { return categories_; }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -68,6 +68,9 @@ bool anyPixel(const QImage& image, const QRect& area, const std::function<bool(C
 bool dark(COLORREF c) {
   return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
 }
+bool light(COLORREF c) {
+  return GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200;
+}
 
 // The description shared by the test printers, with a help file entry.
 void writeDescriptionWithHelp(const char* model, const char* help) {
@@ -407,11 +410,9 @@ TEST_F(Dialogs, ConditionRowsShowTheirBitmapsAndGrayWhileTheCategoryDoesNotNotif
   auto check = [&failures](HWND list, const Look& look) {
     QWidget* view = qobject_cast<QAbstractScrollArea*>(widgetOf(list))->viewport();
     QImage image = shot(view);
+    // The row's rectangle, in client coordinates: those of the picture of the list's inside.
     RECT r{};
     SendMessageA(list, LB_GETITEMRECT, look.row, reinterpret_cast<LPARAM>(&r));
-    // The row's rectangle in the picture of the list's inside.
-    QPoint at = view->mapFrom(widgetOf(list), QPoint(r.left, r.top));
-    r = RECT{at.x(), at.y(), at.x() + r.right - r.left, at.y() + r.bottom - r.top};
     for (const Pixel& p : look.pixels) {
       int x = p.x < 0 ? r.right + p.x : r.left + p.x;
       if (pixel(image, x, r.top + p.y) != p.colour)
@@ -471,6 +472,54 @@ TEST_F(Dialogs, ConditionRowsShowTheirBitmapsAndGrayWhileTheCategoryDoesNotNotif
                 "Critique", "Notifier l'utilisateur de l'\xE9tat de l'\xE9l\xE9ment : Critique",
                 "Liste des conditions de Critique :"}));
   EXPECT_TRUE(std::filesystem::exists(shotPath));
+}
+
+TEST_F(Dialogs, TheSelectedCategoryIsWrittenInTheHighlightColoursAndAClickMovesIt) {
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.created("_{Office}_ NORMAL");
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  // Each category row's name as shown: its background and whether its ink is white or dark.
+  struct Look {
+    bool highlighted, whiteInk, darkInk;
+    bool operator==(const Look&) const = default;
+  };
+  auto lookOf = [&](HWND row) {
+    QImage image = shot(widgetOf(GetDlgItem(row, PX_IconListBoxItem::kTextControl)));
+    const QRect all = image.rect();
+    return Look{pixel(image, 0, 0) == highlight, anyPixel(image, all, light),
+                anyPixel(image, all, dark)};
+  };
+  const Look selected{true, true, false}, plain{false, false, true};
+  std::vector<std::vector<Look>> looks;
+  std::string second, current;
+  SWG_CEventConfigurationDlg dialog(*engine);
+  whenUp("Configuration de notification d\x92\xE9tat", [&](HWND d) {
+    testing::pump();
+    PX_CDialogListBox& list = dialog.categoryList();
+    auto all = [&] {
+      std::vector<Look> out;
+      for (std::size_t i = 0; i < list.GetCount(); ++i)
+        out.push_back(lookOf(list.GetItem(i)->hwnd()));
+      return out;
+    };
+    looks.push_back(all());
+    shot(widgetOf(d)).save("event_configuration_first_category.png");
+    // The user picks the second category.
+    QTest::mouseClick(widgetOf(list.GetItem(1)->hwnd()), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(2, 2));
+    testing::pump();
+    looks.push_back(all());
+    shot(widgetOf(d)).save("event_configuration_second_category.png");
+    second = textOf(list.GetItem(1)->hwnd(), PX_IconListBoxItem::kTextControl);
+    current = textOf(d, 1044);
+    click(d, IDCANCEL);
+  });
+  dialog.DoModal();
+  ASSERT_EQ(looks.size(), 2u);
+  EXPECT_EQ(looks[0], (std::vector<Look>{selected, plain, plain}));
+  EXPECT_EQ(looks[1], (std::vector<Look>{plain, selected, plain}));
+  EXPECT_FALSE(second.empty());
+  EXPECT_EQ(current, second);
 }
 
 // ---- the main window --------------------------------------------------------------------------
@@ -572,6 +621,40 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
   EXPECT_EQ(problem[0], "Bourrage papier");
   EXPECT_NE(problem[1].find("papier"), std::string::npos) << problem[1];
   EXPECT_TRUE(problemIcon);
+}
+
+TEST_F(Dialogs, DoubleClickingAnEventRowOpensItsProblemInformation) {
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.engine("_{Office}_ NORMAL");
+  SWG_CMainStatusDlg dialog(*engine);
+  std::vector<std::string> problem;
+  whenUp("Statwatch - Office", [&](HWND d) {
+    SWG_CEvent* e = engine->categories().CreateEventForCode(agentTitled(*engine, 59179)->eventCode);
+    ASSERT_NE(e, nullptr);
+    engine->dataManager().AddEvent(e);
+    e->Release();
+    dialog.UpdateUI(kUpdateEvents);
+    testing::pump();
+    HWND list = GetDlgItem(d, 1006);
+    QWidget* view = qobject_cast<QAbstractScrollArea*>(widgetOf(list))->viewport();
+    RECT row{};
+    ASSERT_EQ(SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)), LB_OKAY);
+    whenUp("Informations sur les \xE9v\xE9nements", [&](HWND info) {
+      problem = {textOf(info, 1062), textOf(info, 1063)};
+      click(info, IDOK);
+    });
+    // A double click as the window system gives it: press, release, double click, release.
+    const QPoint middle((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, middle);
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, middle);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, middle);
+    SendMessageA(d, WM_CLOSE, 0, 0);
+  });
+  dialog.DoModal();
+  engine->Destroy();
+  ASSERT_EQ(problem.size(), 2u) << "the problem information did not open";
+  EXPECT_EQ(problem[0], "Bourrage papier");
+  EXPECT_NE(problem[1].find("papier"), std::string::npos) << problem[1];
 }
 
 TEST_F(Dialogs, CommandsBeforeTheEngineWaitAndLongCopyDataIsCutAt255) {

@@ -129,8 +129,15 @@ void selectControlFont(HDC handle, HFONT own, const QFont& font) {
   if (gdiFont != nullptr) SelectObject(handle, gdiFont);
 }
 
-const ui::ScreenGdi kScreenGdi{makeScreenDc, releaseScreenDc, painterOf,        solidBrushColor,
-                               qtFont,       drawImageOn,     selectControlFont};
+bool dcTextColor(HDC handle, COLORREF* color) {
+  return withDc(handle, false, [&](DeviceContext& dc) {
+    *color = dc.state.textColor & 0x00FFFFFF;
+    return true;
+  });
+}
+
+const ui::ScreenGdi kScreenGdi{makeScreenDc, releaseScreenDc, painterOf,         solidBrushColor,
+                               qtFont,       drawImageOn,     selectControlFont, dcTextColor};
 
 // The window layer draws through these from the moment the library is loaded.
 [[maybe_unused]] const bool registered = (ui::setScreenGdi(&kScreenGdi), true);

@@ -244,18 +244,17 @@ LRESULT CALLBACK listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (!valid && !(index == 0 && count == 0)) return LB_ERR;
       if (valid) list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
       return LB_OKAY;
+    // Client coordinates are the viewport's (see clientArea), as are the rectangles of
+    // WM_DRAWITEM.
     case LB_GETITEMRECT: {
       if (!valid || lParam == 0) return LB_ERR;
-      QRect r = list->visualItemRect(list->item(index))
-                    .translated(list->viewport()->mapTo(list, QPoint(0, 0)));
+      QRect r = list->visualItemRect(list->item(index));
       *reinterpret_cast<RECT*>(lParam) =
           RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
       return LB_OKAY;
     }
     case LB_ITEMFROMPOINT: {
-      QPoint p =
-          list->viewport()->mapFrom(list, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
-      QListWidgetItem* it = list->itemAt(p);
+      QListWidgetItem* it = list->itemAt(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
       if (it != nullptr) return MAKELRESULT(list->row(it), 0);
       return MAKELRESULT(count > 0 ? count - 1 : 0, 1);
     }

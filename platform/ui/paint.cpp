@@ -1,6 +1,7 @@
 // The paint cycle (invalidation, WM_ERASEBKGND and WM_PAINT, BeginPaint/EndPaint), the seam to
 // the GDI layer's screen device contexts, owner-draw requests, system colours and metrics, and
 // the seam to the resource layer's pictures.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
@@ -101,6 +102,17 @@ QColor fromColorRef(COLORREF c) {
   return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
+// Repaints part of a window's widget (in its coordinates), now or later: a scroll area's viewport
+// too, which a repaint of the area itself leaves as it was.
+void repaintPart(QWidget* widget, const QRect& part, bool now) {
+  auto refresh = [now](QWidget* w, const QRect& r) { now ? w->repaint(r) : w->update(r); };
+  refresh(widget, part);
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+    QWidget* view = area->viewport();
+    refresh(view, part.translated(-view->pos()).intersected(view->rect()));
+  }
+}
+
 }  // namespace
 
 HDC makeDc(QPainter* painter, QWidget* widget) {
@@ -189,18 +201,30 @@ void applyControlColor(HWND control, UINT ctlColorMsg, QWidget* widget) {
   HDC dc = makeDc(nullptr, widget);
   auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
       parent, ctlColorMsg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+  // The text is written in the context's text colour as the parent left it (push buttons keep
+  // their own).
+  COLORREF text = 0;
+  const ScreenGdi* g = gdi.load();
+  const bool hasText = brush != nullptr && ctlColorMsg != WM_CTLCOLORBTN &&
+                       ctlColorMsg != WM_CTLCOLORSCROLLBAR && g != nullptr &&
+                       g->textColor != nullptr && g->textColor(dc, &text);
   releaseDc(dc);
   if (brush == nullptr) return;
-  QColor color = brushColor(brush, QColor());
-  if (!color.isValid()) return;
-  QPalette::ColorRole role = ctlColorMsg == WM_CTLCOLOREDIT || ctlColorMsg == WM_CTLCOLORLISTBOX
-                                 ? QPalette::Base
-                                 : QPalette::Window;
-  if (widget->palette().color(role) == color) return;
   QPalette palette = widget->palette();
-  palette.setColor(role, color);
-  if (role == QPalette::Window) palette.setColor(QPalette::Button, color);
-  widget->setPalette(palette);
+  const bool field = ctlColorMsg == WM_CTLCOLOREDIT || ctlColorMsg == WM_CTLCOLORLISTBOX;
+  if (QColor color = brushColor(brush, QColor()); color.isValid()) {
+    const QPalette::ColorRole role = field ? QPalette::Base : QPalette::Window;
+    palette.setColor(role, color);
+    if (role == QPalette::Window) palette.setColor(QPalette::Button, color);
+  }
+  if (hasText) {
+    // A disabled control keeps the style's gray text.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, QPalette::Text, fromColorRef(text));
+      if (!field) palette.setColor(group, QPalette::WindowText, fromColorRef(text));
+    }
+  }
+  if (palette != widget->palette()) widget->setPalette(palette);
 }
 
 }  // namespace pallux::ui::detail
@@ -247,12 +271,12 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (w == nullptr) return TRUE;
   QRect r = rect != nullptr
                 ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1))
-                      .translated(0, pallux::ui::menuBarHeight(hwnd))
+                      .translated(clientArea(hwnd).topLeft())
                 : w->rect();
   window->invalid = window->invalid.united(r.intersected(w->rect()));
   // The window paints itself anew: what was drawn over it through GetDC goes.
   window->overlays.clear();
-  w->update(r);
+  repaintPart(w, r, false);
   return TRUE;
 }
 
@@ -284,7 +308,8 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
   }
   QWidget* w = window->widget.data();
   // Painting happens now when something is invalid and the window can be seen.
-  if (w != nullptr && !window->invalid.isEmpty() && w->isVisible()) w->repaint(window->invalid);
+  if (w != nullptr && !window->invalid.isEmpty() && w->isVisible())
+    repaintPart(w, window->invalid, true);
   return TRUE;
 }
 
@@ -294,7 +319,7 @@ BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  QRect r = window->invalid.translated(0, -pallux::ui::menuBarHeight(hwnd));
+  QRect r = window->invalid.translated(-clientArea(hwnd).topLeft());
   if (rect != nullptr)
     *rect = r.isEmpty() ? RECT{0, 0, 0, 0}
                         : RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -323,12 +348,10 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
   scope->began = true;
   scope->painter = std::make_unique<QPainter>(scope->widget);
   // Client coordinates: below the menu bar, which the painting never covers.
-  RECT client{};
-  GetClientRect(hwnd, &client);
-  const int top = pallux::ui::menuBarHeight(hwnd);
+  const QRect client = clientArea(hwnd);
   const QRect area =
-      scope->area.translated(0, -top).intersected(QRect(0, 0, client.right, client.bottom));
-  scope->painter->translate(0, top);
+      scope->area.translated(-client.topLeft()).intersected(QRect(QPoint(0, 0), client.size()));
+  scope->painter->translate(client.topLeft());
   scope->painter->setClipRect(area);
   paint->hdc = makeDc(scope->painter.get(), scope->widget);
   paint->rcPaint =
@@ -362,9 +385,10 @@ HDC WINAPI GetDC(HWND hwnd) {
   record->hwnd = hwnd;
   record->picture.setBoundingRect(widget->rect());
   record->painter.begin(&record->picture);
-  if (const int top = pallux::ui::menuBarHeight(hwnd); top != 0) {
-    record->painter.translate(0, top);
-    record->painter.setClipRect(QRect(0, 0, widget->width(), widget->height() - top));
+  if (const QRect client = clientArea(hwnd); client.topLeft() != QPoint(0, 0)) {
+    record->painter.translate(client.topLeft());
+    record->painter.setClipRect(
+        QRect(0, 0, widget->width() - client.left(), widget->height() - client.top()));
   }
   HDC dc = makeDc(&record->painter, widget);
   std::lock_guard lock(recordsMutex());

@@ -223,6 +223,9 @@ void attachWidget(HWND hwnd, QWidget* widget, bool painted);
 // along its edges (the client area is what they leave).
 void makeWindowScrollBars(HWND hwnd, QWidget* widget, DWORD style);
 void layoutWindowScrollBars(Window& window);
+// Where the client area lies in the window's widget: below a menu bar; inside a list box's frame
+// and scroll bars (its items' place). Client coordinates count from its top left corner.
+QRect clientArea(HWND hwnd);
 // WM_SIZE and WM_MOVE with the window's present size and place.
 void sendSize(HWND hwnd, Window& window, WPARAM kind);
 void sendMove(HWND hwnd, Window& window);
@@ -267,7 +270,8 @@ QColor sysColor(int index);
 void sendDrawItem(HWND control, QPainter* painter, DRAWITEMSTRUCT item);
 // Sends WM_MEASUREITEM to the parent; returns the height asked for.
 UINT sendMeasureItem(HWND control, UINT type, UINT itemId, ULONG_PTR itemData, UINT height);
-// The brush a parent gives for a control's WM_CTLCOLOR* message, applied to its palette.
+// The brush and the text colour a parent gives for a control's WM_CTLCOLOR* message, applied
+// to its palette.
 void applyControlColor(HWND control, UINT ctlColorMsg, QWidget* widget);
 
 // The font of a window as a Qt font.

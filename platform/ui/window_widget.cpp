@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QThread>
@@ -144,8 +145,8 @@ void ensureFocusTracking() {
   });
 }
 
-QPoint clientOrigin(const Window& window) {
-  if (window.widget) return window.widget->mapToGlobal(QPoint(0, 0));
+QPoint clientOrigin(HWND hwnd, const Window& window) {
+  if (window.widget) return window.widget->mapToGlobal(clientArea(hwnd).topLeft());
   return QPoint(window.rect.left, window.rect.top);
 }
 
@@ -294,7 +295,7 @@ class Bridge final : public QObject {
   bool mouse(HWND hwnd, Window& window, QWidget* source, QMouseEvent* e) {
     QPoint p = source == widget_ ? e->position().toPoint()
                                  : source->mapTo(widget_, e->position().toPoint());
-    p.ry() -= pallux::ui::menuBarHeight(hwnd);  // client coordinates
+    p -= clientArea(hwnd).topLeft();  // client coordinates
     UINT msg = WM_MOUSEMOVE;
     bool down = e->type() == QEvent::MouseButtonPress;
     bool dbl = e->type() == QEvent::MouseButtonDblClick;
@@ -600,19 +601,37 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
   return TRUE;
 }
 
+namespace pallux::ui::detail {
+
+QRect clientArea(HWND hwnd) {
+  auto window = findWindow(hwnd);
+  QWidget* w = window ? window->widget.data() : nullptr;
+  if (w == nullptr) return QRect();
+  if (auto* list = qobject_cast<QListWidget*>(w)) {
+    // The items are drawn and found in the viewport, which lies inside the frame (its scroll
+    // bars are laid out once the list is shown).
+    QRect inside = list->contentsRect();
+    if (list->isVisible()) inside.setSize(list->viewport()->size());
+    return inside;
+  }
+  // The window's own scroll bars take their side of it; a menu bar takes the top of it.
+  const int side = GetSystemMetrics(SM_CXVSCROLL);
+  const int top = pallux::ui::menuBarHeight(hwnd);
+  return QRect(0, top, std::max(0, w->width() - (window->scrollBars[SB_VERT] ? side : 0)),
+               std::max(0, w->height() - top - (window->scrollBars[SB_HORZ] ? side : 0)));
+}
+
+}  // namespace pallux::ui::detail
+
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
   auto window = findWindow(hwnd);
   if (!window || rect == nullptr) {
     SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  if (QWidget* w = window->widget.data()) {
-    // The window's own scroll bars take their side of it.
-    int side = GetSystemMetrics(SM_CXVSCROLL);
-    // A menu bar takes the top of it.
-    *rect = RECT{0, 0, w->width() - (window->scrollBars[SB_VERT] ? side : 0),
-                 std::max(0, w->height() - pallux::ui::menuBarHeight(hwnd) -
-                                 (window->scrollBars[SB_HORZ] ? side : 0))};
+  if (window->widget) {
+    QSize size = clientArea(hwnd).size();
+    *rect = RECT{0, 0, size.width(), size.height()};
   } else
     *rect =
         RECT{0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
@@ -625,7 +644,7 @@ BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  QPoint o = clientOrigin(*window) + QPoint(0, pallux::ui::menuBarHeight(hwnd));
+  QPoint o = clientOrigin(hwnd, *window);
   if (!window->widget && (window->style & WS_CHILD) && window->parent != nullptr) {
     POINT p{0, 0};
     ClientToScreen(window->parent, &p);

@@ -1151,6 +1151,8 @@ struct ScreenGdi {
   // Selects a control's font into a device context (for its owner-draw requests): the font
   // itself when the GDI layer made it, else a GDI font made from its Qt font.
   void (*selectFont)(HDC dc, HFONT font, const QFont& qtFont);
+  // The text colour of a device context (false when the handle is not one of its contexts).
+  bool (*textColor)(HDC dc, COLORREF* color);
 };
 PALLUX_API void setScreenGdi(const ScreenGdi* gdi);
 // The painter behind a screen device context, null when there is none (the whole screen's

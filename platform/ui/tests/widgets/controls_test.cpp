@@ -460,6 +460,67 @@ TEST_F(Controls, OwnerDrawnVariableListMeasuresAndDrawsEachItem) {
   EXPECT_EQ(deleted[0].itemData, 100u);
 }
 
+TEST_F(Controls, ABorderedListsItemsMouseAndClientAreaShareTheCoordinatesInsideItsFrame) {
+  HWND lb =
+      make("LISTBOX", LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_BORDER | WS_VSCROLL, "", 10, 150, 100);
+  for (LPARAM data : {1, 2, 3}) SendMessageA(lb, LB_ADDSTRING, 0, data);
+  auto* list = qobject_cast<QListWidget*>(widgetOf(lb));
+  ASSERT_GT(list->frameWidth(), 0);
+  settle();
+  drawn.clear();
+  list->grab();
+  ASSERT_EQ(drawn.size(), 3u);
+  auto rectOf = [lb](UINT i) {
+    RECT r{};
+    EXPECT_EQ(SendMessageA(lb, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)), LB_OKAY);
+    return r;
+  };
+  auto same = [](const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  EXPECT_EQ(rectOf(0).left, 0);
+  EXPECT_EQ(rectOf(0).top, 0);
+  for (const DRAWITEMSTRUCT& d : drawn) {
+    SCOPED_TRACE(d.itemID);
+    RECT r = rectOf(d.itemID);
+    EXPECT_TRUE(same(r, d.rcItem))
+        << r.left << "," << r.top << " drawn at " << d.rcItem.left << "," << d.rcItem.top;
+    for (POINT p : {POINT{r.left, r.top}, POINT{r.right - 1, r.bottom - 1}})
+      EXPECT_EQ(SendMessageA(lb, LB_ITEMFROMPOINT, 0, MAKELPARAM(p.x, p.y)),
+                MAKELRESULT(d.itemID, 0));
+  }
+  EXPECT_EQ(SendMessageA(lb, LB_ITEMFROMPOINT, 0, MAKELPARAM(5, rectOf(2).bottom + 1)),
+            MAKELRESULT(2, 1))
+      << "below the last item";
+  // The client area is the viewport: the mouse and the screen mapping count from there.
+  RECT client{};
+  GetClientRect(lb, &client);
+  EXPECT_EQ(QSize(client.right, client.bottom), list->viewport()->size());
+  POINT origin{0, 0};
+  ClientToScreen(lb, &origin);
+  EXPECT_EQ(QPoint(origin.x, origin.y), list->viewport()->mapToGlobal(QPoint(0, 0)));
+  recordWindow(lb);
+  recordOnly({WM_LBUTTONDOWN});
+  RECT second = rectOf(1);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(second.left + 3, second.top + 2));
+  ASSERT_EQ(messageLog().size(), 1u);
+  EXPECT_EQ(messageLog()[0].lParam, MAKELPARAM(second.left + 3, second.top + 2));
+  EXPECT_EQ(SendMessageA(lb, LB_GETCURSEL, 0, 0), 1);
+  recordOnly({WM_COMMAND});
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     QPoint(second.left + 3, second.top + 2));
+  EXPECT_EQ(codes(), (std::vector<int>{LBN_DBLCLK}));
+  // Invalidating an item's rectangle redraws that item.
+  settle();
+  drawn.clear();
+  InvalidateRect(lb, &second, TRUE);
+  settle();
+  std::vector<UINT> redrawn;
+  for (const DRAWITEMSTRUCT& d : drawn) redrawn.push_back(d.itemID);
+  EXPECT_EQ(redrawn, std::vector<UINT>{1});
+}
+
 TEST_F(Controls, HorizontalExtentGivesAHorizontalScrollBar) {
   HWND lb = make("LISTBOX", WS_HSCROLL | WS_VSCROLL, "", 10, 100, 80);
   SendMessageA(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("x"));

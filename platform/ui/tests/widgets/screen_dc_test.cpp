@@ -3,6 +3,7 @@
 // GetDC context draws showing until the next repaint. Shots are kept for a person to look at.
 #include <QImage>
 #include <QPixmap>
+#include <functional>
 
 #include "platform/gdi/wingdi.h"
 #include "platform/ui/tests/widgets/template_builder.h"
@@ -219,6 +220,56 @@ TEST_F(ScreenDc, OwnerDrawnItemsDrawThroughTheirItemsContext) {
   EXPECT_GE(rowsOf(color(RGB(0, 160, 0))), 10);
   EXPECT_GE(rowsOf(color(RGB(0, 0, 255))), 10);
   EXPECT_GE(rowsOf(color(GetSysColor(COLOR_HIGHLIGHT))), 2) << "the selected item's background";
+  DestroyWindow(dialog);
+}
+
+// Statics whose parent colours them as a selected row: highlight background, highlight text.
+bool highlighted = true;
+INT_PTR CALLBACK rowColourProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg != WM_CTLCOLORSTATIC || !highlighted) return FALSE;
+  auto dc = reinterpret_cast<HDC>(wParam);
+  SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_HIGHLIGHT));
+}
+
+TEST_F(ScreenDc, StaticsWriteInTheTextColourTheirParentSets) {
+  DialogSpec d;
+  d.title = u"Cat\u00e9gories";
+  d.cx = 120;
+  d.cy = 50;
+  d.items = {{kStatic, {}, u"Critique", SS_LEFT, 5, 5, 100, 12, 100},
+             {kStatic, {}, u"Critique", SS_LEFT | WS_DISABLED, 5, 25, 100, 12, 101}};
+  highlighted = true;
+  HWND dialog = showDialog(d, rowColourProc);
+  ASSERT_NE(dialog, nullptr);
+  // How many pixels of the control pass the test.
+  auto count = [](const QImage& image, const std::function<bool(QColor)>& test) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += test(image.pixelColor(x, y)) ? 1 : 0;
+    return n;
+  };
+  // The ink of the text, smoothed at its edges.
+  auto light = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; };
+  auto dark = [](QColor c) { return c.red() < 60 && c.green() < 60 && c.blue() < 60; };
+  auto highlight = [](QColor c) { return c == color(GetSysColor(COLOR_HIGHLIGHT)); };
+  QImage selected = screenshot(GetDlgItem(dialog, 100), "pallux-static-highlight.png");
+  EXPECT_GT(count(selected, highlight), selected.width() * selected.height() / 2);
+  EXPECT_GT(count(selected, light), 5) << "the text in the highlight text colour";
+  EXPECT_EQ(count(selected, dark), 0);
+  // A disabled static keeps the style's gray text.
+  EXPECT_EQ(count(widgetOf(GetDlgItem(dialog, 101))->grab().toImage(), light), 0);
+
+  // Left to the default, the text is the window text again.
+  highlighted = false;
+  InvalidateRect(GetDlgItem(dialog, 100), nullptr, TRUE);
+  settle();
+  QImage plain = screenshot(GetDlgItem(dialog, 100), "pallux-static-plain.png");
+  EXPECT_EQ(count(plain, highlight), 0);
+  EXPECT_GT(count(plain, dark), 5);
+  EXPECT_EQ(count(plain, light), 0);
   DestroyWindow(dialog);
 }
 
