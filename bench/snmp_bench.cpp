@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -171,13 +172,32 @@ void BM_SnmpstatGet(benchmark::State& state) {
 }
 BENCHMARK(BM_SnmpstatGet)->UseRealTime();
 
-// Seconds that count round trips of get take; negative when one failed.
+// This thread's CPU time so far, user and system, in seconds.
+struct CpuTime {
+  double user = 0;
+  double system = 0;
+};
+CpuTime threadCpuTime() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return CpuTime{seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+// Seconds that count round trips of get take (negative when one failed); adds the CPU time
+// they took to cpu.
 template <typename Get>
-double timeRoundTrips(int count, Get get) {
+double timeRoundTrips(int count, Get get, CpuTime* cpu) {
+  const CpuTime cpuBefore = threadCpuTime();
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i)
     if (!get()) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const CpuTime cpuAfter = threadCpuTime();
+  cpu->user += cpuAfter.user - cpuBefore.user;
+  cpu->system += cpuAfter.system - cpuBefore.system;
+  return seconds;
 }
 
 void BM_SnmpstatVsNetSnmpLibrary(benchmark::State& state) {
@@ -194,19 +214,21 @@ void BM_SnmpstatVsNetSnmpLibrary(benchmark::State& state) {
   std::vector<double> ratios;
   double ourSeconds = 0;
   double librarySeconds = 0;
+  CpuTime ourCpu, libraryCpu, warmUpCpu;
   for (auto _ : state) {
-    if (timeRoundTrips(kWarmUp, library) < 0 || timeRoundTrips(kWarmUp, ours) < 0) {
+    if (timeRoundTrips(kWarmUp, library, &warmUpCpu) < 0 ||
+        timeRoundTrips(kWarmUp, ours, &warmUpCpu) < 0) {
       state.SkipWithError("a warm-up round trip failed");
       return;
     }
     for (int pair = 0; pair < kPairs; ++pair) {
       double a = 0, b = 0;
       if (pair % 2 == 0) {
-        a = timeRoundTrips(kBlock, library);
-        b = timeRoundTrips(kBlock, ours);
+        a = timeRoundTrips(kBlock, library, &libraryCpu);
+        b = timeRoundTrips(kBlock, ours, &ourCpu);
       } else {
-        b = timeRoundTrips(kBlock, ours);
-        a = timeRoundTrips(kBlock, library);
+        b = timeRoundTrips(kBlock, ours, &ourCpu);
+        a = timeRoundTrips(kBlock, library, &libraryCpu);
       }
       if (a < 0 || b < 0) {
         state.SkipWithError("a round trip failed");
@@ -222,6 +244,11 @@ void BM_SnmpstatVsNetSnmpLibrary(benchmark::State& state) {
       static_cast<double>(kPairs) * kBlock * static_cast<double>(state.iterations());
   state.counters["snmpstat_per_s"] = trips / ourSeconds;
   state.counters["netsnmp_lib_per_s"] = trips / librarySeconds;
+  // CPU time of the calling thread per round trip, in microseconds.
+  state.counters["snmpstat_user_us"] = ourCpu.user * 1e6 / trips;
+  state.counters["snmpstat_sys_us"] = ourCpu.system * 1e6 / trips;
+  state.counters["netsnmp_lib_user_us"] = libraryCpu.user * 1e6 / trips;
+  state.counters["netsnmp_lib_sys_us"] = libraryCpu.system * 1e6 / trips;
   state.counters["vs_netsnmp_lib"] = ratios[ratios.size() / 2];
   state.counters["vs_netsnmp_lib_min"] = ratios.front();
   state.counters["vs_netsnmp_lib_max"] = ratios.back();

@@ -184,35 +184,73 @@ void ThreadQueue::dropSources() {
   }
 }
 
+namespace {
+
+// The descriptors of one look at the sources and what to call for each (copied, so that they
+// run unlocked and may add or remove sources); the usual few are kept without allocating.
+class SourceLook {
+ public:
+  void add(int fd, const std::function<void()>* readable) {
+    if (count_ < kInline) {
+      fds_[count_] = pollfd{fd, POLLIN, 0};
+      if (readable != nullptr) calls_[count_] = *readable;
+    } else {
+      moreFds_.push_back(pollfd{fd, POLLIN, 0});
+      moreCalls_.push_back(readable != nullptr ? *readable : std::function<void()>());
+    }
+    ++count_;
+  }
+  // Polls them all; the number ready, or a negative number on failure.
+  int poll(int timeout) {
+    if (count_ <= kInline) return ::poll(fds_, count_, timeout);
+    std::vector<pollfd> all(fds_, fds_ + kInline);
+    all.insert(all.end(), moreFds_.begin(), moreFds_.end());
+    int ready = ::poll(all.data(), all.size(), timeout);
+    std::copy(all.begin(), all.begin() + kInline, fds_);
+    std::copy(all.begin() + kInline, all.end(), moreFds_.begin());
+    return ready;
+  }
+  std::size_t size() const { return count_; }
+  bool ready(std::size_t i) const {
+    return (i < kInline ? fds_[i] : moreFds_[i - kInline]).revents != 0;
+  }
+  void call(std::size_t i) {
+    auto& f = i < kInline ? calls_[i] : moreCalls_[i - kInline];
+    if (f) f();
+  }
+
+ private:
+  static constexpr std::size_t kInline = 4;
+  pollfd fds_[kInline];
+  std::function<void()> calls_[kInline];
+  std::size_t count_ = 0;
+  std::vector<pollfd> moreFds_;
+  std::vector<std::function<void()>> moreCalls_;
+};
+
+}  // namespace
+
 bool ThreadQueue::pollSources() {
   if (sourceCount_ == 0) return false;
-  std::vector<pollfd> fds;
-  std::vector<std::function<void()>> calls;
+  SourceLook look;
   {
     std::lock_guard lock(mutex_);
-    for (auto& s : sources_) {
-      fds.push_back(pollfd{s.fd, POLLIN, 0});
-      calls.push_back(s.readable);
-    }
+    for (auto& s : sources_) look.add(s.fd, &s.readable);
   }
-  if (::poll(fds.data(), fds.size(), 0) <= 0) return false;
-  for (std::size_t i = 0; i < fds.size(); ++i)
-    if (fds[i].revents != 0) calls[i]();
+  if (look.poll(0) <= 0) return false;
+  for (std::size_t i = 0; i < look.size(); ++i)
+    if (look.ready(i)) look.call(i);
   return true;
 }
 
 void ThreadQueue::waitOnSources(std::uint64_t deadline) {
-  std::vector<pollfd> fds;
-  std::vector<std::function<void()>> calls;
+  SourceLook look;
   {
     std::lock_guard lock(mutex_);
     if (wakeups_ != seenWakeups_) return;
     // Any wake from here on leaves the descriptor readable, so poll cannot miss it.
-    fds.push_back(pollfd{wakeFd_, POLLIN, 0});
-    for (auto& s : sources_) {
-      fds.push_back(pollfd{s.fd, POLLIN, 0});
-      calls.push_back(s.readable);
-    }
+    look.add(wakeFd_, nullptr);
+    for (auto& s : sources_) look.add(s.fd, &s.readable);
   }
   int timeout = -1;
   if (deadline != UINT64_MAX) {
@@ -220,15 +258,15 @@ void ThreadQueue::waitOnSources(std::uint64_t deadline) {
     if (deadline <= now) return;
     timeout = static_cast<int>(std::min<std::uint64_t>(deadline - now, INT32_MAX));
   }
-  if (::poll(fds.data(), fds.size(), timeout) <= 0) return;
-  if (fds[0].revents != 0) {
+  if (look.poll(timeout) <= 0) return;
+  if (look.ready(0)) {
     std::uint64_t count;
     if (::read(wakeFd_, &count, sizeof count) < 0) {
       // Already drained.
     }
   }
-  for (std::size_t i = 1; i < fds.size(); ++i)
-    if (fds[i].revents != 0) calls[i - 1]();
+  for (std::size_t i = 1; i < look.size(); ++i)
+    if (look.ready(i)) look.call(i);
 }
 
 void ThreadQueue::attachToQt() {
@@ -377,8 +415,12 @@ void ThreadQueue::runSentMessages() {
 }
 
 bool ThreadQueue::peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
-  runSentMessages();
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  if (!sent_.empty()) {
+    lock.unlock();
+    runSentMessages();
+    lock.lock();
+  }
   seenWakeups_ = wakeups_;
   for (auto it = posted_.begin(); it != posted_.end();) {
     if (!matches(*it, filter, min, max)) {

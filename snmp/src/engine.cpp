@@ -131,24 +131,36 @@ template <typename Body>
 DWORD runRequest(const char* printer, const char* logicalPrinter, PxcMibReq* record,
                  const char* prefix, Body body) {
   if (record == nullptr) return PXC_REFUSED;
-  std::string oidText;
+  // The OID text is copied (what Oid_Global_String points at may change while the request
+  // runs), into local room unless it is longer.
+  char room[kOidTextRoom];
+  std::string longText;
+  const char* oidText = nullptr;
   try {
     std::uint32_t row = 0;
     if (logicalPrinter == nullptr || !base::equalsNoCase(logicalPrinter, kNoLogicalPrinter)) {
       DWORD found = findLogicalPrinterRow(printer, record, logicalPrinter, &row);
       if (found != PXC_SUCCESS) return found;
     }
-    if (prefix != nullptr)
-      oidText = prefix + std::to_string(row);
-    else if (Oid_Global_String != nullptr)
-      oidText = Oid_Global_String;
+    if (prefix != nullptr) {
+      longText = prefix + std::to_string(row);
+      oidText = longText.c_str();
+    } else if (Oid_Global_String != nullptr) {
+      const std::size_t n = std::strlen(Oid_Global_String);
+      if (n < sizeof room) {
+        std::memcpy(room, Oid_Global_String, n + 1);
+        oidText = room;
+      } else {
+        longText = Oid_Global_String;
+        oidText = longText.c_str();
+      }
+    }
   } catch (const std::bad_alloc&) {
     return PXC_NO_MEMORY;
   }
   // No OID named yet (Oid_Global_String starts empty): nothing to ask.
-  if (oidText.empty()) return PXC_REFUSED;
-  return withAgent(printer, record,
-                   [&](PxcMibReq& r) -> DWORD { return body(r, oidText.c_str()); });
+  if (oidText == nullptr || oidText[0] == '\0') return PXC_REFUSED;
+  return withAgent(printer, record, [&](PxcMibReq& r) -> DWORD { return body(r, oidText); });
 }
 
 }  // namespace
@@ -224,25 +236,6 @@ DWORD withAgent(const char* printer, PxcMibReq* record,
   api.FreeContext(context);
   api.FreeEntity(agent);
   return result;
-}
-
-bool parseAgentAddress(const std::string& text, std::uint32_t* address, std::uint16_t* port) {
-  std::string host = text;
-  unsigned long p = 161;
-  if (auto colon = text.find(':'); colon != std::string::npos) {
-    host = text.substr(0, colon);
-    std::string digits = text.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
-      return false;
-    p = std::stoul(digits);
-    if (p == 0 || p > 65535) return false;
-  }
-  in_addr a{};
-  if (::inet_pton(AF_INET, host.c_str(), &a) != 1) return false;
-  *address = a.s_addr;
-  *port = static_cast<std::uint16_t>(p);
-  return true;
 }
 
 std::string resolveAddress(const char* printer) {
@@ -457,9 +450,9 @@ std::size_t deferredWriteCount() {
   return gQueue.size();
 }
 
-void setGlobalOid(const char* oidText) {
-  std::size_t n = strnlen(oidText, kOidTextRoom - 1);
-  std::memmove(gGlobalOid, oidText, n);
+void setGlobalOid(std::string_view oidText) {
+  std::size_t n = std::min(oidText.size(), kOidTextRoom - 1);
+  std::memmove(gGlobalOid, oidText.data(), n);
   gGlobalOid[n] = '\0';
   Oid_Global_String = gGlobalOid;
 }
