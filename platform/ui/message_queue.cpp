@@ -5,6 +5,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -165,20 +166,65 @@ bool ThreadQueue::addSource(std::uint64_t id, int fd, std::function<void()> read
   return true;
 }
 
-void ThreadQueue::removeSource(std::uint64_t id) {
+void ThreadQueue::addQtSource(std::uint64_t id, int fd, std::function<void()> readable,
+                              std::function<void()> dropped) {
+  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+  auto watched = std::make_shared<std::atomic<bool>>(true);
+  // Level-triggered: what one call leaves unread makes Qt call again.
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                   [notifier, watched, readable = std::move(readable)] {
+                     // Unwatched from another thread, which cannot switch it off itself.
+                     if (!watched->load()) {
+                       notifier->setEnabled(false);
+                       return;
+                     }
+                     readable();
+                   });
   std::lock_guard lock(mutex_);
-  std::erase_if(sources_, [id](const Source& s) { return s.id == id; });
-  sourceCount_ = sources_.size();
+  qtSources_.push_back(QtSource{id, notifier, std::move(watched), std::move(dropped)});
+}
+
+void ThreadQueue::removeSource(std::uint64_t id) {
+  std::vector<QtSource> removed;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(sources_, [id](const Source& s) { return s.id == id; });
+    sourceCount_ = sources_.size();
+    for (auto it = qtSources_.begin(); it != qtSources_.end();) {
+      if (it->id != id) {
+        ++it;
+        continue;
+      }
+      removed.push_back(std::move(*it));
+      it = qtSources_.erase(it);
+    }
+  }
+  const bool owner = GetCurrentThreadId() == threadId_;
+  for (auto& s : removed) {
+    s.watched->store(false);
+    // Possibly inside its own call: deleted when the owner thread's loop next runs.
+    if (owner) static_cast<QSocketNotifier*>(s.notifier)->setEnabled(false);
+    s.notifier->deleteLater();
+  }
 }
 
 void ThreadQueue::dropSources() {
   std::vector<Source> dropped;
+  std::vector<QtSource> droppedQt;
   {
     std::lock_guard lock(mutex_);
     dropped.swap(sources_);
     sourceCount_ = 0;
+    droppedQt.swap(qtSources_);
   }
   for (auto& s : dropped) {
+    forgetSource(s.id);
+    if (s.dropped) s.dropped();
+  }
+  // Owner thread (it ends): its loop will not run again to delete them later.
+  for (auto& s : droppedQt) {
+    s.watched->store(false);
+    delete s.notifier;
     forgetSource(s.id);
     if (s.dropped) s.dropped();
   }
@@ -755,16 +801,24 @@ namespace pallux::ui {
 
 std::uint64_t watchFdOnWindowThread(HWND window, int fd, std::function<void()> readable,
                                     std::function<void()> dropped) {
-  if (fd < 0 || QCoreApplication::instance() != nullptr) return 0;
+  if (fd < 0) return 0;
   auto w = findWindow(window);
   if (!w || !w->queue) return 0;
+  // With a Qt application, Qt's loop waits for the thread: it watches the descriptor through a
+  // notifier, which only the thread itself can make, and only when Qt runs its events.
+  const bool qt = QCoreApplication::instance() != nullptr;
+  if (qt && (w->queue->threadId() != GetCurrentThreadId() ||
+             QThread::currentThread()->eventDispatcher() == nullptr))
+    return 0;
   std::uint64_t id;
   {
     std::lock_guard lock(sourcesMutex);
     id = nextSourceId++;
     sourceQueues()[id] = w->queue;
   }
-  if (!w->queue->addSource(id, fd, std::move(readable), std::move(dropped))) {
+  if (qt) {
+    w->queue->addQtSource(id, fd, std::move(readable), std::move(dropped));
+  } else if (!w->queue->addSource(id, fd, std::move(readable), std::move(dropped))) {
     forgetSource(id);
     return 0;
   }
