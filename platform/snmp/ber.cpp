@@ -187,16 +187,18 @@ class Writer {
     }
   }
 
-  void oid(const Oid& o) {
+  // content is oidContent(o), measured already.
+  void oid(const Oid& o, std::size_t content) {
     std::uint64_t first = 0;
-    if (!firstArcs(o, &first)) {
+    if (content == kBad || !firstArcs(o, &first)) {
       ok_ = false;
       return;
     }
-    header(kObjectId, oidContent(o));
+    header(kObjectId, content);
     subId(first);
     for (std::size_t i = 2; i < o.size(); ++i) subId(o[i]);
   }
+  void oid(const Oid& o) { oid(o, oidContent(o)); }
 
   void value(const Value& v) {
     switch (v.syntax) {
@@ -458,8 +460,9 @@ std::size_t encode(std::int32_t version, std::span<const std::uint8_t> community
   }
   w.header(kSequence, vblContent);
   for (const auto& vb : p.varBinds) {
-    w.header(kSequence, add(tlv(oidContent(vb.name)), tlv(valueContent(vb.value))));
-    w.oid(vb.name);
+    const std::size_t name = oidContent(vb.name);
+    w.header(kSequence, add(tlv(name), tlv(valueContent(vb.value))));
+    w.oid(vb.name, name);
     w.value(vb.value);
   }
   return w.ok() && w.written() == total ? total : 0;

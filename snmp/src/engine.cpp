@@ -75,12 +75,11 @@ DWORD readReply(const PxcMibReq& record, HSNMP_PDU pdu, smiOID* name, smiVALUE* 
   return result;
 }
 
-// One PDU of the variables in vbl (the caller's, freed by the caller), sent and waited for.
-DWORD exchangeList(PxcMibReq& record, smiINT type, smiINT32 requestId, HSNMP_VBL vbl, smiOID* name,
-                   smiVALUE* value, bool* sent = nullptr) {
+// One PDU of the variables in vbl (the caller's, freed by the caller), sent on the record's
+// pending request and waited for.
+DWORD exchangeList(PxcMibReq& record, PendingRequest* pending, smiINT type, smiINT32 requestId,
+                   HSNMP_VBL vbl, smiOID* name, smiVALUE* value, bool* sent = nullptr) {
   const WinSnmpApi& api = winsnmp();
-  auto pending = pendingOf(record);
-  if (pending == nullptr) return PXC_REFUSED;
   HSNMP_PDU pdu = api.CreatePdu(record.session, type, requestId, 0, 0, vbl);
   if (pdu == 0) return lastError(record);
   pending->reply = 0;
@@ -106,11 +105,12 @@ DWORD exchangeList(PxcMibReq& record, smiINT type, smiINT32 requestId, HSNMP_VBL
 DWORD exchange(PxcMibReq& record, smiINT type, smiINT32 requestId, const smiOID& oid,
                const smiVALUE* toSend, smiOID* name, smiVALUE* value) {
   const WinSnmpApi& api = winsnmp();
-  if (pendingOf(record) == nullptr) return PXC_REFUSED;
+  auto pending = pendingOf(record);
+  if (pending == nullptr) return PXC_REFUSED;
   record.state = PXC_STATE_WAITING;
   HSNMP_VBL vbl = api.CreateVbl(record.session, &oid, toSend);
   if (vbl == 0) return lastError(record);
-  DWORD result = exchangeList(record, type, requestId, vbl, name, value);
+  DWORD result = exchangeList(record, pending.get(), type, requestId, vbl, name, value);
   api.FreeVbl(vbl);
   return result;
 }
@@ -393,7 +393,8 @@ DWORD sendDeferredWrites(PxcMibReq& record) {
   const WinSnmpApi& api = winsnmp();
   std::vector<DeferredWrite> queued = deferredWrites();
   if (queued.empty()) return PXC_SUCCESS;
-  if (pendingOf(record) == nullptr) return PXC_REFUSED;
+  auto pending = pendingOf(record);
+  if (pending == nullptr) return PXC_REFUSED;
   record.state = PXC_STATE_WAITING;
   HSNMP_VBL vbl = api.CreateVbl(record.session, nullptr, nullptr);
   if (vbl == 0) return lastError(record);
@@ -423,7 +424,8 @@ DWORD sendDeferredWrites(PxcMibReq& record) {
     smiOID name{};
     smiVALUE value{};
     bool sent = false;
-    result = exchangeList(record, SNMP_PDU_SET, kDeferredSetRequestId, vbl, &name, &value, &sent);
+    result = exchangeList(record, pending.get(), SNMP_PDU_SET, kDeferredSetRequestId, vbl, &name,
+                          &value, &sent);
     if (result == PXC_SUCCESS) freeVariable(&name, &value);
     // Once on the wire the writes are the agent's: sending them again would repeat them.
     if (sent) clearDeferredWrites(queued.size());
