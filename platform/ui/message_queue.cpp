@@ -169,19 +169,21 @@ bool ThreadQueue::addSource(std::uint64_t id, int fd, std::function<void()> read
 void ThreadQueue::addQtSource(std::uint64_t id, int fd, std::function<void()> readable,
                               std::function<void()> dropped) {
   auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
-  auto watched = std::make_shared<std::atomic<bool>>(true);
+  auto state = std::make_shared<QtWatch>();
   // Level-triggered: what one call leaves unread makes Qt call again.
   QObject::connect(notifier, &QSocketNotifier::activated, notifier,
-                   [notifier, watched, readable = std::move(readable)] {
+                   [notifier, state, readable = std::move(readable)] {
                      // Unwatched from another thread, which cannot switch it off itself.
-                     if (!watched->load()) {
+                     if (!state->watched.load()) {
                        notifier->setEnabled(false);
                        return;
                      }
+                     state->calling = true;
                      readable();
+                     state->calling = false;
                    });
   std::lock_guard lock(mutex_);
-  qtSources_.push_back(QtSource{id, notifier, std::move(watched), std::move(dropped)});
+  qtSources_.push_back(QtSource{id, notifier, std::move(state), std::move(dropped)});
 }
 
 void ThreadQueue::removeSource(std::uint64_t id) {
@@ -201,10 +203,14 @@ void ThreadQueue::removeSource(std::uint64_t id) {
   }
   const bool owner = GetCurrentThreadId() == threadId_;
   for (auto& s : removed) {
-    s.watched->store(false);
-    // Possibly inside its own call: deleted when the owner thread's loop next runs.
-    if (owner) static_cast<QSocketNotifier*>(s.notifier)->setEnabled(false);
-    s.notifier->deleteLater();
+    s.state->watched.store(false);
+    if (owner && !s.state->calling) {
+      delete s.notifier;
+    } else {
+      // Inside its own call, or on another thread: the owner thread's loop deletes it.
+      if (owner) static_cast<QSocketNotifier*>(s.notifier)->setEnabled(false);
+      s.notifier->deleteLater();
+    }
   }
 }
 
@@ -223,7 +229,7 @@ void ThreadQueue::dropSources() {
   }
   // Owner thread (it ends): its loop will not run again to delete them later.
   for (auto& s : droppedQt) {
-    s.watched->store(false);
+    s.state->watched.store(false);
     delete s.notifier;
     forgetSource(s.id);
     if (s.dropped) s.dropped();

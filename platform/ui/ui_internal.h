@@ -116,10 +116,14 @@ class ThreadQueue {
   };
   std::vector<Source> sources_;
   std::atomic<std::size_t> sourceCount_{0};
+  struct QtWatch {
+    std::atomic<bool> watched{true};
+    bool calling = false;  // owner thread: inside the notifier's call
+  };
   struct QtSource {
     std::uint64_t id;
     QObject* notifier;  // lives on the owner thread
-    std::shared_ptr<std::atomic<bool>> watched;
+    std::shared_ptr<QtWatch> state;
     std::function<void()> dropped;
   };
   std::vector<QtSource> qtSources_;
