@@ -201,9 +201,10 @@ double timeRoundTrips(int count, Get get, CpuTime* cpu) {
 }
 
 void BM_SnmpstatVsNetSnmpLibrary(benchmark::State& state) {
-  constexpr int kWarmUp = 300;  // round trips each before anything counts
-  constexpr int kPairs = 41;    // odd, so the median is one pair's
-  constexpr int kBlock = 200;   // round trips per block
+  constexpr int kWarmUp = 300;      // round trips each before anything counts
+  constexpr int kPairs = 61;        // odd, so the median is one pair's
+  constexpr int kBlock = 150;       // round trips per block
+  constexpr int kBlockWarmUp = 10;  // untimed round trips before each block: the other side ran
   Fixture* fixturePtr = readyFixture(state);
   if (fixturePtr == nullptr) return;
   Fixture& f = *fixturePtr;
@@ -215,6 +216,10 @@ void BM_SnmpstatVsNetSnmpLibrary(benchmark::State& state) {
   double ourSeconds = 0;
   double librarySeconds = 0;
   CpuTime ourCpu, libraryCpu, warmUpCpu;
+  auto block = [&](auto get, CpuTime* cpu) {
+    return timeRoundTrips(kBlockWarmUp, get, &warmUpCpu) < 0 ? -1
+                                                             : timeRoundTrips(kBlock, get, cpu);
+  };
   for (auto _ : state) {
     if (timeRoundTrips(kWarmUp, library, &warmUpCpu) < 0 ||
         timeRoundTrips(kWarmUp, ours, &warmUpCpu) < 0) {
@@ -224,11 +229,11 @@ void BM_SnmpstatVsNetSnmpLibrary(benchmark::State& state) {
     for (int pair = 0; pair < kPairs; ++pair) {
       double a = 0, b = 0;
       if (pair % 2 == 0) {
-        a = timeRoundTrips(kBlock, library, &libraryCpu);
-        b = timeRoundTrips(kBlock, ours, &ourCpu);
+        a = block(library, &libraryCpu);
+        b = block(ours, &ourCpu);
       } else {
-        b = timeRoundTrips(kBlock, ours, &ourCpu);
-        a = timeRoundTrips(kBlock, library, &libraryCpu);
+        b = block(ours, &ourCpu);
+        a = block(library, &libraryCpu);
       }
       if (a < 0 || b < 0) {
         state.SkipWithError("a round trip failed");
