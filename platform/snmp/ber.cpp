@@ -1,5 +1,6 @@
 #include "platform/snmp/ber.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace pallux::snmp {
@@ -103,8 +104,9 @@ std::size_t varBindListContent(const std::vector<VarBind>& vbs) {
   return n;
 }
 
-std::size_t pduContent(const Pdu& p) {
-  std::size_t vbl = tlv(varBindListContent(p.varBinds));
+// vblContent is the content of the PDU's variable-binding list.
+std::size_t pduContent(const Pdu& p, std::size_t vblContent) {
+  std::size_t vbl = tlv(vblContent);
   if (p.type == kTrapV1) {
     std::size_t n = tlv(oidContent(p.enterprise));
     n = add(n, tlv(4));
@@ -119,10 +121,11 @@ std::size_t pduContent(const Pdu& p) {
   return add(n, vbl);
 }
 
-std::size_t messageContent(const Message& m) {
-  std::size_t n = tlv(signedLength(m.version));
-  n = add(n, tlv(m.community.size()));
-  return add(n, tlv(pduContent(m.pdu)));
+std::size_t messageContent(std::int32_t version, std::span<const std::uint8_t> community,
+                           std::size_t pduContent) {
+  std::size_t n = tlv(signedLength(version));
+  n = add(n, tlv(community.size()));
+  return add(n, tlv(pduContent));
 }
 
 // ---- writing ---------------------------------------------------------------------------------
@@ -166,9 +169,14 @@ class Writer {
     for (std::size_t i = n; i-- > 0;) byte(i >= 8 ? 0 : static_cast<std::uint8_t>(v >> (8 * i)));
   }
 
-  void octets(std::uint8_t tag, const std::vector<std::uint8_t>& b) {
+  void octets(std::uint8_t tag, std::span<const std::uint8_t> b) {
     header(tag, b.size());
-    for (auto c : b) byte(c);
+    if (b.size() > out_.size() - pos_) {
+      ok_ = false;
+      return;
+    }
+    std::copy(b.begin(), b.end(), out_.begin() + static_cast<std::ptrdiff_t>(pos_));
+    pos_ += b.size();
   }
 
   void subId(std::uint64_t v) {
@@ -179,16 +187,18 @@ class Writer {
     }
   }
 
-  void oid(const Oid& o) {
+  // content is oidContent(o), measured already.
+  void oid(const Oid& o, std::size_t content) {
     std::uint64_t first = 0;
-    if (!firstArcs(o, &first)) {
+    if (content == kBad || !firstArcs(o, &first)) {
       ok_ = false;
       return;
     }
-    header(kObjectId, oidContent(o));
+    header(kObjectId, content);
     subId(first);
     for (std::size_t i = 2; i < o.size(); ++i) subId(o[i]);
   }
+  void oid(const Oid& o) { oid(o, oidContent(o)); }
 
   void value(const Value& v) {
     switch (v.syntax) {
@@ -299,6 +309,10 @@ bool readUnsigned(std::span<const std::uint8_t> c, std::uint64_t max, std::uint6
 bool readOid(std::span<const std::uint8_t> c, Oid* out, const char** why) {
   if (c.empty()) return *why = "empty object identifier", false;
   out->clear();
+  // One sub-identifier ends at each octet without the high bit; the first holds two arcs.
+  out->reserve(std::min<std::size_t>(
+      kMaxOidLength + 1, 1 + static_cast<std::size_t>(std::count_if(
+                                 c.begin(), c.end(), [](std::uint8_t b) { return b < 0x80; }))));
   std::uint64_t v = 0;
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < c.size(); ++i) {
@@ -408,20 +422,30 @@ bool readPdu(std::uint8_t tag, std::span<const std::uint8_t> c, Pdu* pdu, const 
 
 }  // namespace
 
-std::size_t encodedSize(const Message& message) {
-  std::size_t n = tlv(messageContent(message));
+std::size_t encodedSize(std::int32_t version, std::span<const std::uint8_t> community,
+                        const Pdu& pdu) {
+  std::size_t n =
+      tlv(messageContent(version, community, pduContent(pdu, varBindListContent(pdu.varBinds))));
   return n == kBad ? 0 : n;
 }
 
-std::size_t encode(const Message& m, std::span<std::uint8_t> out) {
-  std::size_t total = encodedSize(m);
-  if (total == 0 || total > out.size()) return 0;
+std::size_t encodedSize(const Message& message) {
+  return encodedSize(message.version, message.community, message.pdu);
+}
+
+std::size_t encode(std::int32_t version, std::span<const std::uint8_t> community, const Pdu& p,
+                   std::span<std::uint8_t> out) {
+  // Every length is measured once, before anything is written.
+  const std::size_t vblContent = varBindListContent(p.varBinds);
+  const std::size_t pduLength = pduContent(p, vblContent);
+  const std::size_t messageLength = messageContent(version, community, pduLength);
+  const std::size_t total = tlv(messageLength);
+  if (total == kBad || total > out.size()) return 0;
   Writer w(out);
-  const Pdu& p = m.pdu;
-  w.header(kSequence, messageContent(m));
-  w.signedInt(kInteger, m.version);
-  w.octets(kOctetString, m.community);
-  w.header(p.type, pduContent(p));
+  w.header(kSequence, messageLength);
+  w.signedInt(kInteger, version);
+  w.octets(kOctetString, community);
+  w.header(p.type, pduLength);
   if (p.type == kTrapV1) {
     w.oid(p.enterprise);
     w.header(kIpAddress, 4);
@@ -434,13 +458,18 @@ std::size_t encode(const Message& m, std::span<std::uint8_t> out) {
     w.signedInt(kInteger, p.errorStatus);
     w.signedInt(kInteger, p.errorIndex);
   }
-  w.header(kSequence, varBindListContent(p.varBinds));
+  w.header(kSequence, vblContent);
   for (const auto& vb : p.varBinds) {
-    w.header(kSequence, add(tlv(oidContent(vb.name)), tlv(valueContent(vb.value))));
-    w.oid(vb.name);
+    const std::size_t name = oidContent(vb.name);
+    w.header(kSequence, add(tlv(name), tlv(valueContent(vb.value))));
+    w.oid(vb.name, name);
     w.value(vb.value);
   }
   return w.ok() && w.written() == total ? total : 0;
+}
+
+std::size_t encode(const Message& m, std::span<std::uint8_t> out) {
+  return encode(m.version, m.community, m.pdu, out);
 }
 
 std::vector<std::uint8_t> encode(const Message& message) {
@@ -509,29 +538,36 @@ Pdu toV2Form(const Pdu& pdu) {
   return v2;
 }
 
-std::optional<Oid> parseOid(std::string_view text) {
+std::size_t parseOid(std::string_view text, std::span<std::uint32_t, kMaxOidLength> out) {
   if (!text.empty() && text.front() == '.') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  Oid oid;
+  if (text.empty()) return 0;
+  std::size_t n = 0;
   std::uint64_t v = 0;
   bool digits = false;
   for (char c : text) {
     if (c == '.') {
-      if (!digits || oid.size() >= kMaxOidLength) return std::nullopt;
-      oid.push_back(static_cast<std::uint32_t>(v));
+      if (!digits || n >= kMaxOidLength) return 0;
+      out[n++] = static_cast<std::uint32_t>(v);
       v = 0;
       digits = false;
     } else if (c >= '0' && c <= '9') {
       v = v * 10 + static_cast<std::uint64_t>(c - '0');
-      if (v > 0xFFFFFFFFull) return std::nullopt;
+      if (v > 0xFFFFFFFFull) return 0;
       digits = true;
     } else {
-      return std::nullopt;
+      return 0;
     }
   }
-  if (!digits || oid.size() >= kMaxOidLength) return std::nullopt;
-  oid.push_back(static_cast<std::uint32_t>(v));
-  return oid;
+  if (!digits || n >= kMaxOidLength) return 0;
+  out[n++] = static_cast<std::uint32_t>(v);
+  return n;
+}
+
+std::optional<Oid> parseOid(std::string_view text) {
+  std::array<std::uint32_t, kMaxOidLength> arcs;
+  std::size_t n = parseOid(text, arcs);
+  if (n == 0) return std::nullopt;
+  return Oid(arcs.begin(), arcs.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 std::string oidToString(const Oid& oid) {

@@ -120,6 +120,11 @@ std::size_t encodedSize(const Message& message);
 // be encoded (out is then left partly written and must not be used).
 std::size_t encode(const Message& message, std::span<std::uint8_t> out);
 std::vector<std::uint8_t> encode(const Message& message);
+// The same for a message given by its parts, which are not copied.
+std::size_t encodedSize(std::int32_t version, std::span<const std::uint8_t> community,
+                        const Pdu& pdu);
+std::size_t encode(std::int32_t version, std::span<const std::uint8_t> community, const Pdu& pdu,
+                   std::span<std::uint8_t> out);
 
 // Decodes one datagram. On failure returns nothing and, when why is given, the reason.
 std::optional<Message> decode(std::span<const std::uint8_t> data, std::string* why = nullptr);
@@ -131,6 +136,8 @@ Pdu toV2Form(const Pdu& pdu);
 
 // Dotted text ("1.3.6.1", a leading dot allowed) to an OID and back.
 std::optional<Oid> parseOid(std::string_view text);
+// The same into out: the number of sub-identifiers, 0 when the text is not an OID.
+std::size_t parseOid(std::string_view text, std::span<std::uint32_t, kMaxOidLength> out);
 std::string oidToString(const Oid& oid);
 
 }  // namespace pallux::snmp

@@ -14,15 +14,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "platform/fs/root.h"
+#include "platform/snmp/address.h"
 #include "platform/snmp/ber.h"
 #include "platform/snmp/trap_channel.h"
 #include "platform/snmp/winsnmp.h"
@@ -68,6 +69,63 @@ struct Registration {
   bool operator==(const Registration&) const = default;
 };
 
+// Objects of one kind by handle. A kind's handles only grow, so the slots stay in handle order
+// and are found by binary search; a freed slot is emptied at once and the empty ones go when
+// nothing is left or most are empty. The few objects of a request come and go without
+// allocating.
+template <typename T>
+class Slots {
+ public:
+  T* find(std::uint32_t handle) {
+    auto it = slot(handle);
+    return it != slots_.end() ? &it->value : nullptr;
+  }
+  bool contains(std::uint32_t handle) { return find(handle) != nullptr; }
+  // handle is above every handle added before.
+  void add(std::uint32_t handle, T value) {
+    slots_.push_back(Slot{handle, true, std::move(value)});
+    ++live_;
+  }
+  bool erase(std::uint32_t handle) {
+    auto it = slot(handle);
+    if (it == slots_.end()) return false;
+    drop(*it);
+    compact();
+    return true;
+  }
+  template <typename Pred>
+  void eraseIf(Pred pred) {
+    for (auto& s : slots_)
+      if (s.live && pred(s.value)) drop(s);
+    compact();
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t handle;
+    bool live;
+    T value;
+  };
+  typename std::vector<Slot>::iterator slot(std::uint32_t handle) {
+    auto it = std::lower_bound(slots_.begin(), slots_.end(), handle,
+                               [](const Slot& s, std::uint32_t h) { return s.handle < h; });
+    return it != slots_.end() && it->handle == handle && it->live ? it : slots_.end();
+  }
+  void drop(Slot& s) {
+    s.live = false;
+    s.value = T{};
+    --live_;
+  }
+  void compact() {
+    if (live_ == 0)
+      slots_.clear();
+    else if (slots_.size() > 2 * live_ + 16)
+      std::erase_if(slots_, [](const Slot& s) { return !s.live; });
+  }
+  std::vector<Slot> slots_;
+  std::size_t live_ = 0;
+};
+
 struct Session {
   HWND hwnd = nullptr;
   UINT message = 0;
@@ -77,7 +135,9 @@ struct Session {
   // Non-zero while the window's own thread reads the socket as it reads its messages; the
   // receiving thread leaves it alone then.
   std::uint64_t watch = 0;
-  std::deque<Incoming> inbox;
+  // Received and not yet taken: from inboxHead on.
+  std::vector<Incoming> inbox;
+  std::size_t inboxHead = 0;
   std::vector<Registration> registrations;
   SNMPAPI_STATUS lastError = 0;
 };
@@ -88,6 +148,28 @@ struct Notification {
   UINT message;
   SNMPAPI_CALLBACK callback;
   LPVOID data;
+};
+
+// The notifications one reading owes, told once the library is unlocked; a reply makes one.
+class Notes {
+ public:
+  void push(const Notification& n) {
+    if (count_ < kInline)
+      inline_[count_++] = n;
+    else
+      more_.push_back(n);
+  }
+  template <typename F>
+  void forEach(F f) const {
+    for (std::size_t i = 0; i < count_; ++i) f(inline_[i]);
+    for (const auto& n : more_) f(n);
+  }
+
+ private:
+  static constexpr std::size_t kInline = 2;
+  Notification inline_[kInline];
+  std::size_t count_ = 0;
+  std::vector<Notification> more_;
 };
 
 // Handle values by kind, each kind in its own range so a handle of the wrong kind never
@@ -105,10 +187,10 @@ struct Library {
   smiUINT32 translateMode = SNMPAPI_TRANSLATED;
   SNMPAPI_STATUS lastError = 0;
   std::map<std::uint32_t, Session> sessions;
-  std::map<std::uint32_t, Entity> entities;
-  std::map<std::uint32_t, Context> contexts;
-  std::map<std::uint32_t, VarBindList> vbls;
-  std::map<std::uint32_t, PduObject> pdus;
+  Slots<Entity> entities;
+  Slots<Context> contexts;
+  Slots<VarBindList> vbls;
+  Slots<PduObject> pdus;
   std::uint32_t next[5] = {kSessionBase + 1, kEntityBase + 1, kContextBase + 1, kVblBase + 1,
                            kPduBase + 1};
   // Receiving thread.
@@ -145,57 +227,57 @@ void wakeIo(Library& l) {
   }
 }
 
+// "a.b.c.d", with ":port" when asked and the port is not the agent port 161.
 std::string addressText(const sockaddr_in& a, bool withPort) {
-  char ip[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
-  std::string text = ip;
-  if (withPort && ntohs(a.sin_port) != 161) text += ":" + std::to_string(ntohs(a.sin_port));
-  return text;
+  char text[sizeof "255.255.255.255:65535"];
+  char* const end = text + sizeof text;
+  char* p = text;
+  const std::uint32_t ip = ntohl(a.sin_addr.s_addr);
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    if (shift != 24) *p++ = '.';
+    p = std::to_chars(p, end, (ip >> shift) & 0xFF).ptr;
+  }
+  const std::uint16_t port = ntohs(a.sin_port);
+  if (withPort && port != kAgentPort) {
+    *p++ = ':';
+    p = std::to_chars(p, end, port).ptr;
+  }
+  return std::string(text, p);
 }
 
-// "a.b.c.d" or "a.b.c.d:port"; the agent port is 161 unless given.
 bool parseAddress(const char* text, sockaddr_in* out) {
-  if (text == nullptr) return false;
-  std::string s = text;
-  std::uint16_t port = 161;
-  if (auto colon = s.find(':'); colon != std::string::npos) {
-    std::string p = s.substr(colon + 1);
-    if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos)
-      return false;
-    unsigned long v = std::strtoul(p.c_str(), nullptr, 10);
-    if (v == 0 || v > 65535) return false;
-    port = static_cast<std::uint16_t>(v);
-    s.resize(colon);
-  }
+  std::uint32_t address = 0;
+  std::uint16_t port = 0;
+  if (text == nullptr || !parseAgentAddress(text, &address, &port)) return false;
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
-  if (::inet_pton(AF_INET, s.c_str(), &a.sin_addr) != 1) return false;
+  a.sin_addr.s_addr = address;
   *out = a;
   return true;
 }
 
 std::uint32_t addEntity(Library& l, HSNMP_SESSION session, const sockaddr_in& a, std::string text) {
   std::uint32_t h = newHandle(l, 1, kEntityBase);
-  if (h != 0) l.entities.emplace(h, Entity{session, std::move(text), a});
+  if (h != 0) l.entities.add(h, Entity{session, std::move(text), a});
   return h;
 }
 
 std::uint32_t addContext(Library& l, HSNMP_SESSION session, std::vector<std::uint8_t> c) {
   std::uint32_t h = newHandle(l, 2, kContextBase);
-  if (h != 0) l.contexts.emplace(h, Context{session, std::move(c)});
+  if (h != 0) l.contexts.add(h, Context{session, std::move(c)});
   return h;
 }
 
 std::uint32_t addVbl(Library& l, HSNMP_SESSION session, std::vector<VarBind> vbs) {
   std::uint32_t h = newHandle(l, 3, kVblBase);
-  if (h != 0) l.vbls.emplace(h, VarBindList{session, std::move(vbs)});
+  if (h != 0) l.vbls.add(h, VarBindList{session, std::move(vbs)});
   return h;
 }
 
 std::uint32_t addPdu(Library& l, HSNMP_SESSION session, Pdu pdu) {
   std::uint32_t h = newHandle(l, 4, kPduBase);
-  if (h != 0) l.pdus.emplace(h, PduObject{session, std::move(pdu)});
+  if (h != 0) l.pdus.add(h, PduObject{session, std::move(pdu)});
   return h;
 }
 
@@ -206,7 +288,7 @@ bool toOid(smiLPCOID in, Oid* out) {
 }
 
 // Copies into library-allocated memory that the caller frees with SnmpFreeDescriptor.
-bool fromOid(const Oid& in, smiLPOID out) {
+bool fromOid(std::span<const std::uint32_t> in, smiLPOID out) {
   out->len = 0;
   out->ptr = nullptr;
   if (in.empty()) return true;
@@ -315,18 +397,33 @@ bool registrationMatches(const Registration& r, const Incoming& in) {
   return true;
 }
 
-void deliver(Library& l, HSNMP_SESSION handle, Session& s, Incoming in,
-             std::vector<Notification>* notes) {
+void deliver(HSNMP_SESSION handle, Session& s, Incoming in, Notes* notes) {
+  if (s.inboxHead != 0 && s.inboxHead * 2 >= s.inbox.size()) {
+    s.inbox.erase(s.inbox.begin(), s.inbox.begin() + static_cast<std::ptrdiff_t>(s.inboxHead));
+    s.inboxHead = 0;
+  }
   s.inbox.push_back(std::move(in));
-  notes->push_back(Notification{handle, s.hwnd, s.message, s.callback, s.data});
+  notes->push(Notification{handle, s.hwnd, s.message, s.callback, s.data});
+}
+
+bool inboxEmpty(const Session& s) {
+  return s.inboxHead == s.inbox.size();
+}
+
+Incoming takeIncoming(Session& s) {
+  Incoming in = std::move(s.inbox[s.inboxHead++]);
+  if (inboxEmpty(s)) {
+    s.inbox.clear();
+    s.inboxHead = 0;
+  }
+  return in;
 }
 
 // Everything waiting on the session's socket, read with the library locked: the socket is
 // closed under the same lock, so it cannot go (and its number be reused) while it is read.
 // A socket its thread watches is read one message at a time: the watch is level-triggered, so
 // what is left comes at the next look, and the look that finds nothing costs no extra call.
-void receiveRepliesLocked(Library& l, HSNMP_SESSION handle, int fd,
-                          std::vector<Notification>* notes) {
+void receiveRepliesLocked(Library& l, HSNMP_SESSION handle, int fd, Notes* notes) {
   auto it = l.sessions.find(handle);
   if (it == l.sessions.end() || it->second.fd != fd) return;
   const bool oneMessage = it->second.watch != 0;
@@ -339,18 +436,18 @@ void receiveRepliesLocked(Library& l, HSNMP_SESSION handle, int fd,
     if (n < 0) return;
     auto message = decode(std::span(buf.data(), static_cast<std::size_t>(n)));
     if (!message) continue;  // not SNMP we can read: dropped
-    deliver(l, handle, it->second, Incoming{std::move(*message), from, false}, notes);
+    deliver(handle, it->second, Incoming{std::move(*message), from, false}, notes);
     if (oneMessage) return;
   }
 }
 
-void receiveReplies(Library& l, HSNMP_SESSION handle, int fd, std::vector<Notification>* notes) {
+void receiveReplies(Library& l, HSNMP_SESSION handle, int fd, Notes* notes) {
   std::lock_guard lock(l.mutex);
   receiveRepliesLocked(l, handle, fd, notes);
 }
 
 // One packet from winsnmph; false when the channel is gone.
-bool receiveTrap(Library& l, int fd, std::vector<Notification>* notes) {
+bool receiveTrap(Library& l, int fd, Notes* notes) {
   std::vector<std::uint8_t> buf(kTrapFrameHeader + kMaxDatagram);
   ssize_t n = ::recv(fd, buf.data(), buf.size(), MSG_DONTWAIT);
   if (n == 0) return false;
@@ -369,19 +466,19 @@ bool receiveTrap(Library& l, int fd, std::vector<Notification>* notes) {
   for (auto& [handle, s] : l.sessions) {
     bool wanted = std::any_of(s.registrations.begin(), s.registrations.end(),
                               [&](const Registration& r) { return registrationMatches(r, in); });
-    if (wanted) deliver(l, handle, s, in, notes);
+    if (wanted) deliver(handle, s, in, notes);
   }
   return true;
 }
 
-void notify(const std::vector<Notification>& notes) {
-  for (const auto& n : notes) {
+void notify(const Notes& notes) {
+  notes.forEach([](const Notification& n) {
     if (n.callback != nullptr) {
       n.callback(n.session, n.hwnd, n.message, 0, 0, n.data);
     } else if (n.hwnd != nullptr) {
       PostMessageA(n.hwnd, n.message, 0, 0);
     }
-  }
+  });
 }
 
 SNMPAPI_STATUS ensureTrapChannel(Library& l);
@@ -410,7 +507,7 @@ void ioLoop(Library& l) {
       }
     }
     if (::poll(fds.data(), fds.size(), -1) < 0) continue;
-    std::vector<Notification> notes;
+    Notes notes;
     bool reconnect = false;
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
@@ -558,7 +655,7 @@ void watchFromWindowThread(Library& l, HSNMP_SESSION handle, Session& s) {
   s.watch = pallux::ui::watchFdOnWindowThread(
       s.hwnd, fd,
       [&l, handle, fd] {
-        std::vector<Notification> notes;
+        Notes notes;
         receiveReplies(l, handle, fd, &notes);
         notify(notes);
       },
@@ -577,10 +674,11 @@ void closeSessionLocked(Library& l, HSNMP_SESSION handle) {
   if (it->second.watch != 0) pallux::ui::unwatchFd(it->second.watch);
   if (it->second.fd >= 0) l.closing.push_back(it->second.fd);
   l.sessions.erase(it);
-  std::erase_if(l.entities, [&](const auto& e) { return e.second.session == handle; });
-  std::erase_if(l.contexts, [&](const auto& e) { return e.second.session == handle; });
-  std::erase_if(l.vbls, [&](const auto& e) { return e.second.session == handle; });
-  std::erase_if(l.pdus, [&](const auto& e) { return e.second.session == handle; });
+  auto ofSession = [handle](const auto& object) { return object.session == handle; };
+  l.entities.eraseIf(ofSession);
+  l.contexts.eraseIf(ofSession);
+  l.vbls.eraseIf(ofSession);
+  l.pdus.eraseIf(ofSession);
   wakeIo(l);
 }
 
@@ -733,14 +831,14 @@ SNMPAPI_STATUS WINAPI SnmpEntityToStr(HSNMP_ENTITY entity, smiUINT32 size, LPSTR
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
-  auto it = l.entities.find(entity);
-  if (it == l.entities.end()) return fail(l, SNMPAPI_ENTITY_INVALID);
-  if (string == nullptr || size == 0) return fail(l, SNMPAPI_SIZE_INVALID, it->second.session);
-  const std::string& text = it->second.text;
+  auto* it = l.entities.find(entity);
+  if (it == nullptr) return fail(l, SNMPAPI_ENTITY_INVALID);
+  if (string == nullptr || size == 0) return fail(l, SNMPAPI_SIZE_INVALID, it->session);
+  const std::string& text = it->text;
   if (text.size() + 1 > size) {
     std::memcpy(string, text.data(), size - 1);
     string[size - 1] = '\0';
-    return fail(l, SNMPAPI_OUTPUT_TRUNCATED, it->second.session);
+    return fail(l, SNMPAPI_OUTPUT_TRUNCATED, it->session);
   }
   std::memcpy(string, text.c_str(), text.size() + 1);
   return static_cast<SNMPAPI_STATUS>(text.size() + 1);
@@ -750,7 +848,7 @@ SNMPAPI_STATUS WINAPI SnmpFreeEntity(HSNMP_ENTITY entity) {
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
-  if (l.entities.erase(entity) == 0) return fail(l, SNMPAPI_ENTITY_INVALID);
+  if (!l.entities.erase(entity)) return fail(l, SNMPAPI_ENTITY_INVALID);
   return SNMPAPI_SUCCESS;
 }
 
@@ -770,11 +868,10 @@ SNMPAPI_STATUS WINAPI SnmpContextToStr(HSNMP_CONTEXT context, smiLPOCTETS string
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
-  auto it = l.contexts.find(context);
-  if (it == l.contexts.end()) return fail(l, SNMPAPI_CONTEXT_INVALID);
-  if (string == nullptr) return fail(l, SNMPAPI_NOOP, it->second.session);
-  if (!fromOctets(it->second.community, string))
-    return fail(l, SNMPAPI_ALLOC_ERROR, it->second.session);
+  auto* it = l.contexts.find(context);
+  if (it == nullptr) return fail(l, SNMPAPI_CONTEXT_INVALID);
+  if (string == nullptr) return fail(l, SNMPAPI_NOOP, it->session);
+  if (!fromOctets(it->community, string)) return fail(l, SNMPAPI_ALLOC_ERROR, it->session);
   return SNMPAPI_SUCCESS;
 }
 
@@ -782,7 +879,7 @@ SNMPAPI_STATUS WINAPI SnmpFreeContext(HSNMP_CONTEXT context) {
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
-  if (l.contexts.erase(context) == 0) return fail(l, SNMPAPI_CONTEXT_INVALID);
+  if (!l.contexts.erase(context)) return fail(l, SNMPAPI_CONTEXT_INVALID);
   return SNMPAPI_SUCCESS;
 }
 
@@ -790,9 +887,10 @@ SNMPAPI_STATUS WINAPI SnmpStrToOid(LPCSTR string, smiLPOID dstOID) {
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   if (dstOID == nullptr || string == nullptr) return fail(l, SNMPAPI_NOOP);
-  auto oid = parseOid(string);
-  if (!oid) return fail(l, SNMPAPI_OID_INVALID);
-  if (!fromOid(*oid, dstOID)) return fail(l, SNMPAPI_ALLOC_ERROR);
+  std::array<std::uint32_t, kMaxOidLength> arcs;
+  const std::size_t n = parseOid(string, arcs);
+  if (n == 0) return fail(l, SNMPAPI_OID_INVALID);
+  if (!fromOid(std::span(arcs).first(n), dstOID)) return fail(l, SNMPAPI_ALLOC_ERROR);
   return dstOID->len;
 }
 
@@ -884,9 +982,9 @@ HSNMP_VBL WINAPI SnmpDuplicateVbl(HSNMP_SESSION session, HSNMP_VBL vbl) {
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
   if (!l.sessions.count(session)) return fail(l, SNMPAPI_SESSION_INVALID);
-  auto it = l.vbls.find(vbl);
-  if (it == l.vbls.end()) return fail(l, SNMPAPI_VBL_INVALID, session);
-  std::uint32_t h = addVbl(l, session, it->second.varBinds);
+  auto* it = l.vbls.find(vbl);
+  if (it == nullptr) return fail(l, SNMPAPI_VBL_INVALID, session);
+  std::uint32_t h = addVbl(l, session, it->varBinds);
   return h != 0 ? h : fail(l, SNMPAPI_ALLOC_ERROR, session);
 }
 
@@ -894,7 +992,7 @@ SNMPAPI_STATUS WINAPI SnmpFreeVbl(HSNMP_VBL vbl) {
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
-  if (l.vbls.erase(vbl) == 0) return fail(l, SNMPAPI_VBL_INVALID);
+  if (!l.vbls.erase(vbl)) return fail(l, SNMPAPI_VBL_INVALID);
   return SNMPAPI_SUCCESS;
 }
 
@@ -902,27 +1000,27 @@ SNMPAPI_STATUS WINAPI SnmpCountVbl(HSNMP_VBL vbl) {
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
-  auto it = l.vbls.find(vbl);
-  if (it == l.vbls.end()) return fail(l, SNMPAPI_VBL_INVALID);
-  return static_cast<SNMPAPI_STATUS>(it->second.varBinds.size());
+  auto* it = l.vbls.find(vbl);
+  if (it == nullptr) return fail(l, SNMPAPI_VBL_INVALID);
+  return static_cast<SNMPAPI_STATUS>(it->varBinds.size());
 }
 
 SNMPAPI_STATUS WINAPI SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVALUE value) {
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
-  auto it = l.vbls.find(vbl);
-  if (it == l.vbls.end()) return fail(l, SNMPAPI_VBL_INVALID);
-  auto& vbs = it->second.varBinds;
-  if (index == 0 || index > vbs.size()) return fail(l, SNMPAPI_INDEX_INVALID, it->second.session);
-  if (name == nullptr || value == nullptr) return fail(l, SNMPAPI_NOOP, it->second.session);
+  auto* it = l.vbls.find(vbl);
+  if (it == nullptr) return fail(l, SNMPAPI_VBL_INVALID);
+  auto& vbs = it->varBinds;
+  if (index == 0 || index > vbs.size()) return fail(l, SNMPAPI_INDEX_INVALID, it->session);
+  if (name == nullptr || value == nullptr) return fail(l, SNMPAPI_NOOP, it->session);
   const VarBind& vb = vbs[index - 1];
-  if (!fromOid(vb.name, name)) return fail(l, SNMPAPI_ALLOC_ERROR, it->second.session);
+  if (!fromOid(vb.name, name)) return fail(l, SNMPAPI_ALLOC_ERROR, it->session);
   if (!fromValue(vb.value, value)) {
     std::free(name->ptr);
     name->ptr = nullptr;
     name->len = 0;
-    return fail(l, SNMPAPI_ALLOC_ERROR, it->second.session);
+    return fail(l, SNMPAPI_ALLOC_ERROR, it->session);
   }
   return SNMPAPI_SUCCESS;
 }
@@ -931,10 +1029,10 @@ SNMPAPI_STATUS WINAPI SnmpSetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPCOID name, 
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
-  auto it = l.vbls.find(vbl);
-  if (it == l.vbls.end()) return fail(l, SNMPAPI_VBL_INVALID);
-  auto& vbs = it->second.varBinds;
-  HSNMP_SESSION session = it->second.session;
+  auto* it = l.vbls.find(vbl);
+  if (it == nullptr) return fail(l, SNMPAPI_VBL_INVALID);
+  auto& vbs = it->varBinds;
+  HSNMP_SESSION session = it->session;
   if (index > vbs.size()) return fail(l, SNMPAPI_INDEX_INVALID, session);
   VarBind vb;
   if (!toOid(name, &vb.name)) return fail(l, SNMPAPI_OID_INVALID, session);
@@ -951,10 +1049,10 @@ SNMPAPI_STATUS WINAPI SnmpDeleteVb(HSNMP_VBL vbl, smiUINT32 index) {
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
-  auto it = l.vbls.find(vbl);
-  if (it == l.vbls.end()) return fail(l, SNMPAPI_VBL_INVALID);
-  auto& vbs = it->second.varBinds;
-  if (index == 0 || index > vbs.size()) return fail(l, SNMPAPI_INDEX_INVALID, it->second.session);
+  auto* it = l.vbls.find(vbl);
+  if (it == nullptr) return fail(l, SNMPAPI_VBL_INVALID);
+  auto& vbs = it->varBinds;
+  if (index == 0 || index > vbs.size()) return fail(l, SNMPAPI_INDEX_INVALID, it->session);
   vbs.erase(vbs.begin() + (index - 1));
   return SNMPAPI_SUCCESS;
 }
@@ -974,9 +1072,9 @@ HSNMP_PDU WINAPI SnmpCreatePdu(HSNMP_SESSION session, smiINT pduType, smiINT32 r
   pdu.errorStatus = errorStatus;
   pdu.errorIndex = errorIndex;
   if (varbindlist != 0) {
-    auto it = l.vbls.find(varbindlist);
-    if (it == l.vbls.end()) return fail(l, SNMPAPI_VBL_INVALID, session);
-    pdu.varBinds = it->second.varBinds;
+    auto* it = l.vbls.find(varbindlist);
+    if (it == nullptr) return fail(l, SNMPAPI_VBL_INVALID, session);
+    pdu.varBinds = it->varBinds;
   }
   std::uint32_t h = addPdu(l, session, std::move(pdu));
   return h != 0 ? h : fail(l, SNMPAPI_ALLOC_ERROR, session);
@@ -988,12 +1086,12 @@ SNMPAPI_STATUS WINAPI SnmpGetPduData(HSNMP_PDU pdu, smiLPINT pduType, smiLPINT32
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
-  auto it = l.pdus.find(pdu);
-  if (it == l.pdus.end()) return fail(l, SNMPAPI_PDU_INVALID);
-  const Pdu& p = it->second.pdu;
+  auto* it = l.pdus.find(pdu);
+  if (it == nullptr) return fail(l, SNMPAPI_PDU_INVALID);
+  const Pdu& p = it->pdu;
   if (varbindlist != nullptr) {
-    std::uint32_t h = addVbl(l, it->second.session, p.varBinds);
-    if (h == 0) return fail(l, SNMPAPI_ALLOC_ERROR, it->second.session);
+    std::uint32_t h = addVbl(l, it->session, p.varBinds);
+    if (h == 0) return fail(l, SNMPAPI_ALLOC_ERROR, it->session);
     *varbindlist = h;
   }
   if (pduType != nullptr) *pduType = p.type;
@@ -1009,16 +1107,16 @@ SNMPAPI_STATUS WINAPI SnmpSetPduData(HSNMP_PDU pdu, const smiINT* pduType,
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
-  auto it = l.pdus.find(pdu);
-  if (it == l.pdus.end()) return fail(l, SNMPAPI_PDU_INVALID);
-  Pdu& p = it->second.pdu;
-  HSNMP_SESSION session = it->second.session;
+  auto* it = l.pdus.find(pdu);
+  if (it == nullptr) return fail(l, SNMPAPI_PDU_INVALID);
+  Pdu& p = it->pdu;
+  HSNMP_SESSION session = it->session;
   if (pduType != nullptr && (*pduType < SNMP_PDU_GET || *pduType > SNMP_PDU_TRAP))
     return fail(l, SNMPAPI_PDU_INVALID, session);
   if (varbindlist != nullptr) {
-    auto v = l.vbls.find(*varbindlist);
-    if (v == l.vbls.end()) return fail(l, SNMPAPI_VBL_INVALID, session);
-    p.varBinds = v->second.varBinds;
+    auto* v = l.vbls.find(*varbindlist);
+    if (v == nullptr) return fail(l, SNMPAPI_VBL_INVALID, session);
+    p.varBinds = v->varBinds;
   }
   if (pduType != nullptr) p.type = static_cast<std::uint8_t>(*pduType);
   if (requestId != nullptr) p.requestId = *requestId;
@@ -1032,7 +1130,7 @@ SNMPAPI_STATUS WINAPI SnmpFreePdu(HSNMP_PDU pdu) {
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
-  if (l.pdus.erase(pdu) == 0) return fail(l, SNMPAPI_PDU_INVALID);
+  if (!l.pdus.erase(pdu)) return fail(l, SNMPAPI_PDU_INVALID);
   return SNMPAPI_SUCCESS;
 }
 
@@ -1043,29 +1141,28 @@ SNMPAPI_STATUS WINAPI SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY srcEntity,
   REQUIRE_STARTED(l);
   auto s = l.sessions.find(session);
   if (s == l.sessions.end()) return fail(l, SNMPAPI_SESSION_INVALID);
-  if (srcEntity != 0 && !l.entities.count(srcEntity))
+  if (srcEntity != 0 && !l.entities.contains(srcEntity))
     return fail(l, SNMPAPI_ENTITY_INVALID, session);
-  auto dst = l.entities.find(dstEntity);
-  if (dst == l.entities.end()) return fail(l, SNMPAPI_ENTITY_INVALID, session);
-  auto ctx = l.contexts.find(context);
-  if (ctx == l.contexts.end()) return fail(l, SNMPAPI_CONTEXT_INVALID, session);
-  auto p = l.pdus.find(pdu);
-  if (p == l.pdus.end()) return fail(l, SNMPAPI_PDU_INVALID, session);
-  Message m;
-  m.version = kVersion1;
-  m.community = ctx->second.community;
-  m.pdu = p->second.pdu;
-  if (m.pdu.type == kTrapV2 || m.pdu.type == kGetBulkRequest || m.pdu.type == kInformRequest)
+  auto* dst = l.entities.find(dstEntity);
+  if (dst == nullptr) return fail(l, SNMPAPI_ENTITY_INVALID, session);
+  auto* ctx = l.contexts.find(context);
+  if (ctx == nullptr) return fail(l, SNMPAPI_CONTEXT_INVALID, session);
+  auto* p = l.pdus.find(pdu);
+  if (p == nullptr) return fail(l, SNMPAPI_PDU_INVALID, session);
+  const Pdu& toSend = p->pdu;
+  if (toSend.type == kTrapV2 || toSend.type == kGetBulkRequest || toSend.type == kInformRequest)
     return fail(l, SNMPAPI_PDU_INVALID, session);  // not SNMPv1
-  std::size_t size = encodedSize(m);
-  if (size == 0) return fail(l, SNMPAPI_PDU_INVALID, session);
-  if (size > kMaxDatagram) return fail(l, SNMPAPI_TL_PDU_TOO_BIG, session);
-  std::vector<std::uint8_t> bytes(size);
-  if (encode(m, bytes) != size) return fail(l, SNMPAPI_PDU_INVALID, session);
-  const sockaddr_in& to = dst->second.address;
-  ssize_t sent = ::sendto(s->second.fd, bytes.data(), bytes.size(), 0,
+  // Encoded straight from the PDU and the context into the thread's datagram buffer.
+  thread_local std::vector<std::uint8_t> bytes(kMaxDatagram);
+  const std::size_t size = encode(kVersion1, ctx->community, toSend, bytes);
+  if (size == 0) {
+    const bool tooBig = encodedSize(kVersion1, ctx->community, toSend) > kMaxDatagram;
+    return fail(l, tooBig ? SNMPAPI_TL_PDU_TOO_BIG : SNMPAPI_PDU_INVALID, session);
+  }
+  const sockaddr_in& to = dst->address;
+  ssize_t sent = ::sendto(s->second.fd, bytes.data(), size, 0,
                           reinterpret_cast<const sockaddr*>(&to), sizeof to);
-  if (sent != static_cast<ssize_t>(bytes.size())) return fail(l, SNMPAPI_TL_UNDELIVERABLE, session);
+  if (sent != static_cast<ssize_t>(size)) return fail(l, SNMPAPI_TL_UNDELIVERABLE, session);
   return SNMPAPI_SUCCESS;
 }
 
@@ -1073,7 +1170,7 @@ SNMPAPI_STATUS WINAPI SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY srcEntit
                                   LPHSNMP_ENTITY dstEntity, LPHSNMP_CONTEXT context,
                                   LPHSNMP_PDU pdu) {
   Library& l = lib();
-  std::vector<Notification> notes;
+  Notes notes;
   SNMPAPI_STATUS result;
   {
     std::lock_guard lock(l.mutex);
@@ -1082,13 +1179,12 @@ SNMPAPI_STATUS WINAPI SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY srcEntit
     if (s == l.sessions.end()) return fail(l, SNMPAPI_SESSION_INVALID);
     // A socket that its window's thread reads only while it reads its messages may hold what
     // a caller asks for before that thread has looked.
-    if (s->second.inbox.empty() && s->second.watch != 0)
+    if (inboxEmpty(s->second) && s->second.watch != 0)
       receiveRepliesLocked(l, session, s->second.fd, &notes);
-    if (s->second.inbox.empty()) {
+    if (inboxEmpty(s->second)) {
       result = fail(l, SNMPAPI_NOOP, session);
     } else {
-      Incoming in = std::move(s->second.inbox.front());
-      s->second.inbox.pop_front();
+      Incoming in = takeIncoming(s->second);
       // Traps name their agent by address alone (they leave from any port); a reply names the
       // agent as it was asked.
       if (srcEntity != nullptr)
@@ -1098,7 +1194,7 @@ SNMPAPI_STATUS WINAPI SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY srcEntit
         local.sin_family = AF_INET;
         *dstEntity = addEntity(l, session, local, "0.0.0.0");
       }
-      if (context != nullptr) *context = addContext(l, session, in.message.community);
+      if (context != nullptr) *context = addContext(l, session, std::move(in.message.community));
       if (pdu != nullptr) *pdu = addPdu(l, session, std::move(in.message.pdu));
       result = SNMPAPI_SUCCESS;
     }
@@ -1117,19 +1213,19 @@ SNMPAPI_STATUS WINAPI SnmpRegister(HSNMP_SESSION session, HSNMP_ENTITY srcEntity
     std::lock_guard lock(l.mutex);
     REQUIRE_STARTED(l);
     if (!l.sessions.count(session)) return fail(l, SNMPAPI_SESSION_INVALID);
-    if (srcEntity != 0 && !l.entities.count(srcEntity))
+    if (srcEntity != 0 && !l.entities.contains(srcEntity))
       return fail(l, SNMPAPI_ENTITY_INVALID, session);
     if (dstEntity != 0) {
-      auto e = l.entities.find(dstEntity);
-      if (e == l.entities.end()) return fail(l, SNMPAPI_ENTITY_INVALID, session);
+      auto* e = l.entities.find(dstEntity);
+      if (e == nullptr) return fail(l, SNMPAPI_ENTITY_INVALID, session);
       r.anyAgent = false;
-      r.agent = e->second.address.sin_addr.s_addr;
+      r.agent = e->address.sin_addr.s_addr;
     }
     if (context != 0) {
-      auto c = l.contexts.find(context);
-      if (c == l.contexts.end()) return fail(l, SNMPAPI_CONTEXT_INVALID, session);
+      auto* c = l.contexts.find(context);
+      if (c == nullptr) return fail(l, SNMPAPI_CONTEXT_INVALID, session);
       r.anyContext = false;
-      r.community = c->second.community;
+      r.community = c->community;
     }
     if (notification != nullptr) {
       if (!toOid(notification, &r.prefix)) return fail(l, SNMPAPI_OID_INVALID, session);

@@ -5,6 +5,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -165,54 +166,143 @@ bool ThreadQueue::addSource(std::uint64_t id, int fd, std::function<void()> read
   return true;
 }
 
-void ThreadQueue::removeSource(std::uint64_t id) {
+void ThreadQueue::addQtSource(std::uint64_t id, int fd, std::function<void()> readable,
+                              std::function<void()> dropped) {
+  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+  auto state = std::make_shared<QtWatch>();
+  // Level-triggered: what one call leaves unread makes Qt call again.
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                   [notifier, state, readable = std::move(readable)] {
+                     // Unwatched from another thread, which cannot switch it off itself.
+                     if (!state->watched.load()) {
+                       notifier->setEnabled(false);
+                       return;
+                     }
+                     state->calling = true;
+                     readable();
+                     state->calling = false;
+                   });
   std::lock_guard lock(mutex_);
-  std::erase_if(sources_, [id](const Source& s) { return s.id == id; });
-  sourceCount_ = sources_.size();
+  qtSources_.push_back(QtSource{id, notifier, std::move(state), std::move(dropped)});
+}
+
+void ThreadQueue::removeSource(std::uint64_t id) {
+  std::vector<QtSource> removed;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(sources_, [id](const Source& s) { return s.id == id; });
+    sourceCount_ = sources_.size();
+    for (auto it = qtSources_.begin(); it != qtSources_.end();) {
+      if (it->id != id) {
+        ++it;
+        continue;
+      }
+      removed.push_back(std::move(*it));
+      it = qtSources_.erase(it);
+    }
+  }
+  const bool owner = GetCurrentThreadId() == threadId_;
+  for (auto& s : removed) {
+    s.state->watched.store(false);
+    if (owner && !s.state->calling) {
+      delete s.notifier;
+    } else {
+      // Inside its own call, or on another thread: the owner thread's loop deletes it.
+      if (owner) static_cast<QSocketNotifier*>(s.notifier)->setEnabled(false);
+      s.notifier->deleteLater();
+    }
+  }
 }
 
 void ThreadQueue::dropSources() {
   std::vector<Source> dropped;
+  std::vector<QtSource> droppedQt;
   {
     std::lock_guard lock(mutex_);
     dropped.swap(sources_);
     sourceCount_ = 0;
+    droppedQt.swap(qtSources_);
   }
   for (auto& s : dropped) {
     forgetSource(s.id);
     if (s.dropped) s.dropped();
   }
+  // Owner thread (it ends): its loop will not run again to delete them later.
+  for (auto& s : droppedQt) {
+    s.state->watched.store(false);
+    delete s.notifier;
+    forgetSource(s.id);
+    if (s.dropped) s.dropped();
+  }
 }
+
+namespace {
+
+// The descriptors of one look at the sources and what to call for each (copied, so that they
+// run unlocked and may add or remove sources); the usual few are kept without allocating.
+class SourceLook {
+ public:
+  void add(int fd, const std::function<void()>* readable) {
+    if (count_ < kInline) {
+      fds_[count_] = pollfd{fd, POLLIN, 0};
+      if (readable != nullptr) calls_[count_] = *readable;
+    } else {
+      moreFds_.push_back(pollfd{fd, POLLIN, 0});
+      moreCalls_.push_back(readable != nullptr ? *readable : std::function<void()>());
+    }
+    ++count_;
+  }
+  // Polls them all; the number ready, or a negative number on failure.
+  int poll(int timeout) {
+    if (count_ <= kInline) return ::poll(fds_, count_, timeout);
+    std::vector<pollfd> all(fds_, fds_ + kInline);
+    all.insert(all.end(), moreFds_.begin(), moreFds_.end());
+    int ready = ::poll(all.data(), all.size(), timeout);
+    std::copy(all.begin(), all.begin() + kInline, fds_);
+    std::copy(all.begin() + kInline, all.end(), moreFds_.begin());
+    return ready;
+  }
+  std::size_t size() const { return count_; }
+  bool ready(std::size_t i) const {
+    return (i < kInline ? fds_[i] : moreFds_[i - kInline]).revents != 0;
+  }
+  void call(std::size_t i) {
+    auto& f = i < kInline ? calls_[i] : moreCalls_[i - kInline];
+    if (f) f();
+  }
+
+ private:
+  static constexpr std::size_t kInline = 4;
+  pollfd fds_[kInline];
+  std::function<void()> calls_[kInline];
+  std::size_t count_ = 0;
+  std::vector<pollfd> moreFds_;
+  std::vector<std::function<void()>> moreCalls_;
+};
+
+}  // namespace
 
 bool ThreadQueue::pollSources() {
   if (sourceCount_ == 0) return false;
-  std::vector<pollfd> fds;
-  std::vector<std::function<void()>> calls;
+  SourceLook look;
   {
     std::lock_guard lock(mutex_);
-    for (auto& s : sources_) {
-      fds.push_back(pollfd{s.fd, POLLIN, 0});
-      calls.push_back(s.readable);
-    }
+    for (auto& s : sources_) look.add(s.fd, &s.readable);
   }
-  if (::poll(fds.data(), fds.size(), 0) <= 0) return false;
-  for (std::size_t i = 0; i < fds.size(); ++i)
-    if (fds[i].revents != 0) calls[i]();
+  if (look.poll(0) <= 0) return false;
+  for (std::size_t i = 0; i < look.size(); ++i)
+    if (look.ready(i)) look.call(i);
   return true;
 }
 
 void ThreadQueue::waitOnSources(std::uint64_t deadline) {
-  std::vector<pollfd> fds;
-  std::vector<std::function<void()>> calls;
+  SourceLook look;
   {
     std::lock_guard lock(mutex_);
     if (wakeups_ != seenWakeups_) return;
     // Any wake from here on leaves the descriptor readable, so poll cannot miss it.
-    fds.push_back(pollfd{wakeFd_, POLLIN, 0});
-    for (auto& s : sources_) {
-      fds.push_back(pollfd{s.fd, POLLIN, 0});
-      calls.push_back(s.readable);
-    }
+    look.add(wakeFd_, nullptr);
+    for (auto& s : sources_) look.add(s.fd, &s.readable);
   }
   int timeout = -1;
   if (deadline != UINT64_MAX) {
@@ -220,15 +310,15 @@ void ThreadQueue::waitOnSources(std::uint64_t deadline) {
     if (deadline <= now) return;
     timeout = static_cast<int>(std::min<std::uint64_t>(deadline - now, INT32_MAX));
   }
-  if (::poll(fds.data(), fds.size(), timeout) <= 0) return;
-  if (fds[0].revents != 0) {
+  if (look.poll(timeout) <= 0) return;
+  if (look.ready(0)) {
     std::uint64_t count;
     if (::read(wakeFd_, &count, sizeof count) < 0) {
       // Already drained.
     }
   }
-  for (std::size_t i = 1; i < fds.size(); ++i)
-    if (fds[i].revents != 0) calls[i - 1]();
+  for (std::size_t i = 1; i < look.size(); ++i)
+    if (look.ready(i)) look.call(i);
 }
 
 void ThreadQueue::attachToQt() {
@@ -377,8 +467,12 @@ void ThreadQueue::runSentMessages() {
 }
 
 bool ThreadQueue::peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
-  runSentMessages();
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  if (!sent_.empty()) {
+    lock.unlock();
+    runSentMessages();
+    lock.lock();
+  }
   seenWakeups_ = wakeups_;
   for (auto it = posted_.begin(); it != posted_.end();) {
     if (!matches(*it, filter, min, max)) {
@@ -713,16 +807,24 @@ namespace pallux::ui {
 
 std::uint64_t watchFdOnWindowThread(HWND window, int fd, std::function<void()> readable,
                                     std::function<void()> dropped) {
-  if (fd < 0 || QCoreApplication::instance() != nullptr) return 0;
+  if (fd < 0) return 0;
   auto w = findWindow(window);
   if (!w || !w->queue) return 0;
+  // With a Qt application, Qt's loop waits for the thread: it watches the descriptor through a
+  // notifier, which only the thread itself can make, and only when Qt runs its events.
+  const bool qt = QCoreApplication::instance() != nullptr;
+  if (qt && (w->queue->threadId() != GetCurrentThreadId() ||
+             QThread::currentThread()->eventDispatcher() == nullptr))
+    return 0;
   std::uint64_t id;
   {
     std::lock_guard lock(sourcesMutex);
     id = nextSourceId++;
     sourceQueues()[id] = w->queue;
   }
-  if (!w->queue->addSource(id, fd, std::move(readable), std::move(dropped))) {
+  if (qt) {
+    w->queue->addQtSource(id, fd, std::move(readable), std::move(dropped));
+  } else if (!w->queue->addSource(id, fd, std::move(readable), std::move(dropped))) {
     forgetSource(id);
     return 0;
   }

@@ -75,6 +75,10 @@ class ThreadQueue {
   // fails once Qt runs the thread's events.
   bool addSource(std::uint64_t id, int fd, std::function<void()> readable,
                  std::function<void()> dropped);
+  // The same on the owner thread once Qt runs its events: a socket notifier of that thread, which
+  // Qt's loop polls with everything else it waits for.
+  void addQtSource(std::uint64_t id, int fd, std::function<void()> readable,
+                   std::function<void()> dropped);
   void removeSource(std::uint64_t id);
   // Hands every source back to its owner (their `dropped` runs).
   void dropSources();
@@ -112,6 +116,17 @@ class ThreadQueue {
   };
   std::vector<Source> sources_;
   std::atomic<std::size_t> sourceCount_{0};
+  struct QtWatch {
+    std::atomic<bool> watched{true};
+    bool calling = false;  // owner thread: inside the notifier's call
+  };
+  struct QtSource {
+    std::uint64_t id;
+    QObject* notifier;  // lives on the owner thread
+    std::shared_ptr<QtWatch> state;
+    std::function<void()> dropped;
+  };
+  std::vector<QtSource> qtSources_;
   int wakeFd_ = -1;  // eventfd that wakes a wait on the sources; made with the first source
 };
 

@@ -75,12 +75,11 @@ DWORD readReply(const PxcMibReq& record, HSNMP_PDU pdu, smiOID* name, smiVALUE* 
   return result;
 }
 
-// One PDU of the variables in vbl (the caller's, freed by the caller), sent and waited for.
-DWORD exchangeList(PxcMibReq& record, smiINT type, smiINT32 requestId, HSNMP_VBL vbl, smiOID* name,
-                   smiVALUE* value, bool* sent = nullptr) {
+// One PDU of the variables in vbl (the caller's, freed by the caller), sent on the record's
+// pending request and waited for.
+DWORD exchangeList(PxcMibReq& record, PendingRequest* pending, smiINT type, smiINT32 requestId,
+                   HSNMP_VBL vbl, smiOID* name, smiVALUE* value, bool* sent = nullptr) {
   const WinSnmpApi& api = winsnmp();
-  auto pending = pendingOf(record);
-  if (pending == nullptr) return PXC_REFUSED;
   HSNMP_PDU pdu = api.CreatePdu(record.session, type, requestId, 0, 0, vbl);
   if (pdu == 0) return lastError(record);
   pending->reply = 0;
@@ -106,11 +105,12 @@ DWORD exchangeList(PxcMibReq& record, smiINT type, smiINT32 requestId, HSNMP_VBL
 DWORD exchange(PxcMibReq& record, smiINT type, smiINT32 requestId, const smiOID& oid,
                const smiVALUE* toSend, smiOID* name, smiVALUE* value) {
   const WinSnmpApi& api = winsnmp();
-  if (pendingOf(record) == nullptr) return PXC_REFUSED;
+  auto pending = pendingOf(record);
+  if (pending == nullptr) return PXC_REFUSED;
   record.state = PXC_STATE_WAITING;
   HSNMP_VBL vbl = api.CreateVbl(record.session, &oid, toSend);
   if (vbl == 0) return lastError(record);
-  DWORD result = exchangeList(record, type, requestId, vbl, name, value);
+  DWORD result = exchangeList(record, pending.get(), type, requestId, vbl, name, value);
   api.FreeVbl(vbl);
   return result;
 }
@@ -131,24 +131,36 @@ template <typename Body>
 DWORD runRequest(const char* printer, const char* logicalPrinter, PxcMibReq* record,
                  const char* prefix, Body body) {
   if (record == nullptr) return PXC_REFUSED;
-  std::string oidText;
+  // The OID text is copied (what Oid_Global_String points at may change while the request
+  // runs), into local room unless it is longer.
+  char room[kOidTextRoom];
+  std::string longText;
+  const char* oidText = nullptr;
   try {
     std::uint32_t row = 0;
     if (logicalPrinter == nullptr || !base::equalsNoCase(logicalPrinter, kNoLogicalPrinter)) {
       DWORD found = findLogicalPrinterRow(printer, record, logicalPrinter, &row);
       if (found != PXC_SUCCESS) return found;
     }
-    if (prefix != nullptr)
-      oidText = prefix + std::to_string(row);
-    else if (Oid_Global_String != nullptr)
-      oidText = Oid_Global_String;
+    if (prefix != nullptr) {
+      longText = prefix + std::to_string(row);
+      oidText = longText.c_str();
+    } else if (Oid_Global_String != nullptr) {
+      const std::size_t n = std::strlen(Oid_Global_String);
+      if (n < sizeof room) {
+        std::memcpy(room, Oid_Global_String, n + 1);
+        oidText = room;
+      } else {
+        longText = Oid_Global_String;
+        oidText = longText.c_str();
+      }
+    }
   } catch (const std::bad_alloc&) {
     return PXC_NO_MEMORY;
   }
   // No OID named yet (Oid_Global_String starts empty): nothing to ask.
-  if (oidText.empty()) return PXC_REFUSED;
-  return withAgent(printer, record,
-                   [&](PxcMibReq& r) -> DWORD { return body(r, oidText.c_str()); });
+  if (oidText == nullptr || oidText[0] == '\0') return PXC_REFUSED;
+  return withAgent(printer, record, [&](PxcMibReq& r) -> DWORD { return body(r, oidText); });
 }
 
 }  // namespace
@@ -224,25 +236,6 @@ DWORD withAgent(const char* printer, PxcMibReq* record,
   api.FreeContext(context);
   api.FreeEntity(agent);
   return result;
-}
-
-bool parseAgentAddress(const std::string& text, std::uint32_t* address, std::uint16_t* port) {
-  std::string host = text;
-  unsigned long p = 161;
-  if (auto colon = text.find(':'); colon != std::string::npos) {
-    host = text.substr(0, colon);
-    std::string digits = text.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
-      return false;
-    p = std::stoul(digits);
-    if (p == 0 || p > 65535) return false;
-  }
-  in_addr a{};
-  if (::inet_pton(AF_INET, host.c_str(), &a) != 1) return false;
-  *address = a.s_addr;
-  *port = static_cast<std::uint16_t>(p);
-  return true;
 }
 
 std::string resolveAddress(const char* printer) {
@@ -400,7 +393,8 @@ DWORD sendDeferredWrites(PxcMibReq& record) {
   const WinSnmpApi& api = winsnmp();
   std::vector<DeferredWrite> queued = deferredWrites();
   if (queued.empty()) return PXC_SUCCESS;
-  if (pendingOf(record) == nullptr) return PXC_REFUSED;
+  auto pending = pendingOf(record);
+  if (pending == nullptr) return PXC_REFUSED;
   record.state = PXC_STATE_WAITING;
   HSNMP_VBL vbl = api.CreateVbl(record.session, nullptr, nullptr);
   if (vbl == 0) return lastError(record);
@@ -430,7 +424,8 @@ DWORD sendDeferredWrites(PxcMibReq& record) {
     smiOID name{};
     smiVALUE value{};
     bool sent = false;
-    result = exchangeList(record, SNMP_PDU_SET, kDeferredSetRequestId, vbl, &name, &value, &sent);
+    result = exchangeList(record, pending.get(), SNMP_PDU_SET, kDeferredSetRequestId, vbl, &name,
+                          &value, &sent);
     if (result == PXC_SUCCESS) freeVariable(&name, &value);
     // Once on the wire the writes are the agent's: sending them again would repeat them.
     if (sent) clearDeferredWrites(queued.size());
@@ -457,9 +452,9 @@ std::size_t deferredWriteCount() {
   return gQueue.size();
 }
 
-void setGlobalOid(const char* oidText) {
-  std::size_t n = strnlen(oidText, kOidTextRoom - 1);
-  std::memmove(gGlobalOid, oidText, n);
+void setGlobalOid(std::string_view oidText) {
+  std::size_t n = std::min(oidText.size(), kOidTextRoom - 1);
+  std::memmove(gGlobalOid, oidText.data(), n);
   gGlobalOid[n] = '\0';
   Oid_Global_String = gGlobalOid;
 }

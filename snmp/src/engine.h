@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/snmp/address.h"
 #include "platform/snmp/winsnmp.h"
 #include "snmp/snmpstat.h"
 
@@ -46,9 +48,6 @@ PALLUX_API DWORD withAgent(const char* printer, PxcMibReq* record,
 
 // A printer name to the agent's address text (at most 31 characters; empty when unknown).
 std::string resolveAddress(const char* printer);
-
-// "a.b.c.d[:port]" (port 161 when none) to an address in network order and a port.
-bool parseAgentAddress(const std::string& text, std::uint32_t* address, std::uint16_t* port);
 
 // The integer and text requests. The OID is prefix + the logical printer's row when a prefix
 // is given, else the text Oid_Global_String points at. number is the caller's 32-bit value
@@ -101,6 +100,6 @@ DWORD sendDeferredWrites(PxcMibReq& record);
 DWORD writeValue(PxcMibReq& record, const char* oidText, const smiVALUE& value);
 
 // The module storage fixed-OID requests point Oid_Global_String at.
-void setGlobalOid(const char* oidText);
+void setGlobalOid(std::string_view oidText);
 
 }  // namespace pallux::snmp

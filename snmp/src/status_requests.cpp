@@ -458,8 +458,8 @@ DWORD subUnits(PxcMibReq& record, void* buffer, int length) {
   return r.result;
 }
 
-DWORD fixedInteger(LPCSTR printer, PxcMibReq* record, const std::string& oid, void* number) {
-  setGlobalOid(oid.c_str());
+DWORD fixedInteger(LPCSTR printer, PxcMibReq* record, std::string_view oid, void* number) {
+  setGlobalOid(oid);
   return integerRequest(printer, kNoLogicalPrinter, record, nullptr, number);
 }
 

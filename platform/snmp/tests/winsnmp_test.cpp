@@ -119,9 +119,16 @@ TEST_F(WinSnmp, EntitiesAreTransportAddresses) {
   struct Case {
     const char* text;
     bool ok;
-  } cases[] = {{"192.168.0.10", true}, {"127.0.0.1:16100", true}, {"", false},
-               {"ERROR", false},       {"1.2.3.4:0", false},      {"1.2.3.4:70000", false},
-               {"1.2.3", false},       {"1.2.3.4:", false}};
+  } cases[] = {{"192.168.0.10", true},   {"127.0.0.1:16100", true},
+               {"0.0.0.0", true},        {"255.255.255.255:65535", true},
+               {"10.0.0.1:0161", true},  {"", false},
+               {"ERROR", false},         {"1.2.3.4:0", false},
+               {"1.2.3.4:70000", false}, {"1.2.3.4:123456", false},
+               {"1.2.3", false},         {"1.2.3.4.5", false},
+               {"1.2.3.4:", false},      {"1.2.3.4:5:6", false},
+               {"01.2.3.4", false},      {"1.2.3.256", false},
+               {"1.2.3.1000", false},    {"1..3.4", false},
+               {" 1.2.3.4", false},      {"1.2.3.4 ", false}};
   for (const auto& c : cases) {
     HSNMP_ENTITY e = SnmpStrToEntity(s, c.text);
     EXPECT_EQ(e != 0, c.ok) << c.text;

@@ -48,6 +48,23 @@ class WatchedFd : public ::testing::Test {
     return id_;
   }
   void signal(std::uint64_t v = 1) { ASSERT_EQ(::write(fd_, &v, sizeof v), 8); }
+  // Signals 7 from another thread while this one sleeps in GetMessage, and checks that the
+  // watch brought it in on this thread.
+  void expectSignalInsideTheWait() {
+    std::thread other([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      signal(7);
+    });
+    SetTimer(window_, kGuardTimer, 10000, nullptr);
+    MSG m{};
+    GetMessageA(&m, window_, 0, 0);
+    KillTimer(window_, kGuardTimer);
+    other.join();
+    EXPECT_EQ(m.message, kReady)
+        << "the guard timer ended the wait: the descriptor was not watched";
+    EXPECT_EQ(m.wParam, 7u);
+    EXPECT_EQ(readOn_.load(), GetCurrentThreadId());
+  }
   // Peeks (never waits) for a while of real time.
   bool peekFor(UINT message, MSG* out,
                std::chrono::milliseconds period = std::chrono::milliseconds(2000)) {
@@ -66,24 +83,10 @@ class WatchedFd : public ::testing::Test {
 };
 
 TEST_F(WatchedFd, ReadyDescriptorIsHandledOnTheWindowThreadInsideItsWait) {
-  onFreshThread(
-      [&] {
-        ASSERT_NE(watch(), 0u);
-        // Signalled from another thread while this one sleeps in GetMessage.
-        std::thread other([this] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));
-          signal(7);
-        });
-        SetTimer(window_, kGuardTimer, 10000, nullptr);
-        MSG m{};
-        GetMessageA(&m, window_, 0, 0);
-        KillTimer(window_, kGuardTimer);
-        other.join();
-        EXPECT_EQ(m.message, kReady)
-            << "the guard timer ended the wait: the descriptor was not watched";
-        EXPECT_EQ(m.wParam, 7u);
-        EXPECT_EQ(readOn_.load(), GetCurrentThreadId());
-      });
+  onFreshThread([&] {
+    ASSERT_NE(watch(), 0u);
+    expectSignalInsideTheWait();
+  });
 }
 
 TEST_F(WatchedFd, AThreadThatOnlyPeeksSeesItToo) {
@@ -144,7 +147,9 @@ TEST_F(WatchedFd, HandedBackWhenTheWindowThreadEnds) {
   EXPECT_EQ(dropped_.load(), 1);
 }
 
-TEST_F(WatchedFd, HandedBackWhenQtTakesTheThreadOver) {
+// Once Qt runs the thread's events, what was watched without it is handed back, and a new watch
+// goes through Qt's loop: inside the thread's own waits and Qt's, never from another thread.
+TEST_F(WatchedFd, UnderQtTheWatchGoesThroughQtsLoop) {
   onFreshThread([&] {
     ASSERT_NE(watch(), 0u);
     int argc = 1;
@@ -155,10 +160,39 @@ TEST_F(WatchedFd, HandedBackWhenQtTakesTheThreadOver) {
     MSG m{};
     PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
     EXPECT_EQ(dropped_.load(), 1);
-    EXPECT_EQ(pallux::ui::watchFdOnWindowThread(
-                  window_, fd_, [] {}, [] {}),
-              0u)
-        << "Qt's loop does not watch our descriptors";
+
+    std::uint64_t fromOther = 1;
+    std::thread([&] {
+      fromOther = pallux::ui::watchFdOnWindowThread(
+          window_, fd_, [] {}, [] {});
+    }).join();
+    EXPECT_EQ(fromOther, 0u) << "only the window's thread can make its notifier";
+
+    ASSERT_NE(watch(), 0u);
+    // Inside the thread's own wait.
+    expectSignalInsideTheWait();
+
+    // Inside Qt's own loop.
+    readOn_ = 0;
+    signal(3);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readOn_.load() == 0 && std::chrono::steady_clock::now() < end)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_EQ(readOn_.load(), GetCurrentThreadId());
+
+    // Unwatched: left alone.
+    pallux::ui::unwatchFd(id_);
+    id_ = 0;
+    readOn_ = 0;
+    signal();
+    end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < end)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(readOn_.load(), 0u);
+    std::uint64_t v = 0;
+    EXPECT_EQ(::read(fd_, &v, sizeof v), 8) << "still unread";
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
   });
 }
 
