@@ -180,3 +180,7 @@ using PFN_DrvTextOut = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, R
                                 BRUSHOBJ*, POINTL*, MIX);
 using PFN_DrvQueryFont = IFIMETRICS* (*)(DHPDEV, ULONG_PTR file, ULONG face, ULONG_PTR* id);
 using PFN_DrvDestroyFont = void (*)(FONTOBJ*);
+using PFN_DrvQueryFontTree = PVOID (*)(DHPDEV, ULONG_PTR file, ULONG face, ULONG mode,
+                                       ULONG_PTR* id);
+using PFN_DrvQueryAdvanceWidths = BOOL (*)(DHPDEV, FONTOBJ*, ULONG mode, HGLYPH* glyphs,
+                                           PVOID widths, ULONG count);

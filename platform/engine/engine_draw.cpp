@@ -148,6 +148,71 @@ FONTOBJ* sharedFontObject(HDEV device, const FontRealization& spec) {
   return font;
 }
 
+// The driver's entry point of a device, with its PDEV; null with ERROR_INVALID_PARAMETER when
+// the device has no driver, PDEV or such entry.
+template <typename F>
+F deviceEntry(HDEV device, ULONG index, DHPDEV& pdev) {
+  SURFOBJ probe{};
+  probe.hdev = device;
+  const auto driver = surfaceDriver(&probe);
+  pdev = devicePdev(device);
+  F fn = driver && pdev != nullptr ? reinterpret_cast<F>(driverFunction(*driver, index)) : nullptr;
+  if (fn == nullptr) SetLastError(ERROR_INVALID_PARAMETER);
+  return fn;
+}
+
+// A device font's object, kept per device like the others (its key starts with a character no
+// font file name does).
+FONTOBJ* sharedDeviceFontObject(HDEV device, const DeviceTextFont& spec) {
+  std::string key(1, '\0');
+  const double numbers[] = {double(spec.face),
+                            spec.matrix[0],
+                            spec.matrix[1],
+                            spec.matrix[2],
+                            spec.matrix[3],
+                            double(spec.simulateBold),
+                            double(spec.simulateItalic),
+                            double(spec.resolution)};
+  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  auto id = std::make_pair(device, std::move(key));
+  {
+    std::lock_guard guard(fontLock());
+    if (auto it = deviceFonts().find(id); it != deviceFonts().end()) return it->second;
+  }
+  DeviceFontRealization realization;
+  realization.metrics = const_cast<IFIMETRICS*>(deviceFontMetrics(device, spec.face));
+  if (realization.metrics == nullptr) return nullptr;
+  realization.face = spec.face;
+  std::copy(std::begin(spec.matrix), std::end(spec.matrix), realization.matrix);
+  realization.simulateBold = spec.simulateBold;
+  realization.simulateItalic = spec.simulateItalic;
+  realization.resolution = spec.resolution;
+  FONTOBJ* font = createDeviceFontObject(realization);
+  if (font == nullptr) return nullptr;
+  std::lock_guard guard(fontLock());
+  const auto [at, added] = deviceFonts().emplace(std::move(id), font);
+  if (!added) deleteFontObject(font);
+  return at->second;
+}
+
+// The glyph positions of device-font text: from the origin, each glyph moved from the one before
+// by its dx along the baseline (the direction of the font's x axis).
+std::vector<GLYPHPOS> devicePositions(const TextCall& call) {
+  const DeviceTextFont& f = *call.device;
+  const double length = std::hypot(double(f.matrix[0]), double(f.matrix[1]));
+  const double ux = length > 0 ? f.matrix[0] / length : 1,
+               uy = length > 0 ? f.matrix[1] / length : 0;
+  std::vector<GLYPHPOS> out;
+  double advance = 0;
+  for (std::size_t i = 0; i < call.deviceGlyphs.size(); ++i) {
+    out.push_back(GLYPHPOS{call.deviceGlyphs[i], nullptr,
+                           POINTL{call.origin.x + static_cast<LONG>(std::lround(advance * ux)),
+                                  call.origin.y + static_cast<LONG>(std::lround(advance * uy))}});
+    if (i < call.dx.size()) advance += call.dx[i];
+  }
+  return out;
+}
+
 struct StringDeleter {
   void operator()(STROBJ* s) const { deleteStringObject(s); }
 };
@@ -231,12 +296,22 @@ class Dispatcher {
     if (!clip) return FALSE;
     if (clipRegion(clip.get()).isEmpty()) return TRUE;
     std::unique_ptr<FONTOBJ, FontDeleter> owned;
-    FONTOBJ* font = callFont(so_->hdev, call.font, owned);
+    FONTOBJ* font = call.device ? sharedDeviceFontObject(so_->hdev, *call.device)
+                                : callFont(so_->hdev, call.font, owned);
     if (font == nullptr) return FALSE;
     const LONG* dx = call.dx.empty() ? nullptr : call.dx.data();
-    std::unique_ptr<STROBJ, StringDeleter> str(
-        call.glyphs.empty() ? createStringObject(font, call.text, call.origin, dx)
-                            : createGlyphStringObject(font, call.glyphs, call.origin, dx));
+    std::unique_ptr<STROBJ, StringDeleter> str;
+    if (call.device) {
+      const std::vector<GLYPHPOS> positions = devicePositions(call);
+      const bool text = call.text.size() == positions.size();
+      str.reset(createGlyphString(positions.data(), static_cast<ULONG>(positions.size()),
+                                  text ? call.text.c_str() : nullptr,
+                                  (call.fontAdvances ? SO_FLAG_DEFAULT_PLACEMENT : 0) |
+                                      (text ? 0 : SO_GLYPHINDEX_TEXTOUT)));
+    } else {
+      str.reset(call.glyphs.empty() ? createStringObject(font, call.text, call.origin, dx)
+                                    : createGlyphStringObject(font, call.glyphs, call.origin, dx));
+    }
     Owned<BRUSHOBJ> fore(createSolidBrush(call.foreground, so_));
     Owned<BRUSHOBJ> back(createSolidBrush(call.background, so_));
     if (!str || !fore || !back) return FALSE;
@@ -248,11 +323,17 @@ class Dispatcher {
     RECTL* opaqueArg = call.opaque ? &opaque : nullptr;
     POINTL origin{0, 0};
     const MIX mix = (call.mix & 0xFF) | ((call.mix & 0xFF) << 8);
-    if (auto fn = entry<PFN_DrvTextOut>(driver_.get(), hooks_, HOOK_TEXTOUT, INDEX_DrvTextOut)) {
+    auto fn = entry<PFN_DrvTextOut>(driver_.get(), hooks_, HOOK_TEXTOUT, INDEX_DrvTextOut);
+    if (fn != nullptr) {
       STROBJ_vEnumStart(str.get());
       if (fn(so_, str.get(), font, clip.get(), extraArg, opaqueArg, fore.get(), back.get(), &origin,
              mix))
         return TRUE;
+    }
+    // A device font has no glyphs but the printer's.
+    if (call.device) {
+      if (fn == nullptr) SetLastError(ERROR_NOT_SUPPORTED);
+      return FALSE;
     }
     if (so_->pvScan0 != nullptr) {
       STROBJ_vEnumStart(str.get());
@@ -612,10 +693,63 @@ BOOL textOnSurface(SURFOBJ* surface, const TextCall& call) {
   // A recorded call's font is realized now: its page must not fail band after band.
   if (surfaceState(surface->hsurf).banding) {
     std::unique_ptr<FONTOBJ, FontDeleter> owned;
-    if (callFont(surface->hdev, call.font, owned) == nullptr) return FALSE;
+    if ((call.device ? sharedDeviceFontObject(surface->hdev, *call.device)
+                     : callFont(surface->hdev, call.font, owned)) == nullptr)
+      return FALSE;
   }
   if (recorded(surface, call)) return TRUE;
   return Dispatcher(surface).text(call);
+}
+
+const IFIMETRICS* deviceFontMetrics(HDEV device, ULONG face) {
+  DHPDEV pdev = nullptr;
+  auto query = deviceEntry<PFN_DrvQueryFont>(device, INDEX_DrvQueryFont, pdev);
+  if (query == nullptr) return nullptr;
+  ULONG_PTR id = 0;
+  const IFIMETRICS* ifi = query(pdev, 0, face, &id);
+  if (ifi != nullptr && ifi->cjThis < sizeof(IFIMETRICS)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return ifi;
+}
+
+bool deviceFontGlyphSet(HDEV device, ULONG face, std::vector<std::pair<WCHAR, HGLYPH>>& glyphs) {
+  glyphs.clear();
+  DHPDEV pdev = nullptr;
+  auto tree = deviceEntry<PFN_DrvQueryFontTree>(device, INDEX_DrvQueryFontTree, pdev);
+  if (tree == nullptr) return false;
+  ULONG_PTR id = 0;
+  const auto* set = static_cast<const FD_GLYPHSET*>(tree(pdev, 0, face, QFT_GLYPHSET, &id));
+  if (set == nullptr) return false;
+  for (ULONG r = 0; r < set->cRuns; ++r) {
+    const WCRUN& run = (&set->awcrun[0])[r];
+    for (USHORT k = 0; k < run.cGlyphs; ++k) {
+      const ULONG character = ULONG{run.wcLow} + k;
+      if (character > 0xFFFF) break;
+      glyphs.emplace_back(static_cast<WCHAR>(character),
+                          run.phg != nullptr ? run.phg[k] : static_cast<HGLYPH>(character));
+    }
+  }
+  return true;
+}
+
+bool deviceFontWidths(HDEV device, const DeviceTextFont& font, const std::vector<HGLYPH>& glyphs,
+                      std::vector<LONG>& widths) {
+  widths.assign(glyphs.size(), 0);
+  DHPDEV pdev = nullptr;
+  auto query = deviceEntry<PFN_DrvQueryAdvanceWidths>(device, INDEX_DrvQueryAdvanceWidths, pdev);
+  if (query == nullptr) return false;
+  if (glyphs.empty()) return true;
+  FONTOBJ* object = sharedDeviceFontObject(device, font);
+  if (object == nullptr) return false;
+  std::vector<HGLYPH> handles = glyphs;
+  std::vector<USHORT> out(glyphs.size(), 0);
+  if (!query(pdev, object, QAW_GETWIDTHS, handles.data(), out.data(),
+             static_cast<ULONG>(handles.size())))
+    return false;
+  for (std::size_t i = 0; i < out.size(); ++i) widths[i] = out[i];
+  return true;
 }
 
 void releaseDeviceFonts(HDEV device) {

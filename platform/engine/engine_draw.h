@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/ddi_draw.h"
@@ -143,8 +144,25 @@ PALLUX_API BOOL paintOnSurface(SURFOBJ* surface, const RECTL& rect,
 // `dx` (device pixels along the baseline, one value per UTF-16 unit or glyph). `opaque` is filled
 // with the background colour first; `extra` (underline and strike-out bars) with the text colour.
 // Both are clipped like the glyphs.
+// A font of the driver's own (a device font) realized for text: its face index in the
+// driver's list (from 1), the notional-to-device transform (eM11, eM12, eM21, eM22; y
+// downwards) and the simulations.
+struct DeviceTextFont {
+  ULONG face = 0;
+  FLOATL matrix[4] = {1, 0, 0, 1};
+  bool simulateBold = false;
+  bool simulateItalic = false;
+  LONG resolution = 0;
+};
+
 struct TextCall {
   FontRealization font;
+  // A device font in place of `font`: the text's glyph handles in its glyph set (one per UTF-16
+  // unit) are `deviceGlyphs`, their positions always come in `dx`, and `fontAdvances` says the
+  // positions are the font's own advances (default placement).
+  std::optional<DeviceTextFont> device;
+  std::vector<HGLYPH> deviceGlyphs;
+  bool fontAdvances = false;
   std::u16string text;
   std::vector<HGLYPH> glyphs;  // glyph-index text (ETO_GLYPH_INDEX) when not empty
   POINTL origin{0, 0};
@@ -161,6 +179,17 @@ struct TextCall {
 // otherwise EngTextOut on the surface's bits, or, on a surface without bits, the glyphs' outlines
 // filled through the path calls. Recorded and replayed like the other calls while banding.
 PALLUX_API BOOL textOnSurface(SURFOBJ* surface, const TextCall& call);
+
+// A device's own fonts as the engine asks its driver about them: the metrics of a face
+// (DrvQueryFont; the driver's record, valid while the device is), its glyph set as (character,
+// glyph handle) pairs (DrvQueryFontTree), and the advance widths of glyphs at a transform in
+// 28.4 device pixels (DrvQueryAdvanceWidths with QAW_GETWIDTHS). Null or false with the last
+// error when the driver has none.
+PALLUX_API const IFIMETRICS* deviceFontMetrics(HDEV device, ULONG face);
+PALLUX_API bool deviceFontGlyphSet(HDEV device, ULONG face,
+                                   std::vector<std::pair<WCHAR, HGLYPH>>& glyphs);
+PALLUX_API bool deviceFontWidths(HDEV device, const DeviceTextFont& font,
+                                 const std::vector<HGLYPH>& glyphs, std::vector<LONG>& widths);
 
 // The font objects the text calls on a device's surfaces made: the driver's DrvDestroyFont
 // (when it has one) is called for each, then they are freed. Called before the driver's PDEV

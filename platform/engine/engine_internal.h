@@ -11,6 +11,8 @@ namespace pallux::engine {
 // A new engine device; its driver PDEV is set once DrvEnablePDEV returned it.
 PALLUX_API HDEV createDevice();
 PALLUX_API void setDevicePdev(HDEV hdev, DHPDEV pdev);
+// The driver's PDEV of a device; null for none.
+PALLUX_API DHPDEV devicePdev(HDEV hdev);
 PALLUX_API void deleteDevice(HDEV hdev);
 // The driver behind a device: its entry points (for the drawing calls its surfaces hook), its
 // graphics capabilities and palette (DEVINFO) and its style steps (GDIINFO). Set once the PDEV

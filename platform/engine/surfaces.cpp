@@ -251,6 +251,11 @@ void setDevicePdev(HDEV hdev, DHPDEV pdev) {
   if (auto device = findDevice(hdev)) device->pdev = pdev;
 }
 
+DHPDEV devicePdev(HDEV hdev) {
+  auto device = findDevice(hdev);
+  return device ? device->pdev : nullptr;
+}
+
 void setDeviceDriver(HDEV hdev, const DRVFN* functions, ULONG count, const DEVINFO& devinfo,
                      const GDIINFO& gdi) {
   auto device = findDevice(hdev);

@@ -107,6 +107,7 @@ struct DeviceInfo {
 struct DeviceFontFace {
   LOGFONTW log{};
   TEXTMETRICW metrics{};
+  ULONG face = 0;  // its index in the driver's list, from 1
 };
 
 // The back end of a device context: draws calls already in device space.
@@ -129,6 +130,20 @@ class PALLUX_API DcBackend {
   virtual BOOL text(const engine::TextCall& call);
   // The device's own fonts, for the font enumeration (none by default).
   virtual std::vector<DeviceFontFace> deviceFonts() const { return {}; }
+  // Text in the device's own fonts: a face's metrics as the driver gives them (null when the
+  // device has no such face), its glyph set as (character, glyph handle) pairs and the advance
+  // widths of its glyphs at a transform in 28.4 device pixels.
+  virtual const IFIMETRICS* deviceFontMetrics(ULONG) const { return nullptr; }
+  virtual bool deviceFontGlyphSet(ULONG, std::vector<std::pair<WCHAR, HGLYPH>>&) const {
+    return false;
+  }
+  virtual bool deviceFontWidths(const engine::DeviceTextFont&, const std::vector<HGLYPH>&,
+                                std::vector<LONG>&) const {
+    return false;
+  }
+  // Tells the fonts of one device (a printer's enabled driver) from another's, for the fonts
+  // realized on them: 0 for a device without fonts of its own; never the same for two devices.
+  virtual std::uint64_t deviceFontsId() const { return 0; }
 };
 
 // A device context: its state, its saved states and its back end. Calls on one device context

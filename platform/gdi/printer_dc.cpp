@@ -3,6 +3,8 @@
 // become the driver's entry points and a raw spooler job. Drawing calls reach the engine with
 // the driver's surface, which hands them to the driver or renders them itself.
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -118,6 +120,7 @@ std::shared_ptr<DriverModule> acquireDriver(HANDLE printer) {
 
 // One driver device context: the driver's PDEV, its engine device and its surface.
 struct Pdev {
+  std::uint64_t fontsId = 0;  // a number of its own for the fonts realized on it
   HDEV hdev = nullptr;
   DHPDEV pdev = nullptr;
   HSURF surface = nullptr;
@@ -175,6 +178,24 @@ struct PrinterDc final : pallux::gdi::DeviceContext, pallux::gdi::DcBackend {
 
   std::vector<pallux::gdi::DeviceFontFace> deviceFonts() const override;
 
+  const IFIMETRICS* deviceFontMetrics(ULONG face) const override {
+    return face >= 1 && face <= current.devinfo.cFonts
+               ? pallux::engine::deviceFontMetrics(current.hdev, face)
+               : nullptr;
+  }
+  bool deviceFontGlyphSet(ULONG face,
+                          std::vector<std::pair<WCHAR, HGLYPH>>& glyphs) const override {
+    return pallux::engine::deviceFontGlyphSet(current.hdev, face, glyphs);
+  }
+  bool deviceFontWidths(const pallux::engine::DeviceTextFont& font,
+                        const std::vector<HGLYPH>& glyphs,
+                        std::vector<LONG>& widths) const override {
+    return pallux::engine::deviceFontWidths(current.hdev, font, glyphs, widths);
+  }
+  std::uint64_t deviceFontsId() const override {
+    return current.devinfo.cFonts != 0 ? current.fontsId : 0;
+  }
+
   static BOOL notOnPage() {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -212,6 +233,7 @@ std::vector<pallux::gdi::DeviceFontFace> PrinterDc::deviceFonts() const {
     const std::u16string name = ifiName(ifi, ifi->dpwszFamilyName);
     if (name.empty()) continue;
     pallux::gdi::DeviceFontFace f;
+    f.face = face;
     name.substr(0, LF_FACESIZE - 1).copy(f.log.lfFaceName, LF_FACESIZE - 1);
     f.log.lfCharSet = ifi->jWinCharSet;
     f.log.lfPitchAndFamily = ifi->jWinPitchAndFamily;
@@ -288,6 +310,8 @@ void disablePdev(const DriverModule& driver, Pdev& pdev) {
 
 // DrvEnablePDEV and DrvCompletePDEV; false with the last error set.
 bool enablePdev(PrinterDc& dc, std::vector<BYTE>& devmode, Pdev& pdev) {
+  static std::atomic<std::uint64_t> nextFontsId{1};
+  pdev.fontsId = nextFontsId++;
   pdev.hdev = pallux::engine::createDevice();
   SetLastError(ERROR_SUCCESS);
   auto enablePdevEntry = dc.driver->entry<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);

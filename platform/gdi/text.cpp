@@ -136,6 +136,24 @@ BOOL fillBand(DeviceContext& dc, const Band& b, COLORREF color,
   return dc.backend.draw(call);
 }
 
+// Text in a device font: one glyph handle per UTF-16 unit (the driver reads the text unit by
+// unit), each unit's advance in whole device pixels, the font's own advances when the layout
+// has none of its own.
+void deviceText(const RealizedFont& font, const Layout& layout, std::u16string_view text,
+                bool glyphIndexes, engine::TextCall& call) {
+  call.device = font.device;
+  call.fontAdvances = layout.dx.empty();
+  if (!glyphIndexes) call.text = std::u16string(text);
+  for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
+    for (int k = 0; k < layout.units[i]; ++k) {
+      call.deviceGlyphs.push_back(layout.glyphs[i]);
+      if (layout.dx.empty())
+        call.dx.push_back(k == 0 ? (font.advance(layout.glyphs[i]) + 8) / 16 : 0);
+    }
+  }
+  if (!layout.dx.empty()) call.dx = layout.dx;
+}
+
 // ExtTextOut on a locked device context.
 // `mark`, when given, underlines a stretch of the text (logical units from its start along the
 // baseline): DrawText's mnemonic.
@@ -143,7 +161,7 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
              std::u16string_view text, const std::vector<HGLYPH>* glyphIndexes, const INT* dx,
              const std::pair<LONG, LONG>* mark = nullptr) {
   DcState& s = dc.state;
-  auto font = realizeFont(s, dc.backend.deviceInfo());
+  auto font = realizeFont(s, dc.backend);
   if (!font) return FALSE;
   const QTransform toDevice = worldToDevice(s);
   const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
@@ -177,12 +195,16 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
 
   engine::TextCall call;
   call.font = font->spec;
-  if (glyphIndexes != nullptr)
-    call.glyphs = layout.glyphs;
-  else
-    call.text = std::u16string(text);
+  if (font->device) {
+    deviceText(*font, layout, text, glyphIndexes != nullptr, call);
+  } else {
+    if (glyphIndexes != nullptr)
+      call.glyphs = layout.glyphs;
+    else
+      call.text = std::u16string(text);
+    call.dx = layout.dx;
+  }
   call.origin = POINTL{roundToLong(start.x()), roundToLong(start.y())};
-  call.dx = layout.dx;
   call.foreground = s.textColor;
   call.background = s.bkColor;
   call.clip = s.clip;
@@ -553,14 +575,14 @@ int drawText(HDC handle, std::u16string_view raw, RECT* rect, UINT format,
   if (rect == nullptr) return fail(ERROR_INVALID_PARAMETER, 0);
   const UINT tabLength = tabLengthOf(format);
   return withDc(handle, 0, [&](DeviceContext& dc) -> int {
-    auto font = realizeFont(dc.state, dc.backend.deviceInfo());
+    auto font = realizeFont(dc.state, dc.backend);
     if (!font) return 0;
     // DT_INTERNAL measures with the system font; the text is drawn in the selected one.
     std::shared_ptr<const RealizedFont> measure = font;
     if ((format & DT_INTERNAL) != 0) {
       DcState system = dc.state;
       system.font = findObject(stockObject(SYSTEM_FONT))->font;
-      measure = realizeFont(system, dc.backend.deviceInfo());
+      measure = realizeFont(system, dc.backend);
       if (!measure) return 0;
     }
     const LONG tabStop =
@@ -666,7 +688,7 @@ BOOL WINAPI GetTextExtentExPointW(HDC handle, LPCWSTR text, int count, int maxEx
   if (size == nullptr || count < 0 || (count > 0 && text == nullptr))
     return fail(ERROR_INVALID_PARAMETER, FALSE);
   return withDc(handle, FALSE, [&](DeviceContext& dc) -> BOOL {
-    auto font = realizeFont(dc.state, dc.backend.deviceInfo());
+    auto font = realizeFont(dc.state, dc.backend);
     if (!font) return FALSE;
     const auto extents =
         prefixExtents(*font, dc.state, std::u16string_view(text, static_cast<std::size_t>(count)));

@@ -12,6 +12,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/strings.h"
+#include "platform/engine/ddi_font.h"
 #include "platform/gdi/gdi_objects.h"
 
 namespace pallux::gdi {
@@ -68,16 +69,6 @@ std::map<std::string, std::shared_ptr<const RealizedFont>>& cache() {
 // Realizations kept before the cache starts afresh.
 constexpr std::size_t kCacheSize = 64;
 
-// The em height in device pixels a logical font's height asks for.
-LONG emPixels(const LOGFONTW& log, double scaleY, const fonts::FaceMetrics& m, LONG dpiY) {
-  if (log.lfHeight < 0) return rounded(-double(log.lfHeight) * scaleY);
-  if (log.lfHeight > 0) {
-    const int cell = std::max(1, m.winAscent + m.winDescent);
-    return rounded(double(log.lfHeight) * scaleY * m.unitsPerEm / cell);
-  }
-  return rounded(dpiY * 12.0 / 72.0);  // no height: 12 points
-}
-
 }  // namespace
 
 LOGFONTA ansiLogFont(const LOGFONTW& font) {
@@ -116,12 +107,17 @@ bool logFontOf(HFONT handle, LOGFONTW& out) {
 }
 
 HGLYPH RealizedFont::glyph(char32_t c) const {
+  if (device) {
+    auto it = deviceGlyphs.find(c);
+    return it != deviceGlyphs.end() ? it->second : deviceDefault;
+  }
   return glyphs->GlyphIndex(c);
 }
 
 LONG RealizedFont::advance(HGLYPH g) const {
   std::lock_guard guard(lock_);
   if (auto it = advances_.find(g); it != advances_.end()) return it->second;
+  if (device) return 0;  // not a glyph of the device font's set
   fonts::GlyphMetrics m;
   const LONG value =
       glyphs->Glyph(g, &m) ? rounded(std::hypot(double(m.advanceX), double(m.advanceY))) : 0;
@@ -129,31 +125,169 @@ LONG RealizedFont::advance(HGLYPH g) const {
   return value;
 }
 
-std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DeviceInfo& device) {
-  const LOGFONTW log = state.font ? state.font->log : LOGFONTW{};
+namespace {
+
+// The em height in device pixels a logical font's height asks for, given the face's em and cell
+// (ascent and descent) in its own units.
+LONG emPixels(const LOGFONTW& log, double scaleY, int unitsPerEm, int cell, LONG dpiY) {
+  if (log.lfHeight < 0) return rounded(-double(log.lfHeight) * scaleY);
+  if (log.lfHeight > 0)
+    return rounded(double(log.lfHeight) * scaleY * unitsPerEm / std::max(1, cell));
+  return rounded(dpiY * 12.0 / 72.0);  // no height: 12 points
+}
+
+// Places the em on the device: the baseline's and descent's directions and the em's transform
+// (escapement, a width asked for, and in the advanced mode the world transform). `natural` is
+// the face's average character width at the em, used when the font asks for a width. False
+// when the world transform flattens the text.
+bool placeEm(RealizedFont& font, const DcState& state, double natural) {
+  const LOGFONTW& log = font.log;
   const QTransform m = worldToDevice(state);
-  const double sx = std::hypot(m.m11(), m.m12());
-  const double sy = std::hypot(m.m21(), m.m22());
-  if (!(sx > 0) || !(sy > 0)) return fail(ERROR_INVALID_PARAMETER, nullptr);
+  const double sx = font.scaleX, sy = font.scaleY;
+  // Width: an asked average character width stretches the em; otherwise an unequal mapping does.
+  font.stretch = sx / sy;
+  if (log.lfWidth != 0 && natural > 0) font.stretch = std::abs(double(log.lfWidth)) * sx / natural;
+  const double angle = (log.lfEscapement % 3600) * std::numbers::pi / 1800.0;
+  const double c = std::cos(angle), s = std::sin(angle);
+  font.along = QPointF(c, -s);
+  font.down = QPointF(s, c);
+  font.upright = log.lfEscapement % 3600 == 0;
+  font.spec.transform = fonts::GlyphTransform{c * font.stretch, -s * font.stretch, s, c};
+  if (state.graphicsMode != GM_ADVANCED) return true;
+  // The world transform turns, shears and mirrors the glyphs as it does everything else: the
+  // font's axes (turned by the escapement, stretched by an asked width) are mapped by it, the em
+  // height being taken along its y axis.
+  const double widthStretch = font.stretch * sy / sx;
+  const QPointF axisX(c * widthStretch, -s * widthStretch), axisY(s, c);
+  const auto linear = [&](QPointF p) {
+    return QPointF(m.m11() * p.x() + m.m21() * p.y(), m.m12() * p.x() + m.m22() * p.y()) / sy;
+  };
+  const QPointF x = linear(axisX), y = linear(axisY);
+  const double length = std::hypot(x.x(), x.y());
+  if (!(length > 0)) return false;
+  font.along = x / length;
+  font.down = y;
+  font.upright = x.y() == 0 && y.x() == 0 && x.x() > 0 && y.y() > 0;
+  font.spec.transform = fonts::GlyphTransform{x.x(), x.y(), y.x(), y.y()};
+  return true;
+}
 
-  std::string key(reinterpret_cast<const char*>(&log), sizeof log);
-  const bool advanced = state.graphicsMode == GM_ADVANCED;
-  const double numbers[] = {sx,
-                            sy,
-                            double(device.dpiY),
-                            double(advanced),
-                            advanced ? m.m11() : 0,
-                            advanced ? m.m12() : 0,
-                            advanced ? m.m21() : 0,
-                            advanced ? m.m22() : 0};
-  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
-  {
-    std::lock_guard guard(cacheLock());
-    if (auto it = cache().find(key); it != cache().end()) return it->second;
+// The face name of a logical font.
+std::u16string faceNameOf(const LOGFONTW& log) {
+  return std::u16string(faceOf(log));
+}
+
+// The device font a logical font names, as the font mapper picks between a printer's own fonts
+// and the installed faces: one of the device's fonts whose family name is the face name
+// (ignoring case), of the character set asked for unless any will do; of those the one whose
+// slant is the one asked for and whose weight is nearest (the first of equals). Face 0 when none.
+ULONG matchDeviceFont(const LOGFONTW& log, const DcBackend& backend) {
+  const std::u16string_view face = faceOf(log);
+  if (face.empty()) return 0;
+  const LONG weight = log.lfWeight != 0 ? log.lfWeight : FW_NORMAL;
+  ULONG best = 0;
+  LONG bestCost = 0;
+  for (const DeviceFontFace& device : backend.deviceFonts()) {
+    if (!base::equalsNoCase(face, faceOf(device.log))) continue;
+    if (log.lfCharSet != DEFAULT_CHARSET && log.lfCharSet != device.log.lfCharSet) continue;
+    const LONG cost = ((log.lfItalic != 0) != (device.log.lfItalic != 0) ? 10000 : 0) +
+                      std::abs(device.log.lfWeight - weight);
+    if (best == 0 || cost < bestCost) {
+      best = device.face;
+      bestCost = cost;
+    }
   }
+  return best;
+}
 
+// A device font realized: metrics from the driver's IFIMETRICS scaled to the em, glyphs from
+// its glyph set, advances from the driver at the font's transform. Null when the driver gives
+// none of these.
+std::shared_ptr<RealizedFont> realizeDeviceFont(const DcState& state, const DcBackend& backend,
+                                                ULONG face, double sx, double sy) {
+  const IFIMETRICS* ifi = backend.deviceFontMetrics(face);
+  if (ifi == nullptr || ifi->fwdUnitsPerEm <= 0) return nullptr;
+  const LOGFONTW log = state.font ? state.font->log : LOGFONTW{};
+  const DeviceInfo info = backend.deviceInfo();
+  auto font = std::make_shared<RealizedFont>();
+  font->log = log;
+  font->scaleX = sx;
+  font->scaleY = sy;
+  const double upem = ifi->fwdUnitsPerEm;
+  const LONG em = std::max<LONG>(
+      1,
+      emPixels(log, sy, ifi->fwdUnitsPerEm, ifi->fwdWinAscender + ifi->fwdWinDescender, info.dpiY));
+  const double unit = em / upem;
+  if (!placeEm(*font, state, ifi->fwdAveCharWidth * unit)) return nullptr;
+
+  const bool italic = (ifi->fsSelection & FM_SEL_ITALIC) != 0;
+  font->face.faceName = faceNameOf(log);
+  font->face.ownFamily = font->face.faceName;
+  font->face.weight = ifi->usWinWeight != 0 ? ifi->usWinWeight : FW_NORMAL;
+  font->face.italic = italic;
+  font->face.fixedPitch = (ifi->jWinPitchAndFamily & 0x03) == FIXED_PITCH;
+  font->face.simulateBold = log.lfWeight >= FW_SEMIBOLD && font->face.weight < FW_SEMIBOLD;
+  font->face.simulateItalic = log.lfItalic != 0 && !italic;
+  font->faceName = font->face.faceName;
+  font->deviceFamily = ifi->jWinPitchAndFamily;
+  font->deviceScalable = (ifi->flInfo & FM_INFO_TECH_BITMAP) == 0;
+
+  engine::DeviceTextFont device;
+  device.face = face;
+  const fonts::GlyphTransform& t = font->spec.transform;
+  device.matrix[0] = static_cast<FLOATL>(t.m11 * unit);
+  device.matrix[1] = static_cast<FLOATL>(t.m12 * unit);
+  device.matrix[2] = static_cast<FLOATL>(t.m21 * unit);
+  device.matrix[3] = static_cast<FLOATL>(t.m22 * unit);
+  device.simulateBold = font->face.simulateBold;
+  device.simulateItalic = font->face.simulateItalic;
+  device.resolution = info.dpiY;
+  font->device = device;
+  font->spec.emPixels = em;
+  font->spec.faceName = font->faceName;
+  font->spec.resolution = info.dpiY;
+  font->spec.charSet = ifi->jWinCharSet;
+
+  std::vector<std::pair<WCHAR, HGLYPH>> set;
+  if (!backend.deviceFontGlyphSet(face, set) || set.empty()) return nullptr;
+  std::vector<HGLYPH> handles;
+  for (const auto& [character, handle] : set) {
+    font->deviceGlyphs.emplace(character, handle);
+    handles.push_back(handle);
+  }
+  // A character the set lacks prints as the font's default character.
+  const char32_t fallbacks[] = {ifi->wcDefaultChar, u'?', u' '};
+  for (char32_t c : fallbacks) {
+    if (auto it = font->deviceGlyphs.find(c); c != 0 && it != font->deviceGlyphs.end()) {
+      font->deviceDefault = it->second;
+      break;
+    }
+  }
+  std::vector<LONG> widths;
+  if (!backend.deviceFontWidths(device, handles, widths)) return nullptr;
+  for (std::size_t i = 0; i < handles.size(); ++i) font->keepAdvance(handles[i], widths[i]);
+
+  font->ascent = rounded(ifi->fwdWinAscender * unit);
+  font->descent = rounded(ifi->fwdWinDescender * unit);
+  font->internalLeading = std::max<LONG>(0, font->ascent + font->descent - em);
+  font->externalLeading = std::max<LONG>(0, rounded(ifi->fwdMacLineGap * unit));
+  font->aveCharWidth = rounded(ifi->fwdAveCharWidth * unit * font->stretch);
+  font->maxCharWidth = rounded(ifi->fwdMaxCharInc * unit * font->stretch);
+  // Below and above the baseline whichever way the record's signs run.
+  font->underlineOffset = rounded(std::abs(ifi->fwdUnderscorePosition) * unit);
+  font->underlineSize = std::max<LONG>(1, rounded(ifi->fwdUnderscoreSize * unit));
+  font->strikeOffset = ifi->fwdStrikeoutPosition != 0
+                           ? rounded(std::abs(ifi->fwdStrikeoutPosition) * unit)
+                           : rounded(ifi->fwdXHeight * unit / 2);
+  font->strikeSize = std::max<LONG>(1, rounded(ifi->fwdStrikeoutSize * unit));
+  return font;
+}
+
+// An installed face realized: the font mapper's face at the em the height asks for.
+std::shared_ptr<RealizedFont> realizeInstalledFont(const DcState& state, const DeviceInfo& device,
+                                                   const LOGFONTW& log, double sx, double sy) {
   fonts::FontRequest request;
-  request.faceName = std::u16string(faceOf(log));
+  request.faceName = faceNameOf(log);
   request.weight = log.lfWeight;
   request.italic = log.lfItalic != 0;
   request.charSet = log.lfCharSet;
@@ -165,44 +299,17 @@ std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const Devi
   if (!probe) return fail(ERROR_INVALID_PARAMETER, nullptr);
   const fonts::FaceMetrics metrics = probe->Metrics();
   const double upem = std::max(1, metrics.unitsPerEm);
-  const LONG em = std::max<LONG>(1, emPixels(log, sy, metrics, device.dpiY));
-
-  // Width: an asked average character width stretches the em; otherwise an unequal mapping does.
-  double stretch = sx / sy;
-  if (log.lfWidth != 0) {
-    double natural = metrics.aveCharWidth > 0 ? metrics.aveCharWidth : metrics.maxAdvance / 2.0;
-    natural = natural * em / upem;
-    if (natural > 0) stretch = std::abs(double(log.lfWidth)) * sx / natural;
-  }
-  const double angle = (log.lfEscapement % 3600) * std::numbers::pi / 1800.0;
-  const double c = std::cos(angle), s = std::sin(angle);
+  const LONG em = std::max<LONG>(1, emPixels(log, sy, metrics.unitsPerEm,
+                                             metrics.winAscent + metrics.winDescent, device.dpiY));
+  double natural = metrics.aveCharWidth > 0 ? metrics.aveCharWidth : metrics.maxAdvance / 2.0;
+  natural = natural * em / upem;
 
   auto font = std::make_shared<RealizedFont>();
   font->log = log;
   font->face = *face;
   font->scaleX = sx;
   font->scaleY = sy;
-  font->along = QPointF(c, -s);
-  font->down = QPointF(s, c);
-  font->upright = log.lfEscapement % 3600 == 0;
-  font->spec.transform = fonts::GlyphTransform{c * stretch, -s * stretch, s, c};
-  if (advanced) {
-    // The world transform turns, shears and mirrors the glyphs as it does everything else: the
-    // font's axes (turned by the escapement, stretched by an asked width) are mapped by it, the em
-    // height being taken along its y axis.
-    const double widthStretch = stretch * sy / sx;
-    const QPointF axisX(c * widthStretch, -s * widthStretch), axisY(s, c);
-    const auto linear = [&](QPointF p) {
-      return QPointF(m.m11() * p.x() + m.m21() * p.y(), m.m12() * p.x() + m.m22() * p.y()) / sy;
-    };
-    const QPointF x = linear(axisX), y = linear(axisY);
-    const double length = std::hypot(x.x(), x.y());
-    if (!(length > 0)) return fail(ERROR_INVALID_PARAMETER, nullptr);
-    font->along = x / length;
-    font->down = y;
-    font->upright = x.y() == 0 && y.x() == 0 && x.x() > 0 && y.y() > 0;
-    font->spec.transform = fonts::GlyphTransform{x.x(), x.y(), y.x(), y.y()};
-  }
+  if (!placeEm(*font, state, natural)) return fail(ERROR_INVALID_PARAMETER, nullptr);
   font->spec.file = face->file;
   font->spec.index = face->index;
   font->spec.emPixels = em;
@@ -220,6 +327,7 @@ std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const Devi
   font->glyphs->SetVertical(face->vertical);
 
   const double unit = em / upem;
+  const double stretch = font->stretch;
   font->ascent = rounded(metrics.winAscent * unit);
   font->descent = rounded(metrics.winDescent * unit);
   font->internalLeading = std::max<LONG>(0, font->ascent + font->descent - em);
@@ -237,11 +345,61 @@ std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const Devi
   font->strikeSize = metrics.strikeoutSize > 0
                          ? std::max<LONG>(1, rounded(metrics.strikeoutSize * unit))
                          : font->underlineSize;
+  return font;
+}
+
+std::shared_ptr<const RealizedFont> realize(const DcState& state, const DeviceInfo& device,
+                                            const DcBackend* backend) {
+  const LOGFONTW log = state.font ? state.font->log : LOGFONTW{};
+  const QTransform m = worldToDevice(state);
+  const double sx = std::hypot(m.m11(), m.m12());
+  const double sy = std::hypot(m.m21(), m.m22());
+  if (!(sx > 0) || !(sy > 0)) return fail(ERROR_INVALID_PARAMETER, nullptr);
+
+  std::string key(reinterpret_cast<const char*>(&log), sizeof log);
+  const bool advanced = state.graphicsMode == GM_ADVANCED;
+  const std::uint64_t fontsId = backend != nullptr ? backend->deviceFontsId() : 0;
+  const double numbers[] = {sx,
+                            sy,
+                            double(device.dpiY),
+                            double(advanced),
+                            advanced ? m.m11() : 0,
+                            advanced ? m.m12() : 0,
+                            advanced ? m.m21() : 0,
+                            advanced ? m.m22() : 0};
+  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  key.append(reinterpret_cast<const char*>(&fontsId), sizeof fontsId);
+  {
+    std::lock_guard guard(cacheLock());
+    if (auto it = cache().find(key); it != cache().end()) return it->second;
+  }
+
+  std::shared_ptr<RealizedFont> font;
+  if (fontsId != 0) {
+    if (const ULONG face = matchDeviceFont(log, *backend); face != 0) {
+      font = realizeDeviceFont(state, *backend, face, sx, sy);
+      if (!font) return fail(ERROR_INVALID_PARAMETER, nullptr);
+    }
+  }
+  if (!font) {
+    font = realizeInstalledFont(state, device, log, sx, sy);
+    if (!font) return nullptr;
+  }
 
   std::lock_guard guard(cacheLock());
   if (cache().size() >= kCacheSize) cache().clear();
   cache().emplace(std::move(key), font);
   return font;
+}
+
+}  // namespace
+
+std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DeviceInfo& device) {
+  return realize(state, device, nullptr);
+}
+
+std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DcBackend& backend) {
+  return realize(state, backend.deviceInfo(), &backend);
 }
 
 std::vector<TextUnit> textUnits(std::u16string_view text) {
@@ -264,7 +422,7 @@ namespace {
 
 // The realized font of a locked device context.
 std::shared_ptr<const RealizedFont> realizedOf(DeviceContext& dc) {
-  return realizeFont(dc.state, dc.backend.deviceInfo());
+  return realizeFont(dc.state, dc.backend);
 }
 
 TEXTMETRICW textMetrics(const RealizedFont& f) {
@@ -295,6 +453,13 @@ TEXTMETRICW textMetrics(const RealizedFont& f) {
       static_cast<BYTE>((f.log.lfPitchAndFamily & 0xF0) |
                         (f.face.fixedPitch ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE);
   tm.tmCharSet = f.log.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : f.log.lfCharSet;
+  if (f.device) {
+    // The printer's font: its own family and character set.
+    tm.tmPitchAndFamily = static_cast<BYTE>((f.deviceFamily & 0xF0) | TMPF_DEVICE |
+                                            (f.face.fixedPitch ? 0 : TMPF_FIXED_PITCH) |
+                                            (f.deviceScalable ? TMPF_VECTOR : 0));
+    tm.tmCharSet = f.spec.charSet;
+  }
   return tm;
 }
 

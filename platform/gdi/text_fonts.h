@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/engine/font_objects.h"
@@ -37,11 +38,24 @@ class RealizedFont {
   LONG underlineOffset = 0, underlineSize = 1;  // offset below the baseline
   LONG strikeOffset = 0, strikeSize = 1;        // offset above the baseline
   std::u16string faceName;                      // the name the program asked for, or the face's
+  // A device font of the printer realized in place of an installed face: the driver's face with
+  // its transform, the characters of its glyph set and the driver's advance widths of them.
+  std::optional<engine::DeviceTextFont> device;
+  std::map<char32_t, HGLYPH> deviceGlyphs;
+  HGLYPH deviceDefault = 0;  // the glyph of a character the set lacks
+  BYTE deviceFamily = 0;     // the device font's pitch and family (IFIMETRICS)
+  bool deviceScalable = false;
 
   // The glyph of a character (0 when the face has none), and a glyph's advance along the
   // baseline in 28.4 device pixels.
   HGLYPH glyph(char32_t c) const;
   LONG advance(HGLYPH glyph) const;
+  // Sets a glyph's advance (a device font's, from its driver).
+  void keepAdvance(HGLYPH glyph, LONG advance) {
+    std::lock_guard guard(lock_);
+    advances_[glyph] = advance;
+  }
+  double stretch = 1;  // the em's width over its height, as an asked width or the mapping gives
 
  private:
   mutable std::mutex lock_;
@@ -51,6 +65,10 @@ class RealizedFont {
 // The selected font of a device context realized for its device and mapping. Null with the last
 // error when no face can be had.
 std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DeviceInfo& device);
+// The same on a back end with fonts of its own: a logical font whose face name is the family
+// name of one of the device's fonts (of the character set asked for, unless any will do) is
+// realized as that device font.
+std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DcBackend& backend);
 
 // A string's characters: UTF-16 units, pairs of surrogates as one character.
 struct TextUnit {

@@ -329,4 +329,276 @@ TEST_F(SampleFontsE2E, GlyphSetsMapEachCharacterToItsCode) {
   }
 }
 
+// ---- Measuring in the printers' own fonts ----
+
+// A printer device context with a font selected: em height 100 device pixels unless asked.
+class MeasuringDc {
+ public:
+  MeasuringDc(const std::string& printer, const char16_t* face, BYTE charSet,
+              LONG weight = FW_NORMAL, LONG height = -100) {
+    const std::u16string wide = pallux::base::ansiToWide(printer);
+    dc_ = CreateDCW(u"WINSPOOL", wide.c_str(), nullptr, nullptr);
+    EXPECT_NE(dc_, nullptr) << printer;
+    font_ = CreateFontW(height, 0, 0, 0, weight, 0, 0, 0, charSet, 0, 0, 0, 0, face);
+    if (dc_ != nullptr) old_ = SelectObject(dc_, font_);
+  }
+  ~MeasuringDc() {
+    if (dc_ != nullptr) {
+      SelectObject(dc_, old_);
+      DeleteDC(dc_);
+    }
+    DeleteObject(font_);
+  }
+  MeasuringDc(const MeasuringDc&) = delete;
+  MeasuringDc& operator=(const MeasuringDc&) = delete;
+  HDC dc() const { return dc_; }
+
+ private:
+  HDC dc_ = nullptr;
+  HFONT font_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+// A device font's advance at an em of 100 pixels as the driver gives it: the stored width (in
+// thousandths of the em) scaled to the em and rounded to a whole pixel.
+int deviceAdvance(int thousandths) {
+  return (thousandths + 5) / 10;
+}
+
+struct DeviceMeasureCase {
+  const char* printer;
+  const char16_t* face;
+  BYTE charSet;
+  LONG weight;
+  std::u16string text;
+  std::vector<int> widths;  // each character's stored width, thousandths of the em
+};
+
+// Widths as the model resource libraries' font records give them.
+const std::vector<DeviceMeasureCase>& deviceMeasureCases() {
+  static const std::vector<DeviceMeasureCase> cases = {
+      // Times-Roman: I l l u m i n a t i o n
+      {"Fonts PS",
+       u"Times",
+       ANSI_CHARSET,
+       FW_NORMAL,
+       u"Illumination",
+       {333, 278, 278, 500, 778, 278, 500, 444, 278, 278, 500, 500}},
+      // Times-Bold, chosen by the weight asked for: B o l d l y
+      {"Fonts PS", u"Times", ANSI_CHARSET, FW_BOLD, u"Boldly", {667, 500, 278, 556, 278, 500}},
+      // Helvetica: l i t t l e , space f i l l
+      {"Fonts PS",
+       u"helvetica",
+       DEFAULT_CHARSET,
+       FW_NORMAL,
+       u"little, fill",
+       {222, 222, 278, 278, 222, 556, 278, 278, 278, 222, 222, 222}},
+      {"Fonts PS", u"Courier", ANSI_CHARSET, FW_NORMAL, u"Wide iii", std::vector<int>(8, 600)},
+      {"Fonts PCL5", u"Letter Gothic", ANSI_CHARSET, FW_NORMAL, u"Wide iii",
+       std::vector<int>(8, 500)},
+      // CG Times: l i t t l e
+      {"Fonts PCL5",
+       u"CG Times",
+       ANSI_CHARSET,
+       FW_NORMAL,
+       u"little",
+       {278, 278, 278, 278, 278, 444}},
+      {"Fonts PCLXL",
+       u"Univers",
+       ANSI_CHARSET,
+       FW_NORMAL,
+       u"little",
+       {222, 222, 278, 278, 222, 556}},
+      // The Japanese font: double-byte characters take the full em, single bytes (half-width
+      // katakana, Latin) their stored half.
+      {"Fonts Japan",
+       u"\u30B4\u30B7\u30C3\u30AF",
+       SHIFTJIS_CHARSET,
+       FW_NORMAL,
+       u"\u65E5\u672C\u8A9E\uFF71A",
+       {1000, 1000, 1000, 500, 500}},
+  };
+  return cases;
+}
+
+class DeviceFontMetricsE2E : public SampleFontsE2E {
+ protected:
+  void SetUp() override {
+    SampleFontsE2E::SetUp();
+    ASSERT_TRUE(pallux::base::setAnsiCodePage(932));
+    // The Japanese printer's font list is built under the Japanese code page; the others' under
+    // the Western one.
+    { MeasuringDc japan("Fonts Japan", u"\u30B4\u30B7\u30C3\u30AF", SHIFTJIS_CHARSET); }
+    ASSERT_TRUE(pallux::base::setAnsiCodePage(1252));
+  }
+
+  void useCodePageOf(const DeviceMeasureCase& c) {
+    ASSERT_TRUE(pallux::base::setAnsiCodePage(c.charSet == SHIFTJIS_CHARSET ? 932 : 1252));
+  }
+};
+
+TEST_F(DeviceFontMetricsE2E, TextInADeviceFontMeasuresByTheDriversAdvanceWidths) {
+  for (const DeviceMeasureCase& c : deviceMeasureCases()) {
+    SCOPED_TRACE(std::string(c.printer) + " " + pallux::base::wideToAnsi(c.text));
+    useCodePageOf(c);
+    MeasuringDc m(c.printer, c.face, c.charSet, c.weight);
+    ASSERT_NE(m.dc(), nullptr);
+    ASSERT_EQ(c.text.size(), c.widths.size());
+    int sum = 0;
+    for (std::size_t i = 0; i < c.text.size(); ++i) {
+      INT width = -1;
+      ASSERT_TRUE(GetCharWidth32W(m.dc(), c.text[i], c.text[i], &width));
+      EXPECT_EQ(width, deviceAdvance(c.widths[i])) << "character " << i;
+      sum += deviceAdvance(c.widths[i]);
+    }
+    const int count = static_cast<int>(c.text.size());
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32W(m.dc(), c.text.c_str(), count, &size));
+    EXPECT_EQ(size.cx, sum);
+    // The same through the ANSI call, a double-byte character as its two bytes.
+    const std::string ansi = pallux::base::wideToAnsi(c.text);
+    ASSERT_TRUE(GetTextExtentPoint32A(m.dc(), ansi.c_str(), static_cast<int>(ansi.size()), &size));
+    EXPECT_EQ(size.cx, sum);
+    // DrawText measures its lines by them too.
+    RECT box{0, 0, 10000, 0};
+    EXPECT_GT(DrawTextW(m.dc(), c.text.c_str(), count, &box, DT_CALCRECT | DT_SINGLELINE), 0);
+    EXPECT_EQ(box.right, sum);
+  }
+}
+
+TEST_F(DeviceFontMetricsE2E, TextMetricsComeFromTheDeviceFontsRecord) {
+  const struct {
+    const char* printer;
+    const char16_t* face;
+    BYTE charSet;
+    LONG ascent, descent, externalLeading, aveWidth, maxWidth, weight;
+    BYTE pitchAndFamily, reportedCharSet;
+  } cases[] = {
+      // Helvetica: ascent 905, descent 212, line gap 150 less the cell's 117 over the em,
+      // average 537, maximum 1015; swiss, variable pitch, scalable.
+      {"Fonts PS", u"Helvetica", ANSI_CHARSET, 91, 21, 3, 54, 102, 400,
+       0x20 | TMPF_DEVICE | TMPF_FIXED_PITCH | TMPF_VECTOR, ANSI_CHARSET},
+      // Courier of the PCL printer: 833, 300, line gap 133 less 133; fixed pitch, modern.
+      {"Fonts PCL5", u"Courier", DEFAULT_CHARSET, 83, 30, 0, 60, 60, 400,
+       0x30 | TMPF_DEVICE | TMPF_VECTOR, ANSI_CHARSET},
+      // Courier Bold by the weight asked for.
+      {"Fonts PCL5", u"Courier", DEFAULT_CHARSET, 83, 30, 0, 60, 60, 700,
+       0x30 | TMPF_DEVICE | TMPF_VECTOR, ANSI_CHARSET},
+      // The Japanese font: 880, 120, average 500, maximum 1000.
+      {"Fonts Japan", u"\u30B4\u30B7\u30C3\u30AF", SHIFTJIS_CHARSET, 88, 12, 0, 50, 100, 400,
+       0x30 | TMPF_DEVICE | TMPF_VECTOR, SHIFTJIS_CHARSET},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.printer) + " weight " + std::to_string(c.weight));
+    ASSERT_TRUE(pallux::base::setAnsiCodePage(c.charSet == SHIFTJIS_CHARSET ? 932 : 1252));
+    MeasuringDc m(c.printer, c.face, c.charSet, c.weight);
+    ASSERT_NE(m.dc(), nullptr);
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(m.dc(), &tm));
+    EXPECT_EQ(tm.tmAscent, c.ascent);
+    EXPECT_EQ(tm.tmDescent, c.descent);
+    EXPECT_EQ(tm.tmHeight, c.ascent + c.descent);
+    EXPECT_EQ(tm.tmInternalLeading, c.ascent + c.descent - 100);
+    EXPECT_EQ(tm.tmExternalLeading, c.externalLeading);
+    EXPECT_EQ(tm.tmAveCharWidth, c.aveWidth);
+    EXPECT_EQ(tm.tmMaxCharWidth, c.maxWidth);
+    EXPECT_EQ(tm.tmWeight, c.weight);
+    EXPECT_EQ(tm.tmPitchAndFamily, c.pitchAndFamily);
+    EXPECT_EQ(tm.tmCharSet, c.reportedCharSet);
+    WCHAR face[LF_FACESIZE] = {};
+    ASSERT_GT(GetTextFaceW(m.dc(), LF_FACESIZE, face), 0);
+    EXPECT_EQ(std::u16string(face), std::u16string(c.face));
+  }
+}
+
+// A face the printer has no font of that name for is measured from the installed face, as on
+// any other device context: the same advances as on a memory context at the same em height.
+TEST_F(DeviceFontMetricsE2E, AFaceWithoutADeviceFontMeasuresFromTheInstalledFace) {
+  const struct {
+    const char* printer;
+    const char16_t* face;
+    BYTE charSet;
+  } cases[] = {
+      {"Fonts PS", u"Arial", ANSI_CHARSET},  // printed as Helvetica, measured as Arial
+      {"Fonts PS", u"Times New Roman", ANSI_CHARSET},
+      {"Fonts PCL5", u"Times", ANSI_CHARSET},        // a PostScript printer's face, not this one's
+      {"Fonts PCL5", u"Courier", SHIFTJIS_CHARSET},  // the name, but not the character set
+  };
+  const std::u16string text = u"Illumination, little fill";
+  const int count = static_cast<int>(text.size());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.printer) + " " + pallux::base::wideToAnsi(c.face));
+    MeasuringDc m(c.printer, c.face, c.charSet);
+    ASSERT_NE(m.dc(), nullptr);
+    HDC memory = CreateCompatibleDC(nullptr);
+    ASSERT_NE(memory, nullptr);
+    HFONT font = CreateFontW(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, c.charSet, 0, 0, 0, 0, c.face);
+    HGDIOBJ old = SelectObject(memory, font);
+    SIZE printer{}, screen{};
+    ASSERT_TRUE(GetTextExtentPoint32W(m.dc(), text.c_str(), count, &printer));
+    ASSERT_TRUE(GetTextExtentPoint32W(memory, text.c_str(), count, &screen));
+    EXPECT_EQ(printer.cx, screen.cx);
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(m.dc(), &tm));
+    EXPECT_NE(tm.tmPitchAndFamily & TMPF_TRUETYPE, 0);
+    EXPECT_EQ(tm.tmPitchAndFamily & TMPF_DEVICE, 0);
+    SelectObject(memory, old);
+    DeleteObject(font);
+    DeleteDC(memory);
+  }
+}
+
+// The printed line's glyphs sit where the measured advances put them: PCL XL sends each glyph's
+// advance with the text, and a PostScript line placed glyph by glyph from GetCharWidth moves by
+// the same amounts.
+TEST_F(DeviceFontMetricsE2E, PrintedGlyphsAdvanceAsTheyMeasure) {
+  namespace xl = pallux::render::xl;
+  const std::u16string text = u"Illumination";
+  const int count = static_cast<int>(text.size());
+  std::vector<INT> widths(text.size());
+  {
+    MeasuringDc m("Fonts PCLXL", u"CG Times", ANSI_CHARSET);
+    ASSERT_NE(m.dc(), nullptr);
+    for (std::size_t i = 0; i < text.size(); ++i)
+      ASSERT_TRUE(GetCharWidth32W(m.dc(), text[i], text[i], &widths[i]));
+  }
+  const auto ops = pallux::render::testing::ParseXl(
+      xlStream(printLine("Fonts PCLXL", u"CG Times", ANSI_CHARSET, text)));
+  std::vector<const pallux::render::testing::XlOperator*> texts;
+  for (const auto& op : ops)
+    if (op.op == xl::kText) texts.push_back(&op);
+  ASSERT_EQ(texts.size(), 1u);
+  ASSERT_EQ(texts[0]->attrs.count(xl::kXSpacingData), 1u);
+  const auto& spacing = texts[0]->attrs.at(xl::kXSpacingData);
+  for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    EXPECT_EQ(spacing.Int(i), widths[i]) << "glyph " << i;
+
+  // PostScript, the line placed by the measured widths: the moves between glyphs are those.
+  std::string moves = "[";
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) moves += std::to_string(widths[i]) + " 0 ";
+  moves += "0 0]XYS";
+  auto settings = pallux::testing::printerSettings("Fonts PS");
+  ASSERT_NE(settings, nullptr);
+  const std::string failure =
+      pallux::testing::printDocument("Fonts PS", *settings, 1, [&](HDC dc, int) {
+        HFONT font =
+            CreateFontW(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Times");
+        HGDIOBJ old = SelectObject(dc, font);
+        std::vector<INT> measured(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i)
+          GetCharWidth32W(dc, text[i], text[i], &measured[i]);
+        const bool ok = ExtTextOutW(dc, 600, 600, 0, nullptr, text.c_str(),
+                                    static_cast<UINT>(count), measured.data()) != FALSE;
+        SelectObject(dc, old);
+        DeleteObject(font);
+        return ok;
+      });
+  ASSERT_EQ(failure, "");
+  const std::string job = readFile(output_);
+  EXPECT_NE(job.find("/Times-Roman 100 SDF"), std::string::npos);
+  EXPECT_NE(job.find(moves), std::string::npos)
+      << moves << "\n"
+      << ::testing::PrintToString(job.substr(job.size() > 400 ? job.size() - 400 : 0));
+}
+
 }  // namespace

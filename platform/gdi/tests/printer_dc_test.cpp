@@ -631,3 +631,50 @@ TEST_F(PrinterDcTest, TheDriversOwnFontsAreEnumeratedAsDeviceFonts) {
   EXPECT_EQ(found.metrics.tmHeight, 1000);
   EXPECT_EQ(found.metrics.tmPitchAndFamily & (TMPF_DEVICE | TMPF_FIXED_PITCH), TMPF_DEVICE);
 }
+
+// A face named after the driver's own font is that device font: its metrics are the driver's
+// record scaled to the em, its advances the driver's, and its text reaches the driver in it
+// with the glyphs where those advances (or the caller's spacing) put them.
+TEST_F(PrinterDcTest, TextInTheDriversOwnFontMeasuresAndPrintsByTheDriversWidths) {
+  HDC dc = CreateDCW(nullptr, u"Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  LOGFONTW log{};
+  log.lfHeight = -50;  // em 50 pixels: advances of 30, "i" 15
+  std::u16string_view(u"testmono").copy(log.lfFaceName, LF_FACESIZE - 1);
+  HFONT font = CreateFontIndirectW(&log);
+  HGDIOBJ old = SelectObject(dc, font);
+  INT widths[2] = {};
+  ASSERT_TRUE(GetCharWidth32W(dc, 'h', 'i', widths));
+  EXPECT_EQ(widths[0], 30);
+  EXPECT_EQ(widths[1], 15);
+  SIZE size{};
+  ASSERT_TRUE(GetTextExtentPoint32W(dc, u"Hii", 3, &size));
+  EXPECT_EQ(size.cx, 60);
+  EXPECT_EQ(size.cy, 50);
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+  EXPECT_EQ(tm.tmAscent, 40);
+  EXPECT_EQ(tm.tmDescent, 10);
+  EXPECT_EQ(tm.tmAveCharWidth, 30);
+  EXPECT_EQ(tm.tmPitchAndFamily, 0x30 | TMPF_DEVICE | TMPF_VECTOR);
+
+  DOCINFOW info = doc(u"Device text");
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextAlign(dc, TA_BASELINE);
+  ASSERT_TRUE(TextOutW(dc, 10, 100, u"Hii", 3));
+  const INT spacing[] = {20, 20, 20};
+  ASSERT_TRUE(ExtTextOutW(dc, 10, 200, 0, nullptr, u"Hii", 3, spacing));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  EXPECT_TRUE(DeleteDC(dc));
+  std::vector<std::string> texts;
+  for (const auto& call : driver_.calls())
+    if (call.rfind("TextOut", 0) == 0) texts.push_back(call);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "TextOut face=1 default Hii 72@10,100 105@40,100 105@55,100",
+                       "TextOut face=1 placed Hii 72@10,200 105@30,200 105@50,200"}));
+}

@@ -2,6 +2,7 @@
 // the test reads back (TestDriverLog), checks that the engine hands it its own PDEV, and the
 // document calls write a small text job through EngWritePrinter. TestDriverConfigure switches
 // behaviours before a device context is made.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "platform/engine/ddi_blit.h"
 #include "platform/engine/ddi_draw.h"
 #include "platform/engine/ddi_font.h"
+#include "platform/engine/ddi_text.h"
 #include "platform/engine/winddi.h"
 
 namespace {
@@ -368,6 +370,55 @@ IFIMETRICS* WINAPI TestQueryFont(DHPDEV, ULONG_PTR file, ULONG face, ULONG_PTR* 
   return &f.ifi;
 }
 
+// TestMono's glyphs are the codes of the ANSI code page; each advances 600 of its 1000 units,
+// "i" 300, scaled by the font's transform and rounded to a whole pixel.
+FD_GLYPHSET* glyphSet = nullptr;
+
+PVOID WINAPI TestQueryFontTree(DHPDEV, ULONG_PTR file, ULONG face, ULONG mode, ULONG_PTR* id) {
+  if (file != 0 || face != 1 || mode != QFT_GLYPHSET) return nullptr;
+  if (id != nullptr) *id = 0;
+  if (glyphSet == nullptr) glyphSet = EngComputeGlyphSet(0, 0, 256);
+  return glyphSet;
+}
+
+BOOL WINAPI TestQueryAdvanceWidths(DHPDEV, FONTOBJ* font, ULONG mode, HGLYPH* glyphs, PVOID widths,
+                                   ULONG count) {
+  XFORMOBJ* xo = font != nullptr ? FONTOBJ_pxoGetXform(font) : nullptr;
+  XFORML m{};
+  if (mode != QAW_GETWIDTHS || xo == nullptr || XFORMOBJ_iGetXform(xo, &m) > GX_GENERAL)
+    return FALSE;
+  auto* out = static_cast<USHORT*>(widths);
+  for (ULONG i = 0; i < count; ++i) {
+    const double pixels = (glyphs[i] == 'i' ? 300 : 600) * double(m.eM11);
+    out[i] = static_cast<USHORT>((std::lround(pixels * 16) + 8) & ~15L);
+  }
+  return TRUE;
+}
+
+// Text in the device's own font is recorded with its glyphs and their positions; other fonts
+// are declined (the engine draws them).
+BOOL WINAPI TestTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ*, RECTL*, RECTL*,
+                        BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
+  if (pdevOf(so) == nullptr || font == nullptr || (font->flFontType & FO_TYPE_DEVICE) == 0)
+    return FALSE;
+  std::string line = "TextOut face=" + std::to_string(font->iFace) +
+                     ((str->flAccel & SO_FLAG_DEFAULT_PLACEMENT) != 0 ? " default" : " placed");
+  if (str->pwszOrg != nullptr)
+    line += " " + pallux::base::utf16ToUtf8(std::u16string_view(str->pwszOrg, str->cGlyphs));
+  STROBJ_vEnumStart(str);
+  ULONG count = 0;
+  GLYPHPOS* positions = nullptr;
+  bool more = true;
+  while (more) {
+    more = STROBJ_bEnum(str, &count, &positions) != FALSE;
+    for (ULONG i = 0; i < count; ++i)
+      line += " " + std::to_string(positions[i].hg) + "@" + std::to_string(positions[i].ptl.x) +
+              "," + std::to_string(positions[i].ptl.y);
+  }
+  record(line);
+  return TRUE;
+}
+
 DRVFN table[] = {
     entry(INDEX_DrvEnablePDEV, &TestEnablePDEV),
     entry(INDEX_DrvCompletePDEV, &TestCompletePDEV),
@@ -388,6 +439,9 @@ DRVFN table[] = {
     entry(INDEX_DrvStretchBlt, &TestStretchBlt),
     entry(INDEX_DrvCopyBits, &TestCopyBits),
     entry(INDEX_DrvQueryFont, &TestQueryFont),
+    entry(INDEX_DrvQueryFontTree, &TestQueryFontTree),
+    entry(INDEX_DrvQueryAdvanceWidths, &TestQueryAdvanceWidths),
+    entry(INDEX_DrvTextOut, &TestTextOut),
     entry(INDEX_DrvEscape, &TestEscape),  // last: "noEscape" leaves it out
 };
 
@@ -413,6 +467,8 @@ PALLUX_EXPORT BOOL WINAPI DrvEnableDriver(ULONG engineVersion, ULONG cj, DRVENAB
 
 PALLUX_EXPORT void WINAPI DrvDisableDriver() {
   record("DisableDriver");
+  EngFreeMem(glyphSet);
+  glyphSet = nullptr;
 }
 
 // Test controls.
