@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "graphics/core/cfgstore_api.h"
 #include "graphics/core/entry_points.h"
@@ -176,11 +177,14 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
   const LONG w = s.right - s.left;
   const LONG h = s.bottom - s.top;
   if (w <= 0 || h <= 0) return TRUE;
-  // The ink of every pixel, one byte each, rows padded to 32 bits (all written below).
+  // One row of ink, one byte a pixel, padded to 32 bits, and the row the dither turns it into
+  // in place; the dithered rows make a bitmap of one bit a pixel.
   const LONG stride = (w + 3) / 4 * 4;
-  HBITMAP ink =
-      EngCreateBitmap(SIZEL{w, h}, stride, BMF_8BPP, BMF_TOPDOWN | BMF_NOZEROINIT, nullptr);
-  SURFOBJ* inkSo = ink != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(ink)) : nullptr;
+  const LONG monoRow = (w + 7) / 8;
+  const LONG monoStride = (monoRow + 3) / 4 * 4;
+  std::vector<BYTE> inkRow(static_cast<std::size_t>(stride));
+  std::vector<BYTE> work(static_cast<std::size_t>(stride));
+  std::vector<BYTE> monoBits(static_cast<std::size_t>(monoStride) * static_cast<std::size_t>(h));
   // The colours as blue, green, red bytes: an engine bitmap of 24 bits a pixel holds them as
   // they are (the engine's halftoned pictures); any other source is first copied into one.
   HBITMAP rgb = nullptr;
@@ -190,48 +194,46 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
   RECTL all{0, 0, w, h};
   if (src->iBitmapFormat == BMF_24BPP && src->hdev == nullptr) {
     colours = src;
-  } else if (inkSo != nullptr) {
+  } else {
     rgb = EngCreateBitmap(SIZEL{w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
     copy = rgb != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(rgb)) : nullptr;
     if (copy != nullptr && EngCopyBits(copy, src, nullptr, nullptr, &all, &from)) colours = copy;
     from = POINTL{0, 0};
   }
   BOOL ok = FALSE;
-  if (colours != nullptr && inkSo != nullptr) {
-    auto* bits = static_cast<BYTE*>(inkSo->pvScan0);
+  if (colours != nullptr) {
+    // The dither of the whole block starts its threshold rows afresh at 16 rows or more; row by
+    // row, the phase then moves on one row at a time.
+    if (h >= 16) pdev->ditherPhase = 0;
     const BYTE* previous = nullptr;
     for (LONG y = 0; y < h; ++y) {
-      // Blue, green, red, already adjusted by the engine. An enlarged picture repeats its rows.
+      // Blue, green, red, already adjusted by the engine. An enlarged picture repeats its rows,
+      // whose ink is then the row before's.
       const BYTE* in = static_cast<const BYTE*>(colours->pvScan0) +
                        static_cast<std::ptrdiff_t>(y + from.y) * colours->lDelta + 3 * from.x;
-      BYTE* out = bits + y * stride;
-      if (previous != nullptr && std::memcmp(in, previous, static_cast<std::size_t>(w) * 3) == 0) {
-        std::memcpy(out, out - stride, static_cast<std::size_t>(stride));
-      } else {
+      if (previous == nullptr || std::memcmp(in, previous, static_cast<std::size_t>(w) * 3) != 0) {
         const BYTE* p = in;
         for (LONG x = 0; x < w; ++x, p += 3)
-          out[x] = static_cast<BYTE>(255 - (30 * p[2] + 59 * p[1] + 11 * p[0]) / 100);
-        std::fill(out + w, out + stride, BYTE{0});
+          inkRow[static_cast<std::size_t>(x)] =
+              static_cast<BYTE>(255 - (30 * p[2] + 59 * p[1] + 11 * p[0]) / 100);
       }
       previous = in;
+      std::copy(inkRow.begin(), inkRow.end(), work.begin());
+      GrayBlock block{w, 1, stride, work.data(), 8};
+      DitherTo1bpp(pdev, &block);
+      // 1 bits are black dots, and a bitmap without a palette reads 1 as white.
+      BYTE* out = monoBits.data() + static_cast<std::ptrdiff_t>(y) * monoStride;
+      for (LONG i = 0; i < monoRow; ++i)
+        out[i] = static_cast<BYTE>(~work[static_cast<std::size_t>(i)]);
     }
-    GrayBlock block{w, h, stride, bits, 8};
-    DitherTo1bpp(pdev, &block);
-    // Dithered rows keep their stride; 1 bits are black dots, and a bitmap without a palette
-    // reads 1 as white.
-    for (LONG y = 0; y < h; ++y)
-      for (LONG i = 0; i < (w + 7) / 8; ++i)
-        bits[y * stride + i] = static_cast<BYTE>(~bits[y * stride + i]);
-    HBITMAP mono = EngCreateBitmap(SIZEL{w, h}, stride, BMF_1BPP, BMF_TOPDOWN, bits);
+    HBITMAP mono = EngCreateBitmap(SIZEL{w, h}, monoStride, BMF_1BPP, BMF_TOPDOWN, monoBits.data());
     SURFOBJ* monoSo = mono != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(mono)) : nullptr;
     if (monoSo != nullptr)
       ok = EmitBitmap(pdev, monoSo, &all, dstRect, clipRect, rop3, nullptr, mode) != 0;
     if (monoSo != nullptr) EngUnlockSurface(monoSo);
     if (mono != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(mono));
   }
-  if (inkSo != nullptr) EngUnlockSurface(inkSo);
   if (copy != nullptr) EngUnlockSurface(copy);
-  if (ink != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(ink));
   if (rgb != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(rgb));
   return ok;
 }

@@ -31,11 +31,18 @@ int EmitImageXl(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
   const int padded = (rowBytes + 3) & ~3;
   auto row = ScratchBytes(static_cast<std::size_t>(padded));
   if (row == nullptr) return 0;
+  // The last 16 rows and their coding: a dithered enlarged picture repeats its rows 16 rows on,
+  // as its dither does, and a row like the one 16 before is coded as that one was.
+  constexpr LONG kRemembered = 16;
+  std::unique_ptr<BYTE[]> earlier;
   std::unique_ptr<BYTE[]> coded;
+  int codedLength[kRemembered] = {};
+  const int room = RasterCodedRoom(padded);
   const bool plain = pdev->settings.priv.ImageMode == 3;
   if (!plain) {
-    coded = ScratchBytes(static_cast<std::size_t>(RasterCodedRoom(padded)));
-    if (coded == nullptr) return 0;
+    earlier = ScratchBytes(static_cast<std::size_t>(padded) * kRemembered);
+    coded = ScratchBytes(static_cast<std::size_t>(room) * kRemembered);
+    if (earlier == nullptr || coded == nullptr) return 0;
   }
 
   if (pdev->sourceTransparencySet == 0) {
@@ -76,9 +83,17 @@ int EmitImageXl(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
   } else {
     for (LONG r = 0; r < source->height; ++r) {
       takeRow(r);
-      const int n = PackBitsRow(row.get(), padded, coded.get(), true);
+      const auto slot = static_cast<std::size_t>(r % kRemembered);
+      BYTE* before = earlier.get() + slot * static_cast<std::size_t>(padded);
+      BYTE* code = coded.get() + slot * static_cast<std::size_t>(room);
+      if (r < kRemembered ||
+          std::memcmp(before, row.get(), static_cast<std::size_t>(padded)) != 0) {
+        std::memcpy(before, row.get(), static_cast<std::size_t>(padded));
+        codedLength[slot] = PackBitsRow(row.get(), padded, code, true);
+      }
+      const int n = codedLength[slot];
       XlReadImage(pdev, static_cast<WORD>(r), 1, kXlRleCompression, static_cast<DWORD>(n));
-      OutWrite(*pdev, kOutBytes, n, coded.get());
+      OutWrite(*pdev, kOutBytes, n, code);
     }
   }
   XlEndImage(pdev);

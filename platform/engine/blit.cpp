@@ -6,8 +6,11 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -490,9 +493,9 @@ COLORREF averaged(SourceRgb& src, const StretchGeometry& g, std::size_t xi, std:
 struct OwnedBitmap {
   HSURF handle = nullptr;
   SURFOBJ* so = nullptr;
-  OwnedBitmap(LONG width, LONG height, ULONG format, FLONG flags = 0) {
+  OwnedBitmap(LONG width, LONG height, ULONG format, FLONG flags = 0, BYTE* bits = nullptr) {
     handle = reinterpret_cast<HSURF>(
-        EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN | flags, nullptr));
+        EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN | flags, bits));
     if (handle != nullptr) so = EngLockSurface(handle);
   }
   ~OwnedBitmap() {
@@ -501,6 +504,52 @@ struct OwnedBitmap {
   }
   OwnedBitmap(const OwnedBitmap&) = delete;
   OwnedBitmap& operator=(const OwnedBitmap&) = delete;
+};
+
+// The bytes of a bitmap EngCreateBitmap makes with its own scan-line width.
+std::size_t bitmapBytes(LONG width, LONG height, ULONG format) {
+  const auto stride =
+      (static_cast<std::uint64_t>(width) * BitsPerPixelOfFormat(format) + 31) / 32 * 4;
+  return static_cast<std::size_t>(stride * static_cast<std::uint64_t>(height));
+}
+
+// Memory for the halftoned picture, kept by the thread between pictures: a fresh block for each
+// picture costs a page fault per page of it. A halftone reached again while the thread's memory
+// is in use (a driver halftoning inside its copy) gets no scratch and the bitmap allocates its
+// own; so does a picture larger than the memory worth keeping.
+class ScratchLease {
+ public:
+  explicit ScratchLease(std::size_t size) {
+    Scratch& s = scratch();
+    if (s.busy || size == 0 || size > kKeepBytes) return;
+    if (s.size < size) {
+      s.memory.reset(new (std::nothrow) BYTE[size]);
+      s.size = s.memory != nullptr ? size : 0;
+      if (s.memory == nullptr) return;
+    }
+    s.busy = true;
+    bytes_ = s.memory.get();
+  }
+  ~ScratchLease() {
+    if (bytes_ != nullptr) scratch().busy = false;
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  // Null: the bitmap allocates its own.
+  BYTE* bytes() const { return bytes_; }
+
+ private:
+  static constexpr std::size_t kKeepBytes = std::size_t{32} << 20;
+  struct Scratch {
+    std::unique_ptr<BYTE[]> memory;
+    std::size_t size = 0;
+    bool busy = false;
+  };
+  static Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+  }
+  BYTE* bytes_ = nullptr;
 };
 
 // A halftone that changes nothing: the identity adjustment, one source pixel for each
@@ -631,9 +680,12 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
     }
   }
   // Two colours: an ordered dither of black and white. More: the adjusted colours, which the
-  // copy onto the destination maps into its colours. Every pixel is written.
-  OwnedBitmap halftoned(bounds.width(), bounds.height(), bilevel ? BMF_1BPP : BMF_24BPP,
-                        BMF_NOZEROINIT);
+  // copy onto the destination maps into its colours. Every byte is written, so the pixels live
+  // in the thread's scratch memory, already mapped from the pictures before.
+  const ULONG halftoneFormat = bilevel ? BMF_1BPP : BMF_24BPP;
+  ScratchLease scratch(bitmapBytes(bounds.width(), bounds.height(), halftoneFormat));
+  OwnedBitmap halftoned(bounds.width(), bounds.height(), halftoneFormat, BMF_NOZEROINIT,
+                        scratch.bytes());
   if (halftoned.so == nullptr) return FALSE;
   halftonePixels(halftoned.so, src, g, bounds, adjust, bilevel, origin);
   // The mask, stretched like the source, keeps the destination where it has 0 bits.

@@ -51,14 +51,16 @@ struct Source {
 class BlitEntryTest : public testing::DrawTest {
  protected:
   // A job in that language; the context's surface is a device surface of an engine device whose
-  // driver is this one (DrvCopyBits hooked) and halftones to one bit per pixel.
-  void open(WORD pdl, const std::function<void(DevmodeFull&)>& edit = nullptr) {
+  // driver is this one (DrvCopyBits hooked) and halftones to one bit per pixel (or to
+  // `ditherFormat`).
+  void open(WORD pdl, const std::function<void(DevmodeFull&)>& edit = nullptr,
+            ULONG ditherFormat = BMF_1BPP) {
     closeDevice();
     testing::DrawTest::open(pdl, edit);
     hdev_ = eng::createDevice();
     const DRVFN table[] = {{INDEX_DrvCopyBits, reinterpret_cast<PFN>(&DrvCopyBits)}};
     DEVINFO info{};
-    info.iDitherFormat = BMF_1BPP;
+    info.iDitherFormat = ditherFormat;
     palette_ = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
     info.hpalDefault = palette_;
     GDIINFO gdi{};
@@ -366,6 +368,112 @@ TEST_F(BlitEntryTest, BitmapsTheWriterCannotTakeAreHalftonedFirst) {
   // One 1-bit image of 4 x 4 pixels.
   EXPECT_NE(job.find("<C1><04><00><F8>k"), std::string::npos) << job;
   EXPECT_EQ(pdev_->blitState, 0);
+}
+
+// A device that halftones to 24 bits a pixel: the driver dithers the engine's result. An enlarged
+// picture repeats its rows; the dither goes on row after row through the repeats, and pictures
+// fewer than 16 rows high carry its phase on to the next.
+TEST_F(BlitEntryTest, EnlargedPicturesDitherEveryRepeatedRow) {
+  struct Case {
+    WORD pdl;
+    LONG height;  // of each of the two pictures
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {testing::kXl, 5,
+       "<C0><00><F8>-|<C0><00><F8>-x<C0><CC><F8>,{<C0><01><F8><03>j<D3><00><00><00><00><F8>L"
+       "k<C0><00><F8>d<C0><00><F8>b<C1><13><00><F8>l<C1><05><00><F8>k<D1><13><00><05><00><F8"
+       ">g<B0><C1><00><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><00"
+       ">?<FF><00><C1><01><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03"
+       "><00>o<FF><00><C1><02><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00"
+       "><03><C7><C0><1F><00><C1><03><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00>"
+       "<00><00><03><83><C3><9F><00><C1><04><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><"
+       "05><00><00><00><03><83><C7><DF><00><B2><C0><01><F8><03>j<D3>(<00><00><00><F8>Lk<C0><"
+       "00><F8>d<C0><00><F8>b<C1><13><00><F8>l<C1><05><00><F8>k<D1><13><00><05><00><F8>g<B0>"
+       "<C1><00><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><00><C7><"
+       "FF><00><C1><01><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><0"
+       "0>o<FF><00><C1><02><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><0"
+       "3>8x?<00><C1><03><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03>"
+       "8x?<00><C1><04><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><0"
+       "8>|<7F><00><B2>"},
+      {testing::kXl, 20,
+       "<C0><00><F8>-|<C0><00><F8>-x<C0><CC><F8>,{<C0><01><F8><03>j<D3><00><00><00><00><F8>L"
+       "k<C0><00><F8>d<C0><00><F8>b<C1><13><00><F8>l<C1><14><00><F8>k<D1><13><00><14><00><F8"
+       ">g<B0><C1><00><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><00"
+       ">?<FF><00><C1><01><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03"
+       "><00>o<FF><00><C1><02><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00"
+       "><03><00><C7><FF><00><C1><03><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00>"
+       "<00><00><03><01><87><FF><00><C1><04><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><"
+       "05><00><00><00><03><01><87><FF><00><C1><05><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B"
+       "1><FA><05><00><00><00><03><C7><E0><1F><00><C1><06><00><F8>m<C1><01><00><F8>c<C0><01>"
+       "<F8>e<B1><FA><05><00><00><00><03>|x?<00><C1><07><00><F8>m<C1><01><00><F8>c<C0><01><F"
+       "8>e<B1><FA><05><00><00><00><03>8x?<00><C1><08><00><F8>m<C1><01><00><F8>c<C0><01><F8>"
+       "e<B1><FA><05><00><00><00><03>8x?<00><C1><09><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<"
+       "B1><FA><05><00><00><00><03>lx<1F><00><C1><0A><00><F8>m<C1><01><00><F8>c<C0><01><F8>e"
+       "<B1><FA><05><00><00><00><03><C7><C0><1F><00><C1><0B><00><F8>m<C1><01><00><F8>c<C0><0"
+       "1><F8>e<B1><FA><05><00><00><00><03><83><C3><9F><00><C1><0C><00><F8>m<C1><01><00><F8>"
+       "c<C0><01><F8>e<B1><FA><05><00><00><00><03><83><C3><9F><00><C1><0D><00><F8>m<C1><01><"
+       "00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><C7><C0><1F><00><C1><0E><00><F8>m<C"
+       "1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03>|x?<00><C1><0F><00><F8>m<C1>"
+       "<01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03>8x<7F><00><C1><10><00><F8>m<C1"
+       "><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03>8|<7F><00><C1><11><00><F8>m<C"
+       "1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><08>|<7F><00><C1><12><00><F8"
+       ">m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><03><CF><DF><00><C1><13>"
+       "<00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><83><C7><DF><00><"
+       "B2><C0><01><F8><03>j<D3>(<00><00><00><F8>Lk<C0><00><F8>d<C0><00><F8>b<C1><13><00><F8"
+       ">l<C1><14><00><F8>k<D1><13><00><14><00><F8>g<B0><C1><00><00><F8>m<C1><01><00><F8>c<C"
+       "0><01><F8>e<B1><FA><05><00><00><00><03><00>?<FF><00><C1><01><00><F8>m<C1><01><00><F8"
+       ">c<C0><01><F8>e<B1><FA><05><00><00><00><03><00>o<FF><00><C1><02><00><F8>m<C1><01><00"
+       "><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><00><C7><FF><00><C1><03><00><F8>m<C1>"
+       "<01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><01><87><FF><00><C1><04><00><F"
+       "8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><01><87><FF><00><C1><05"
+       "><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><C7><E0><1F><00>"
+       "<C1><06><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03>|x?<00><C"
+       "1><07><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03>8x?<00><C1>"
+       "<08><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03>8x?<00><C1><0"
+       "9><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03>lx<1F><00><C1><"
+       "0A><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><C7><C0><1F><0"
+       "0><C1><0B><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03><83><C3"
+       "><9F><00><C1><0C><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><00><03>"
+       "<83><C3><9F><00><C1><0D><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00><00><"
+       "00><03><C7><C0><1F><00><C1><0E><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><0"
+       "0><00><00><03>|x?<00><C1><0F><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00>"
+       "<00><00><03>8x<7F><00><C1><10><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><00"
+       "><00><00><03>8|<7F><00><C1><11><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><05><0"
+       "0><00><00><03><08>|<7F><00><C1><12><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1><FA><0"
+       "5><00><00><00><03><03><CF><DF><00><C1><13><00><F8>m<C1><01><00><F8>c<C0><01><F8>e<B1"
+       "><FA><05><00><00><00><03><83><C7><DF><00><B2>"},
+      {testing::kPcl5, 5,
+       "<1B>*v1N<1B>*v1O<1B>*l204O<1B>*t600R<1B>*r19s5T<1B>*p0x0Y<1B>*r1A<1B>*b0m3W<FF><C0><"
+       "00><1B>*b3m2W<01><90><1B>*b0m3W8?<E0><1B>*b3W|<`<1B>*b3W|8 <1B>*l252O<1B>*v0N<1B>*rB"
+       "<1B>*v1N<1B>*l204O<1B>*t600R<1B>*r19s5T<1B>*p40x0Y<1B>*r1A<1B>*b3W<FF>8<00><1B>*b3m2"
+       "W<01><90><1B>*b0m3W<C7><87><C0><1B>*b3m0W<1B>*b0m3W<F7><83><80><1B>*l252O<1B>*v0N<1B"
+       ">*rB"},
+      {testing::kPcl5, 20,
+       "<1B>*v1N<1B>*v1O<1B>*l204O<1B>*t600R<1B>*r19s20T<1B>*p0x0Y<1B>*r1A<1B>*b0m3W<FF><C0>"
+       "<00><1B>*b3m2W<01><90><1B>*b2W<01>8<1B>*b0m3W<FE>x<00><1B>*b3m0W<1B>*b0m3W8<1F><E0><"
+       "1B>*b3W<83><87><C0><1B>*b3m2W<00><C7><1B>*b0W<1B>*b0m3W<93><87><E0><1B>*b3W8?<E0><1B"
+       ">*b3W|<`<1B>*b3m0W<1B>*b0m3W8?<E0><1B>*b3W<83><87><C0><1B>*b3W<C7><87><80><1B>*b3m2W"
+       "<01><83><1B>*b2W<00><F7><1B>*b0m3W<FC>0 <1B>*b3W|8 <1B>*l252O<1B>*v0N<1B>*rB<1B>*v1N"
+       "<1B>*l204O<1B>*t600R<1B>*r19s20T<1B>*p40x0Y<1B>*r1A<1B>*b3W<FF><C0><00><1B>*b3m2W<01"
+       "><90><1B>*b2W<01>8<1B>*b0m3W<FE>x<00><1B>*b3m0W<1B>*b0m3W8<1F><E0><1B>*b3W<83><87><C"
+       "0><1B>*b3m2W<00><C7><1B>*b0W<1B>*b0m3W<93><87><E0><1B>*b3W8?<E0><1B>*b3W|<`<1B>*b3m0"
+       "W<1B>*b0m3W8?<E0><1B>*b3W<83><87><C0><1B>*b3W<C7><87><80><1B>*b3m2W<01><83><1B>*b2W<"
+       "00><F7><1B>*b0m3W<FC>0 <1B>*b3W|8 <1B>*l252O<1B>*v0N<1B>*rB"},
+  };
+  for (const Case& c : cases) {
+    open(c.pdl, nullptr, BMF_24BPP);
+    Source src(3, 4, BMF_24BPP);
+    const BYTE colours[4][9] = {{0, 0, 0, 40, 90, 200, 255, 255, 255},
+                                {120, 130, 140, 10, 250, 60, 200, 20, 90},
+                                {120, 130, 140, 10, 250, 60, 200, 20, 90},
+                                {70, 70, 70, 180, 180, 180, 30, 160, 220}};
+    for (LONG y = 0; y < 4; ++y) std::memcpy(src.row(y), colours[y], 9);
+    out();
+    ASSERT_TRUE(stretch(src, RECTL{0, 0, 19, c.height}, nullptr, HALFTONE));
+    ASSERT_TRUE(stretch(src, RECTL{40, 0, 59, c.height}, nullptr, HALFTONE));
+    EXPECT_EQ(shown(out()), c.bytes) << c.pdl << " " << c.height;
+  }
 }
 
 }  // namespace
