@@ -224,9 +224,11 @@ void ListViewWidget::paintItem(QPainter& painter, const ItemLayout& items, int i
     if (hasFocus()) ink = palette().color(QPalette::HighlightedText);
   }
   painter.setPen(ink);
-  QString words = labelOf(item);
-  if (view_ != LVS_ICON) words = fontMetrics().elidedText(words, Qt::ElideRight, text.width());
-  painter.drawText(text, items.textFlags(), words);
+  const QStringList lines = items.lines(index);
+  const int line = view_ == LVS_ICON ? fontMetrics().lineSpacing() : text.height();
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+    painter.drawText(QRect(text.left(), text.top() + i * line, text.width(), line),
+                     items.textFlags(), lines[i]);
   if (hasFocus() && (item.state & LVIS_FOCUSED)) {
     QStyleOptionFocusRect frame;
     frame.initFrom(this);
@@ -481,8 +483,7 @@ QRect itemRect(HWND hwnd, int index, int which) {
   int cx = 0, cy = 0;
   const bool images = ImageList_GetIconSize(s->images[LVSIL_SMALL], &cx, &cy) ||
                       ImageList_GetIconSize(s->images[LVSIL_NORMAL], &cx, &cy);
-  const QRect icon(row.left(), row.top(), images ? view->iconSize().width() + 4 : 0,
-                   row.height());
+  const QRect icon(row.left(), row.top(), images ? cx + 4 : 0, row.height());
   const QRect label(icon.right() + 1, row.top(), view->columnWidth(0) - icon.width(),
                     row.height());
   if (which == LVIR_ICON) return icon;

@@ -75,15 +75,13 @@ QRect ItemLayout::part(int index, int which) const {
   QRect icon, label;
   if (view_ == LVS_ICON) {
     icon = QRect(cell.left(), cell.top(), cell.width(), icon_.height() + 2 * kIconPad);
-    const int room = cell.width() - 2 * kTextPad - 2;
-    const QRect wrapped = metrics_.boundingRect(QRect(0, 0, room, 1 << 16),
-                                                Qt::TextWordWrap | Qt::AlignHCenter,
-                                                labelAt_(index));
-    const int lines = std::clamp(
-        (wrapped.height() + metrics_.lineSpacing() / 2) / metrics_.lineSpacing(), 1, kLabelLines);
-    const int width = std::min(room, wrapped.width()) + 2 * kTextPad;
+    const QStringList text = lines(index);
+    int width = 0;
+    for (const QString& line : text) width = std::max(width, metrics_.horizontalAdvance(line));
+    width = std::min(width, wrapWidth()) + 2 * kTextPad;
     label = QRect(cell.left() + (cell.width() - width) / 2, icon.bottom() + 1, width,
-                  lines * metrics_.lineSpacing() + 2);
+                  static_cast<int>(std::max<qsizetype>(text.size(), 1)) * metrics_.lineSpacing() +
+                      2);
   } else {
     icon = QRect(cell.left(), cell.top(), iconWidth(), cell.height());
     const int width = std::clamp(labelWidth(index), 0, std::max(cell.width() - iconWidth(), 0));
@@ -111,8 +109,36 @@ QRect ItemLayout::text(int index) const {
   return part(index, LVIR_LABEL).adjusted(kTextPad, view_ == LVS_ICON ? 1 : 0, -kTextPad, 0);
 }
 
+int ItemLayout::wrapWidth() const {
+  return cell_.width() - 2 * kTextPad - 2;
+}
+
+QStringList ItemLayout::lines(int index) const {
+  QString rest = labelAt_(index);
+  if (view_ != LVS_ICON) {
+    const int room = part(index, LVIR_LABEL).width() - 2 * kTextPad;
+    return {metrics_.elidedText(rest, Qt::ElideRight, std::max(room, 0))};
+  }
+  const int room = wrapWidth();
+  QStringList out;
+  while (out.size() < kLabelLines - 1 && !rest.isEmpty()) {
+    // The most whole words that fit on the line.
+    int cut = -1;
+    for (int i = 0; i <= rest.size(); ++i) {
+      if (i < rest.size() && rest[i] != QLatin1Char(' ')) continue;
+      if (metrics_.horizontalAdvance(rest.left(i)) > room) break;
+      cut = i;
+    }
+    if (cut <= 0) break;  // a word wider than the cell: the last line cuts it
+    out << rest.left(cut);
+    rest = rest.mid(cut + 1);
+  }
+  if (!rest.isEmpty()) out << metrics_.elidedText(rest, Qt::ElideRight, room);
+  return out;
+}
+
 int ItemLayout::textFlags() const {
-  return view_ == LVS_ICON ? Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap
+  return view_ == LVS_ICON ? Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine
                            : Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
 }
 

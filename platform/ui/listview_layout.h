@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "platform/ui/commctrl.h"
@@ -43,12 +44,17 @@ class ItemLayout {
   // Where an arrow, Home, End, Page Up or Page Down key moves the focus from an item; the item
   // itself when there is nowhere to go.
   int moveFrom(int index, UINT key) const;
-  // Flags for drawing a label's text.
+  // The lines of an item's text as they are written: under a large icon wrapped at the spaces
+  // (two lines at most), beside a small one a single line; cut short with an ellipsis when the
+  // text needs more room.
+  QStringList lines(int index) const;
+  // Flags for writing each line in its part of the text rectangle.
   int textFlags() const;
 
  private:
   int labelWidth(int index) const;
   int iconWidth() const;
+  int wrapWidth() const;
 
   DWORD view_;
   QSize icon_;

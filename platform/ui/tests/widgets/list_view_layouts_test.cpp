@@ -249,6 +249,36 @@ TEST_F(ListViewLayouts, HitTestsTellIconLabelAndNowhere) {
   }
 }
 
+TEST_F(ListViewLayouts, TheReportViewHitsItsFirstColumn) {
+  make(LVS_REPORT);
+  LVCOLUMNA column{LVCF_TEXT | LVCF_WIDTH, 0, 80, const_cast<char*>("Format"), 0, 0};
+  SendMessageA(lv_, LVM_INSERTCOLUMNA, 1, reinterpret_cast<LPARAM>(&column));
+  const QRect icon = part(2, LVIR_ICON), label = part(2, LVIR_LABEL);
+  EXPECT_EQ(label.left(), icon.right() + 1);
+  EXPECT_EQ(label.right(), icon.left() + 119) << "the first column is 120 wide";
+  const QPoint second = QPoint(label.right() + 40, label.center().y());
+  struct Probe {
+    const char* name;
+    QPoint at;
+    DWORD extended;
+    int item;
+    UINT flags;
+  };
+  const Probe probes[] = {
+      {"the icon", icon.center(), 0, 2, LVHT_ONITEMICON},
+      {"the label", label.center(), 0, 2, LVHT_ONITEMLABEL},
+      {"a sub-item", second, 0, -1, LVHT_NOWHERE},
+      {"a sub-item of a full row", second, LVS_EX_FULLROWSELECT, 2, LVHT_ONITEMLABEL},
+  };
+  for (const auto& probe : probes) {
+    SCOPED_TRACE(probe.name);
+    SendMessageA(lv_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, probe.extended);
+    LVHITTESTINFO info{{probe.at.x(), probe.at.y()}, 0, 99, 99};
+    EXPECT_EQ(SendMessageA(lv_, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)), probe.item);
+    EXPECT_EQ(info.flags, probe.flags);
+  }
+}
+
 TEST_F(ListViewLayouts, ArrowKeysMoveInTheGridOfTheView) {
   struct Row {
     DWORD view;
@@ -409,6 +439,10 @@ TEST_F(ListViewLayouts, EachViewAsAPersonSeesIt) {
     SCOPED_TRACE(row.name);
     make(row.view | LVS_SHOWSELALWAYS);
     setState(1, LVIS_SELECTED | LVIS_FOCUSED);
+    // A long label wraps under a large icon and is cut to its cell beside a small one.
+    LVITEMA text{};
+    text.pszText = const_cast<char*>("Bac manuel du haut, papier fort");
+    SendMessageA(lv_, LVM_SETITEMTEXTA, 4, reinterpret_cast<LPARAM>(&text));
     settle();
     const std::string name = "pallux-listview-" + std::to_string(row.view) + ".png";
     const QImage shot = screenshot(lv_, name.c_str());
