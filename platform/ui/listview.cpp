@@ -93,6 +93,7 @@ ListViewWidget* viewOf(HWND hwnd) {
 }
 
 void ListViewWidget::setStyle(DWORD style) {
+  const bool newView = view_ != (style & LVS_TYPEMASK);
   view_ = style & LVS_TYPEMASK;
   setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                            : QAbstractItemView::ExtendedSelection);
@@ -102,8 +103,11 @@ void ListViewWidget::setStyle(DWORD style) {
   setHorizontalScrollBarPolicy(view_ == LVS_ICON || view_ == LVS_SMALLICON ? Qt::ScrollBarAlwaysOff
                                                                           : Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(view_ == LVS_LIST ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-  horizontalScrollBar()->setValue(0);
-  verticalScrollBar()->setValue(0);
+  if (newView) {
+    // Scroll positions mean pixels in the drawn views and rows in the report.
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+  }
   updateGeometries();
   viewport()->update();
 }
@@ -786,7 +790,7 @@ void viewMouse(HWND hwnd, UINT msg, WPARAM keys, QPoint at) {
       SetFocus(hwnd);
       s = controlState<ListViewState>(hwnd);
       // A right click on an item outside the selection selects it alone.
-      if (s != nullptr && index >= 0 &&
+      if (s != nullptr && index >= 0 && index < static_cast<int>(s->items.size()) &&
           !(s->items[static_cast<std::size_t>(index)].state & LVIS_SELECTED))
         pick(hwnd, index, Pick::Only);
       return;

@@ -188,6 +188,8 @@ TEST_F(ListViewLayouts, ItemsFillTheGridOfTheirView) {
   for (const auto& row : viewRows()) {
     SCOPED_TRACE(row.name);
     make(row.view);
+    EXPECT_EQ(SendMessageA(lv_, LVM_ARRANGE, LVA_DEFAULT, 0), row.view != LVS_LIST)
+        << "only the icon views arrange";
     const QSize cell = spacing();
     const QPoint origin = position(0);
     EXPECT_GE(origin.x(), 0);
@@ -374,6 +376,18 @@ TEST_F(ListViewLayouts, ClicksSelectAndTellTheParent) {
   EXPECT_TRUE(part(2, LVIR_BOUNDS).intersects(widgetOf(editor)->geometry()))
       << "the editor sits on the item";
   SendMessageA(lv_, LVM_EDITLABELA, static_cast<WPARAM>(-1), 0);
+  // A right click keeps a selection it falls in and replaces one it falls outside.
+  click(part(4, LVIR_ICON).center(), Qt::ShiftModifier);
+  auto* tree = qobject_cast<QTreeWidget*>(widgetOf(lv_));
+  auto rightClick = [&](int item) {
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {},
+                      tree->viewport()->mapFrom(tree, part(item, LVIR_ICON).center()));
+  };
+  rightClick(3);
+  EXPECT_EQ(selected(), (std::vector<int>{2, 3, 4}));
+  rightClick(6);
+  EXPECT_EQ(selected(), std::vector<int>{6});
+  EXPECT_EQ(focused(), 6);
 }
 
 TEST_F(ListViewLayouts, ASingleSelectionListKeepsOneSelected) {
