@@ -165,13 +165,13 @@ struct WINDOWPOS {
   UINT flags;
 };
 
-// WM_NOTIFY's common header.
 // WM_STYLECHANGED: the window's styles before and after SetWindowLong changed them.
 struct STYLESTRUCT {
   DWORD styleOld;
   DWORD styleNew;
 };
 
+// WM_NOTIFY's common header.
 struct NMHDR {
   HWND hwndFrom;
   UINT_PTR idFrom;
