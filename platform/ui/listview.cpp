@@ -1,17 +1,25 @@
-// The list view common control in report style over QTreeWidget: columns, items with sub-item
-// texts, data, images and states (several selected, one focused), label editing, sorting by the
-// program's comparison; LVN_* and NM_* notifications through WM_NOTIFY.
+// The list view common control over QTreeWidget: columns, items with sub-item texts, data,
+// images and states (several selected, one focused), label editing, sorting by the program's
+// comparison; LVN_* and NM_* notifications through WM_NOTIFY. The report view is Qt's tree; the
+// icon, small-icon and list views lay the same items out in a grid of their own (ItemLayout),
+// painted, clicked and moved through here. The view follows the window's style.
 #include <QApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "platform/base/codepage.h"
 #include "platform/ui/commctrl.h"
+#include "platform/ui/listview_layout.h"
 #include "platform/ui/ui_internal.h"
+#include "platform/ui/winmenu.h"
 
 namespace pallux::ui::detail {
 namespace {
@@ -38,10 +46,214 @@ struct ListViewState final : ControlState {
   // The selection mark: the item the user last moved the focus to (a click or a key), or -1.
   // The program's own state changes leave it; it follows insertions and deletions.
   int mark = -1;
+  int listColumnWidth = 0;    // the list view's column width set by the program (0: automatic)
+  int pressed = -1;           // the item the left button went down on, in the drawn views
+  bool clickPending = false;  // the left button is down and no double click came yet
 };
+
+QString labelOf(const Item& item) {
+  return item.texts.empty() ? QString() : item.texts[0];
+}
+
+// The tree of the report view, which draws, scrolls and lays out the other views itself.
+class ListViewWidget final : public QTreeWidget {
+ public:
+  ListViewWidget(HWND hwnd, QWidget* parent) : QTreeWidget(parent), hwnd_(hwnd) {}
+
+  // LVS_ICON, LVS_REPORT, LVS_SMALLICON or LVS_LIST.
+  DWORD view() const { return view_; }
+  bool drawn() const { return view_ != LVS_REPORT; }
+  // Takes the view and the options of a window style.
+  void setStyle(DWORD style);
+  // The layout of the items in one of the drawn views, at the present size.
+  ItemLayout layout(DWORD view) const;
+  // From the drawn views' content coordinates to the control's client coordinates.
+  QPoint contentOrigin() const;
+  void ensureVisible(int index);
+  // The items, their texts or images changed: the scroll range and the picture follow.
+  void relayout();
+  void scrollTo(const QModelIndex& index, ScrollHint hint) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void updateGeometries() override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void paintItem(QPainter& painter, const ItemLayout& layout, int index, const Item& item,
+                 QPoint shift, bool showSelection);
+
+  HWND hwnd_;
+  DWORD view_ = LVS_REPORT;
+};
+
+ListViewWidget* viewOf(HWND hwnd) {
+  return dynamic_cast<ListViewWidget*>(widgetOf(hwnd));
+}
+
+void ListViewWidget::setStyle(DWORD style) {
+  const bool newView = view_ != (style & LVS_TYPEMASK);
+  view_ = style & LVS_TYPEMASK;
+  setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                           : QAbstractItemView::ExtendedSelection);
+  setHeaderHidden(drawn() || (style & LVS_NOCOLUMNHEADER));
+  header()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
+  // The icon views grow downwards, the list view sideways.
+  setHorizontalScrollBarPolicy(view_ == LVS_ICON || view_ == LVS_SMALLICON ? Qt::ScrollBarAlwaysOff
+                                                                          : Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(view_ == LVS_LIST ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  if (newView) {
+    // Scroll positions mean pixels in the drawn views and rows in the report.
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+  }
+  updateGeometries();
+  viewport()->update();
+}
+
+ItemLayout ListViewWidget::layout(DWORD view) const {
+  auto* s = controlState<ListViewState>(hwnd_);
+  QSize icon;
+  int cx = 0, cy = 0;
+  if (s != nullptr &&
+      ImageList_GetIconSize(s->images[view == LVS_ICON ? LVSIL_NORMAL : LVSIL_SMALL], &cx, &cy))
+    icon = QSize(cx, cy);
+  else if (view == LVS_ICON)
+    icon = QSize(32, 32);  // large icons keep their place without an image list
+  const int count = s != nullptr ? static_cast<int>(s->items.size()) : 0;
+  return ItemLayout(
+      view, icon, fontMetrics(), count,
+      [s](int i) { return labelOf(s->items[static_cast<std::size_t>(i)]); }, viewport()->size(),
+      s != nullptr ? s->listColumnWidth : 0);
+}
+
+QPoint ListViewWidget::contentOrigin() const {
+  return viewport()->mapTo(this, QPoint(0, 0)) -
+         QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void ListViewWidget::ensureVisible(int index) {
+  updateGeometries();
+  // Whole cells come into sight: the list view scrolls by columns.
+  const QRect r = layout(view_).cellRect(index);
+  const bool across = view_ == LVS_LIST;
+  QScrollBar* bar = across ? horizontalScrollBar() : verticalScrollBar();
+  const int first = across ? r.left() : r.top(), last = across ? r.right() : r.bottom();
+  const int room = across ? viewport()->width() : viewport()->height();
+  int value = bar->value();
+  if (last >= value + room) value = last - room + 1;
+  if (first < value) value = first;
+  bar->setValue(value);
+}
+
+void ListViewWidget::relayout() {
+  if (!drawn()) return;
+  updateGeometries();
+  viewport()->update();
+}
+
+void ListViewWidget::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (!drawn()) return QTreeWidget::scrollTo(index, hint);
+  if (index.isValid()) ensureVisible(index.row());
+}
+
+void ListViewWidget::updateGeometries() {
+  if (!drawn()) return QTreeWidget::updateGeometries();
+  const ItemLayout items = layout(view_);
+  const QSize content = items.contentSize(), room = viewport()->size();
+  const bool across = view_ == LVS_LIST;
+  QScrollBar* bar = across ? horizontalScrollBar() : verticalScrollBar();
+  QScrollBar* other = across ? verticalScrollBar() : horizontalScrollBar();
+  bar->setRange(0, std::max(0, across ? content.width() - room.width()
+                                      : content.height() - room.height()));
+  bar->setPageStep(across ? room.width() : room.height());
+  bar->setSingleStep(across ? items.cell().width() : items.cell().height());
+  other->setRange(0, 0);
+  QAbstractItemView::updateGeometries();
+}
+
+void ListViewWidget::focusInEvent(QFocusEvent* event) {
+  // Qt's tree would make its first item current; a list view leaves the items as they are.
+  if (!drawn()) return QTreeWidget::focusInEvent(event);
+  QWidget::focusInEvent(event);
+  viewport()->update();
+}
+
+void ListViewWidget::scrollContentsBy(int dx, int dy) {
+  if (!drawn()) return QTreeWidget::scrollContentsBy(dx, dy);
+  viewport()->update();
+}
+
+void ListViewWidget::paintEvent(QPaintEvent* event) {
+  if (!drawn()) return QTreeWidget::paintEvent(event);
+  auto* s = controlState<ListViewState>(hwnd_);
+  if (s == nullptr) return;
+  QPainter painter(viewport());
+  const ItemLayout items = layout(view_);
+  const QPoint shift = -QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  // Without the focus the selection shows only with LVS_SHOWSELALWAYS, in the face colour.
+  const bool showSelection =
+      hasFocus() || (GetWindowLongPtrA(hwnd_, GWL_STYLE) & LVS_SHOWSELALWAYS) != 0;
+  for (int i = 0; i < static_cast<int>(s->items.size()); ++i)
+    if (items.part(i, LVIR_BOUNDS).translated(shift).intersects(event->rect()))
+      paintItem(painter, items, i, s->items[static_cast<std::size_t>(i)], shift, showSelection);
+}
+
+void ListViewWidget::paintItem(QPainter& painter, const ItemLayout& items, int index,
+                               const Item& item, QPoint shift, bool showSelection) {
+  auto* s = controlState<ListViewState>(hwnd_);
+  const bool selected = showSelection && (item.state & LVIS_SELECTED);
+  QImage picture;
+  if (item.image >= 0 &&
+      imageListPicture(s->images[view_ == LVS_ICON ? LVSIL_NORMAL : LVSIL_SMALL], item.image,
+                       &picture)) {
+    if (selected && hasFocus()) {
+      // A selected icon is blended half with the highlight colour.
+      picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      QPainter tint(&picture);
+      tint.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+      QColor highlight = palette().color(QPalette::Highlight);
+      highlight.setAlphaF(0.5);
+      tint.fillRect(picture.rect(), highlight);
+    }
+    painter.drawImage(items.picture(index).translated(shift).topLeft(), picture);
+  }
+  const QRect label = items.part(index, LVIR_LABEL).translated(shift);
+  const QRect text = items.text(index).translated(shift);
+  QColor ink = palette().color(QPalette::Text);
+  if (selected) {
+    painter.fillRect(label, hasFocus() ? palette().color(QPalette::Highlight)
+                                       : sysColor(COLOR_BTNFACE));
+    if (hasFocus()) ink = palette().color(QPalette::HighlightedText);
+  }
+  painter.setPen(ink);
+  const QStringList lines = items.lines(index);
+  const int line = view_ == LVS_ICON ? fontMetrics().lineSpacing() : text.height();
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+    painter.drawText(QRect(text.left(), text.top() + i * line, text.width(), line),
+                     items.textFlags(), lines[i]);
+  if (hasFocus() && (item.state & LVIS_FOCUSED)) {
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = label;
+    frame.backgroundColor = selected ? palette().color(QPalette::Highlight)
+                                     : palette().color(QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+  }
+}
 
 QTreeWidget* treeOf(HWND hwnd) {
   return qobject_cast<QTreeWidget*>(widgetOf(hwnd));
+}
+
+// The drawn views show a change of the items' states.
+void repaint(HWND hwnd) {
+  if (auto* view = viewOf(hwnd); view != nullptr && view->drawn()) view->viewport()->update();
+}
+
+void relayout(HWND hwnd) {
+  if (auto* view = viewOf(hwnd)) view->relayout();
 }
 
 void notifyChanged(HWND hwnd, int index, UINT oldState, UINT newState) {
@@ -74,6 +286,7 @@ void syncFromQt(HWND hwnd) {
     s = controlState<ListViewState>(hwnd);
     if (s == nullptr) return;
   }
+  repaint(hwnd);
 }
 
 void showItem(HWND hwnd, int index) {
@@ -107,6 +320,7 @@ void showStates(HWND hwnd) {
   }
   tree->setCurrentItem(focused, 0, QItemSelectionModel::NoUpdate);
   s->syncing = false;
+  repaint(hwnd);
 }
 
 void setState(HWND hwnd, int index, UINT state, UINT mask) {
@@ -178,6 +392,7 @@ LRESULT setItem(HWND hwnd, const ITEM* item, bool textOnly) {
     if (item->mask & LVIF_IMAGE) it.image = item->iImage;
   }
   showItem(hwnd, item->iItem);
+  relayout(hwnd);
   if (!textOnly && (item->mask & LVIF_STATE))
     setState(hwnd, item->iItem, item->state, item->stateMask);
   return TRUE;
@@ -213,6 +428,7 @@ LRESULT insertItem(HWND hwnd, const ITEM* item) {
   tree->insertTopLevelItem(at, new QTreeWidgetItem());
   s->syncing = false;
   showItem(hwnd, at);
+  relayout(hwnd);
   NMLISTVIEW nm{};
   nm.iItem = at;
   notifyParent(hwnd, &nm.hdr, LVN_INSERTITEM);
@@ -256,6 +472,49 @@ LRESULT insertColumn(HWND hwnd, int index, const COLUMN* column) {
       it.texts.insert(it.texts.begin() + index, QString());
   for (int i = 0; i < static_cast<int>(s->items.size()); ++i) showItem(hwnd, i);
   return index;
+}
+
+// A part of an item (LVIR_*) in client coordinates. In the report view the icon and the label
+// share the first column and the bounds are the whole row.
+QRect itemRect(HWND hwnd, int index, int which) {
+  ListViewWidget* view = viewOf(hwnd);
+  if (view->drawn())
+    return view->layout(view->view()).part(index, which).translated(view->contentOrigin());
+  QRect row = view->visualItemRect(view->topLevelItem(index));
+  row.translate(view->viewport()->mapTo(view, QPoint(0, 0)));
+  if (which == LVIR_BOUNDS) return row;
+  auto* s = controlState<ListViewState>(hwnd);
+  int cx = 0, cy = 0;
+  const bool images = ImageList_GetIconSize(s->images[LVSIL_SMALL], &cx, &cy) ||
+                      ImageList_GetIconSize(s->images[LVSIL_NORMAL], &cx, &cy);
+  const QRect icon(row.left(), row.top(), images ? cx + 4 : 0, row.height());
+  const QRect label(icon.right() + 1, row.top(), view->columnWidth(0) - icon.width(),
+                    row.height());
+  if (which == LVIR_ICON) return icon;
+  if (which == LVIR_LABEL) return label;
+  return (s->extended & LVS_EX_FULLROWSELECT) ? row : icon.united(label);
+}
+
+// The item at a point in client coordinates, with LVHT_* flags saying where on it the point is
+// or on which side of the control it lies; -1 for no item.
+int hitTest(HWND hwnd, QPoint at, UINT* flags) {
+  ListViewWidget* view = viewOf(hwnd);
+  *flags = 0;
+  if (at.x() < 0) *flags |= LVHT_TOLEFT;
+  if (at.x() >= view->width()) *flags |= LVHT_TORIGHT;
+  if (at.y() < 0) *flags |= LVHT_ABOVE;
+  if (at.y() >= view->height()) *flags |= LVHT_BELOW;
+  if (*flags != 0) return -1;
+  if (view->drawn()) return view->layout(view->view()).hit(at - view->contentOrigin(), flags);
+  *flags = LVHT_NOWHERE;
+  QTreeWidgetItem* row = view->itemAt(at - view->viewport()->mapTo(view, QPoint(0, 0)));
+  if (row == nullptr) return -1;
+  const int index = view->indexOfTopLevelItem(row);
+  if (itemRect(hwnd, index, LVIR_ICON).contains(at))
+    *flags = LVHT_ONITEMICON;
+  else if (itemRect(hwnd, index, LVIR_SELECTBOUNDS).contains(at))
+    *flags = LVHT_ONITEMLABEL;
+  return *flags == LVHT_NOWHERE ? -1 : index;
 }
 
 void endEdit(HWND hwnd, bool commit);
@@ -322,6 +581,7 @@ void endEdit(HWND hwnd, bool commit) {
     if (texts.empty()) texts.resize(1);
     texts[0] = toQString(text);
     showItem(hwnd, index);
+    relayout(hwnd);
   }
   DestroyWindow(editor);
   if (IsWindow(hwnd)) SetFocus(hwnd);
@@ -358,9 +618,9 @@ LRESULT editLabel(HWND hwnd, int index) {
   }
   if (refused != 0 || !IsWindow(hwnd)) return 0;
   s = controlState<ListViewState>(hwnd);
-  QRect r = tree->visualItemRect(tree->topLevelItem(index));
-  r.setWidth(tree->columnWidth(0));
-  r.translate(tree->viewport()->mapTo(tree, QPoint(0, 0)));
+  QRect r = itemRect(hwnd, index, LVIR_LABEL);
+  r.setHeight(std::max(r.height(), tree->fontMetrics().height() + 6));
+  r.setWidth(std::max(r.width(), 40));
   HWND editor =
       CreateWindowExW(0, u"EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
                       r.left(), r.top(), r.width(), r.height(), hwnd, nullptr, nullptr, nullptr);
@@ -385,11 +645,11 @@ int nextItem(const ListViewState& s, int start, UINT flags) {
   return -1;
 }
 
-void activate(HWND hwnd, QTreeWidgetItem* it, int column, UINT code) {
-  QTreeWidget* tree = treeOf(hwnd);
+void activate(HWND hwnd, int index, int column, UINT code, QPoint at = {}) {
   NMITEMACTIVATE nm{};
-  nm.iItem = it != nullptr ? tree->indexOfTopLevelItem(it) : -1;
+  nm.iItem = index;
   nm.iSubItem = column;
+  nm.ptAction = POINT{at.x(), at.y()};
   notifyParent(hwnd, &nm.hdr, code);
 }
 
@@ -416,14 +676,14 @@ class PressWatcher : public QObject {
 
 // With LVS_EDITLABELS, a click on the label of the item that already had the focus starts
 // editing it once the double-click time has passed without a second click.
-void clickToEdit(HWND hwnd, QTreeWidgetItem* it, int column) {
+void clickToEdit(HWND hwnd, int index, bool onLabel) {
   auto* s = controlState<ListViewState>(hwnd);
   QTreeWidget* tree = treeOf(hwnd);
-  if (s == nullptr || tree == nullptr || it == nullptr || column != 0) return;
-  const bool again = s->focusedAtPress == it;
+  if (s == nullptr || tree == nullptr || index < 0 || !onLabel) return;
+  const bool again =
+      s->focusedAtPress != nullptr && tree->indexOfTopLevelItem(s->focusedAtPress) == index;
   s->focusedAtPress = nullptr;
   if (!again || !(GetWindowLongPtrA(hwnd, GWL_STYLE) & LVS_EDITLABELS)) return;
-  const int index = tree->indexOfTopLevelItem(it);
   const int presses = s->presses;
   QTimer::singleShot(QApplication::doubleClickInterval(), tree, [hwnd, index, presses] {
     // A double click in the meantime opens the item instead.
@@ -432,10 +692,146 @@ void clickToEdit(HWND hwnd, QTreeWidgetItem* it, int column) {
   });
 }
 
+// What a click or a key of the user does to the selection in the drawn views. The item gets the
+// focus in every case; the mark moves to it when it alone is chosen or flipped.
+enum class Pick {
+  Only,       // it alone is selected
+  Toggle,     // its selection flips (Ctrl)
+  Range,      // the items from the mark to it are selected, no others (Shift)
+  AddRange,   // the items from the mark to it are added (Ctrl+Shift)
+  FocusOnly,  // the selection stays (Ctrl with a key)
+};
+
+void pick(HWND hwnd, int index, Pick how) {
+  auto* s = controlState<ListViewState>(hwnd);
+  if (s == nullptr || index < 0 || index >= static_cast<int>(s->items.size())) return;
+  if (GetWindowLongPtrA(hwnd, GWL_STYLE) & LVS_SINGLESEL) how = Pick::Only;
+  const int mark = s->mark >= 0 && s->mark < static_cast<int>(s->items.size()) ? s->mark : index;
+  const int low = std::min(mark, index), high = std::max(mark, index);
+  auto wanted = [&](int i, bool selected) {
+    const bool inRange = i >= low && i <= high;
+    switch (how) {
+      case Pick::Only:
+        return i == index;
+      case Pick::Toggle:
+        return i == index ? !selected : selected;
+      case Pick::Range:
+        return inRange;
+      case Pick::AddRange:
+        return inRange || selected;
+      case Pick::FocusOnly:
+        break;
+    }
+    return selected;
+  };
+  // The others first, so that the item's own change comes last with its focus.
+  for (int i = 0; s != nullptr && i < static_cast<int>(s->items.size()); ++i) {
+    const bool selected = (s->items[static_cast<std::size_t>(i)].state & LVIS_SELECTED) != 0;
+    if (i != index && wanted(i, selected) != selected)
+      setState(hwnd, i, selected ? 0 : LVIS_SELECTED, LVIS_SELECTED);
+    s = controlState<ListViewState>(hwnd);
+  }
+  if (s == nullptr || index >= static_cast<int>(s->items.size())) return;
+  const bool selected = (s->items[static_cast<std::size_t>(index)].state & LVIS_SELECTED) != 0;
+  setState(hwnd, index, LVIS_FOCUSED | (wanted(index, selected) ? LVIS_SELECTED : 0),
+           LVIS_FOCUSED | LVIS_SELECTED);
+  s = controlState<ListViewState>(hwnd);
+  if (s == nullptr) return;
+  if (how == Pick::Only || how == Pick::Toggle) s->mark = index;
+  if (auto* view = viewOf(hwnd); view != nullptr && view->drawn()) view->ensureVisible(index);
+}
+
+Pick pickOf(bool control, bool shift, bool key) {
+  if (control && shift) return Pick::AddRange;
+  if (shift) return Pick::Range;
+  if (control) return key ? Pick::FocusOnly : Pick::Toggle;
+  return Pick::Only;
+}
+
+// The mouse in the drawn views; Qt's tree sees none of it.
+void viewMouse(HWND hwnd, UINT msg, WPARAM keys, QPoint at) {
+  auto* s = controlState<ListViewState>(hwnd);
+  if (s == nullptr) return;
+  UINT flags = 0;
+  const int index = hitTest(hwnd, at, &flags);
+  const bool control = (keys & MK_CONTROL) != 0, shift = (keys & MK_SHIFT) != 0;
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+      SetFocus(hwnd);
+      s = controlState<ListViewState>(hwnd);
+      if (s == nullptr) return;
+      s->pressed = index;
+      s->clickPending = true;
+      if (index >= 0) {
+        pick(hwnd, index, pickOf(control, shift, false));
+      } else if (!control && !shift) {
+        // A click beside the items clears the selection.
+        for (int i = 0; s != nullptr && i < static_cast<int>(s->items.size()); ++i) {
+          if (s->items[static_cast<std::size_t>(i)].state & LVIS_SELECTED)
+            setState(hwnd, i, 0, LVIS_SELECTED);
+          s = controlState<ListViewState>(hwnd);
+        }
+      }
+      return;
+    case WM_LBUTTONUP: {
+      if (!s->clickPending) return;
+      s->clickPending = false;
+      const int pressed = s->pressed;
+      activate(hwnd, index, 0, NM_CLICK, at);
+      if (index == pressed && !control && !shift && IsWindow(hwnd))
+        clickToEdit(hwnd, index, (flags & LVHT_ONITEMLABEL) != 0);
+      return;
+    }
+    case WM_LBUTTONDBLCLK:
+      s->clickPending = false;
+      activate(hwnd, index, 0, NM_DBLCLK, at);
+      return;
+    case WM_RBUTTONDOWN: {
+      SetFocus(hwnd);
+      s = controlState<ListViewState>(hwnd);
+      // A right click on an item outside the selection selects it alone.
+      if (s != nullptr && index >= 0 && index < static_cast<int>(s->items.size()) &&
+          !(s->items[static_cast<std::size_t>(index)].state & LVIS_SELECTED))
+        pick(hwnd, index, Pick::Only);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// The keys that move the focus and choose the selection in the drawn views; false for others.
+bool viewKey(HWND hwnd, UINT key) {
+  auto* s = controlState<ListViewState>(hwnd);
+  ListViewWidget* view = viewOf(hwnd);
+  if (s == nullptr || view == nullptr) return false;
+  const bool control = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+  const int focused = nextItem(*s, -1, LVNI_FOCUSED);
+  switch (key) {
+    case VK_SPACE:
+      if (focused >= 0) pick(hwnd, focused, pickOf(control, shift, false));
+      return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT: {
+      const int target = view->layout(view->view()).moveFrom(focused, key);
+      if (target >= 0) pick(hwnd, target, pickOf(control, shift, true));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 QWidget* makeListViewWidget(HWND hwnd, DWORD style, QWidget* parent) {
-  auto* tree = new QTreeWidget(parent);
+  auto* tree = new ListViewWidget(hwnd, parent);
   tree->setRootIsDecorated(false);
   tree->setItemsExpandable(false);
   tree->setUniformRowHeights(true);
@@ -443,17 +839,14 @@ QWidget* makeListViewWidget(HWND hwnd, DWORD style, QWidget* parent) {
   tree->setColumnCount(1);
   tree->setHeaderLabels({QString()});
   tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tree->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
-                                                 : QAbstractItemView::ExtendedSelection);
-  tree->header()->setVisible(!(style & LVS_NOCOLUMNHEADER));
-  tree->header()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
   tree->header()->setStretchLastSection(false);
+  tree->setStyle(style);
   return tree;
 }
 
 LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto window = findWindow(hwnd);
-  QTreeWidget* tree = qobject_cast<QTreeWidget*>(window ? window->widget.data() : nullptr);
+  auto* tree = dynamic_cast<ListViewWidget*>(window ? window->widget.data() : nullptr);
   if (tree == nullptr) return defaultProc(hwnd, msg, wParam, lParam);
   auto* s = controlState<ListViewState>(hwnd);
   int count = s != nullptr ? static_cast<int>(s->items.size()) : 0;
@@ -466,13 +859,17 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree,
                        [hwnd] { syncFromQt(hwnd); });
       QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [hwnd] { syncFromQt(hwnd); });
-      QObject::connect(tree, &QTreeWidget::itemClicked, tree, [hwnd](QTreeWidgetItem* it, int c) {
-        activate(hwnd, it, c, NM_CLICK);
-        clickToEdit(hwnd, it, c);
-      });
+      QObject::connect(tree, &QTreeWidget::itemClicked, tree,
+                       [hwnd, tree](QTreeWidgetItem* it, int c) {
+                         const int index = tree->indexOfTopLevelItem(it);
+                         activate(hwnd, index, c, NM_CLICK);
+                         clickToEdit(hwnd, index, c == 0);
+                       });
       tree->viewport()->installEventFilter(new PressWatcher(hwnd, tree));
       QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree,
-                       [hwnd](QTreeWidgetItem* it, int c) { activate(hwnd, it, c, NM_DBLCLK); });
+                       [hwnd, tree](QTreeWidgetItem* it, int c) {
+                         activate(hwnd, tree->indexOfTopLevelItem(it), c, NM_DBLCLK);
+                       });
       QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree, [hwnd](int c) {
         NMLISTVIEW nm{};
         nm.iItem = -1;
@@ -503,11 +900,22 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       for (int i = 0; i < count; ++i) showItem(hwnd, i);
       return TRUE;
     }
-    case LVM_SETCOLUMNWIDTH:
-      tree->setColumnWidth(index, static_cast<short>(LOWORD(lParam)));
+    case LVM_SETCOLUMNWIDTH: {
+      const int width = static_cast<short>(LOWORD(lParam));
+      if (tree->view() == LVS_LIST) {
+        // The list view's one width for all its columns; the automatic sizes fit the items.
+        if (index != 0) return FALSE;
+        s->listColumnWidth = std::max(width, 0);
+        tree->relayout();
+        return TRUE;
+      }
+      if (tree->drawn()) return FALSE;
+      tree->setColumnWidth(index, width);
       return TRUE;
+    }
     case LVM_GETCOLUMNWIDTH:
-      return tree->columnWidth(index);
+      if (tree->view() == LVS_LIST) return tree->layout(LVS_LIST).cell().width();
+      return tree->drawn() ? 0 : tree->columnWidth(index);
     case LVM_INSERTITEMA: {
       TextForm f(false);
       return insertItem(hwnd, reinterpret_cast<const LVITEMA*>(lParam));
@@ -573,6 +981,7 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       s->syncing = true;
       delete tree->takeTopLevelItem(index);
       s->syncing = false;
+      tree->relayout();
       return TRUE;
     }
     case LVM_DELETEALLITEMS: {
@@ -594,6 +1003,7 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       s->syncing = true;
       tree->clear();
       s->syncing = false;
+      tree->relayout();
       return TRUE;
     }
     case LVM_GETITEMCOUNT:
@@ -629,21 +1039,52 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case LVM_ENSUREVISIBLE:
       if (!valid) return FALSE;
-      tree->scrollToItem(tree->topLevelItem(index));
+      if (tree->drawn())
+        tree->ensureVisible(index);
+      else
+        tree->scrollToItem(tree->topLevelItem(index));
       return TRUE;
     case LVM_GETTOPINDEX: {
+      if (tree->view() == LVS_LIST) {
+        // The first item of the first column in sight.
+        const ItemLayout items = tree->layout(LVS_LIST);
+        const int column = tree->horizontalScrollBar()->value() / items.cell().width();
+        return std::min(column * items.perLine(), std::max(count - 1, 0));
+      }
+      if (tree->drawn()) return 0;
       QTreeWidgetItem* top = tree->itemAt(QPoint(1, 1));
       return top != nullptr ? tree->indexOfTopLevelItem(top) : 0;
     }
     case LVM_GETITEMRECT: {
       if (!valid || lParam == 0) return FALSE;
       auto* rect = reinterpret_cast<RECT*>(lParam);
-      QRect r = tree->visualItemRect(tree->topLevelItem(index));
-      if (rect->left == LVIR_LABEL) r.setWidth(tree->columnWidth(0));
-      r.translate(tree->viewport()->mapTo(tree, QPoint(0, 0)));
+      if (rect->left < LVIR_BOUNDS || rect->left > LVIR_SELECTBOUNDS) return FALSE;
+      const QRect r = itemRect(hwnd, index, rect->left);
       *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
       return TRUE;
     }
+    case LVM_GETITEMPOSITION: {
+      if (!valid || lParam == 0) return FALSE;
+      const QPoint at = itemRect(hwnd, index, LVIR_BOUNDS).topLeft();
+      *reinterpret_cast<POINT*>(lParam) = POINT{at.x(), at.y()};
+      return TRUE;
+    }
+    case LVM_HITTEST: {
+      auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
+      if (info == nullptr) return -1;
+      info->iItem = hitTest(hwnd, QPoint(info->pt.x, info->pt.y), &info->flags);
+      info->iSubItem = 0;
+      return info->iItem;
+    }
+    case LVM_GETITEMSPACING: {
+      const QSize cell = tree->layout(wParam != 0 ? LVS_SMALLICON : LVS_ICON).cell();
+      return MAKELONG(cell.width(), cell.height());
+    }
+    case LVM_ARRANGE:
+      // The icon views keep their items arranged in the grid at all times.
+      if (tree->view() != LVS_ICON && tree->view() != LVS_SMALLICON) return FALSE;
+      tree->relayout();
+      return TRUE;
     case LVM_EDITLABELA:
     case LVM_EDITLABELW:
       if (index < 0) {
@@ -658,6 +1099,7 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       HIMAGELIST old = s->images[wParam];
       s->images[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
       for (int i = 0; i < count; ++i) showItem(hwnd, i);
+      tree->relayout();
       return reinterpret_cast<LRESULT>(old);
     }
     case LVM_GETIMAGELIST:
@@ -686,15 +1128,50 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS: {
+      repaint(hwnd);
       NMHDR nm{};
       notifyParent(hwnd, &nm, NM_SETFOCUS);
       return 0;
     }
     case WM_KILLFOCUS: {
+      repaint(hwnd);
       NMHDR nm{};
       notifyParent(hwnd, &nm, NM_KILLFOCUS);
       return 0;
     }
+    case WM_STYLECHANGED: {
+      const auto* change = reinterpret_cast<const STYLESTRUCT*>(lParam);
+      if (static_cast<int>(static_cast<LONG_PTR>(wParam)) != GWL_STYLE || change == nullptr)
+        return 0;
+      if ((change->styleOld ^ change->styleNew) & LVS_TYPEMASK) endEdit(hwnd, false);
+      tree->setStyle(change->styleNew);
+      s = controlState<ListViewState>(hwnd);
+      const int focused = s != nullptr ? nextItem(*s, -1, LVNI_FOCUSED) : -1;
+      if (focused >= 0) SendMessageA(hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(focused), 0);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      NMLVKEYDOWN nm{};
+      nm.wVKey = static_cast<WORD>(wParam);
+      notifyParent(hwnd, &nm.hdr, LVN_KEYDOWN);
+      if (!IsWindow(hwnd)) return 0;
+      if (tree->drawn() && viewKey(hwnd, static_cast<UINT>(wParam))) return 0;
+      return defaultProc(hwnd, msg, wParam, lParam);
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+      if (!tree->drawn()) return defaultProc(hwnd, msg, wParam, lParam);
+      viewMouse(hwnd, msg, wParam,
+                QPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
+      return 0;
     default:
       return defaultProc(hwnd, msg, wParam, lParam);
   }

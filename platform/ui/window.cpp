@@ -743,7 +743,22 @@ LONG_PTR setWindowLongPtr(HWND hwnd, int index, LONG_PTR value, bool wide) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  SetLastError(ERROR_SUCCESS);  // a previous value of 0 is told from failure this way
+  if (index == GWL_STYLE || index == GWL_EXSTYLE) {
+    // The window learns of a change of its styles after it is made.
+    STYLESTRUCT change{};
+    {
+      std::lock_guard lock(window->mutex);
+      DWORD& field = index == GWL_STYLE ? window->style : window->exStyle;
+      change = STYLESTRUCT{field, static_cast<DWORD>(value)};
+      field = change.styleNew;
+    }
+    if (change.styleOld != change.styleNew)
+      SendMessageA(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(static_cast<LONG_PTR>(index)),
+                   reinterpret_cast<LPARAM>(&change));
+    SetLastError(ERROR_SUCCESS);  // a previous value of 0 is told from failure this way
+    return static_cast<LONG_PTR>(change.styleOld);
+  }
+  SetLastError(ERROR_SUCCESS);
   std::lock_guard lock(window->mutex);
   auto swap = [&](auto& field) {
     LONG_PTR old = static_cast<LONG_PTR>(field);
@@ -765,10 +780,6 @@ LONG_PTR setWindowLongPtr(HWND hwnd, int index, LONG_PTR value, bool wide) {
       return swap(window->userData);
     case GWLP_ID:
       return swap(window->id);
-    case GWL_STYLE:
-      return swap(window->style);
-    case GWL_EXSTYLE:
-      return swap(window->exStyle);
     default:
       break;
   }

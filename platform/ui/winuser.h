@@ -165,6 +165,12 @@ struct WINDOWPOS {
   UINT flags;
 };
 
+// WM_STYLECHANGED: the window's styles before and after SetWindowLong changed them.
+struct STYLESTRUCT {
+  DWORD styleOld;
+  DWORD styleNew;
+};
+
 // WM_NOTIFY's common header.
 struct NMHDR {
   HWND hwndFrom;
@@ -302,6 +308,7 @@ constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_HELP = 0x0053;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT WM_STYLECHANGED = 0x007D;
 constexpr UINT WM_GETICON = 0x007F;
 constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_NCCREATE = 0x0081;
