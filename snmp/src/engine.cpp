@@ -479,10 +479,10 @@ void WINAPI PxcSNMPRcvMSG(PxcMibReq* record) {
   }
   // Only the reply from the agent asked, with the request id sent, ends the wait.
   for (;;) {
-    HSNMP_ENTITY from = 0, to = 0;
-    HSNMP_CONTEXT context = 0;
+    // Only the sender and the PDU are looked at: no handles are taken for the rest.
+    HSNMP_ENTITY from = 0;
     HSNMP_PDU pdu = 0;
-    if (api.RecvMsg(record->session, &from, &to, &context, &pdu) != SNMPAPI_SUCCESS) {
+    if (api.RecvMsg(record->session, &from, nullptr, nullptr, &pdu) != SNMPAPI_SUCCESS) {
       api.GetLastError(record->session);
       return;
     }
@@ -496,8 +496,6 @@ void WINAPI PxcSNMPRcvMSG(PxcMibReq* record) {
     bool sameId = api.GetPduData(pdu, nullptr, &id, nullptr, nullptr, nullptr) == SNMPAPI_SUCCESS &&
                   id == pending->requestId;
     api.FreeEntity(from);
-    api.FreeEntity(to);
-    api.FreeContext(context);
     if (fromAgent && sameId && pending->reply == 0) {
       pending->reply = pdu;
       record->state = PXC_STATE_REPLIED;
