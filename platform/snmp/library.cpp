@@ -44,9 +44,12 @@ struct Context {
   std::vector<std::uint8_t> community;
 };
 
+// A list of its own, or a view of a PDU's variables (a list taken from a PDU is mostly read
+// and freed at once): the view becomes a copy before the list or the PDU changes or the PDU goes.
 struct VarBindList {
   HSNMP_SESSION session;
   std::vector<VarBind> varBinds;
+  HSNMP_PDU viewOf = 0;
 };
 
 struct PduObject {
@@ -82,6 +85,11 @@ class Slots {
     return it != slots_.end() ? &it->value : nullptr;
   }
   bool contains(std::uint32_t handle) { return find(handle) != nullptr; }
+  template <typename F>
+  void forEach(F f) {
+    for (auto& s : slots_)
+      if (s.live) f(s.value);
+  }
   // handle is above every handle added before.
   void add(std::uint32_t handle, T value) {
     slots_.push_back(Slot{handle, true, std::move(value)});
@@ -274,6 +282,29 @@ std::uint32_t addVbl(Library& l, HSNMP_SESSION session, std::vector<VarBind> vbs
   std::uint32_t h = newHandle(l, 3, kVblBase);
   if (h != 0) l.vbls.add(h, VarBindList{session, std::move(vbs)});
   return h;
+}
+
+// The variables of the list, its own or those of the PDU it views.
+const std::vector<VarBind>& varBindsOf(Library& l, const VarBindList& v) {
+  if (v.viewOf != 0)
+    if (auto* p = l.pdus.find(v.viewOf)) return p->pdu.varBinds;
+  return v.varBinds;
+}
+
+// The list's own variables, copied from the PDU it viewed first.
+std::vector<VarBind>& ownVarBinds(Library& l, VarBindList& v) {
+  if (v.viewOf != 0) {
+    if (auto* p = l.pdus.find(v.viewOf)) v.varBinds = p->pdu.varBinds;
+    v.viewOf = 0;
+  }
+  return v.varBinds;
+}
+
+// Before the PDU's variables change or go: the lists that view them take copies.
+void detachViews(Library& l, HSNMP_PDU pdu) {
+  l.vbls.forEach([&](VarBindList& v) {
+    if (v.viewOf == pdu) ownVarBinds(l, v);
+  });
 }
 
 std::uint32_t addPdu(Library& l, HSNMP_SESSION session, Pdu pdu) {
@@ -985,7 +1016,7 @@ HSNMP_VBL WINAPI SnmpDuplicateVbl(HSNMP_SESSION session, HSNMP_VBL vbl) {
   if (!l.sessions.count(session)) return fail(l, SNMPAPI_SESSION_INVALID);
   auto* it = l.vbls.find(vbl);
   if (it == nullptr) return fail(l, SNMPAPI_VBL_INVALID, session);
-  std::uint32_t h = addVbl(l, session, it->varBinds);
+  std::uint32_t h = addVbl(l, session, varBindsOf(l, *it));
   return h != 0 ? h : fail(l, SNMPAPI_ALLOC_ERROR, session);
 }
 
@@ -1003,7 +1034,7 @@ SNMPAPI_STATUS WINAPI SnmpCountVbl(HSNMP_VBL vbl) {
   REQUIRE_STARTED(l);
   auto* it = l.vbls.find(vbl);
   if (it == nullptr) return fail(l, SNMPAPI_VBL_INVALID);
-  return static_cast<SNMPAPI_STATUS>(it->varBinds.size());
+  return static_cast<SNMPAPI_STATUS>(varBindsOf(l, *it).size());
 }
 
 SNMPAPI_STATUS WINAPI SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVALUE value) {
@@ -1012,7 +1043,7 @@ SNMPAPI_STATUS WINAPI SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, s
   REQUIRE_STARTED(l);
   auto* it = l.vbls.find(vbl);
   if (it == nullptr) return fail(l, SNMPAPI_VBL_INVALID);
-  auto& vbs = it->varBinds;
+  const auto& vbs = varBindsOf(l, *it);
   if (index == 0 || index > vbs.size()) return fail(l, SNMPAPI_INDEX_INVALID, it->session);
   if (name == nullptr || value == nullptr) return fail(l, SNMPAPI_NOOP, it->session);
   const VarBind& vb = vbs[index - 1];
@@ -1032,7 +1063,7 @@ SNMPAPI_STATUS WINAPI SnmpSetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPCOID name, 
   REQUIRE_STARTED(l);
   auto* it = l.vbls.find(vbl);
   if (it == nullptr) return fail(l, SNMPAPI_VBL_INVALID);
-  auto& vbs = it->varBinds;
+  auto& vbs = ownVarBinds(l, *it);
   HSNMP_SESSION session = it->session;
   if (index > vbs.size()) return fail(l, SNMPAPI_INDEX_INVALID, session);
   VarBind vb;
@@ -1052,7 +1083,7 @@ SNMPAPI_STATUS WINAPI SnmpDeleteVb(HSNMP_VBL vbl, smiUINT32 index) {
   REQUIRE_STARTED(l);
   auto* it = l.vbls.find(vbl);
   if (it == nullptr) return fail(l, SNMPAPI_VBL_INVALID);
-  auto& vbs = it->varBinds;
+  auto& vbs = ownVarBinds(l, *it);
   if (index == 0 || index > vbs.size()) return fail(l, SNMPAPI_INDEX_INVALID, it->session);
   vbs.erase(vbs.begin() + (index - 1));
   return SNMPAPI_SUCCESS;
@@ -1075,7 +1106,7 @@ HSNMP_PDU WINAPI SnmpCreatePdu(HSNMP_SESSION session, smiINT pduType, smiINT32 r
   if (varbindlist != 0) {
     auto* it = l.vbls.find(varbindlist);
     if (it == nullptr) return fail(l, SNMPAPI_VBL_INVALID, session);
-    pdu.varBinds = it->varBinds;
+    pdu.varBinds = varBindsOf(l, *it);
   }
   std::uint32_t h = addPdu(l, session, std::move(pdu));
   return h != 0 ? h : fail(l, SNMPAPI_ALLOC_ERROR, session);
@@ -1091,8 +1122,9 @@ SNMPAPI_STATUS WINAPI SnmpGetPduData(HSNMP_PDU pdu, smiLPINT pduType, smiLPINT32
   if (it == nullptr) return fail(l, SNMPAPI_PDU_INVALID);
   const Pdu& p = it->pdu;
   if (varbindlist != nullptr) {
-    std::uint32_t h = addVbl(l, it->session, p.varBinds);
+    std::uint32_t h = newHandle(l, 3, kVblBase);
     if (h == 0) return fail(l, SNMPAPI_ALLOC_ERROR, it->session);
+    l.vbls.add(h, VarBindList{it->session, {}, pdu});
     *varbindlist = h;
   }
   if (pduType != nullptr) *pduType = p.type;
@@ -1117,7 +1149,10 @@ SNMPAPI_STATUS WINAPI SnmpSetPduData(HSNMP_PDU pdu, const smiINT* pduType,
   if (varbindlist != nullptr) {
     auto* v = l.vbls.find(*varbindlist);
     if (v == nullptr) return fail(l, SNMPAPI_VBL_INVALID, session);
-    p.varBinds = v->varBinds;
+    if (v->viewOf != pdu) {
+      detachViews(l, pdu);
+      p.varBinds = varBindsOf(l, *v);
+    }
   }
   if (pduType != nullptr) p.type = static_cast<std::uint8_t>(*pduType);
   if (requestId != nullptr) p.requestId = *requestId;
@@ -1131,7 +1166,9 @@ SNMPAPI_STATUS WINAPI SnmpFreePdu(HSNMP_PDU pdu) {
   Library& l = lib();
   std::lock_guard lock(l.mutex);
   REQUIRE_STARTED(l);
-  if (!l.pdus.erase(pdu)) return fail(l, SNMPAPI_PDU_INVALID);
+  if (!l.pdus.contains(pdu)) return fail(l, SNMPAPI_PDU_INVALID);
+  detachViews(l, pdu);
+  l.pdus.erase(pdu);
   return SNMPAPI_SUCCESS;
 }
 

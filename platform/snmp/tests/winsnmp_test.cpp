@@ -222,6 +222,60 @@ TEST_F(WinSnmp, VariableListsAndPdus) {
   SnmpFreeDescriptor(SNMP_SYNTAX_OID, reinterpret_cast<smiLPOPAQUE>(&name));
 }
 
+// A list taken from a PDU is its own: changing the list leaves the PDU alone, and changing or
+// freeing the PDU leaves the list as it was taken.
+TEST_F(WinSnmp, ListTakenFromAPduStaysItsOwn) {
+  HSNMP_SESSION s = open();
+  smiOID first = oid("1.3.6.1.2.1.1.5.0");
+  smiOID second = oid("1.3.6.1.2.1.1.6.0");
+  auto listOf = [&](const smiOID& name) { return SnmpCreateVbl(s, &name, nullptr); };
+  auto firstArc = [](HSNMP_VBL vbl, smiUINT32 index) {
+    smiOID name{};
+    smiVALUE value{};
+    if (SnmpGetVb(vbl, index, &name, &value) != SNMPAPI_SUCCESS) return 0u;
+    smiUINT32 arc = name.ptr[name.len - 2];
+    SnmpFreeDescriptor(SNMP_SYNTAX_OID, reinterpret_cast<smiLPOPAQUE>(&name));
+    return arc;
+  };
+  auto taken = [](HSNMP_PDU pdu) {
+    HSNMP_VBL vbl = 0;
+    EXPECT_EQ(SnmpGetPduData(pdu, nullptr, nullptr, nullptr, nullptr, &vbl), SNMPAPI_SUCCESS);
+    return vbl;
+  };
+  HSNMP_VBL original = listOf(first);
+  HSNMP_PDU pdu = SnmpCreatePdu(s, SNMP_PDU_GET, 1, 0, 0, original);
+
+  HSNMP_VBL changed = taken(pdu);
+  EXPECT_EQ(SnmpSetVb(changed, 0, &second, nullptr), 2u);
+  EXPECT_EQ(SnmpDeleteVb(changed, 1), SNMPAPI_SUCCESS);
+  EXPECT_EQ(SnmpCountVbl(taken(pdu)), 1u) << "the PDU kept its variable";
+  EXPECT_EQ(firstArc(taken(pdu), 1), 5u);
+  EXPECT_EQ(firstArc(changed, 1), 6u);
+
+  HSNMP_VBL before = taken(pdu);
+  HSNMP_VBL copy = SnmpDuplicateVbl(s, before);
+  const HSNMP_VBL replacement = listOf(second);
+  EXPECT_EQ(SnmpSetPduData(pdu, nullptr, nullptr, nullptr, nullptr, &replacement),
+            SNMPAPI_SUCCESS);
+  EXPECT_EQ(firstArc(before, 1), 5u) << "taken before the PDU changed";
+  EXPECT_EQ(firstArc(copy, 1), 5u);
+  EXPECT_EQ(firstArc(taken(pdu), 1), 6u);
+
+  HSNMP_VBL last = taken(pdu);
+  const HSNMP_VBL own = last;
+  EXPECT_EQ(SnmpSetPduData(pdu, nullptr, nullptr, nullptr, nullptr, &own), SNMPAPI_SUCCESS)
+      << "a PDU given the list taken from it";
+  ASSERT_EQ(SnmpFreePdu(pdu), SNMPAPI_SUCCESS);
+  EXPECT_EQ(SnmpCountVbl(last), 1u) << "outlives its PDU";
+  EXPECT_EQ(firstArc(last, 1), 6u);
+  HSNMP_PDU again = SnmpCreatePdu(s, SNMP_PDU_GET, 2, 0, 0, last);
+  EXPECT_EQ(firstArc(taken(again), 1), 6u);
+  EXPECT_EQ(SnmpFreePdu(pdu), SNMPAPI_FAILURE);
+  EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_PDU_INVALID);
+  SnmpFreeDescriptor(SNMP_SYNTAX_OID, reinterpret_cast<smiLPOPAQUE>(&first));
+  SnmpFreeDescriptor(SNMP_SYNTAX_OID, reinterpret_cast<smiLPOPAQUE>(&second));
+}
+
 // One GET through a session: what goes out on the wire, and the reply posted to the window.
 TEST_F(WinSnmp, RequestAndReplyThroughTheWindow) {
   UdpPeer agent;
