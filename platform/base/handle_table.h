@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/light_lock.h"
+
 namespace pallux::base {
 
 template <typename T>
@@ -58,7 +60,7 @@ class HandleTable {
   }
 
  private:
-  mutable std::mutex mutex_;
+  mutable LightLock mutex_;
   std::uint32_t next_;
   std::unordered_map<std::uint32_t, std::shared_ptr<T>> objects_;
 };

@@ -22,10 +22,10 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/light_lock.h"
 #include "platform/fs/root.h"
 #include "platform/snmp/address.h"
 #include "platform/snmp/ber.h"
-#include "platform/snmp/library_lock.h"
 #include "platform/snmp/trap_channel.h"
 #include "platform/snmp/winsnmp.h"
 #include "platform/ui/wait_source.h"
@@ -191,7 +191,7 @@ constexpr std::uint32_t kPduBase = 0x04000000;
 constexpr std::uint32_t kRangeSize = 0x00F00000;
 
 struct Library {
-  LibraryLock mutex;
+  base::LightLock mutex;
   int startups = 0;
   smiUINT32 translateMode = SNMPAPI_TRANSLATED;
   SNMPAPI_STATUS lastError = 0;

@@ -1,13 +1,13 @@
-// The WinSNMP library's lock: every call takes it, almost always with nobody else wanting it, so
-// the free case is one atomic step each way; a thread that finds it taken sleeps on the word
-// (futex) until the holder lets go, so a busy machine never spins.
+// A lock for short sections that are almost always free (the WinSNMP library's calls, handle
+// tables): the free case is one atomic step each way; a thread that finds it taken sleeps on the
+// word (futex) until the holder lets go, so a busy machine never spins. Not recursive.
 #pragma once
 
 #include <atomic>
 
-namespace pallux::snmp {
+namespace pallux::base {
 
-class LibraryLock {
+class LightLock {
  public:
   void lock() {
     int state = kFree;
@@ -30,4 +30,4 @@ class LibraryLock {
   std::atomic<int> state_{kFree};
 };
 
-}  // namespace pallux::snmp
+}  // namespace pallux::base

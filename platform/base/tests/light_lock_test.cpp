@@ -1,5 +1,5 @@
-// The library's lock keeps threads that fight for it apart and lets every one of them through.
-#include "platform/snmp/library_lock.h"
+// The light lock keeps threads that fight for it apart and lets every one of them through.
+#include "platform/base/light_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
-namespace pallux::snmp {
+namespace pallux::base {
 namespace {
 
-TEST(LibraryLock, ThreadsThatContendTakeTurns) {
+TEST(LightLock, ThreadsThatContendTakeTurns) {
   constexpr int kThreads = 4;
   constexpr int kRounds = 20000;
-  LibraryLock lock;
+  LightLock lock;
   long counter = 0;  // not atomic: only the lock keeps the increments whole
   int inside = 0;
   bool overlapped = false;
@@ -35,4 +35,4 @@ TEST(LibraryLock, ThreadsThatContendTakeTurns) {
 }
 
 }  // namespace
-}  // namespace pallux::snmp
+}  // namespace pallux::base
