@@ -221,7 +221,7 @@ DWORD withAgent(const char* printer, PxcMibReq* record,
   }
   pending->destination = agent;
   pending->context = context;
-  parseAgentAddress(address, &pending->agentAddress, &pending->agentPort);
+  setAgent(*pending, address);
   DWORD result;
   std::uint32_t handle = 0;
   try {
@@ -236,6 +236,14 @@ DWORD withAgent(const char* printer, PxcMibReq* record,
   api.FreeContext(context);
   api.FreeEntity(agent);
   return result;
+}
+
+void setAgent(PendingRequest& pending, const std::string& address) {
+  parseAgentAddress(address, &pending.agentAddress, &pending.agentPort);
+  if (address.size() < sizeof pending.agentText)
+    std::memcpy(pending.agentText, address.c_str(), address.size() + 1);
+  else
+    pending.agentText[0] = '\0';
 }
 
 std::string resolveAddress(const char* printer) {
@@ -489,9 +497,11 @@ void WINAPI PxcSNMPRcvMSG(PxcMibReq* record) {
     char text[64] = {};
     std::uint32_t address = 0;
     std::uint16_t port = 0;
-    bool fromAgent = api.EntityToStr(from, sizeof text, text) != SNMPAPI_FAILURE &&
-                     pallux::snmp::parseAgentAddress(text, &address, &port) &&
-                     address == pending->agentAddress && port == pending->agentPort;
+    bool fromAgent =
+        api.EntityToStr(from, sizeof text, text) != SNMPAPI_FAILURE &&
+        ((pending->agentText[0] != '\0' && std::strcmp(text, pending->agentText) == 0) ||
+         (pallux::snmp::parseAgentAddress(text, &address, &port) &&
+          address == pending->agentAddress && port == pending->agentPort));
     smiINT32 id = 0;
     bool sameId = api.GetPduData(pdu, nullptr, &id, nullptr, nullptr, nullptr) == SNMPAPI_SUCCESS &&
                   id == pending->requestId;

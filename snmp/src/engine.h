@@ -31,9 +31,15 @@ struct PendingRequest {
   // What a reply must match to be taken: the agent asked and the request id sent.
   std::uint32_t agentAddress = 0;  // network order
   std::uint16_t agentPort = 0;
+  // The agent's address as it was given (empty when longer than the room): a reply's sender
+  // with this very text is the agent without parsing it.
+  char agentText[32] = {};
   smiINT32 requestId = 0;
   HSNMP_PDU reply = 0;  // the reply slot
 };
+
+// The agent a pending request asks, from its address text.
+void setAgent(PendingRequest& pending, const std::string& address);
 
 // Pending requests live in a handle table; the record holds the handle.
 std::uint32_t addPending(std::shared_ptr<PendingRequest> pending);

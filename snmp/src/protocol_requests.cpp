@@ -114,7 +114,7 @@ DWORD withTableAccess(PxcMibReq& record, const std::string& address,
   auto pending = std::make_shared<PendingRequest>();
   pending->destination = agent;
   pending->context = context;
-  parseAgentAddress(address, &pending->agentAddress, &pending->agentPort);
+  setAgent(*pending, address);
   std::uint32_t outer = record.pending;
   std::uint32_t handle = addPending(pending);
   record.pending = handle;
@@ -314,7 +314,7 @@ DWORD run(UINT type, LPCSTR printer, PxcMibReq* record) {
       p = PendingRequest{};
       return error;
     }
-    parseAgentAddress(address, &p.agentAddress, &p.agentPort);
+    setAgent(p, address);
   }
   smiOCTETS community{static_cast<smiUINT32>(strnlen(record->community, sizeof record->community)),
                       reinterpret_cast<smiLPBYTE>(record->community)};
