@@ -569,7 +569,7 @@ bool hMetrics(const TtTables& t, std::uint32_t index, WORD* advance, SHORT* lsb)
 }
 
 // The glyph turned a quarter turn counter-clockwise as the vertical-writing face draws it:
-// (x, y) to (-y, x), its top at the vertical origin's height along the line and its middle
+// (x, y) to (-y, x), its top at its top bearing along the line and its middle
 // halfway up the face's Windows ascent and descent; the advance is the vertical advance. Built
 // as a composite glyph of one component (the upright glyph) under that matrix; false when the
 // glyph's data or metrics are missing.
@@ -589,9 +589,11 @@ bool turnedGlyph(const TtTables& t, std::uint32_t index, std::vector<BYTE>& out,
     xMax = s16(data + 6);
     yMax = s16(data + 8);
   }
+  // Without vertical metrics the advance is the ascender less the descender and the glyph sits
+  // in the middle of it.
   const bool hasOs2 = t.os2 != nullptr && t.os2Length >= 78;
-  int top = hasOs2 ? s16(t.os2 + 68) : s16(t.hhea + 4);  // the ascender
   int height = hasOs2 ? s16(t.os2 + 68) - s16(t.os2 + 70) : s16(t.hhea + 4) - s16(t.hhea + 6);
+  int top = yMax + (height - (yMax - yMin)) / 2;
   if (t.vhea != nullptr && t.vmtx != nullptr && t.vheaLength >= 36) {
     const std::uint32_t longCount = be16(t.vhea + 34);
     if (longCount > 0) {
