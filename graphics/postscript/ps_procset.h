@@ -55,8 +55,10 @@ namespace pallux::render {
   "/freeVM {/vmreclaim where {pop 1 vmreclaim}if}bd\n"                                            \
   "/stbrk {currentpagedevice dup /Jog known {/Jog get 0 eq {1}{0}ifelse}{pop 1}ifelse\n"          \
   "1 dict dup /Jog 4 -1 roll put {spd}stopped {pop}if}bd\n"                                       \
-  "/Fit {exch dup stringwidth pop 3 -1 roll exch sub 1 index length dup 0 eq {pop 1}if div\n"     \
-  "0 3 -1 roll ashow}bd\n"
+  "/Fit {exch dup stringwidth currentfont dup /WMode known {/WMode get 1 eq}{pop false}ifelse\n"  \
+  "{exch pop dup abs 4 -1 roll exch sub exch 0 lt {neg}if 1 index length dup 0 eq {pop 1}if div\n" \
+  "0 exch 3 -1 roll}{pop 3 -1 roll exch sub 1 index length dup 0 eq {pop 1}if div 0 3 -1 roll}\n" \
+  "ifelse ashow}bd\n"
 
 // Full dictionary (the usual road). Its CF takes array metrics only.
 inline constexpr char kPsDictFull[] =
@@ -78,7 +80,10 @@ inline constexpr char kPsFontProcs[] =
     "/pd_LParams 12 dict d pd_LParams begin /_g false d /_vert false d end\n"
     "/fM matrix d /hrM [0 -1 1 0 0 0] d /iM [1 0 0.212557 1 0 0] d\n"
     "/Pscript_Windows_Font 64 dict d\n"
-    "/hrCDevProcV-J {pop pop pop pop pop 0 -1000 7 index 2 div 880}bd\n"
+    "/hrCDevProcV-J {6 1 roll pop pop pop pop pop 0 1 index neg 8 index 2 div 3 index .88 mul\n"
+    "5 -1 roll pop}bd\n"
+    "/pd_em {dup /FontMatrix get 0 get exch dup /FDArray known {/FDArray get 0 get /FontMatrix get\n"
+    "0 get mul}{pop}ifelse dup 0 eq {pop 1000}{1 exch div abs round}ifelse}bd\n"
     "/xF {dup neg 0 0 3 -1 roll 0 0 6 array astore makefont 2 copy Pscript_Windows_Font 3 1 roll\n"
     "put d}bd\n"
     "/XSE version {cvr}stopped {pop 9999}if 2015 lt\n"
@@ -92,9 +97,10 @@ inline constexpr char kPsFontProcs[] =
     "/pd_IsModeSwitchAble {/CIDInit /ProcSet resourcestatus {pop pop true}{false}ifelse}bd\n"
     "/pd_SwitchToNative {currentglobal pd_LParams /_g 3 -1 roll put false setglobal}bd\n"
     "/pd_SwitchToPrevious {pd_LParams /_g get setglobal}bd\n"
-    "/pd_InstallCDevProcV {mark exch {dup /CIDFont findresource dup length 1 add dict begin\n"
-    "{1 index /FID ne {d}{pop pop}ifelse}forall /CDevProc /hrCDevProcV-J load d currentdict end\n"
-    "/CIDFont defineresource pop}stopped cleartomark}bd\n"
+    "/pd_InstallCDevProcV {mark exch {dup /CIDFont findresource dup pd_em exch dup length 1 add\n"
+    "dict begin {1 index /FID ne {d}{pop pop}ifelse}forall /CDevProc exch [1 index\n"
+    "/hrCDevProcV-J load /exec cvx] cvx exch pop d currentdict end /CIDFont defineresource pop}\n"
+    "stopped cleartomark}bd\n"
     "/pd_gen90ms {{/90ms-RKSJ-V}{/90ms-RKSJ-H}ifelse}bd\n"
     "/pd_mk {pd_IsModeSwitchAble {mark 4 1 roll {1 array astore composefont}stopped\n"
     "{cleartomark /Courier findfont}{exch pop}ifelse}{pop pop pop /Courier findfont}ifelse}bd\n"

@@ -26,6 +26,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/engine/ddi_draw.h"
 #include "platform/engine/ddi_font.h"
+#include "platform/fonts/glyph_source.h"
 #include "platform/fs/file.h"
 
 namespace pallux::render {
@@ -455,7 +456,10 @@ struct TtTables {
   const BYTE* end = nullptr;
   const BYTE *cmap = nullptr, *head = nullptr, *hhea = nullptr, *hmtx = nullptr, *maxp = nullptr,
              *loca = nullptr, *glyf = nullptr;
-  std::uint32_t locaLength = 0, glyfLength = 0, glyphCount = 0;
+  // Optional: the vertical metrics and the OS/2 table, for glyphs turned in vertical writing.
+  const BYTE *os2 = nullptr, *vhea = nullptr, *vmtx = nullptr;
+  std::uint32_t locaLength = 0, glyfLength = 0, glyphCount = 0, os2Length = 0, vheaLength = 0,
+                vmtxLength = 0;
   bool longOffsets = false;
 };
 
@@ -478,6 +482,9 @@ bool findTables(const TtFontObject& file, TtTables& t) {
   t.maxp = at("maxp", &maxpLength);
   t.loca = at("loca", &t.locaLength);
   t.glyf = at("glyf", &t.glyfLength);
+  t.os2 = at("OS/2", &t.os2Length);
+  t.vhea = at("vhea", &t.vheaLength);
+  t.vmtx = at("vmtx", &t.vmtxLength);
   if (!t.cmap || !t.head || !t.hhea || !t.hmtx || !t.maxp || !t.loca || !t.glyf) return false;
   if (headLength < 54 || maxpLength < 6) return false;
   t.longOffsets = be16(t.head + 50) != 0;
@@ -561,10 +568,75 @@ bool hMetrics(const TtTables& t, std::uint32_t index, WORD* advance, SHORT* lsb)
   return true;
 }
 
+// The glyph turned a quarter turn counter-clockwise as the vertical-writing face draws it:
+// (x, y) to (-y, x), its top at its top bearing along the line and its middle
+// halfway up the face's Windows ascent and descent; the advance is the vertical advance. Built
+// as a composite glyph of one component (the upright glyph) under that matrix; false when the
+// glyph's data or metrics are missing.
+bool turnedGlyph(const TtTables& t, std::uint32_t index, std::vector<BYTE>& out, WORD* advance,
+                 SHORT* lsb) {
+  const BYTE* data = nullptr;
+  std::uint32_t length = 0;
+  WORD width = 0;
+  SHORT unusedLsb = 0;
+  if (!glyphBytes(t, index, &data, &length) || !hMetrics(t, index, &width, &unusedLsb))
+    return false;
+  const auto s16 = [](const BYTE* p) { return static_cast<std::int16_t>(be16(p)); };
+  int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  if (length >= 10) {
+    xMin = s16(data + 2);
+    yMin = s16(data + 4);
+    xMax = s16(data + 6);
+    yMax = s16(data + 8);
+  }
+  // Without vertical metrics the advance is the ascender less the descender and the glyph sits
+  // in the middle of it.
+  const bool hasOs2 = t.os2 != nullptr && t.os2Length >= 78;
+  int height = hasOs2 ? s16(t.os2 + 68) - s16(t.os2 + 70) : s16(t.hhea + 4) - s16(t.hhea + 6);
+  int top = yMax + (height - (yMax - yMin)) / 2;
+  if (t.vhea != nullptr && t.vmtx != nullptr && t.vheaLength >= 36) {
+    const std::uint32_t longCount = be16(t.vhea + 34);
+    if (longCount > 0) {
+      const std::uint32_t at = std::min(index, longCount - 1) * 4;
+      const std::uint32_t tsbAt = index < longCount ? at + 2 : longCount * 4 + (index - longCount) * 2;
+      if (at + 4 <= t.vmtxLength && tsbAt + 2 <= t.vmtxLength) {
+        height = be16(t.vmtx + at);
+        top = yMax + s16(t.vmtx + tsbAt);
+      }
+    }
+  }
+  const int winAscent = hasOs2 ? be16(t.os2 + 74) : s16(t.hhea + 4);
+  const int winDescent = hasOs2 ? be16(t.os2 + 76) : -s16(t.hhea + 6);
+  const int middle = static_cast<int>(std::lround((winAscent - winDescent) / 2.0 - width / 2.0));
+  const auto put16 = [&](int v) {
+    out.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
+    out.push_back(static_cast<BYTE>(v & 0xFF));
+  };
+  out.clear();
+  put16(-1);  // a composite
+  if (length >= 10) {
+    put16(top - yMax);
+    put16(xMin + middle);
+    put16(top - yMin);
+    put16(xMax + middle);
+  } else {
+    for (int i = 0; i < 4; ++i) put16(0);
+  }
+  put16(0x0001 | 0x0002 | 0x0080);  // word arguments, x and y offsets, a two-by-two matrix
+  put16(static_cast<int>(index));
+  put16(top);
+  put16(middle);
+  for (int v : {0, 0x4000, 0xC000, 0}) put16(v);  // x' = -y, y' = x
+  *advance = static_cast<WORD>(std::abs(height));
+  *lsb = static_cast<SHORT>(length >= 10 ? top - yMax : 0);
+  return true;
+}
+
 // One character and, for a composite glyph, each component as a character of code 0xFFFF. The
-// glyph is checked whole before anything is written.
+// glyph is checked whole before anything is written. A turned glyph goes as a composite naming
+// the upright glyph, under a glyph id past the font's own.
 bool xlTrueTypeChar(PDEV* pdev, const TtTables& t, const char* name, WORD code,
-                    std::uint32_t index) {
+                    std::uint32_t index, bool turned) {
   std::vector<std::uint32_t> path;
   if (!glyphSound(t, index, path)) return false;
   const auto write = [&](auto& self, WORD c, std::uint32_t g) -> bool {
@@ -580,7 +652,17 @@ bool xlTrueTypeChar(PDEV* pdev, const TtTables& t, const char* name, WORD code,
     return forEachComponent(data, length,
                             [&](std::uint32_t component) { return self(self, 0xFFFF, component); });
   };
-  return write(write, code, index);
+  if (!turned || t.glyphCount + index >= 0xFFFF) return write(write, code, index);
+  std::vector<BYTE> data;
+  WORD advance = 0;
+  SHORT lsb = 0;
+  if (!turnedGlyph(t, index, data, &advance, &lsb)) return false;
+  XlBeginChar(pdev, name);
+  XlCharTrueType(pdev, 1, code, static_cast<WORD>(t.glyphCount + index),
+                 static_cast<WORD>(data.size()), lsb, advance);
+  WriteBytes(pdev, data.data(), data.size());
+  XlEndChar(pdev);
+  return write(write, 0xFFFF, index);
 }
 
 // Deletes the list's fonts in the printer.
@@ -856,15 +938,17 @@ int EmitGlyphs(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, const UINT* code
       TtTables t;
       if (!findTables(TrueTypeFileOf(font), t)) return 0;
       for (ULONG i = 0; i < count; ++i) {
-        std::uint32_t index = glyphs[i];
+        // A vertical-writing face hands a turned glyph with a flag on its upright glyph's handle.
+        const bool turned = (glyphs[i] & fonts::kTurnedGlyph) != 0;
+        std::uint32_t index = glyphs[i] & ~fonts::kTurnedGlyph;
         if (glyphIndexText == 0) {
           std::uint32_t g = 0;
           if (TtCmapLookup(t.cmap, codes[i], &g, t.end) == 0) return 1;
           index = g;
         }
         // A glyph the font lacks (or whose data is broken) is sent as glyph 0.
-        if (!xlTrueTypeChar(pdev, t, name, static_cast<WORD>(codes[i]), index) &&
-            !xlTrueTypeChar(pdev, t, name, static_cast<WORD>(codes[i]), 0))
+        if (!xlTrueTypeChar(pdev, t, name, static_cast<WORD>(codes[i]), index, turned) &&
+            !xlTrueTypeChar(pdev, t, name, static_cast<WORD>(codes[i]), 0, false))
           return 0;
       }
       return 1;

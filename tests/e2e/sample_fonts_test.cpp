@@ -213,12 +213,13 @@ TEST_F(SampleFontsE2E, VerticalJapaneseTextPrintsInTheModelsVerticalFont) {
 }
 
 // In PostScript the Japanese face and its vertical form go to the model's composite fonts, the
-// vertical one over the vertical Shift-JIS CMap. A vertical face the printer lacks is downloaded
-// with its glyphs turned: down the page (escapement 2700) Ghostscript draws the characters one
-// below the other.
+// vertical one over the vertical Shift-JIS CMap, which Ghostscript draws one character below the
+// other (its stand-in font measures glyphs in ems, not thousandths). A vertical face the printer
+// lacks is downloaded with its glyphs turned: down the page (escapement 2700) Ghostscript draws
+// the characters one below the other.
 TEST_F(SampleFontsE2E, PostScriptJapaneseFacesBecomeCompositeFontsOrTurnedGlyphs) {
   ASSERT_TRUE(pallux::base::setAnsiCodePage(932));
-  enum class Ink { NotRendered, AlongTheLine, DownThePage };
+  enum class Ink { AlongTheLine, DownThePage };
   const struct {
     const char16_t* face;
     LONG escapement;
@@ -230,7 +231,7 @@ TEST_F(SampleFontsE2E, PostScriptJapaneseFacesBecomeCompositeFontsOrTurnedGlyphs
        Ink::AlongTheLine},
       {u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF", 0,
        "/JF0n 0 /GothicBBB-Medium-90ms-RKSJ-V /GothicBBB-Medium /90ms-RKSJ-V mF_V_FE\n",
-       Ink::NotRendered},
+       Ink::DownThePage},
       {u"@IPAGothic", 2700, "", Ink::DownThePage},
   };
   for (const auto& c : cases) {
@@ -246,7 +247,6 @@ TEST_F(SampleFontsE2E, PostScriptJapaneseFacesBecomeCompositeFontsOrTurnedGlyphs
     } else {
       EXPECT_EQ(job.find("JF0n"), std::string::npos) << tail;
     }
-    if (c.ink == Ink::NotRendered) continue;
     std::string log;
     ASSERT_EQ(pallux::testing::GsPageCount("gs", root_.path(), job, &log), 1) << log;
     // The three characters' ink (an error page would be far larger).

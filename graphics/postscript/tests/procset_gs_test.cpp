@@ -205,6 +205,18 @@ const ProcCase kProcCases[] = {
      {0, 0, 0, 0},
      0,
      {0, 40, 200, 200}},
+    // Vertical metrics in the CIDFont's own glyph space: a thousand units or one to the em.
+    {"VerticalMetrics",
+     "/same {true 0 1 9 {3 index 1 index get 3 index 3 -1 roll get eq and}for 3 1 roll pop pop}d "
+     "<</FontMatrix [1 0 0 1 0 0] /FDArray [<</FontMatrix [.001 0 0 .001 0 0]>>]>> pd_em 1000 eq "
+     "[1000 0 100 -120 900 880 1000 0 0 0 42 1000 hrCDevProcV-J] "
+     "[1000 0 100 -120 900 880 0 -1000 500 880] same and {0 g 0 0 10 10 rf}if "
+     "<</FontMatrix [1 0 0 1 0 0]>> pd_em 1 eq "
+     "[1 0 .1 -.125 .875 .875 1 0 0 0 42 1 hrCDevProcV-J] "
+     "[1 0 .1 -.125 .875 .875 0 -1 .5 .88] same and {0 g 20 0 10 10 rf}if",
+     {0, 0, 30, 10},
+     200,
+     {0, 20, 200, 200}},
     {"Housekeeping",
      "stbrk initmatrix 0 200 translate 1 -1 scale "
      "/Times-Roman ANSIName /Times-Roman-ANSI eq {0 g 0 0 10 10 rf} if freeVM "

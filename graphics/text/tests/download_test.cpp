@@ -19,6 +19,7 @@
 #include "graphics/text/download.h"
 #include "graphics/text/tests/text_fixture.h"
 #include "platform/base/lasterror.h"
+#include "platform/fonts/glyph_source.h"
 
 namespace pallux::render {
 namespace {
@@ -497,6 +498,83 @@ TEST_F(DownloadTest, XlOutlineGlyphsFromBrokenTablesGoAsGlyphZero) {
       ASSERT_EQ(EmitGlyphs(pdev_, font, &zero, &code, 1, d, nullptr, 1, 1), 1) << c.what;
       EXPECT_EQ(sent == out(), c.asGlyphZero) << c.what;
     }
+    TearDown();
+  }
+}
+
+// A glyph the vertical-writing face turns goes as a composite of the upright glyph under a quarter
+// turn counter-clockwise, placed where the engine draws the turned glyph, with its advance.
+TEST_F(DownloadTest, XlOutlineOfATurnedGlyphIsTheUprightGlyphTurned) {
+  constexpr std::uint8_t kReadChar = 0x53;
+  const struct {
+    const char* file;
+    const char16_t* face;
+    char16_t character;  // 0: "I" (glyph 44) with the turned flag set by hand
+    int unitsPerEm;
+  } cases[] = {
+      // No vertical metrics: the advance is the typographic ascender less the descender and the
+      // glyph is centred in it.
+      {kDejaVuSans, u"@DejaVu Sans", 0, 2048},
+      // Vertical metrics of its own.
+      {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", u"@IPAGothic", u'\u65E5', 2048},
+  };
+  const auto be = [](const testing::Bytes& b, std::size_t at) {
+    return static_cast<std::int16_t>((b.at(at) << 8) | b.at(at + 1));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (!std::ifstream(c.file)) GTEST_SKIP() << c.file << " is not installed";
+    openDownloading(testing::kXl, true);
+    FONTOBJ* font = trueTypeFont(c.file, 60, c.face);
+    DownloadFont* d = DownloadFontNew(pdev_, font, 1);
+    ASSERT_NE(d, nullptr);
+    const HGLYPH handle =
+        c.character == 0
+            ? 44 | fonts::kTurnedGlyph
+            : trueTypeString(font, std::u16string(1, c.character), {100, 400})->pgp[0].hg;
+    ASSERT_NE(handle & fonts::kTurnedGlyph, 0u);
+    const UINT code = 73;
+    const auto sent = [&](HGLYPH glyph) {
+      out();
+      EXPECT_EQ(EmitGlyphs(pdev_, font, &glyph, &code, 1, d, nullptr, 1, 1), 1);
+      const std::string bytes = out();
+      std::vector<testing::Bytes> chars;  // each character's header and glyph data
+      for (const auto& op : testing::ParseXl(testing::Bytes(bytes.begin(), bytes.end())))
+        if (op.op == kReadChar) chars.push_back(op.embedded);
+      return chars;
+    };
+    const auto upright = sent(handle & ~fonts::kTurnedGlyph);
+    ASSERT_EQ(upright.size(), 1u);
+    const auto turned = sent(handle);
+    ASSERT_EQ(turned.size(), 2u);
+    // The component is the upright glyph itself, as a character of code 0xFFFF.
+    EXPECT_EQ(turned[1], upright[0]);
+    const testing::Bytes& composite = turned[0];
+    ASSERT_EQ(composite.size(), 10u + 26u);
+    EXPECT_EQ(be(composite, 10), -1);
+    EXPECT_EQ(HGLYPH(be(composite, 22) & 0xFFFF), handle & ~fonts::kTurnedGlyph);
+    // Matrix (0 1 -1 0): x' = -y, y' = x.
+    EXPECT_EQ(testing::Bytes(composite.begin() + 28, composite.end()),
+              testing::Hex("00 00 40 00 C0 00 00 00"));
+    const int ux0 = be(upright[0], 12), uy0 = be(upright[0], 14), ux1 = be(upright[0], 16),
+              uy1 = be(upright[0], 18);
+    const int dx = be(composite, 24), dy = be(composite, 26);
+    // The box is the upright box's corners turned and moved by the offsets.
+    EXPECT_EQ(be(composite, 12), dx - uy1);
+    EXPECT_EQ(be(composite, 16), dx - uy0);
+    EXPECT_EQ(be(composite, 14), dy + ux0);
+    EXPECT_EQ(be(composite, 18), dy + ux1);
+    EXPECT_EQ(be(composite, 4), dx - uy1);  // the left side bearing
+    // The engine draws the turned glyph in the same box, y downwards, with the same advance.
+    HGLYPH h = handle;
+    GLYPHDATA* drawn = nullptr;
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &h, reinterpret_cast<PVOID*>(&drawn)), 1u);
+    const double unit = 60.0 / c.unitsPerEm;
+    EXPECT_NEAR(drawn->rclInk.left, be(composite, 12) * unit, 1.5);
+    EXPECT_NEAR(drawn->rclInk.right, be(composite, 16) * unit, 1.5);
+    EXPECT_NEAR(drawn->rclInk.top, -be(composite, 18) * unit, 1.5);
+    EXPECT_NEAR(drawn->rclInk.bottom, -be(composite, 14) * unit, 1.5);
+    EXPECT_NEAR(drawn->ptqD.x / 4294967296.0, (be(composite, 6) & 0xFFFF) * unit, 0.5);
     TearDown();
   }
 }

@@ -131,6 +131,7 @@ class TextTest : public DrawTest {
     r.file = file;
     r.emPixels = emPixels;
     r.faceName = faceName;
+    r.vertical = !faceName.empty() && faceName.front() == u'@';
     r.resolution = 600;
     FONTOBJ* f = engine::createFontObject(r);
     EXPECT_NE(f, nullptr);
