@@ -318,6 +318,7 @@ STROBJ* buildString(FONTOBJ* fontObject, const std::vector<StringGlyph>& glyphs,
   auto* str = newObject<EngineString>();
   if (str == nullptr) return nullptr;
   str->text = std::u16string(text);
+  str->positions.reserve(glyphs.size());
   // The baseline's direction, for spacing given along it.
   const fonts::GlyphTransform& t = font->spec.transform;
   const double length = std::hypot(t.m11, t.m12);
@@ -371,6 +372,7 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
     return nullptr;
   }
   std::vector<StringGlyph> glyphs;
+  glyphs.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     int units = 1;

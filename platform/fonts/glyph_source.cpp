@@ -8,6 +8,8 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -29,10 +31,18 @@ struct GlyphSource::Impl {
   // again, and loading one from the face is the costly part. Emptied when the simulation changes.
   std::unordered_map<ULONG, GlyphMetrics> metricsCache;
   std::unordered_map<char32_t, ULONG> indexCache;  // characters looked up so far
+  // The glyphs of the first 256 characters, read without the lock: text is mostly made of them,
+  // and a face's glyph of a character never changes. kUnknownGlyph until looked up.
+  static constexpr ULONG kUnknownGlyph = ~ULONG{0};
+  std::array<std::atomic<ULONG>, 256> latinIndex;
   bool italic = false;
   bool vertical = false;
   LONG emPixels = 0;
 
+  Impl() {
+    for (std::atomic<ULONG>& glyph : latinIndex)
+      glyph.store(kUnknownGlyph, std::memory_order_relaxed);
+  }
   ~Impl() {
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
@@ -257,10 +267,18 @@ const FaceMetrics& GlyphSource::Metrics() const {
 }
 
 ULONG GlyphSource::GlyphIndex(char32_t character) const {
+  // None of the first 256 characters is full width, so their glyphs are never turned.
+  std::atomic<ULONG>* latin =
+      character < impl_->latinIndex.size() ? &impl_->latinIndex[character] : nullptr;
+  if (latin != nullptr) {
+    const ULONG known = latin->load(std::memory_order_relaxed);
+    if (known != Impl::kUnknownGlyph) return known;
+  }
   std::lock_guard<std::mutex> guard(impl_->lock);
   auto [at, added] = impl_->indexCache.try_emplace(character, 0);
   if (added) at->second = FT_Get_Char_Index(impl_->face, character);
   const ULONG glyph = at->second;
+  if (latin != nullptr) latin->store(glyph, std::memory_order_relaxed);
   return glyph != 0 && impl_->vertical && IsFullWidth(character) ? glyph | kTurnedGlyph : glyph;
 }
 
