@@ -59,6 +59,8 @@ struct GlyphSource::Impl {
     return true;
   }
   bool LoadTurned(ULONG glyph);
+  // A glyph's metrics, from the cache or loaded into it; the caller holds the lock.
+  bool Measure(ULONG glyph, GlyphMetrics* metrics);
   // Widens the loaded outline; the advance grows by the same amount along its own direction.
   void Embolden() {
     FT_GlyphSlot slot = face->glyph;
@@ -295,14 +297,13 @@ bool GlyphSource::DesignAdvance(ULONG glyph, LONG* advance) const {
   return true;
 }
 
-bool GlyphSource::Glyph(ULONG glyph, GlyphMetrics* metrics) const {
-  std::lock_guard<std::mutex> guard(impl_->lock);
-  if (auto known = impl_->metricsCache.find(glyph); known != impl_->metricsCache.end()) {
+bool GlyphSource::Impl::Measure(ULONG glyph, GlyphMetrics* metrics) {
+  if (auto known = metricsCache.find(glyph); known != metricsCache.end()) {
     *metrics = known->second;
     return true;
   }
-  if (!impl_->Load(glyph)) return false;
-  const FT_GlyphSlot slot = impl_->face->glyph;
+  if (!Load(glyph)) return false;
+  const FT_GlyphSlot slot = face->glyph;
   FT_BBox box;
   if (FT_Outline_Get_BBox(&slot->outline, &box) != 0) return false;
   GlyphMetrics m;
@@ -314,9 +315,20 @@ bool GlyphSource::Glyph(ULONG glyph, GlyphMetrics* metrics) const {
     m.top = -static_cast<LONG>(std::ceil(box.yMax / 64.0));
     m.bottom = -static_cast<LONG>(std::floor(box.yMin / 64.0));
   }
-  impl_->metricsCache.emplace(glyph, m);
+  metricsCache.emplace(glyph, m);
   *metrics = m;
   return true;
+}
+
+bool GlyphSource::Glyph(ULONG glyph, GlyphMetrics* metrics) const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  return impl_->Measure(glyph, metrics);
+}
+
+void GlyphSource::Glyphs(const ULONG* glyphs, std::size_t count, GlyphMetrics* metrics) const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!impl_->Measure(glyphs[i], &metrics[i])) metrics[i] = GlyphMetrics{};
 }
 
 bool GlyphSource::Bitmap(ULONG glyph, GlyphBitmap* bitmap) const {
