@@ -4,6 +4,7 @@
 // become rectangle or path fills; a bitmap under a complex clip goes as an exclusive-or pair
 // around a black fill of the clip's path.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -223,8 +224,15 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
       DitherTo1bpp(pdev, &block);
       // 1 bits are black dots, and a bitmap without a palette reads 1 as white.
       BYTE* out = monoBits.data() + static_cast<std::ptrdiff_t>(y) * monoStride;
-      for (LONG i = 0; i < monoRow; ++i)
-        out[i] = static_cast<BYTE>(~work[static_cast<std::size_t>(i)]);
+      const BYTE* dots = work.data();
+      LONG i = 0;
+      for (; i + 8 <= monoRow; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, dots + i, sizeof eight);
+        eight = ~eight;
+        std::memcpy(out + i, &eight, sizeof eight);
+      }
+      for (; i < monoRow; ++i) out[i] = static_cast<BYTE>(~dots[i]);
     }
     HBITMAP mono = EngCreateBitmap(SIZEL{w, h}, monoStride, BMF_1BPP, BMF_TOPDOWN, monoBits.data());
     SURFOBJ* monoSo = mono != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(mono)) : nullptr;

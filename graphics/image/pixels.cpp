@@ -1,4 +1,6 @@
 // Pixels of a described bitmap and their gray levels.
+#include <cstring>
+
 #include "graphics/core/pdev.h"
 #include "graphics/image/gray.h"
 #include "graphics/image/image_private.h"
@@ -54,7 +56,7 @@ void ExtractBits(const BYTE* row, LONG first, LONG count, int bits, BYTE* out) {
   const int shift = static_cast<int>(startBit % 8);
   const BYTE* in = row + startBit / 8;
   if (shift == 0) {
-    for (LONG i = 0; i < bytes; ++i) out[i] = in[i];
+    if (bytes > 0) std::memcpy(out, in, static_cast<std::size_t>(bytes));
     return;
   }
   // The byte after the last one holding a wanted bit is not read.

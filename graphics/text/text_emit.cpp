@@ -362,6 +362,9 @@ void pclXl(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
               static_cast<SHORT>(std::lround(start.y)));
   std::vector<BYTE> chars;
   std::vector<SHORT> xs, ys;
+  chars.reserve(count);
+  xs.reserve(count);
+  ys.reserve(count);
   bool anyY = false;
   for (ULONG i = 0; i < count; ++i) {
     const std::string& b = bytes[i];

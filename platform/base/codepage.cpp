@@ -153,6 +153,7 @@ bool decode(UINT codePage, std::string_view in, bool strict, std::u16string& out
 void encode(UINT codePage, std::u16string_view in, std::string_view fallback, std::string& out,
             bool& usedDefault, std::vector<std::size_t>* starts) {
   out.clear();
+  out.reserve(in.size());
   usedDefault = false;
   if (codePage == CP_UTF8) {
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -275,12 +276,14 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* wide,
   }
   std::string out;
   bool used = false;
-  std::vector<std::size_t> starts;
-  encode(codePage, {wide, length}, fallback, out, used, &starts);
+  encode(codePage, {wide, length}, fallback, out, used, nullptr);
   if (usedDefaultChar != nullptr) *usedDefaultChar = used ? TRUE : FALSE;
   if (cbMultiByte == 0) return static_cast<int>(out.size());
   if (out.size() > static_cast<std::size_t>(cbMultiByte)) {
-    // Copy whole characters only: never half of a double-byte one.
+    // Copy whole characters only: never half of a double-byte one. Where each character starts
+    // is needed only here.
+    std::vector<std::size_t> starts;
+    encode(codePage, {wide, length}, fallback, out, used, &starts);
     std::size_t cut = 0;
     for (std::size_t s : starts) {
       if (s > static_cast<std::size_t>(cbMultiByte)) break;

@@ -595,6 +595,10 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
   const auto sameSpan = [](const AxisMap& m, std::size_t i) {
     return m.first[i] == m.first[i - 1] && m.last[i] == m.last[i - 1];
   };
+  // Which pixels stand for the same source columns as their left neighbour: alike on every row.
+  std::vector<char> likeLeft(colours.size(), 0);
+  for (int tx = 1; tx < width; ++tx)
+    likeLeft[static_cast<std::size_t>(tx)] = sameSpan(g.xs, x0 + static_cast<std::size_t>(tx));
   // The bytes of a row after its pixels are cleared, as a zeroed bitmap would have them.
   const std::size_t used =
       bilevel ? static_cast<std::size_t>(width + 7) / 8 : static_cast<std::size_t>(width) * 3;
@@ -609,8 +613,7 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
       for (int tx = 0; tx < width; ++tx) {
         const std::size_t xi = x0 + static_cast<std::size_t>(tx);
         const auto at = static_cast<std::size_t>(tx);
-        colours[at] =
-            tx > 0 && sameSpan(g.xs, xi) ? colours[at - 1] : averaged(src, g, xi, yi, adjust);
+        colours[at] = likeLeft[at] != 0 ? colours[at - 1] : averaged(src, g, xi, yi, adjust);
         if (bilevel) {
           const COLORREF c = colours[at];
           grays[at] = static_cast<BYTE>(

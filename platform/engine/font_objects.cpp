@@ -318,6 +318,7 @@ STROBJ* buildString(FONTOBJ* fontObject, const std::vector<StringGlyph>& glyphs,
   auto* str = newObject<EngineString>();
   if (str == nullptr) return nullptr;
   str->text = std::u16string(text);
+  str->positions.reserve(glyphs.size());
   // The baseline's direction, for spacing given along it.
   const fonts::GlyphTransform& t = font->spec.transform;
   const double length = std::hypot(t.m11, t.m12);
@@ -327,11 +328,16 @@ STROBJ* buildString(FONTOBJ* fontObject, const std::vector<StringGlyph>& glyphs,
   RECTL box{0, 0, 0, 0};
   bool anyInk = false;
   std::size_t unit = 0;
-  for (const StringGlyph& g : glyphs) {
+  // The metrics of the whole string in one visit to the face.
+  std::vector<HGLYPH> handles(glyphs.size());
+  for (std::size_t i = 0; i < glyphs.size(); ++i) handles[i] = glyphs[i].glyph;
+  std::vector<fonts::GlyphMetrics> metrics(glyphs.size());
+  font->glyphs->Glyphs(handles.data(), handles.size(), metrics.data());
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const StringGlyph& g = glyphs[i];
     const POINTL at{static_cast<LONG>((penX + 8) >> 4), static_cast<LONG>((penY + 8) >> 4)};
     str->positions.push_back(GLYPHPOS{g.glyph, nullptr, at});
-    fonts::GlyphMetrics m;
-    if (!font->glyphs->Glyph(g.glyph, &m)) m = fonts::GlyphMetrics{};
+    const fonts::GlyphMetrics& m = metrics[i];
     if (m.right > m.left && m.bottom > m.top) {
       const RECTL ink{at.x + m.left, at.y + m.top, at.x + m.right, at.y + m.bottom};
       box = anyInk ? RECTL{std::min(box.left, ink.left), std::min(box.top, ink.top),
@@ -371,6 +377,7 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
     return nullptr;
   }
   std::vector<StringGlyph> glyphs;
+  glyphs.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     int units = 1;

@@ -8,6 +8,8 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -29,10 +31,18 @@ struct GlyphSource::Impl {
   // again, and loading one from the face is the costly part. Emptied when the simulation changes.
   std::unordered_map<ULONG, GlyphMetrics> metricsCache;
   std::unordered_map<char32_t, ULONG> indexCache;  // characters looked up so far
+  // The glyphs of the first 256 characters, read without the lock: text is mostly made of them,
+  // and a face's glyph of a character never changes. kUnknownGlyph until looked up.
+  static constexpr ULONG kUnknownGlyph = ~ULONG{0};
+  std::array<std::atomic<ULONG>, 256> latinIndex;
   bool italic = false;
   bool vertical = false;
   LONG emPixels = 0;
 
+  Impl() {
+    for (std::atomic<ULONG>& glyph : latinIndex)
+      glyph.store(kUnknownGlyph, std::memory_order_relaxed);
+  }
   ~Impl() {
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
@@ -49,6 +59,8 @@ struct GlyphSource::Impl {
     return true;
   }
   bool LoadTurned(ULONG glyph);
+  // A glyph's metrics, from the cache or loaded into it; the caller holds the lock.
+  bool Measure(ULONG glyph, GlyphMetrics* metrics);
   // Widens the loaded outline; the advance grows by the same amount along its own direction.
   void Embolden() {
     FT_GlyphSlot slot = face->glyph;
@@ -257,10 +269,18 @@ const FaceMetrics& GlyphSource::Metrics() const {
 }
 
 ULONG GlyphSource::GlyphIndex(char32_t character) const {
+  // None of the first 256 characters is full width, so their glyphs are never turned.
+  std::atomic<ULONG>* latin =
+      character < impl_->latinIndex.size() ? &impl_->latinIndex[character] : nullptr;
+  if (latin != nullptr) {
+    const ULONG known = latin->load(std::memory_order_relaxed);
+    if (known != Impl::kUnknownGlyph) return known;
+  }
   std::lock_guard<std::mutex> guard(impl_->lock);
   auto [at, added] = impl_->indexCache.try_emplace(character, 0);
   if (added) at->second = FT_Get_Char_Index(impl_->face, character);
   const ULONG glyph = at->second;
+  if (latin != nullptr) latin->store(glyph, std::memory_order_relaxed);
   return glyph != 0 && impl_->vertical && IsFullWidth(character) ? glyph | kTurnedGlyph : glyph;
 }
 
@@ -277,14 +297,13 @@ bool GlyphSource::DesignAdvance(ULONG glyph, LONG* advance) const {
   return true;
 }
 
-bool GlyphSource::Glyph(ULONG glyph, GlyphMetrics* metrics) const {
-  std::lock_guard<std::mutex> guard(impl_->lock);
-  if (auto known = impl_->metricsCache.find(glyph); known != impl_->metricsCache.end()) {
+bool GlyphSource::Impl::Measure(ULONG glyph, GlyphMetrics* metrics) {
+  if (auto known = metricsCache.find(glyph); known != metricsCache.end()) {
     *metrics = known->second;
     return true;
   }
-  if (!impl_->Load(glyph)) return false;
-  const FT_GlyphSlot slot = impl_->face->glyph;
+  if (!Load(glyph)) return false;
+  const FT_GlyphSlot slot = face->glyph;
   FT_BBox box;
   if (FT_Outline_Get_BBox(&slot->outline, &box) != 0) return false;
   GlyphMetrics m;
@@ -296,9 +315,20 @@ bool GlyphSource::Glyph(ULONG glyph, GlyphMetrics* metrics) const {
     m.top = -static_cast<LONG>(std::ceil(box.yMax / 64.0));
     m.bottom = -static_cast<LONG>(std::floor(box.yMin / 64.0));
   }
-  impl_->metricsCache.emplace(glyph, m);
+  metricsCache.emplace(glyph, m);
   *metrics = m;
   return true;
+}
+
+bool GlyphSource::Glyph(ULONG glyph, GlyphMetrics* metrics) const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  return impl_->Measure(glyph, metrics);
+}
+
+void GlyphSource::Glyphs(const ULONG* glyphs, std::size_t count, GlyphMetrics* metrics) const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!impl_->Measure(glyphs[i], &metrics[i])) metrics[i] = GlyphMetrics{};
 }
 
 bool GlyphSource::Bitmap(ULONG glyph, GlyphBitmap* bitmap) const {

@@ -87,6 +87,8 @@ class GlyphSource {
   // Advance in the face's own units (unscaled, untransformed).
   PALLUX_API bool DesignAdvance(ULONG glyph, LONG* advance) const;
   PALLUX_API bool Glyph(ULONG glyph, GlyphMetrics* metrics) const;
+  // The metrics of `count` glyphs at once (a glyph the face cannot load measures all zero).
+  PALLUX_API void Glyphs(const ULONG* glyphs, std::size_t count, GlyphMetrics* metrics) const;
   PALLUX_API bool Bitmap(ULONG glyph, GlyphBitmap* bitmap) const;
   PALLUX_API bool Outline(ULONG glyph, std::vector<OutlineFigure>* figures) const;
   // Bold and italic the face does not have, drawn by the glyphs: bold widens every outline (and

@@ -42,6 +42,8 @@ Layout layOut(const RealizedFont& font, const DcState& state, std::u16string_vie
     out.glyphs = *glyphIndexes;
     out.units.assign(out.glyphs.size(), 1);
   } else {
+    out.glyphs.reserve(text.size());
+    out.units.reserve(text.size());
     for (const TextUnit& u : textUnits(text)) {
       out.glyphs.push_back(font.glyph(u.character));
       out.units.push_back(u.units);
@@ -144,6 +146,8 @@ void deviceText(const RealizedFont& font, const Layout& layout, std::u16string_v
   call.device = font.device;
   call.fontAdvances = layout.dx.empty();
   if (!glyphIndexes) call.text = std::u16string(text);
+  call.deviceGlyphs.reserve(layout.glyphs.size());
+  if (layout.dx.empty()) call.dx.reserve(layout.glyphs.size());
   for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
     for (int k = 0; k < layout.units[i]; ++k) {
       call.deviceGlyphs.push_back(layout.glyphs[i]);

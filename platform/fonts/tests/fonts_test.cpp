@@ -181,6 +181,33 @@ TEST(GlyphSourceTest, SimulationChangesMetricsAlreadyMeasured) {
   EXPECT_GT(italic.right, plain.right);  // the slant leans the top to the right
 }
 
+TEST(GlyphSourceTest, MeasuringManyGlyphsAtOnceMatchesOneByOne) {
+  const auto source = GlyphSource::Open(kDejaVuSans, 0, 100);
+  ASSERT_NE(source, nullptr);
+  // Characters looked up twice (the second time without the face) and one past the face's glyphs.
+  const ULONG glyphs[] = {source->GlyphIndex(U'W'), source->GlyphIndex(U'i'),
+                          source->GlyphIndex(U'W'), source->GlyphIndex(U'\u00E9'), 0xFFFFFF};
+  EXPECT_EQ(source->GlyphIndex(U'W'), glyphs[0]);
+  EXPECT_EQ(source->GlyphIndex(U'\u00E9'), glyphs[3]);
+  GlyphMetrics many[std::size(glyphs)];
+  for (GlyphMetrics& m : many) m.advanceX = -1;
+  source->Glyphs(glyphs, std::size(glyphs), many);
+  for (std::size_t i = 0; i + 1 < std::size(glyphs); ++i) {
+    GlyphMetrics one;
+    ASSERT_TRUE(source->Glyph(glyphs[i], &one));
+    EXPECT_GT(one.advanceX, 0);
+    EXPECT_EQ(many[i].advanceX, one.advanceX);
+    EXPECT_EQ(many[i].left, one.left);
+    EXPECT_EQ(many[i].right, one.right);
+    EXPECT_EQ(many[i].top, one.top);
+    EXPECT_EQ(many[i].bottom, one.bottom);
+  }
+  GlyphMetrics none;
+  EXPECT_FALSE(source->Glyph(glyphs[4], &none));
+  EXPECT_EQ(many[4].advanceX, 0);
+  EXPECT_EQ(many[4].right, 0);
+}
+
 TEST(GlyphSourceTest, BitmapsCoverTheGlyphsBox) {
   const auto source = GlyphSource::Open(kDejaVuSans, 0, 64);
   ASSERT_NE(source, nullptr);
