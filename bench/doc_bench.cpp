@@ -10,10 +10,13 @@
 // line of text in a TrueType face the printers lack, which the driver downloads once per job
 // (font_headers counts the soft-font headers in the job: 1 means later pages sent no font
 // again). Both carry 60 lines of 10-point body text: Arial, which each printer replaces by a
-// resident font, for ours; Helvetica for Ghostscript. Reported per language: pages per second of our job, of Ghostscript's, and their ratio
-// (the goal is 2 or more); and the resident memory before and at the peak of our run, for 100
-// and 300 pages: the peak must not grow with the page count. Ghostscript's time is its whole run,
-// start-up included, the best of three per page count.
+// resident font, for ours; Helvetica for Ghostscript. Reported per language: pages per second of
+// our job, of Ghostscript's, and their ratio (the goal is 2 or more); and the resident memory
+// before and at the peak of our run, for 100 and 300 pages: the peak must not grow with the page
+// count. Ghostscript's time is its whole run, start-up included, the best of three per page count.
+//
+// DOC_BENCH_LEAVE_OUT, when set, names parts of our pages to leave out, to see what each costs:
+// "v" the lines and shapes, "p" the picture, "t" the body text (e.g. DOC_BENCH_LEAVE_OUT=pt).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -108,10 +111,10 @@ Page referencePage(int n) {
       p[2] = static_cast<BYTE>(255 * spot);
     }
   static const char* const kWords[] = {
-      "printer", "paper",  "tray",    "toner",   "sheet", "job",    "duplex",  "staple",
-      "the",     "of",     "and",     "output",  "bin",   "page",   "Letter",  "A4",
-      "settings", "driver", "network", "status", "font",  "office", "copies",  "binding",
-      "inserter", "cover",  "folder",  "punch",  "order", "queue",  "1234",    "report,"};
+      "printer",  "paper",  "tray",    "toner",  "sheet", "job",    "duplex", "staple",
+      "the",      "of",     "and",     "output", "bin",   "page",   "Letter", "A4",
+      "settings", "driver", "network", "status", "font",  "office", "copies", "binding",
+      "inserter", "cover",  "folder",  "punch",  "order", "queue",  "1234",   "report,"};
   for (int i = 0; i < kTextLines; ++i) {
     std::string line;
     while (line.size() < 80) {
@@ -129,13 +132,24 @@ POINT pentagonPoint(const RECT& b, int i) {
                static_cast<LONG>((b.top + b.bottom) / 2 + (b.bottom - b.top) / 2 * std::sin(a))};
 }
 
+// Whether DOC_BENCH_LEAVE_OUT names `part`.
+bool leftOut(char part) {
+  static const std::string named = [] {
+    const char* value = std::getenv("DOC_BENCH_LEAVE_OUT");
+    return std::string(value != nullptr ? value : "");
+  }();
+  return named.find(part) != std::string::npos;
+}
+
 // Draws a page through the device context, in hundredths of an inch.
 bool drawPage(HDC dc, const Page& page) {
   SetMapMode(dc, MM_ANISOTROPIC);
   SetWindowExtEx(dc, 100, 100, nullptr);
   SetViewportExtEx(dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), nullptr);
   bool ok = true;
+  const bool vectors = !leftOut('v');
   for (const Line& l : page.lines) {
+    if (!vectors) break;
     HPEN pen = CreatePen(PS_SOLID, l.width, RGB(l.gray, l.gray, l.gray));
     HGDIOBJ old = SelectObject(dc, pen);
     ok = ok && MoveToEx(dc, l.from.x, l.from.y, nullptr) && LineTo(dc, l.to.x, l.to.y);
@@ -143,6 +157,7 @@ bool drawPage(HDC dc, const Page& page) {
     DeleteObject(pen);
   }
   for (const Shape& s : page.shapes) {
+    if (!vectors) break;
     HBRUSH brush = CreateSolidBrush(RGB(s.fill, s.fill, s.fill));
     HGDIOBJ old = SelectObject(dc, brush);
     const RECT& b = s.box;
@@ -173,10 +188,11 @@ bool drawPage(HDC dc, const Page& page) {
   BITMAPINFOHEADER info{
       sizeof(BITMAPINFOHEADER), kPictureWidth, -kPictureHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   SetStretchBltMode(dc, HALFTONE);
-  ok = ok && StretchDIBits(dc, pic.box.left, pic.box.top, pic.box.right - pic.box.left,
-                           pic.box.bottom - pic.box.top, 0, 0, kPictureWidth, kPictureHeight,
-                           pic.bits.data(), reinterpret_cast<const BITMAPINFO*>(&info),
-                           DIB_RGB_COLORS, SRCCOPY) > 0;
+  ok = ok && (leftOut('p') ||
+              StretchDIBits(dc, pic.box.left, pic.box.top, pic.box.right - pic.box.left,
+                            pic.box.bottom - pic.box.top, 0, 0, kPictureWidth, kPictureHeight,
+                            pic.bits.data(), reinterpret_cast<const BITMAPINFO*>(&info),
+                            DIB_RGB_COLORS, SRCCOPY) > 0);
   // Text in a face no device font replaces: a downloaded soft font.
   LOGFONTW face{};
   face.lfHeight = -20;
@@ -196,11 +212,11 @@ bool drawPage(HDC dc, const Page& page) {
   font = CreateFontIndirectW(&body);
   oldFont = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
-  for (int i = 0; i < kTextLines; ++i) {
+  for (int i = 0; i < (leftOut('t') ? 0 : kTextLines); ++i) {
     const std::string& line = page.text[static_cast<std::size_t>(i)];
     const std::u16string wide(line.begin(), line.end());
-    ok = ok && TextOutW(dc, 30, kTextTop + i * kTextLeading, wide.c_str(),
-                        static_cast<int>(wide.size()));
+    ok = ok &&
+         TextOutW(dc, 30, kTextTop + i * kTextLeading, wide.c_str(), static_cast<int>(wide.size()));
   }
   SelectObject(dc, oldFont);
   DeleteObject(font);
