@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace pallux::engine {
 namespace {
@@ -69,6 +71,19 @@ COLORADJUSTMENT clampColorAdjustment(const COLORADJUSTMENT& in) {
 
 ColorAdjuster::ColorAdjuster(const COLORADJUSTMENT& in) {
   const COLORADJUSTMENT ca = clampColorAdjustment(in);
+  // A printer halftones picture after picture with the same adjustment: the curves of the last
+  // few adjustments are kept by the thread (the record has no padding, so its bytes compare).
+  struct Made {
+    COLORADJUSTMENT ca;
+    ColorAdjuster adjuster;
+  };
+  constexpr std::size_t kKept = 4;
+  thread_local std::vector<Made> made;
+  for (const Made& m : made)
+    if (std::memcmp(&m.ca, &ca, sizeof ca) == 0) {
+      *this = m.adjuster;
+      return;
+    }
   const double black = ca.caReferenceBlack / 10000.0;
   const double white = ca.caReferenceWhite / 10000.0;
   const WORD gammas[3] = {ca.caRedGamma, ca.caGreenGamma, ca.caBlueGamma};
@@ -91,6 +106,8 @@ ColorAdjuster::ColorAdjuster(const COLORADJUSTMENT& in) {
   colorfulness_ = ca.caColorfulness;
   tint_ = ca.caRedGreenTint;
   if (colorfulness_ != 0 || tint_ != 0) identity_ = false;
+  if (made.size() == kKept) made.erase(made.begin());
+  made.push_back(Made{ca, *this});
 }
 
 COLORREF ColorAdjuster::adjust(COLORREF rgb) const {

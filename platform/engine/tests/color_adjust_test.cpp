@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <thread>
+#include <vector>
 
 #include "platform/engine/color_adjust.h"
 
@@ -73,6 +75,35 @@ TEST(ColorAdjustment, IlluminantAndColourfulnessWorkOnTheColour) {
   ca = defaultColorAdjustment();
   ca.caRedGreenTint = 100;
   EXPECT_EQ(ColorAdjuster(ca).adjust(0x808080), 0x8001FFu);
+}
+
+// Adjusters made again, in another order and among more adjustments than a thread keeps, are
+// those made the first time on a thread of their own.
+TEST(ColorAdjustment, AdjustersMadeAgainAreTheSame) {
+  std::vector<COLORADJUSTMENT> adjustments;
+  for (int i = 0; i < 7; ++i) {
+    COLORADJUSTMENT ca = defaultColorAdjustment();
+    ca.caRedGamma = static_cast<WORD>(5000 + 2000 * i);
+    ca.caBrightness = static_cast<SHORT>(i % 2 == 0 ? 0 : -20 * i);
+    ca.caColorfulness = static_cast<SHORT>(i == 3 ? 40 : 0);
+    adjustments.push_back(ca);
+  }
+  const auto levels = [](const ColorAdjuster& a) {
+    std::vector<COLORREF> out;
+    for (COLORREF c : {0x000000u, 0x102030u, 0x7F7F7Fu, 0xC08040u, 0xFFFFFFu}) out.push_back(a.adjust(c));
+    for (int channel = 0; channel < 3; ++channel)
+      out.insert(out.end(), a.curve(channel).begin(), a.curve(channel).end());
+    out.push_back(a.identity() ? 1 : 0);
+    return out;
+  };
+  std::vector<std::vector<COLORREF>> first;
+  std::thread([&] {
+    for (const COLORADJUSTMENT& ca : adjustments) first.push_back(levels(ColorAdjuster(ca)));
+  }).join();
+  for (int i : {6, 0, 0, 3, 5, 1, 6, 2, 4, 3, 0, 6})
+    EXPECT_EQ(levels(ColorAdjuster(adjustments[static_cast<std::size_t>(i)])),
+              first[static_cast<std::size_t>(i)])
+        << "adjustment " << i;
 }
 
 TEST(ColorAdjustment, FieldsAreHeldToTheEnginesRanges) {
