@@ -1,6 +1,12 @@
 // The PCL raster row coders: which method suits a row, PackBits (method 2) and delta row
 // (method 3).
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/image/image.h"
 #include "graphics/image/image_private.h"
@@ -19,6 +25,46 @@ int RasterChooseCompression(const BYTE* row, int n, const BYTE* seed, int seedLe
   return sameAsSeed > n / 3 ? 3 : 0;
 }
 
+namespace {
+
+// The first position from `from` on, below `limit`, whose byte is not `value`; `limit` when
+// there is none.
+int runEnd(const BYTE* row, int from, int limit, BYTE value) {
+  int k = from;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+  for (; k + 16 <= limit; k += 16) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(in, v))) & 0xFFFF;
+    if (other != 0) return k + std::countr_zero(other);
+  }
+#endif
+  for (; k < limit; ++k)
+    if (row[k] != value) return k;
+  return limit;
+}
+
+// The first position from `from` on, below `limit`, that starts three equal bytes of the row's
+// first `end`; `limit` when there is none.
+int tripleStart(const BYTE* row, int from, int limit, int end) {
+  int k = from;
+#if defined(__SSE2__)
+  for (; k + 16 <= limit && k + 18 <= end; k += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k + 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k + 2));
+    const auto three =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(a, c))));
+    if (three != 0) return k + std::countr_zero(three);
+  }
+#endif
+  for (; k < limit; ++k)
+    if (k + 2 < end && row[k] == row[k + 1] && row[k] == row[k + 2]) return k;
+  return limit;
+}
+
+}  // namespace
+
 int PackBitsRow(const BYTE* row, int n, BYTE* out, bool keepTrailingZeros) {
   if (row == nullptr || out == nullptr || n <= 0) return 0;
   int end = n;
@@ -28,22 +74,19 @@ int PackBitsRow(const BYTE* row, int n, BYTE* out, bool keepTrailingZeros) {
   int written = 0;
   int i = 0;
   while (i < end) {
+    const int limit = std::min(end, i + 128);
     if (i + 1 < end && row[i] == row[i + 1]) {
-      int run = 2;
-      while (i + run < end && run < 128 && row[i + run] == row[i]) ++run;
+      // A run of up to 128 equal bytes.
+      const int run = runEnd(row, i + 2, limit, row[i]) - i;
       out[written++] = static_cast<BYTE>(1 - run);
       out[written++] = row[i];
       i += run;
       continue;
     }
-    int length = 1;
-    while (i + length < end && length < 128) {
-      const int k = i + length;
-      if (k + 2 < end && row[k] == row[k + 1] && row[k] == row[k + 2]) break;
-      ++length;
-    }
+    // Up to 128 bytes taken as they are, ending before three equal bytes.
+    const int length = tripleStart(row, i + 1, limit, end) - i;
     out[written++] = static_cast<BYTE>(length - 1);
-    std::copy(row + i, row + i + length, out + written);
+    std::memcpy(out + written, row + i, static_cast<std::size_t>(length));
     written += length;
     i += length;
   }

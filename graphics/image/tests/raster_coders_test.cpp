@@ -1,9 +1,12 @@
 // The PCL raster row coders: the method chosen for a row, PackBits and delta row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "graphics/image/image.h"
+#include "graphics/image/image_private.h"
 #include "graphics/pclxl/tests/xl_test_support.h"
 
 namespace pallux::render {
@@ -70,6 +73,76 @@ TEST(RasterCompressPackBits, CodesRunsAndLiteralsInTiffForm) {
     const int n = RasterCompressPackBits(static_cast<int>(c.row.size()), c.row.data(), out.data());
     out.resize(static_cast<std::size_t>(n));
     EXPECT_EQ(testing::Compare(out, c.coded), "") << c.name;
+  }
+}
+
+// The coder byte by byte as it is defined: a run of up to 128 equal bytes where two start, else
+// up to 128 bytes as they are, ending before three equal bytes.
+Bytes packBitsByDefinition(const Bytes& row, bool keepTrailingZeros) {
+  int end = static_cast<int>(row.size());
+  if (!keepTrailingZeros)
+    while (end > 0 && row[static_cast<std::size_t>(end - 1)] == 0) --end;
+  const auto at = [&](int k) { return row[static_cast<std::size_t>(k)]; };
+  Bytes out;
+  int i = 0;
+  while (i < end) {
+    if (i + 1 < end && at(i) == at(i + 1)) {
+      int run = 2;
+      while (i + run < end && run < 128 && at(i + run) == at(i)) ++run;
+      out.push_back(static_cast<BYTE>(1 - run));
+      out.push_back(at(i));
+      i += run;
+      continue;
+    }
+    int length = 1;
+    while (i + length < end && length < 128) {
+      const int k = i + length;
+      if (k + 2 < end && at(k) == at(k + 1) && at(k) == at(k + 2)) break;
+      ++length;
+    }
+    out.push_back(static_cast<BYTE>(length - 1));
+    out.insert(out.end(), row.begin() + i, row.begin() + i + length);
+    i += length;
+  }
+  return out;
+}
+
+// Rows of every kind of structure and length, the coded bytes those of the definition: runs
+// and literals crossing the 128-byte limits and the ends of the row, runs of two and three,
+// dithered-looking rows and noise.
+TEST(PackBitsRow, CodesAsTheDefinitionOnStructuredAndRandomRows) {
+  std::mt19937 random(11);
+  const auto make = [&](int kind, int n) {
+    Bytes row(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      const auto r = static_cast<unsigned>(random());
+      BYTE& b = row[static_cast<std::size_t>(k)];
+      switch (kind) {
+        case 0: b = static_cast<BYTE>(r); break;                                // noise
+        case 1: b = static_cast<BYTE>(r % 2); break;                            // two values
+        case 2: b = k > 0 && r % 4 != 0 ? row[static_cast<std::size_t>(k - 1)]  // long runs
+                                        : static_cast<BYTE>(r % 3);
+          break;
+        case 3: b = static_cast<BYTE>(k / (1 + r % 3) % 2 ? 0xAA : 0x55); break;  // short runs
+        case 4: b = k % 300 < 150 ? 0 : static_cast<BYTE>(k); break;  // runs and literals over 128
+        default: b = static_cast<BYTE>(k % 16 < 14 ? 0xFF : r); break;  // white with some dots
+      }
+    }
+    if (random() % 4 == 0)
+      for (int k = std::max(0, n - 20); k < n; ++k) row[static_cast<std::size_t>(k)] = 0;
+    return row;
+  };
+  for (int round = 0; round < 6000; ++round) {
+    const int kind = round % 6;
+    const int n = round % 7 == 0 ? 1 + round % 40 : std::uniform_int_distribution<int>(1, 700)(random);
+    const Bytes row = make(kind, n);
+    for (const bool keep : {true, false}) {
+      Bytes out(static_cast<std::size_t>(RasterCodedRoom(n)), 0xEE);
+      const int written = PackBitsRow(row.data(), n, out.data(), keep);
+      out.resize(static_cast<std::size_t>(written));
+      ASSERT_EQ(testing::Compare(out, packBitsByDefinition(row, keep)), "")
+          << "round " << round << ", kind " << kind << ", length " << n;
+    }
   }
 }
 
