@@ -6,6 +6,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/engine/ddi_blit.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/engine_objects.h"
+#include "platform/engine/halftone_rows.h"
 #include "platform/engine/surface_pixels.h"
 
 namespace pallux::engine {
@@ -307,30 +309,64 @@ AxisMap axisMap(LONG d0, LONG d1, LONG s0, LONG s1) {
   m.first.resize(static_cast<std::size_t>(n));
   m.last.resize(static_cast<std::size_t>(n));
   m.centre.resize(static_cast<std::size_t>(n));
-  for (LONG k = 0; k < n; ++k) {
-    // k counts from the destination's low edge; the picture runs the other way when mirrored.
-    const LONG i = d1 < d0 ? n - 1 - k : k;
-    LONG a = s0 + static_cast<LONG>(i * sw / n);
-    LONG b = s0 + static_cast<LONG>((i + 1) * sw / n);
-    if (b <= a) b = a + 1;
-    const auto at = static_cast<std::size_t>(k);
-    m.first[at] = a;
-    m.last[at] = b;
-    m.centre[at] = s0 + static_cast<LONG>((2 * i + 1) * sw / (2 * n));
+  if (n == 0) return m;
+  // Pixel i (counted in the picture's own order) takes source [s0 + i sw / n,
+  // s0 + (i + 1) sw / n), at least one pixel, and samples s0 + (2 i + 1) sw / 2 n; the
+  // quotients are carried from one pixel to the next with their remainders.
+  const long long step = sw / n;
+  const long long rest = sw % n;
+  long long a = 0;             // i sw / n
+  long long aRest = 0;         // i sw % n
+  long long c = sw / (2 * n);  // (2 i + 1) sw / 2 n
+  long long cRest = sw % (2 * n);
+  for (LONG i = 0; i < n; ++i) {
+    long long b = a + step;
+    long long bRest = aRest + rest;
+    if (bRest >= n) {
+      bRest -= n;
+      ++b;
+    }
+    // The picture runs the other way when mirrored.
+    const auto at = static_cast<std::size_t>(d1 < d0 ? n - 1 - i : i);
+    m.first[at] = s0 + static_cast<LONG>(a);
+    m.last[at] = s0 + static_cast<LONG>(std::max(b, a + 1));
+    m.centre[at] = s0 + static_cast<LONG>(c);
+    a = b;
+    aRest = bRest;
+    c += step;
+    cRest += 2 * rest;
+    if (cRest >= 2 * n) {
+      cRest -= 2 * n;
+      ++c;
+    }
   }
   return m;
 }
 
 struct StretchGeometry {
   QRect destination;  // the destination rectangle with its edges in order
-  AxisMap xs;
+  AxisMap xs;         // made by mapAxes
   AxisMap ys;
   bool valid = false;
+  RECTL d{};
+  RECTL s{};
 };
 
+// The destination rectangle of a stretch; its axis maps come with mapAxes.
 StretchGeometry stretchGeometry(const RECTL& d, const RECTL& s) {
   StretchGeometry g;
   if (d.left == d.right || d.top == d.bottom || s.left == s.right || s.top == s.bottom) return g;
+  g.destination = QRect(QPoint(std::min(d.left, d.right), std::min(d.top, d.bottom)),
+                        QPoint(std::max(d.left, d.right) - 1, std::max(d.top, d.bottom) - 1));
+  g.d = d;
+  g.s = s;
+  g.valid = true;
+  return g;
+}
+
+void mapAxes(StretchGeometry& g) {
+  const RECTL& d = g.d;
+  const RECTL& s = g.s;
   // A source given right to left mirrors like a destination given so.
   const bool flipX = (d.right < d.left) != (s.right < s.left);
   const bool flipY = (d.bottom < d.top) != (s.bottom < s.top);
@@ -342,11 +378,8 @@ StretchGeometry stretchGeometry(const RECTL& d, const RECTL& s) {
   const LONG sr = std::max(s.left, s.right);
   const LONG st = std::min(s.top, s.bottom);
   const LONG sb = std::max(s.top, s.bottom);
-  g.destination = QRect(QPoint(dl, dt), QPoint(dr - 1, db - 1));
   g.xs = flipX ? axisMap(dr, dl, sl, sr) : axisMap(dl, dr, sl, sr);
   g.ys = flipY ? axisMap(db, dt, st, sb) : axisMap(dt, db, st, sb);
-  g.valid = true;
-  return g;
 }
 
 // The stretch modes other than HALFTONE, on a surface with bits.
@@ -398,6 +431,8 @@ BOOL stretchOnBits(SURFOBJ* target, SURFOBJ* colors, const QRegion& area, QPoint
 }
 
 // ---- Halftoning ----
+
+static_assert(std::endian::native == std::endian::little, "the halftone writes its pixels as words");
 
 // Source pixels as colours 0x00BBGGRR.
 class SourceRgb {
@@ -578,27 +613,56 @@ std::optional<SURFOBJ> unchangedView(SURFOBJ* source, const SourceRgb& src, bool
   return view;
 }
 
+// The rows of the halftoned picture the engine is handing a driver that repeat the row above.
+struct RowsLikeAbove {
+  const BYTE* scan0 = nullptr;
+  LONG delta = 0;
+  LONG rows = 0;
+  ULONG uniq = 0;
+  std::vector<char> flags;
+};
+
+RowsLikeAbove*& handedRows() {
+  thread_local RowsLikeAbove* rows = nullptr;
+  return rows;
+}
+
+// Makes `rows` known for as long as it lives, then what was known before again.
+class RowsKnown {
+ public:
+  explicit RowsKnown(RowsLikeAbove* rows) : before_(handedRows()) { handedRows() = rows; }
+  ~RowsKnown() { handedRows() = before_; }
+  RowsKnown(const RowsKnown&) = delete;
+  RowsKnown& operator=(const RowsKnown&) = delete;
+
+ private:
+  RowsLikeAbove* before_;
+};
+
 // The halftoned picture of `bounds`: each destination pixel the adjusted average of the source
 // pixels it stands for, as 24-bit colour or, on a bilevel device, as an ordered dither. Pixels
 // that stand for the same source pixels (an enlarged picture has many) are averaged once: a row
 // of destination pixels repeats the row above when its source rows are the same, and a pixel
 // repeats its left neighbour when its source columns are.
 void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, const QRect& bounds,
-                    const ColorAdjuster& adjust, bool bilevel, POINTL origin) {
+                    const ColorAdjuster& adjust, bool bilevel, POINTL origin,
+                    std::vector<char>& likeAbove) {
+  likeAbove.assign(static_cast<std::size_t>(bounds.height()), 0);
   const int width = bounds.width();
   const auto x0 = static_cast<std::size_t>(bounds.left() - g.destination.left());
-  std::vector<COLORREF> colours(static_cast<std::size_t>(width));
-  std::vector<BYTE> grays(bilevel ? colours.size() : 0);
+  std::vector<BYTE> grays(bilevel ? static_cast<std::size_t>(width) : 0);
   BYTE thresholds[16][16];
   for (LONG ty = 0; ty < 16; ++ty)
     for (LONG tx = 0; tx < 16; ++tx) thresholds[ty][tx] = bayer16(tx, ty);
   const auto sameSpan = [](const AxisMap& m, std::size_t i) {
     return m.first[i] == m.first[i - 1] && m.last[i] == m.last[i - 1];
   };
-  // Which pixels stand for the same source columns as their left neighbour: alike on every row.
-  std::vector<char> likeLeft(colours.size(), 0);
+  // The runs of pixels that stand for the same source columns, alike on every row: run k starts
+  // at pixel starts[k] and ends where the next starts.
+  std::vector<int> starts{0};
   for (int tx = 1; tx < width; ++tx)
-    likeLeft[static_cast<std::size_t>(tx)] = sameSpan(g.xs, x0 + static_cast<std::size_t>(tx));
+    if (!sameSpan(g.xs, x0 + static_cast<std::size_t>(tx))) starts.push_back(tx);
+  starts.push_back(width);
   // The bytes of a row after its pixels are cleared, as a zeroed bitmap would have them.
   const std::size_t used =
       bilevel ? static_cast<std::size_t>(width + 7) / 8 : static_cast<std::size_t>(width) * 3;
@@ -609,16 +673,29 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
     BYTE* row = static_cast<BYTE*>(out->pvScan0) +
                 static_cast<std::ptrdiff_t>(y - bounds.top()) * out->lDelta;
     const bool repeat = previous != nullptr && sameSpan(g.ys, yi);
-    if (!repeat) {
-      for (int tx = 0; tx < width; ++tx) {
-        const std::size_t xi = x0 + static_cast<std::size_t>(tx);
-        const auto at = static_cast<std::size_t>(tx);
-        colours[at] = likeLeft[at] != 0 ? colours[at - 1] : averaged(src, g, xi, yi, adjust);
+    if (repeat && !bilevel) {
+      std::memcpy(row, previous, static_cast<std::size_t>(width) * 3);
+      likeAbove[static_cast<std::size_t>(y - bounds.top())] = 1;
+    } else if (!repeat) {
+      for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+        const int from = starts[k];
+        const int to = starts[k + 1];
+        const COLORREF c = averaged(src, g, x0 + static_cast<std::size_t>(from), yi, adjust);
         if (bilevel) {
-          const COLORREF c = colours[at];
-          grays[at] = static_cast<BYTE>(
+          const auto gray = static_cast<BYTE>(
               (30 * (c & 0xFF) + 59 * ((c >> 8) & 0xFF) + 11 * ((c >> 16) & 0xFF)) / 100);
+          std::fill(grays.begin() + from, grays.begin() + to, gray);
+          continue;
         }
+        // Blue, green, red, eight pixels at a time: three words of the bytes' pattern.
+        const std::uint64_t bgr = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
+        const std::uint64_t eight[3] = {bgr | bgr << 24 | bgr << 48,
+                                        bgr >> 16 | bgr << 8 | bgr << 32 | bgr << 56,
+                                        bgr >> 8 | bgr << 16 | bgr << 40};
+        BYTE* p = row + 3 * static_cast<std::ptrdiff_t>(from);
+        int tx = from;
+        for (; tx + 8 <= to; tx += 8, p += 24) std::memcpy(p, eight, 24);
+        for (; tx < to; ++tx, p += 3) std::memcpy(p, eight, 3);
       }
     }
     if (bilevel) {
@@ -634,15 +711,6 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
           bits = 0;
         }
       }
-    } else if (repeat) {
-      std::memcpy(row, previous, static_cast<std::size_t>(width) * 3);
-    } else {
-      for (int tx = 0; tx < width; ++tx) {
-        const COLORREF c = colours[static_cast<std::size_t>(tx)];
-        row[3 * tx] = static_cast<BYTE>(c >> 16);
-        row[3 * tx + 1] = static_cast<BYTE>(c >> 8);
-        row[3 * tx + 2] = static_cast<BYTE>(c);
-      }
     }
     std::memset(row + used, 0, stride - used);
     previous = row;
@@ -652,7 +720,7 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
 
 BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPOBJ* clip,
               XLATEOBJ* xlate, COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin,
-              const StretchGeometry& g, const RECTL& destinationRect, const RECTL& sourceRect,
+              StretchGeometry& g, const RECTL& destinationRect, const RECTL& sourceRect,
               POINTL* maskPoint) {
   const QRegion area = drawArea(destination, clip, g.destination);
   const QRect bounds = area.boundingRect();
@@ -682,6 +750,7 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
       return ok;
     }
   }
+  mapAxes(g);
   // Two colours: an ordered dither of black and white. More: the adjusted colours, which the
   // copy onto the destination maps into its colours. Every byte is written, so the pixels live
   // in the thread's scratch memory, already mapped from the pictures before.
@@ -690,7 +759,12 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
   OwnedBitmap halftoned(bounds.width(), bounds.height(), halftoneFormat, BMF_NOZEROINIT,
                         scratch.bytes());
   if (halftoned.so == nullptr) return FALSE;
-  halftonePixels(halftoned.so, src, g, bounds, adjust, bilevel, origin);
+  RowsLikeAbove rows;
+  halftonePixels(halftoned.so, src, g, bounds, adjust, bilevel, origin, rows.flags);
+  rows.scan0 = static_cast<const BYTE*>(halftoned.so->pvScan0);
+  rows.delta = halftoned.so->lDelta;
+  rows.rows = bounds.height();
+  rows.uniq = halftoned.so->iUniq;
   // The mask, stretched like the source, keeps the destination where it has 0 bits.
   std::optional<OwnedBitmap> mask;
   if (maskSurface != nullptr) {
@@ -714,6 +788,7 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
   BOOL ok = FALSE;
   if (destination->pvScan0 == nullptr && copyBits != nullptr) {
     // The device receives the halftoned picture in its halftone format.
+    RowsKnown known(&rows);
     ok = copyBits(destination, halftoned.so, clip, toDestination, &rect, &zero);
   } else {
     ok = EngBitBlt(destination, halftoned.so, mask ? mask->so : nullptr, clip, toDestination, &rect,
@@ -727,6 +802,20 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
 }  // namespace pallux::engine
 
 using namespace pallux::engine;
+
+const char* pallux::engine::halftoneRowsLikeAbove(const SURFOBJ* bitmap) {
+  const RowsLikeAbove* rows = handedRows();
+  if (rows == nullptr || bitmap == nullptr || bitmap->pvScan0 == nullptr || rows->delta <= 0 ||
+      bitmap->lDelta != rows->delta || bitmap->iUniq != rows->uniq)
+    return nullptr;
+  // A view's rows start some whole rows in, perhaps some bytes across.
+  const auto at = reinterpret_cast<std::uintptr_t>(bitmap->pvScan0);
+  const auto scan0 = reinterpret_cast<std::uintptr_t>(rows->scan0);
+  if (at < scan0) return nullptr;
+  const auto first = static_cast<LONG>((at - scan0) / static_cast<std::uintptr_t>(rows->delta));
+  if (first + bitmap->sizlBitmap.cy > rows->rows) return nullptr;
+  return rows->flags.data() + first;
+}
 
 CLIPOBJ* WINAPI EngCreateClip() {
   // A clip of its own that is trivial until the driver says otherwise.
@@ -792,11 +881,12 @@ BOOL WINAPI EngStretchBlt(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, 
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const StretchGeometry g = stretchGeometry(*destinationRect, *sourceRect);
+  StretchGeometry g = stretchGeometry(*destinationRect, *sourceRect);
   if (!g.valid) return TRUE;  // nothing to draw, or nothing to draw from
   if (mode == HALFTONE)
     return halftone(destination, source, mask, clip, xlate, adjustment, halftoneOrigin, g,
                     *destinationRect, *sourceRect, maskPoint);
+  mapAxes(g);
   const QRegion area = drawArea(destination, clip, g.destination);
   if (area.isEmpty()) return TRUE;
   const POINTL mp = maskPoint != nullptr ? *maskPoint : POINTL{0, 0};

@@ -14,6 +14,7 @@
 #include "platform/engine/ddi_blit.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/engine_objects.h"
+#include "platform/engine/halftone_rows.h"
 #include "platform/engine/tests/engine_test_support.h"
 
 namespace {
@@ -540,12 +541,16 @@ struct Received {
   int whiteDots = 0;
   ULONG firstPixelRgb = 0;
   std::vector<ULONG> pixels;  // 24 bits a pixel: blue, green, red bytes, row after row
+  std::vector<int> likeAbove;  // what the engine said of the rows; empty when it said nothing
 };
 Received* received = nullptr;
 
 BOOL recordCopyBits(SURFOBJ*, SURFOBJ* src, CLIPOBJ*, XLATEOBJ* xlate, RECTL* rect, POINTL*) {
   ++received->calls;
   received->format = src->iBitmapFormat;
+  received->likeAbove.clear();
+  if (const char* like = halftoneRowsLikeAbove(src))
+    received->likeAbove.assign(like, like + src->sizlBitmap.cy);
   received->rect = *rect;
   received->width = src->sizlBitmap.cx;
   received->height = src->sizlBitmap.cy;
@@ -638,6 +643,40 @@ TEST_F(DeviceBlit, AColourDeviceReceivesAdjustedColours) {
 // A picture already in the device's 24-bit colours, halftoned again without any adjustment at
 // its own size (as a driver asks for a second pass), reaches the driver as it is: the part of
 // the source the page shows, whatever the source's own stride.
+// The engine tells the driver which rows of its enlarged picture repeat the row above, only
+// while it hands the picture on, and only rows that do; a dithered picture's rows never do.
+TEST_F(DeviceBlit, TheDriverLearnsWhichRowsRepeatTheRowAbove) {
+  for (const ULONG format : {BMF_24BPP, BMF_1BPP}) {
+    SCOPED_TRACE(BitsPerPixelOfFormat(format));
+    make(format);
+    Bitmap src(5, 4, BMF_24BPP);
+    scramble(src, 7);
+    RECTL all{0, 0, 5, 4};
+    // Thirteen rows from four, the last few off the page.
+    RECTL dest{3, 70, 14, 83};
+    ASSERT_TRUE(EngStretchBlt(so_, src.so, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &all,
+                              nullptr, HALFTONE));
+    ASSERT_EQ(received_.likeAbove.size(), 10u);
+    int repeats = 0;
+    for (std::size_t y = 1; y < received_.likeAbove.size(); ++y) {
+      if (received_.likeAbove[y] == 0) continue;
+      ++repeats;
+      for (LONG x = 0; x < received_.width; ++x)
+        ASSERT_EQ(received_.pixels[y * 11 + static_cast<std::size_t>(x)],
+                  received_.pixels[(y - 1) * 11 + static_cast<std::size_t>(x)])
+            << "row " << y;
+    }
+    // Rows 0 to 9 of the picture stand for source rows 0 (0-3), 1 (4-6) and 2 (7-9).
+    EXPECT_EQ(repeats, format == BMF_24BPP ? 7 : 0);
+    EXPECT_EQ(halftoneRowsLikeAbove(src.so), nullptr);
+    TearDown();
+    so_ = nullptr;
+    surface_ = nullptr;
+    hdev_ = nullptr;
+    palette_ = nullptr;
+  }
+}
+
 TEST_F(DeviceBlit, AnUnchangingHalftoneHandsOnTheSourcesPixels) {
   make(BMF_24BPP);
   Bitmap src(13, 9, BMF_24BPP, 0);  // bottom-up rows
