@@ -4,11 +4,17 @@
 // become rectangle or path fills; a bitmap under a complex clip goes as an exclusive-or pair
 // around a black fill of the clip's path.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/core/cfgstore_api.h"
 #include "graphics/core/entry_points.h"
@@ -22,6 +28,7 @@
 #include "platform/base/muldiv.h"
 #include "platform/engine/color_adjust.h"
 #include "platform/engine/ddi_blit.h"
+#include "platform/engine/halftone_rows.h"
 
 namespace pallux::render {
 
@@ -161,6 +168,28 @@ const RECTL* rectClipBounds(CLIPOBJ* clip, RECTL& bounds) {
   return clip != nullptr && clip->iDComplexity == DC_RECT ? &bounds : nullptr;
 }
 
+// The first pixel from `from` (1 or more) on, below `width`, whose colour is not its left
+// neighbour's, in a row of blue, green, red bytes; `width` when there is none.
+LONG colourChange(const BYTE* row, LONG from, LONG width) {
+  LONG x = from;
+#if defined(__SSE2__)
+  // Five pixels and a byte at a time, each byte against the byte of the pixel before.
+  for (; 3 * x + 16 <= 3 * width; x += 5) {
+    const BYTE* here = row + 3 * static_cast<std::ptrdiff_t>(x);
+    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here - 3));
+    const unsigned differ =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, left))) & 0xFFFF;
+    if (differ != 0) return x + std::countr_zero(differ) / 3;
+  }
+#endif
+  for (; x < width; ++x) {
+    const BYTE* here = row + 3 * static_cast<std::ptrdiff_t>(x);
+    if (std::memcmp(here, here - 3, 3) != 0) return x;
+  }
+  return width;
+}
+
 // A bitmap sent by the driver. A bitmap the writer of the language cannot take (PCL XL writes one
 // bit per pixel only) is halftoned by the engine instead, unless it is already the engine's
 // result; anything else that was not written is reported.
@@ -178,14 +207,14 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
   const LONG w = s.right - s.left;
   const LONG h = s.bottom - s.top;
   if (w <= 0 || h <= 0) return TRUE;
-  // One row of ink, one byte a pixel, padded to 32 bits, and the row the dither turns it into
-  // in place; the dithered rows make a bitmap of one bit a pixel.
-  const LONG stride = (w + 3) / 4 * 4;
+  // One row of ink, staged for the dither; the dithered rows make a bitmap of one bit a pixel,
+  // whose bytes after each row's pixels are 0.
   const LONG monoRow = (w + 7) / 8;
   const LONG monoStride = (monoRow + 3) / 4 * 4;
-  std::vector<BYTE> inkRow(static_cast<std::size_t>(stride));
-  std::vector<BYTE> work(static_cast<std::size_t>(stride));
-  std::vector<BYTE> monoBits(static_cast<std::size_t>(monoStride) * static_cast<std::size_t>(h));
+  std::vector<BYTE> levels(StagedInkBytes(w), 0);
+  std::vector<BYTE> ink(StagedInkBytes(w));
+  std::unique_ptr<BYTE[]> monoBits(new BYTE[static_cast<std::size_t>(monoStride) *
+                                            static_cast<std::size_t>(h)]);
   // The colours as blue, green, red bytes: an engine bitmap of 24 bits a pixel holds them as
   // they are (the engine's halftoned pictures); any other source is first copied into one.
   HBITMAP rgb = nullptr;
@@ -206,35 +235,37 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
     // The dither of the whole block starts its threshold rows afresh at 16 rows or more; row by
     // row, the phase then moves on one row at a time.
     if (h >= 16) pdev->ditherPhase = 0;
+    // The engine says which rows of its halftoned pictures repeat the row above.
+    const char* likeAbove = colours == src ? engine::halftoneRowsLikeAbove(src) : nullptr;
     const BYTE* previous = nullptr;
     for (LONG y = 0; y < h; ++y) {
       // Blue, green, red, already adjusted by the engine. An enlarged picture repeats its rows,
       // whose ink is then the row before's.
       const BYTE* in = static_cast<const BYTE*>(colours->pvScan0) +
                        static_cast<std::ptrdiff_t>(y + from.y) * colours->lDelta + 3 * from.x;
-      if (previous == nullptr || std::memcmp(in, previous, static_cast<std::size_t>(w) * 3) != 0) {
-        const BYTE* p = in;
-        for (LONG x = 0; x < w; ++x, p += 3)
-          inkRow[static_cast<std::size_t>(x)] =
-              static_cast<BYTE>(255 - (30 * p[2] + 59 * p[1] + 11 * p[0]) / 100);
+      const bool same =
+          previous != nullptr &&
+          (likeAbove != nullptr ? likeAbove[y + from.y] != 0
+                                : std::memcmp(in, previous, static_cast<std::size_t>(w) * 3) == 0);
+      if (!same) {
+        // The picture was enlarged across too: runs of pixels share their colour.
+        for (LONG x = 0; x < w;) {
+          const BYTE* p = in + 3 * x;
+          const auto level = static_cast<BYTE>(255 - (30 * p[2] + 59 * p[1] + 11 * p[0]) / 100);
+          const LONG end = colourChange(in, x + 1, w);
+          std::fill(levels.begin() + x, levels.begin() + end, level);
+          x = end;
+        }
+        StageInkRow(levels.data(), w, ink.data());
       }
       previous = in;
-      std::copy(inkRow.begin(), inkRow.end(), work.begin());
-      GrayBlock block{w, 1, stride, work.data(), 8};
-      DitherTo1bpp(pdev, &block);
       // 1 bits are black dots, and a bitmap without a palette reads 1 as white.
-      BYTE* out = monoBits.data() + static_cast<std::ptrdiff_t>(y) * monoStride;
-      const BYTE* dots = work.data();
-      LONG i = 0;
-      for (; i + 8 <= monoRow; i += 8) {
-        std::uint64_t eight;
-        std::memcpy(&eight, dots + i, sizeof eight);
-        eight = ~eight;
-        std::memcpy(out + i, &eight, sizeof eight);
-      }
-      for (; i < monoRow; ++i) out[i] = static_cast<BYTE>(~dots[i]);
+      BYTE* out = monoBits.get() + static_cast<std::ptrdiff_t>(y) * monoStride;
+      DitherStagedRow(ink.data(), w, pdev->ditherPhase, out);
+      std::fill(out + monoRow, out + monoStride, BYTE{0});
+      pdev->ditherPhase = static_cast<WORD>((pdev->ditherPhase + 1) % 16);
     }
-    HBITMAP mono = EngCreateBitmap(SIZEL{w, h}, monoStride, BMF_1BPP, BMF_TOPDOWN, monoBits.data());
+    HBITMAP mono = EngCreateBitmap(SIZEL{w, h}, monoStride, BMF_1BPP, BMF_TOPDOWN, monoBits.get());
     SURFOBJ* monoSo = mono != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(mono)) : nullptr;
     if (monoSo != nullptr)
       ok = EmitBitmap(pdev, monoSo, &all, dstRect, clipRect, rop3, nullptr, mode) != 0;

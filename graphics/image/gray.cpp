@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -52,6 +54,40 @@ struct BitsReversed {
   }
 };
 [[maybe_unused]] constexpr BitsReversed kBitsReversed;
+
+// The matrix's rows in the order and form of a staged ink row: each run of 8 reversed (the
+// first pixel lands in the most significant bit of a comparison mask) and moved by 128 (a
+// signed comparison of the moved bytes is the unsigned one).
+struct StagedThresholds {
+  BYTE value[16][16] = {};
+  constexpr StagedThresholds() {
+    for (int r = 0; r < 16; ++r)
+      for (int i = 0; i < 16; ++i) value[r][i] = static_cast<BYTE>(kDitherMatrix[r][i ^ 7] ^ 0x80);
+  }
+};
+constexpr StagedThresholds kStagedThresholds;
+
+#if defined(__x86_64__)
+// Thirty-two dots at a time where the processor has the wider comparisons: the bytes of `out`
+// done, a multiple of 4.
+__attribute__((target("avx2"))) LONG ditherThirtyTwo(const BYTE* staged, LONG bytes,
+                                                     const BYTE* limits, BYTE* out) {
+  const __m256i t =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(limits)));
+  LONG i = 0;
+  for (; i + 4 <= bytes; i += 4) {
+    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(staged + 8 * i));
+    const auto white = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(in, t)));
+    std::memcpy(out + i, &white, sizeof white);
+  }
+  return i;
+}
+
+bool wideDither() {
+  static const bool wide = __builtin_cpu_supports("avx2") != 0;
+  return wide;
+}
+#endif
 
 struct Curves {
   std::array<BYTE, 256> power{};
@@ -155,6 +191,46 @@ BOOL DitherTo1bpp(PDEV* pdev, GrayBlock* in) {
   block.bitsPerPixel = 1;
   pdev->ditherPhase = static_cast<WORD>((pdev->ditherPhase + block.height) % 16);
   return TRUE;
+}
+
+void StageInkRow(const BYTE* levels, LONG width, BYTE* staged) {
+  // Each run of 8 turned round and moved by 128.
+  const std::size_t bytes = StagedInkBytes(width);
+  for (std::size_t i = 0; i < bytes; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, levels + i, sizeof eight);
+    eight = __builtin_bswap64(eight) ^ 0x8080808080808080u;
+    std::memcpy(staged + i, &eight, sizeof eight);
+  }
+}
+
+void DitherStagedRow(const BYTE* staged, LONG width, unsigned phase, BYTE* out) {
+  const BYTE* limits = kStagedThresholds.value[phase % 16];
+  const LONG bytes = (width + 7) / 8;
+  LONG i = 0;
+#if defined(__x86_64__)
+  if (wideDither()) i = ditherThirtyTwo(staged, bytes, limits, out);
+#endif
+#if defined(__SSE2__)
+  // Sixteen dots at a time; the mask's low byte is the first eight dots, first dot highest.
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(limits));
+  for (; i + 2 <= bytes; i += 2) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(staged + 8 * i));
+    const auto white =
+        static_cast<std::uint16_t>(~_mm_movemask_epi8(_mm_cmpgt_epi8(in, t)));
+    std::memcpy(out + i, &white, sizeof white);
+  }
+#endif
+  for (; i < bytes; ++i) {
+    const BYTE* in = staged + 8 * i;
+    const BYTE* t = limits + 8 * (i & 1);
+    unsigned white = 0;
+    for (int k = 0; k < 8; ++k)
+      white |= static_cast<unsigned>(static_cast<signed char>(in[k]) <=
+                                     static_cast<signed char>(t[k]))
+               << k;
+    out[i] = static_cast<BYTE>(white);
+  }
 }
 
 int MakeGrayPattern8x8(const PDEV* pdev, DWORD color, SIZEL* outSize, BYTE* cell,

@@ -3,6 +3,7 @@
 // 16 x 16 ordered dither to one bit per pixel and the 8 x 8 gray pattern cell.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/base/wintypes.h"
@@ -38,6 +39,18 @@ struct GrayBlock {
 // context, so that bands shorter than 16 rows continue the pattern; a block of 16 rows or more
 // starts it afresh. TRUE; FALSE without a block (or a context).
 BOOL DitherTo1bpp(PDEV* pdev, GrayBlock* block);
+
+// A row of ink levels (0 white to 255 black) kept for dithering again and again, as an enlarged
+// picture repeats its rows: StageInkRow stages `levels`, pixel x at levels[x] and 0 after the
+// row's pixels, into `staged`; both are StagedInkBytes(width) long.
+inline std::size_t StagedInkBytes(LONG width) {
+  return static_cast<std::size_t>(width + 15) / 16 * 16;
+}
+void StageInkRow(const BYTE* levels, LONG width, BYTE* staged);
+// One row of a staged ink row through row `phase` (taken modulo 16) of the 16 x 16 ordered
+// matrix, as DitherTo1bpp dithers it, with 1 bits white as a palette-less bitmap reads them:
+// (width + 7) / 8 bytes of `out`, the bits after the last pixel 1.
+void DitherStagedRow(const BYTE* staged, LONG width, unsigned phase, BYTE* out);
 
 // The 8 x 8 cell of a gray colour (0x00BBGGRR), 64 bytes row after row: byte 8 y + x is 1 where
 // the pattern threshold reaches the colour's level. Size protocol: without a cell buffer or with

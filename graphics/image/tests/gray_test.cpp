@@ -191,6 +191,38 @@ TEST_F(GrayTest, GrayPatternCellAsksForRoomFirst) {
   EXPECT_EQ(cell[0], 1);
 }
 
+// A staged ink row dithers like the same row through DitherTo1bpp at each phase, with white as
+// 1: the bits after the last dot are 1, and no byte after the row's is written.
+TEST_F(GrayTest, StagedRowDithersAsTheBlockDitherWhiteAsOne) {
+  openContext("PX-5200", kPdlWordPcl);
+  std::mt19937 random(5);
+  for (int round = 0; round < 2000; ++round) {
+    const LONG width = std::uniform_int_distribution<LONG>(1, 90)(random);
+    const auto phase = static_cast<unsigned>(random() % 16);
+    const LONG stride = (width + 3) / 4 * 4;
+    std::vector<BYTE> ink(static_cast<std::size_t>(stride));
+    // Levels at the ends of the range as well as between.
+    for (BYTE& b : ink) b = round % 3 == 0 ? static_cast<BYTE>(random() % 2 * 255) : BYTE(random());
+    std::vector<BYTE> levels(StagedInkBytes(width), 0);
+    for (LONG x = 0; x < width; ++x) levels[x] = ink[x];
+    std::vector<BYTE> staged(StagedInkBytes(width), 0x5A);
+    StageInkRow(levels.data(), width, staged.data());
+    std::vector<BYTE> block = ink;
+    pdev_->ditherPhase = static_cast<WORD>(phase);
+    GrayBlock one{width, 1, stride, block.data(), 8};
+    ASSERT_TRUE(DitherTo1bpp(pdev_, &one));
+    const LONG bytes = (width + 7) / 8;
+    std::vector<BYTE> out(static_cast<std::size_t>(bytes) + 2, 0x5A);
+    DitherStagedRow(staged.data(), width, phase, out.data());
+    for (LONG i = 0; i < bytes; ++i) {
+      BYTE expected = static_cast<BYTE>(~block[i]);
+      ASSERT_EQ(out[i], expected) << "round " << round << ", byte " << i;
+    }
+    EXPECT_EQ(out[bytes], 0x5A) << "round " << round;
+    EXPECT_EQ(out[bytes + 1], 0x5A) << "round " << round;
+  }
+}
+
 TEST_F(GrayTest, DitherWithoutABlockFails) {
   openContext("PX-5200", kPdlWordPcl);
   EXPECT_FALSE(DitherTo1bpp(pdev_, nullptr));
