@@ -28,15 +28,15 @@ int RasterChooseCompression(const BYTE* row, int n, const BYTE* seed, int seedLe
 namespace {
 
 // The first position from `from` on, below `limit`, whose byte is not `value`; `limit` when
-// there is none.
-int runEnd(const BYTE* row, int from, int limit, BYTE value) {
+// there is none. The row has `n` bytes, which may be read past `limit`.
+int runEnd(const BYTE* row, int n, int from, int limit, BYTE value) {
   int k = from;
 #if defined(__SSE2__)
   const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-  for (; k + 16 <= limit; k += 16) {
+  for (; k < limit && k + 16 <= n; k += 16) {
     const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
     const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(in, v))) & 0xFFFF;
-    if (other != 0) return k + std::countr_zero(other);
+    if (other != 0) return std::min(limit, k + std::countr_zero(other));
   }
 #endif
   for (; k < limit; ++k)
@@ -45,18 +45,22 @@ int runEnd(const BYTE* row, int from, int limit, BYTE value) {
 }
 
 // The first position from `from` on, below `limit`, that starts three equal bytes of the row's
-// first `end`; `limit` when there is none.
-int tripleStart(const BYTE* row, int from, int limit, int end) {
+// first `end`; `limit` when there is none. The row has `n` bytes, which may be read past `end`.
+int tripleStart(const BYTE* row, int n, int from, int limit, int end) {
   int k = from;
 #if defined(__SSE2__)
-  for (; k + 16 <= limit && k + 18 <= end; k += 16) {
+  // Positions from `last` on start no three bytes of the first `end`.
+  const int last = std::min(limit, end - 2);
+  for (; k < last && k + 18 <= n; k += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k + 1));
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k + 2));
-    const auto three =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(a, c))));
+    auto three = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(a, c))));
+    if (last - k < 16) three &= (1u << (last - k)) - 1;
     if (three != 0) return k + std::countr_zero(three);
   }
+  if (k >= last) return limit;
 #endif
   for (; k < limit; ++k)
     if (k + 2 < end && row[k] == row[k + 1] && row[k] == row[k + 2]) return k;
@@ -77,14 +81,14 @@ int PackBitsRow(const BYTE* row, int n, BYTE* out, bool keepTrailingZeros) {
     const int limit = std::min(end, i + 128);
     if (i + 1 < end && row[i] == row[i + 1]) {
       // A run of up to 128 equal bytes.
-      const int run = runEnd(row, i + 2, limit, row[i]) - i;
+      const int run = runEnd(row, n, i + 2, limit, row[i]) - i;
       out[written++] = static_cast<BYTE>(1 - run);
       out[written++] = row[i];
       i += run;
       continue;
     }
     // Up to 128 bytes taken as they are, ending before three equal bytes.
-    const int length = tripleStart(row, i + 1, limit, end) - i;
+    const int length = tripleStart(row, n, i + 1, limit, end) - i;
     out[written++] = static_cast<BYTE>(length - 1);
     std::memcpy(out + written, row + i, static_cast<std::size_t>(length));
     written += length;
