@@ -695,7 +695,12 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
         BYTE* p = row + 3 * static_cast<std::ptrdiff_t>(from);
         int tx = from;
         for (; tx + 8 <= to; tx += 8, p += 24) std::memcpy(p, eight, 24);
-        for (; tx < to; ++tx, p += 3) std::memcpy(p, eight, 3);
+        // The last few pixels: eight more where the row has room, the runs after writing theirs
+        // over the rest.
+        if (tx < to && width - tx >= 8)
+          std::memcpy(p, eight, 24);
+        else
+          for (; tx < to; ++tx, p += 3) std::memcpy(p, eight, 3);
       }
     }
     if (bilevel) {
