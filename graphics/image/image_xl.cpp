@@ -92,8 +92,8 @@ int EmitImageXl(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
         codedLength[slot] = PackBitsRow(row.get(), padded, code, true);
       }
       const int n = codedLength[slot];
-      XlReadImage(pdev, static_cast<WORD>(r), 1, kXlRleCompression, static_cast<DWORD>(n));
-      OutWrite(*pdev, kOutBytes, n, code);
+      XlReadImageData(pdev, static_cast<WORD>(r), 1, kXlRleCompression, code,
+                      static_cast<DWORD>(n));
     }
   }
   XlEndImage(pdev);

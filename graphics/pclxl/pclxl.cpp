@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/core/pdev.h"
+#include "graphics/output/writer.h"
 #include "graphics/page/page_shift.h"
 #include "graphics/pclxl/xl_encoder.h"
 
@@ -47,13 +48,18 @@ int SendRelPath(OutputDevice* dev, WORD count, BYTE pointType, xl::Op op) {
 }
 
 // ReadImage and ReadRastPattern share their attribute list.
-int SendReadRaster(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE compression,
-                   DWORD dataLength, xl::Op op) {
-  Encoder e;
+void EncodeReadRaster(Encoder& e, WORD startLine, WORD blockHeight, BYTE compression,
+                      DWORD dataLength, xl::Op op) {
   e.Uint16(startLine).Attribute(xl::kStartLine);
   e.Uint16(blockHeight).Attribute(xl::kBlockHeight);
   e.Ubyte(compression).Attribute(xl::kCompressMode);
   e.Operator(op).EmbeddedHead(dataLength);
+}
+
+int SendReadRaster(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE compression,
+                   DWORD dataLength, xl::Op op) {
+  Encoder e;
+  EncodeReadRaster(e, startLine, blockHeight, compression, dataLength, op);
   return e.Send(*dev);
 }
 
@@ -387,6 +393,22 @@ int XlBeginImage(OutputDevice* dev, WORD width, WORD height, WORD destWidth, WOR
 int XlReadImage(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE compression,
                 DWORD dataLength) {
   return SendReadRaster(dev, startLine, blockHeight, compression, dataLength, xl::kReadImage);
+}
+
+int XlReadImageData(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE compression,
+                    const BYTE* data, DWORD dataLength) {
+  Encoder e;
+  EncodeReadRaster(e, startLine, blockHeight, compression, dataLength, xl::kReadImage);
+  // A row of an image is short: the operator and the row go as one write.
+  BYTE both[512];
+  if (e.overflowed() || dataLength > sizeof both - e.size()) {
+    const int result = e.Send(*dev);
+    if (result <= 0) return result;
+    return dataLength != 0 ? xl::SendBytes(*dev, data, dataLength) : result;
+  }
+  std::memcpy(both, e.data(), e.size());
+  if (dataLength != 0) std::memcpy(both + e.size(), data, dataLength);
+  return OutWrite(*dev, kOutBytes, static_cast<int>(e.size() + dataLength), both);
 }
 
 int XlEndImage(OutputDevice* dev) {

@@ -79,6 +79,9 @@ int XlText(OutputDevice* dev, const BYTE* chars, const SHORT* xSpacing, const SH
 int XlBeginImage(OutputDevice* dev, WORD width, WORD height, WORD destWidth, WORD destHeight);
 int XlReadImage(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE compression,
                 DWORD dataLength);
+// ReadImage followed by its `dataLength` bytes of data, in one write when they are few.
+int XlReadImageData(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE compression,
+                    const BYTE* data, DWORD dataLength);
 int XlEndImage(OutputDevice* dev);
 int XlBeginRastPattern(OutputDevice* dev, BYTE colorMapping, BYTE colorDepth, WORD width,
                        WORD height, WORD destWidth, WORD destHeight, SHORT patternId,

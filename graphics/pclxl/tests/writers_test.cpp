@@ -93,6 +93,12 @@ const GoldenCase kGolden[] = {
      "C0 00 F8 64  C0 00 F8 62  C1 08 00 F8 6C  C1 02 00 F8 6B  D1 10 00 04 00 F8 67  B0"},
     {"ReadImage", [](OutputDevice* d) { return XlReadImage(d, 3, 1, 1, 0x12345); },
      "C1 03 00 F8 6D  C1 01 00 F8 63  C0 01 F8 65  B1  FA 45 23 01 00"},
+    {"ReadImageWithItsData",
+     [](OutputDevice* d) {
+       const BYTE row[] = {0xAA, 0x55};
+       return XlReadImageData(d, 3, 1, 1, row, sizeof row);
+     },
+     "C1 03 00 F8 6D  C1 01 00 F8 63  C0 01 F8 65  B1  FA 02 00 00 00  AA 55"},
     {"EndImage", [](OutputDevice* d) { return XlEndImage(d); }, "B2"},
     {"BeginRastPattern",
      [](OutputDevice* d) { return XlBeginRastPattern(d, 0, 0, 32, 24, 64, 48, 100, 2); },
@@ -161,6 +167,22 @@ TEST_P(GoldenTest, WritesExactBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, GoldenTest, ::testing::ValuesIn(kGolden),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ReadImage with data too long for one write: the same bytes as the operator and the data
+// written apart.
+TEST(ReadImageDataTest, LongDataFollowsTheOperator) {
+  for (const DWORD length : {0u, 400u, 2000u}) {
+    Bytes data(length);
+    for (DWORD i = 0; i < length; ++i) data[i] = static_cast<BYTE>(i * 7);
+    CaptureDevice together;
+    EXPECT_GT(XlReadImageData(&together, 9, 1, 1, data.data(), length), 0);
+    CaptureDevice apart;
+    XlReadImage(&apart, 9, 1, 1, length);
+    if (length != 0) OutWrite(apart, kOutBytes, static_cast<int>(length), data.data());
+    const std::string diff = Compare(together.Take(), apart.Take());
+    EXPECT_TRUE(diff.empty()) << length << " bytes: " << diff;
+  }
+}
 
 // ---- Text chunking.
 
