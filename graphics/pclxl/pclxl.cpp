@@ -47,20 +47,40 @@ int SendRelPath(OutputDevice* dev, WORD count, BYTE pointType, xl::Op op) {
   return e.Send(*dev);
 }
 
-// ReadImage and ReadRastPattern share their attribute list.
-void EncodeReadRaster(Encoder& e, WORD startLine, WORD blockHeight, BYTE compression,
+// ReadImage and ReadRastPattern share their attribute list: the list, the operator and the head
+// of its embedded data, written straight into `out` (kReadRasterBytes), as rows of an image come
+// many.
+constexpr std::size_t kReadRasterBytes = 20;
+
+void EncodeReadRaster(BYTE* out, WORD startLine, WORD blockHeight, BYTE compression,
                       DWORD dataLength, xl::Op op) {
-  e.Uint16(startLine).Attribute(xl::kStartLine);
-  e.Uint16(blockHeight).Attribute(xl::kBlockHeight);
-  e.Ubyte(compression).Attribute(xl::kCompressMode);
-  e.Operator(op).EmbeddedHead(dataLength);
+  const auto le16 = [](BYTE* at, DWORD v) {
+    at[0] = static_cast<BYTE>(v);
+    at[1] = static_cast<BYTE>(v >> 8);
+  };
+  out[0] = xl::kUint16;
+  le16(out + 1, startLine);
+  out[3] = xl::kAttrUbyte;
+  out[4] = xl::kStartLine;
+  out[5] = xl::kUint16;
+  le16(out + 6, blockHeight);
+  out[8] = xl::kAttrUbyte;
+  out[9] = xl::kBlockHeight;
+  out[10] = xl::kUbyte;
+  out[11] = compression;
+  out[12] = xl::kAttrUbyte;
+  out[13] = xl::kCompressMode;
+  out[14] = op;
+  out[15] = xl::kEmbeddedData;
+  le16(out + 16, dataLength & 0xFFFF);
+  le16(out + 18, dataLength >> 16);
 }
 
 int SendReadRaster(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE compression,
                    DWORD dataLength, xl::Op op) {
-  Encoder e;
-  EncodeReadRaster(e, startLine, blockHeight, compression, dataLength, op);
-  return e.Send(*dev);
+  BYTE head[kReadRasterBytes];
+  EncodeReadRaster(head, startLine, blockHeight, compression, dataLength, op);
+  return xl::SendBytes(*dev, head, sizeof head);
 }
 
 // PatternSelectID and PatternOrigin for the brush or pen source.
@@ -397,18 +417,17 @@ int XlReadImage(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE compre
 
 int XlReadImageData(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE compression,
                     const BYTE* data, DWORD dataLength) {
-  Encoder e;
-  EncodeReadRaster(e, startLine, blockHeight, compression, dataLength, xl::kReadImage);
   // A row of an image is short: the operator and the row go as one write.
   BYTE both[512];
-  if (e.overflowed() || dataLength > sizeof both - e.size()) {
-    const int result = e.Send(*dev);
+  if (dataLength > sizeof both - kReadRasterBytes) {
+    const int result = SendReadRaster(dev, startLine, blockHeight, compression, dataLength,
+                                      xl::kReadImage);
     if (result <= 0) return result;
     return dataLength != 0 ? xl::SendBytes(*dev, data, dataLength) : result;
   }
-  std::memcpy(both, e.data(), e.size());
-  if (dataLength != 0) std::memcpy(both + e.size(), data, dataLength);
-  return OutWrite(*dev, kOutBytes, static_cast<int>(e.size() + dataLength), both);
+  EncodeReadRaster(both, startLine, blockHeight, compression, dataLength, xl::kReadImage);
+  if (dataLength != 0) std::memcpy(both + kReadRasterBytes, data, dataLength);
+  return OutWrite(*dev, kOutBytes, static_cast<int>(kReadRasterBytes + dataLength), both);
 }
 
 int XlEndImage(OutputDevice* dev) {
