@@ -425,15 +425,10 @@ std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DcBa
 std::vector<TextUnit> textUnits(std::u16string_view text) {
   std::vector<TextUnit> out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      out.push_back({0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00), 2});
-      ++i;
-    } else {
-      out.push_back({c, 1});
-    }
+  for (std::size_t at = 0; at < text.size();) {
+    int units = 1;
+    const char32_t c = base::nextCharacter(text, at, units);
+    out.push_back({c, units});
   }
   return out;
 }
