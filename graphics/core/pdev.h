@@ -255,6 +255,10 @@ struct PDEV final : OutputDevice {
   // job's text (whole names of the selected fonts, the PostScript composite fonts defined).
   float xlCharAngle = 0;
   std::shared_ptr<void> textJob;
+  // What the text calls work out of the font realization they were last given (its device font
+  // match, whether its TrueType tables allow PCL XL outlines), kept while nothing it came from
+  // changes.
+  std::shared_ptr<void> textFontMemo;
 
   // OutputDevice: what the output writer, slots and broadcast need of the context.
   OutputState& Output() override { return output; }

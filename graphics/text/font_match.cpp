@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "graphics/core/job_output.h"
@@ -156,6 +157,45 @@ LONG findSubstitute(const IFIMETRICS* ifi, const std::string& ttName, const XFOR
   return result;
 }
 
+// The last font realization's results. A realization is known by its object and its unique
+// number (engine font objects get a new number each); hand-made objects without a number are
+// never remembered.
+struct FontMemo {
+  const FONTOBJ* font = nullptr;
+  ULONG uniq = 0;
+  // The device font match, and the job's state it was worked out from.
+  bool matchKnown = false;
+  LONG match = -1;
+  const DeviceFontList* list = nullptr;
+  const DeviceFont* listFonts = nullptr;
+  DWORD listCount = 0;
+  std::shared_ptr<void> substitutions;  // held, so a new table is never taken for this one
+  int option = 0;
+  int restricted = 0;
+  UINT ansiCodePage = 0;
+  // Whether the TrueType file's tables allow PCL XL outlines, with the class 0 switch.
+  bool tablesKnown = false;
+  int tablesEnable = 0;
+  bool tablesFit = false;
+};
+
+// The memo of this realization (emptied when the realization is another), or null when the font
+// cannot be remembered.
+FontMemo* fontMemo(PDEV* pdev, const FONTOBJ* font) {
+  if (font->iUniq == 0) return nullptr;
+  if (pdev->textFontMemo == nullptr) pdev->textFontMemo = std::make_shared<FontMemo>();
+  auto* memo = static_cast<FontMemo*>(pdev->textFontMemo.get());
+  if (memo->font != font || memo->uniq != font->iUniq) {
+    *memo = FontMemo{};
+    memo->font = font;
+    memo->uniq = font->iUniq;
+  }
+  return memo;
+}
+
+LONG matchDevice(PDEV* pdev, const IFIMETRICS* ifi, XFORML xform, const DeviceFontList* list,
+                 int restricted);
+
 bool isPcl5(const PDEV* pdev) {
   return JobLanguage(pdev) == Lang::Pcl5;
 }
@@ -215,6 +255,34 @@ LONG FontMatchDevice(PDEV* pdev, FONTOBJ* font, const TextRun* run) {
     if (stretched) return -1;
   }
   const int restricted = modelRestricted(pdev) ? 1 : 0;
+  FontMemo* memo = fontMemo(pdev, font);
+  const UINT acp = GetACP();
+  if (memo != nullptr && memo->matchKnown && memo->list == list &&
+      memo->listFonts == list->fonts.get() && memo->listCount == list->count &&
+      memo->substitutions == pdev->fonts.substitutions &&
+      memo->option == pdev->settings.priv.TrueTypeOption && memo->restricted == restricted &&
+      memo->ansiCodePage == acp)
+    return memo->match;
+  const LONG match = matchDevice(pdev, ifi, xform, list, restricted);
+  if (memo != nullptr) {
+    memo->matchKnown = true;
+    memo->match = match;
+    memo->list = list;
+    memo->listFonts = list->fonts.get();
+    memo->listCount = list->count;
+    memo->substitutions = pdev->fonts.substitutions;
+    memo->option = pdev->settings.priv.TrueTypeOption;
+    memo->restricted = restricted;
+    memo->ansiCodePage = acp;
+  }
+  return match;
+}
+
+namespace {
+
+// The device font match of a TrueType realization, worked out afresh.
+LONG matchDevice(PDEV* pdev, const IFIMETRICS* ifi, XFORML xform, const DeviceFontList* list,
+                 int restricted) {
   LONG score = 0;
   switch (pdev->settings.priv.TrueTypeOption) {
     case 0:
@@ -241,6 +309,8 @@ LONG FontMatchDevice(PDEV* pdev, FONTOBJ* font, const TextRun* run) {
   return -1;
 }
 
+}  // namespace
+
 int DownloadFontNeeded(PDEV* pdev, FONTOBJ* font) {
   if (font == nullptr) return 1;
   if ((font->flFontType & FO_TYPE_TRUETYPE) != 0)
@@ -259,11 +329,22 @@ int FontNeedsOutline(PDEV* pdev, FONTOBJ* font) {
     const Lang lang = JobLanguage(pdev);
     if (lang == Lang::Pcl5) return 0;
     if (lang == Lang::PclXl) {
-      const TtFontObject tt = TrueTypeFileOf(font);
-      const BYTE* data = tt.data;
       const int enable =
           pdev->model != nullptr && (pdev->model->graphicsPrefs & kPrefTrueTypeClass0) != 0 ? 0 : 1;
-      if (data == nullptr || !TtCheckTablesForXl(tt, enable)) return 0;
+      FontMemo* memo = fontMemo(pdev, font);
+      bool fit = false;
+      if (memo != nullptr && memo->tablesKnown && memo->tablesEnable == enable) {
+        fit = memo->tablesFit;
+      } else {
+        const TtFontObject tt = TrueTypeFileOf(font);
+        fit = tt.data != nullptr && TtCheckTablesForXl(tt, enable);
+        if (memo != nullptr) {
+          memo->tablesKnown = true;
+          memo->tablesEnable = enable;
+          memo->tablesFit = fit;
+        }
+      }
+      if (!fit) return 0;
     }
     return pdev->settings.priv.TrueTypeOutline == 1 || FontPointSize(pdev, font) > kOutlinePointSize
                ? 1

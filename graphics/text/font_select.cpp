@@ -38,14 +38,14 @@ struct CacheKey {
   DWORD style = 0;
 };
 
-bool cacheHit(PDEV* pdev, int which, const std::string& name, const CacheKey& key) {
+bool cacheHit(PDEV* pdev, int which, std::string_view name, const CacheKey& key) {
   const DWORD* e = pdev->fontSelection[which];
   TextJobState* state = TextJobStateOf(pdev);
   return e[0] == 1 && state != nullptr && state->selected[which] == name && e[1] == key.size &&
          e[2] == key.weight && e[3] == key.style;
 }
 
-void cacheStore(PDEV* pdev, int which, const std::string& name, const CacheKey& key) {
+void cacheStore(PDEV* pdev, int which, std::string_view name, const CacheKey& key) {
   TextJobState* state = TextJobStateOf(pdev);
   if (state == nullptr) return;
   state->selected[which] = name;
@@ -70,6 +70,18 @@ std::vector<std::string> nameFields(const DeviceFont& font) {
     start = comma + 1;
   }
   return fields;
+}
+
+// One of those fields, without the list: empty when the name has fewer.
+std::string_view nameField(const DeviceFont& font, std::size_t index) {
+  const DeviceFontPrivate* priv = IfiPrivate(font.metrics.get());
+  std::string_view rest(priv->name, strnlen(priv->name, sizeof priv->name));
+  for (std::size_t i = 0; i < index; ++i) {
+    const std::size_t comma = rest.find(',');
+    if (comma == std::string_view::npos) return {};
+    rest.remove_prefix(comma + 1);
+  }
+  return rest.substr(0, rest.find(','));
 }
 
 // A symbol set such as "8U": number x 32 + (letter - 64); 0 when it is not of that form.
@@ -141,16 +153,15 @@ void enterLabels(PDEV* pdev) {
 
 int selectPclXl(PDEV* pdev, const FontDesc& desc, const DeviceFont* device, LONG size,
                 DWORD weight) {
-  std::string name;
+  std::string_view name;
   WORD symbolSet = kDownloadSymbolSet;
   if (desc.download != nullptr) {
     name = desc.part != nullptr ? desc.part->name : desc.download->name;
   } else {
     if (device == nullptr) return 0;
-    const auto fields = nameFields(*device);
-    if (fields.size() < 3 || fields[2].empty()) return 0;
-    name = fields[2];
-    symbolSet = symbolSetValue(fields[1]);
+    name = nameField(*device, 2);
+    if (name.empty()) return 0;
+    symbolSet = symbolSetValue(nameField(*device, 1));
   }
   const CacheKey key{static_cast<DWORD>(size), weight, 0};
   if (cacheHit(pdev, kCacheText, name, key)) return 1;

@@ -347,8 +347,23 @@ void postScript(PDEV* pdev, FONTOBJ* font, const FontDesc& desc, const GLYPHPOS*
   if (g.scaled) WriteText(pdev, " gr");
 }
 
+// The character code of each glyph in PCL XL text: a glyph's first byte.
+std::vector<BYTE> xlCodes(const FontDesc& desc, const GLYPHPOS* glyphs, const char16_t* chars,
+                          ULONG count, const TextRun& run, bool eastAsian) {
+  std::vector<BYTE> codes(count);
+  if (eastAsian) {
+    const std::vector<std::string> bytes = glyphBytes(desc, glyphs, chars, count, run, true);
+    for (ULONG i = 0; i < count; ++i)
+      codes[i] = bytes[i].empty() ? 0 : static_cast<BYTE>(bytes[i][0]);
+    return codes;
+  }
+  for (ULONG i = 0; i < count; ++i)
+    codes[i] = GlyphToCharCode(glyphs[i].hg, chars != nullptr ? chars[i] : 0, desc, i, run);
+  return codes;
+}
+
 void pclXl(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
-           const RunGeometry& g, const std::vector<std::string>& bytes) {
+           const RunGeometry& g, const std::vector<BYTE>& chars) {
   if (g.driverRotated) {
     const FLOATL angle = AngleFromCosSin(g.s, g.c);
     XlSetCharAngle(pdev, angle);
@@ -360,16 +375,11 @@ void pclXl(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
   const PointF start = moved(g, glyphs[0].ptl);
   XlSetCursor(pdev, static_cast<SHORT>(std::lround(start.x)),
               static_cast<SHORT>(std::lround(start.y)));
-  std::vector<BYTE> chars;
   std::vector<SHORT> xs, ys;
-  chars.reserve(count);
   xs.reserve(count);
   ys.reserve(count);
   bool anyY = false;
   for (ULONG i = 0; i < count; ++i) {
-    const std::string& b = bytes[i];
-    const BYTE code = b.empty() ? 0 : static_cast<BYTE>(b[0]);
-    chars.push_back(code);
     SHORT dx = 0, dy = 0;
     if (i + 1 < count) {
       dx = static_cast<SHORT>(run.charInc != 0 ? LONG(run.charInc)
@@ -470,19 +480,22 @@ int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart
     saveLevel = true;
   }
 
-  const std::vector<std::string> bytes = glyphBytes(desc, glyphs, chars, count, *run, g.eastAsian);
   switch (lang) {
-    case Lang::Pcl5:
+    case Lang::Pcl5: {
+      const auto bytes = glyphBytes(desc, glyphs, chars, count, *run, g.eastAsian);
       if (labels)
         hpglLabels(pdev, font, glyphs, count, *run, g, bytes);
       else
         pclPlain(pdev, glyphs, count, *run, g, bytes, emPixels);
       break;
-    case Lang::PostScript:
+    }
+    case Lang::PostScript: {
+      const auto bytes = glyphBytes(desc, glyphs, chars, count, *run, g.eastAsian);
       postScript(pdev, font, desc, glyphs, count, *run, g, bytes, saveLevel);
       break;
+    }
     case Lang::PclXl:
-      pclXl(pdev, glyphs, count, *run, g, bytes);
+      pclXl(pdev, glyphs, count, *run, g, xlCodes(desc, glyphs, chars, count, *run, g.eastAsian));
       break;
   }
 

@@ -50,6 +50,20 @@ UINT deviceCodePage(const DeviceFont& font) {
   }
 }
 
+// Past `count` characters of converted text from `at`, never past `end`, stepping as CharNextExA
+// does (it stays on a zero byte).
+const char* skipCharacters(UINT codePage, const char* at, const char* end, ULONG count) {
+  const auto cp = static_cast<WORD>(codePage);
+  if (!base::hasLeadBytes(cp)) {
+    if (at >= end) return at;
+    const char* stop = static_cast<std::size_t>(end - at) > count ? at + count : end;
+    const void* zero = std::memchr(at, 0, static_cast<std::size_t>(stop - at));
+    return zero != nullptr ? static_cast<const char*>(zero) : stop;
+  }
+  for (ULONG i = 0; i < count && at < end; ++i) at = CharNextExA(cp, at, 0);
+  return at;
+}
+
 // The glyphs of a run drawn as filled outlines in the foreground colour.
 int drawOutlines(PDEV* pdev, FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count, CLIPOBJ* clip,
                  BRUSHOBJ* fore) {
@@ -120,6 +134,18 @@ int drawOutlines(PDEV* pdev, FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count,
   return 1;
 }
 
+// A piece of the run: its settings without a copy of the batch's conversion buffers, which the
+// run keeps (and the piece's bytes point into).
+TextRun pieceOf(TextRun& run) {
+  std::string converted = std::move(run.converted);
+  std::u16string back = std::move(run.back);
+  TextRun piece = run;
+  // Moved back into the same objects: their data stays where it was.
+  run.converted = std::move(converted);
+  run.back = std::move(back);
+  return piece;
+}
+
 // Hands one run to the download road until it is used up; what it declines is drawn as
 // outlines.
 void drawRun(PDEV* pdev, FONTOBJ* font, CLIPOBJ* clip, const char16_t* chars,
@@ -133,10 +159,8 @@ void drawRun(PDEV* pdev, FONTOBJ* font, CLIPOBJ* clip, const char16_t* chars,
     done += std::min(used, count - done);
     if (run->bytes != nullptr) {
       // The converted bytes of the glyphs consumed.
-      const char* at = run->bytes;
-      const char* end = run->bytes + run->byteCount;
-      for (ULONG i = 0; i < used && at < end; ++i)
-        at = CharNextExA(static_cast<WORD>(run->codePage), at, 0);
+      const char* at =
+          skipCharacters(run->codePage, run->bytes, run->bytes + run->byteCount, used);
       run->byteCount -= static_cast<int>(at - run->bytes);
       run->bytes = at;
     }
@@ -174,12 +198,21 @@ int TextSplitRuns(PDEV* pdev, const char16_t* chars, ULONG count, TextRun* run, 
       }
     } else {
       BOOL usedDefault = FALSE;
-      const int size =
-          WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, nullptr, 0, nullptr, nullptr);
-      if (size <= 0) return 0;
-      run->converted.assign(static_cast<std::size_t>(size), '\0');
-      WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, run->converted.data(), size, nullptr,
-                          &usedDefault);
+      // One conversion into room for two bytes a character (what these code pages take at most);
+      // the length asked first should that not do.
+      run->converted.resize(2 * static_cast<std::size_t>(count));
+      int size = WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, run->converted.data(),
+                                     static_cast<int>(run->converted.size()), nullptr,
+                                     &usedDefault);
+      if (size <= 0) {
+        size =
+            WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, nullptr, 0, nullptr, nullptr);
+        if (size <= 0) return 0;
+        run->converted.assign(static_cast<std::size_t>(size), '\0');
+        WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, run->converted.data(), size,
+                            nullptr, &usedDefault);
+      }
+      run->converted.resize(static_cast<std::size_t>(size));
       if (usedDefault) {
         marked = 1;
         const int back =
@@ -282,7 +315,7 @@ int TextOutRun(PDEV* pdev, STROBJ* str, CLIPOBJ* clip, FONTOBJ* font, BRUSHOBJ* 
     const char16_t* chars = str->pwszOrg != nullptr ? str->pwszOrg + offset : nullptr;
     offset += count;
     if (road == Road::Download || chars == nullptr) {
-      TextRun piece = run;
+      TextRun piece = pieceOf(run);
       piece.deviceFlag = road == Road::Device ? 1 : 0;
       piece.download = road == Road::Device ? run.download : 1;
       if (road == Road::Replaced) {
@@ -302,7 +335,7 @@ int TextOutRun(PDEV* pdev, STROBJ* str, CLIPOBJ* clip, FONTOBJ* font, BRUSHOBJ* 
       continue;
     }
     if (road == Road::Device) {
-      TextRun piece = run;
+      TextRun piece = pieceOf(run);
       piece.deviceFlag = 1;
       piece.bytes = run.converted.data();
       piece.byteCount = length;
@@ -313,7 +346,7 @@ int TextOutRun(PDEV* pdev, STROBJ* str, CLIPOBJ* clip, FONTOBJ* font, BRUSHOBJ* 
     // A replaced TrueType face: characters that survive the device font's code page print with
     // it, the others are downloaded.
     if (length < 1) {
-      TextRun piece = run;
+      TextRun piece = pieceOf(run);
       piece.codePage = ansi;
       piece.deviceFont = -1;
       piece.deviceFlag = 0;
@@ -333,9 +366,8 @@ int TextOutRun(PDEV* pdev, STROBJ* str, CLIPOBJ* clip, FONTOBJ* font, BRUSHOBJ* 
         ++j;
       // The bytes of these characters in the converted string.
       const char* pieceStart = byteAt;
-      for (ULONG c = i; c < j && byteAt < byteEnd; ++c)
-        byteAt = CharNextExA(static_cast<WORD>(run.codePage), byteAt, 0);
-      TextRun piece = run;
+      byteAt = skipCharacters(run.codePage, byteAt, byteEnd, j - i);
+      TextRun piece = pieceOf(run);
       if (survives) {
         piece.deviceFlag = 1;
         piece.bytes = pieceStart;

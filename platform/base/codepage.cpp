@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -82,6 +83,7 @@ UINT resolve(UINT codePage) {
   return codePage == CP_ACP ? ansiCodePage.load() : codePage;
 }
 
+// The lead bytes of the double-byte code pages (the code pages pallux::base::hasLeadBytes names).
 bool isLeadByte(UINT codePage, unsigned char c) {
   switch (codePage) {
     case 932:
@@ -165,6 +167,25 @@ void encode(UINT codePage, std::u16string_view in, std::string_view fallback, st
       out += pallux::base::utf16ToUtf8(in.substr(i, n));
       i += n - 1;
     }
+    return;
+  }
+  if (codePage == 1252 && starts == nullptr) {
+    // Filled in place: room for every character as the fallback, cut to what was written.
+    out.resize(in.size() * std::max<std::size_t>(1, fallback.size()));
+    char* to = out.data();
+    std::size_t n = 0;
+    for (const char16_t c : in) {
+      if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+        to[n++] = static_cast<char>(c);
+      } else if (auto b = cp1252FromWide(c)) {
+        to[n++] = static_cast<char>(*b);
+      } else {
+        fallback.copy(to + n, fallback.size());
+        n += fallback.size();
+        usedDefault = true;
+      }
+    }
+    out.resize(n);
     return;
   }
   iconv_t cd = codePage == 1252 || codePage == CP_SYMBOL ? nullptr : converter(codePage, false);
@@ -312,6 +333,18 @@ bool setAnsiCodePage(UINT codePage) {
     return false;
   ansiCodePage.store(codePage);
   return true;
+}
+
+bool hasLeadBytes(UINT codePage) {
+  switch (resolve(codePage)) {
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::u16string ansiToWide(std::string_view text) {

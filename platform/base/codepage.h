@@ -43,6 +43,8 @@ PALLUX_API bool setAnsiCodePage(UINT codePage);
 // Whole-string conversions in the ANSI code page (characters it lacks become '?').
 PALLUX_API std::u16string ansiToWide(std::string_view text);
 PALLUX_API std::string wideToAnsi(std::u16string_view text);
+// Whether the code page has double-byte characters (lead bytes); CP_ACP is the ANSI code page.
+PALLUX_API bool hasLeadBytes(UINT codePage);
 // Length of a zero-terminated UTF-16 text.
 PALLUX_API std::size_t wideLength(const char16_t* text);
 

@@ -22,4 +22,16 @@ PALLUX_API bool equalsNoCase(std::u16string_view a, std::u16string_view b);
 PALLUX_API std::u16string utf8ToUtf16(std::string_view text);
 PALLUX_API std::string utf16ToUtf8(std::u16string_view text);
 
+// The character of UTF-16 text at `at`, a pair of surrogates as one; `at` moves past it and
+// `units` gets how many units it took (1 or 2).
+inline char32_t nextCharacter(std::u16string_view text, std::size_t& at, int& units) {
+  const char32_t c = text[at++];
+  if (c >= 0xD800 && c < 0xDC00 && at < text.size() && text[at] >= 0xDC00 && text[at] < 0xE000) {
+    units = 2;
+    return 0x10000 + ((c - 0xD800) << 10) + (text[at++] - 0xDC00);
+  }
+  units = 1;
+  return c;
+}
+
 }  // namespace pallux::base

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/lasterror.h"
+#include "platform/base/strings.h"
 #include "platform/engine/engine_draw.h"
 #include "platform/engine/engine_objects.h"
 #include "platform/engine/live_objects.h"
@@ -378,14 +379,9 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
   }
   std::vector<StringGlyph> glyphs;
   glyphs.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
+  for (std::size_t at = 0; at < text.size();) {
     int units = 1;
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-      units = 2;
-    }
+    const char32_t c = base::nextCharacter(text, at, units);
     glyphs.push_back({font->glyphs->GlyphIndex(c), units});
   }
   return buildString(fontObject, glyphs, text, origin, dx);

@@ -30,6 +30,10 @@ struct GlyphSource::Impl {
   // Metrics of the glyphs asked for so far: text measures and places the same glyphs again and
   // again, and loading one from the face is the costly part. Emptied when the simulation changes.
   std::unordered_map<ULONG, GlyphMetrics> metricsCache;
+  // The same for the low glyph handles, in place: text is mostly made of them.
+  static constexpr ULONG kFlatGlyphs = 1024;
+  std::vector<GlyphMetrics> flatMetrics = std::vector<GlyphMetrics>(kFlatGlyphs);
+  std::vector<bool> flatKnown = std::vector<bool>(kFlatGlyphs);
   std::unordered_map<char32_t, ULONG> indexCache;  // characters looked up so far
   // The glyphs of the first 256 characters, read without the lock: text is mostly made of them,
   // and a face's glyph of a character never changes. kUnknownGlyph until looked up.
@@ -257,6 +261,7 @@ void GlyphSource::SetSimulation(bool bold, bool italic) {
   impl_->italic = italic;
   impl_->ApplyTransform();
   impl_->metricsCache.clear();
+  impl_->flatKnown.assign(Impl::kFlatGlyphs, false);
 }
 
 void GlyphSource::SetVertical(bool vertical) {
@@ -298,9 +303,16 @@ bool GlyphSource::DesignAdvance(ULONG glyph, LONG* advance) const {
 }
 
 bool GlyphSource::Impl::Measure(ULONG glyph, GlyphMetrics* metrics) {
-  if (auto known = metricsCache.find(glyph); known != metricsCache.end()) {
-    *metrics = known->second;
+  const bool flat = glyph < kFlatGlyphs;
+  if (flat && flatKnown[glyph]) {
+    *metrics = flatMetrics[glyph];
     return true;
+  }
+  if (!flat) {
+    if (auto known = metricsCache.find(glyph); known != metricsCache.end()) {
+      *metrics = known->second;
+      return true;
+    }
   }
   if (!Load(glyph)) return false;
   const FT_GlyphSlot slot = face->glyph;
@@ -315,7 +327,12 @@ bool GlyphSource::Impl::Measure(ULONG glyph, GlyphMetrics* metrics) {
     m.top = -static_cast<LONG>(std::ceil(box.yMax / 64.0));
     m.bottom = -static_cast<LONG>(std::floor(box.yMin / 64.0));
   }
-  metricsCache.emplace(glyph, m);
+  if (flat) {
+    flatMetrics[glyph] = m;
+    flatKnown[glyph] = true;
+  } else {
+    metricsCache.emplace(glyph, m);
+  }
   *metrics = m;
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
+#include "platform/base/strings.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/text_fonts.h"
 
@@ -44,9 +45,10 @@ Layout layOut(const RealizedFont& font, const DcState& state, std::u16string_vie
   } else {
     out.glyphs.reserve(text.size());
     out.units.reserve(text.size());
-    for (const TextUnit& u : textUnits(text)) {
-      out.glyphs.push_back(font.glyph(u.character));
-      out.units.push_back(u.units);
+    for (std::size_t at = 0; at < text.size();) {
+      int units = 1;
+      out.glyphs.push_back(font.glyph(base::nextCharacter(text, at, units)));
+      out.units.push_back(units);
     }
   }
   std::size_t unitCount = 0;

@@ -115,6 +115,11 @@ HGLYPH RealizedFont::glyph(char32_t c) const {
 }
 
 LONG RealizedFont::advance(HGLYPH g) const {
+  std::atomic<LONG>* flat = g < flatAdvances_.size() ? &flatAdvances_[g] : nullptr;
+  if (flat != nullptr) {
+    const LONG known = flat->load(std::memory_order_relaxed);
+    if (known != kUnknownAdvance) return known;
+  }
   std::lock_guard guard(lock_);
   if (auto it = advances_.find(g); it != advances_.end()) return it->second;
   if (device) return 0;  // not a glyph of the device font's set
@@ -122,6 +127,7 @@ LONG RealizedFont::advance(HGLYPH g) const {
   const LONG value =
       glyphs->Glyph(g, &m) ? rounded(std::hypot(double(m.advanceX), double(m.advanceY))) : 0;
   advances_.emplace(g, value);
+  if (flat != nullptr) flat->store(value, std::memory_order_relaxed);
   return value;
 }
 
@@ -356,7 +362,12 @@ std::shared_ptr<const RealizedFont> realize(const DcState& state, const DeviceIn
   const double sy = std::hypot(m.m21(), m.m22());
   if (!(sx > 0) || !(sy > 0)) return fail(ERROR_INVALID_PARAMETER, nullptr);
 
-  std::string key(reinterpret_cast<const char*>(&log), sizeof log);
+  // The key is built in a buffer of the thread's, and the realization the thread used last is
+  // checked first: text calls realize the same font again and again.
+  thread_local std::string key;
+  thread_local std::string lastKey;
+  thread_local std::shared_ptr<const RealizedFont> lastFont;
+  key.assign(reinterpret_cast<const char*>(&log), sizeof log);
   const bool advanced = state.graphicsMode == GM_ADVANCED;
   const std::uint64_t fontsId = backend != nullptr ? backend->deviceFontsId() : 0;
   const double numbers[] = {sx,
@@ -369,10 +380,17 @@ std::shared_ptr<const RealizedFont> realize(const DcState& state, const DeviceIn
                             advanced ? m.m22() : 0};
   key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
   key.append(reinterpret_cast<const char*>(&fontsId), sizeof fontsId);
+  if (lastFont && key == lastKey) return lastFont;
   {
     std::lock_guard guard(cacheLock());
-    if (auto it = cache().find(key); it != cache().end()) return it->second;
+    if (auto it = cache().find(key); it != cache().end()) {
+      lastKey = key;
+      lastFont = it->second;
+      return it->second;
+    }
   }
+  // Realizing may come back here on this thread: the key is the call's own from now on.
+  const std::string ownKey = key;
 
   std::shared_ptr<RealizedFont> font;
   if (fontsId != 0) {
@@ -386,9 +404,11 @@ std::shared_ptr<const RealizedFont> realize(const DcState& state, const DeviceIn
     if (!font) return nullptr;
   }
 
+  lastKey = ownKey;
+  lastFont = font;
   std::lock_guard guard(cacheLock());
   if (cache().size() >= kCacheSize) cache().clear();
-  cache().emplace(std::move(key), font);
+  cache().emplace(ownKey, font);
   return font;
 }
 
@@ -405,15 +425,10 @@ std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DcBa
 std::vector<TextUnit> textUnits(std::u16string_view text) {
   std::vector<TextUnit> out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      out.push_back({0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00), 2});
-      ++i;
-    } else {
-      out.push_back({c, 1});
-    }
+  for (std::size_t at = 0; at < text.size();) {
+    int units = 1;
+    const char32_t c = base::nextCharacter(text, at, units);
+    out.push_back({c, units});
   }
   return out;
 }

@@ -5,6 +5,9 @@
 
 #include <QPointF>
 
+#include <array>
+#include <atomic>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +26,10 @@ LOGFONTW wideLogFont(const LOGFONTA& font);
 
 class RealizedFont {
  public:
+  RealizedFont() {
+    for (std::atomic<LONG>& a : flatAdvances_) a.store(kUnknownAdvance, std::memory_order_relaxed);
+  }
+
   LOGFONTW log{};
   fonts::MappedFace face;
   engine::FontRealization spec;  // what the engine's font object is made from
@@ -54,10 +61,15 @@ class RealizedFont {
   void keepAdvance(HGLYPH glyph, LONG advance) {
     std::lock_guard guard(lock_);
     advances_[glyph] = advance;
+    if (glyph < flatAdvances_.size()) flatAdvances_[glyph].store(advance, std::memory_order_relaxed);
   }
   double stretch = 1;  // the em's width over its height, as an asked width or the mapping gives
 
  private:
+  // The advances of the low glyph handles, read without the lock: text asks for the same few
+  // glyphs on every call, and a glyph's advance in a realization never changes.
+  static constexpr LONG kUnknownAdvance = std::numeric_limits<LONG>::min();
+  mutable std::array<std::atomic<LONG>, 1024> flatAdvances_;
   mutable std::mutex lock_;
   mutable std::map<HGLYPH, LONG> advances_;
 };

@@ -100,6 +100,26 @@ TEST_F(FontMatchTest, TableSubstitutionFollowsTheLanguageAndOption) {
   }
 }
 
+TEST_F(FontMatchTest, TheMatchOfAFontFollowsTheJobsSettingsAndTableAsTheyChange) {
+  openWithFonts(kPdlWordPs, {{testing::PsCourier()}, {testing::PsTimes()}},
+                [](DevmodeFull& s) { s.priv.TrueTypeOption = 3; });
+  ASSERT_EQ(FontSubstBuildTable(pdev_, 0), 1);
+  FONTOBJ* font = trueTypeFont(kDejaVuMono, 100, u"Courier New");
+  EXPECT_EQ(FontMatchDevice(pdev_, font, nullptr), 0);
+  EXPECT_EQ(FontMatchDevice(pdev_, font, nullptr), 0);
+  pdev_->settings.priv.TrueTypeOption = 2;  // never replaced
+  EXPECT_EQ(FontMatchDevice(pdev_, font, nullptr), -1);
+  pdev_->settings.priv.TrueTypeOption = 3;
+  EXPECT_EQ(FontMatchDevice(pdev_, font, nullptr), 0);
+  FontSubstFreeTable(pdev_);  // no table: nothing replaces it
+  EXPECT_EQ(FontMatchDevice(pdev_, font, nullptr), -1);
+  ASSERT_EQ(FontSubstBuildTable(pdev_, 0), 1);
+  EXPECT_EQ(FontMatchDevice(pdev_, font, nullptr), 0);
+  list_->count = 0;  // the printer's list emptied
+  EXPECT_EQ(FontMatchDevice(pdev_, font, nullptr), -1);
+  FontSubstFreeTable(pdev_);
+}
+
 TEST_F(FontMatchTest, UnmatchedTrueTypeUnderScoringIsDownloadedNotPrintedInTheFirstFont) {
   openWithFonts(kPdlWordPs, {{testing::PsCourier()}},
                 [](DevmodeFull& s) { s.priv.TrueTypeOption = 0; });

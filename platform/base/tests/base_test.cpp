@@ -100,6 +100,22 @@ TEST_F(CodePage, UnmappableUsesDefaultChar) {
   EXPECT_TRUE(used);
   EXPECT_EQ(WideCharToMultiByte(1252, 0, u"\u3042", 1, out, 4, "#", &used), 1);
   EXPECT_EQ(out[0], '#');
+  // Among characters the page has, in their places.
+  char text[8] = {};
+  EXPECT_EQ(WideCharToMultiByte(1252, 0, u"A\u3042\u20ACb\u00E9", 5, text, 8, nullptr, &used), 5);
+  EXPECT_EQ(std::string(text, 5), "A?\x80" "b\xE9");
+  EXPECT_TRUE(used);
+  EXPECT_EQ(WideCharToMultiByte(1252, 0, u"Ab", 2, text, 8, nullptr, &used), 2);
+  EXPECT_FALSE(used);
+}
+
+TEST_F(CodePage, DoubleBytePagesHaveLeadBytes) {
+  for (UINT page : {932u, 936u, 949u, 950u}) EXPECT_TRUE(pallux::base::hasLeadBytes(page)) << page;
+  for (UINT page : {1252u, UINT{CP_SYMBOL}, UINT{CP_UTF8}})
+    EXPECT_FALSE(pallux::base::hasLeadBytes(page)) << page;
+  EXPECT_FALSE(pallux::base::hasLeadBytes(CP_ACP));
+  ASSERT_TRUE(pallux::base::setAnsiCodePage(932));
+  EXPECT_TRUE(pallux::base::hasLeadBytes(CP_ACP));
 }
 
 TEST_F(CodePage, ShiftJisMultiByte) {
