@@ -181,13 +181,7 @@ BRUSHOBJ* createBrush(const DeviceBrush& brush, SURFOBJ* target) {
   if (brush.kind == DeviceBrush::Kind::Solid) {
     // The colour in the target's colours; an indexed device without it takes a pattern.
     const SurfaceColors colors = surfaceColors(target);
-    const XlatePalette rgb{PAL_RGB, nullptr, 0};
-    XLATEOBJ* to = createXlate(rgb, colors.palette());
-    XLATEOBJ* back = createXlate(colors.palette(), rgb);
-    const ULONG pixel = XLATEOBJ_iXlate(to, brush.color & 0xFFFFFF);
-    if (XLATEOBJ_iXlate(back, pixel) == (brush.color & 0xFFFFFF)) object->iSolidColor = pixel;
-    deleteXlate(to);
-    deleteXlate(back);
+    if (const auto pixel = exactColor(colors.palette(), brush.color)) object->iSolidColor = *pixel;
   }
   std::lock_guard lock(liveMutex());
   live().insert(object);
