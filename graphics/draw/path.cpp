@@ -2,6 +2,8 @@
 // Chunks arrive in order; the first one opens the path (pen, brush, clip), the last one paints
 // it. Points are streamed as they are written.
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,35 +44,53 @@ bool anchored(const LINEATTRS* line, const BRUSHOBJ* brush, DWORD color) {
   return hasStyle(line) && color != kBlack && color != kWhite && brush == nullptr;
 }
 
-void putXlPoint(std::vector<BYTE>& out, LONG dx, LONG dy) {
-  const auto x = static_cast<std::uint16_t>(static_cast<SHORT>(dx));
-  const auto y = static_cast<std::uint16_t>(static_cast<SHORT>(dy));
-  out.push_back(static_cast<BYTE>(x));
-  out.push_back(static_cast<BYTE>(x >> 8));
-  out.push_back(static_cast<BYTE>(y));
-  out.push_back(static_cast<BYTE>(y >> 8));
-}
+// PCL XL points as sint16 pairs, written a buffer at a time.
+class XlPoints {
+ public:
+  explicit XlPoints(PDEV* pdev) : pdev_(pdev) {}
+  ~XlPoints() { flush(); }
+  XlPoints(const XlPoints&) = delete;
+  XlPoints& operator=(const XlPoints&) = delete;
+
+  void put(LONG dx, LONG dy) {
+    if (size_ + 4 > sizeof bytes_) flush();
+    const auto x = static_cast<std::uint16_t>(static_cast<SHORT>(dx));
+    const auto y = static_cast<std::uint16_t>(static_cast<SHORT>(dy));
+    bytes_[size_++] = static_cast<BYTE>(x);
+    bytes_[size_++] = static_cast<BYTE>(x >> 8);
+    bytes_[size_++] = static_cast<BYTE>(y);
+    bytes_[size_++] = static_cast<BYTE>(y >> 8);
+  }
+
+ private:
+  void flush() {
+    if (size_ > 0) WriteBytes(pdev_, bytes_, size_);
+    size_ = 0;
+  }
+
+  PDEV* pdev_;
+  BYTE bytes_[480];
+  std::size_t size_ = 0;
+};
 
 // ---- Lines, each point relative to the one before.
 
-void linesPs(PDEV* pdev, const std::vector<Dot>& dots) {
+void linesPs(PDEV* pdev, std::span<const Dot> dots) {
   for (std::size_t i = 1; i < dots.size(); ++i) {
     WriteFmt(pdev, " %d %d L", dots[i].x - dots[i - 1].x, dots[i].y - dots[i - 1].y);
     if (i % kPsPointsPerLine == 0) WriteText(pdev, "\n");
   }
 }
 
-void linesXl(PDEV* pdev, const std::vector<Dot>& dots) {
+void linesXl(PDEV* pdev, std::span<const Dot> dots) {
   const auto count = static_cast<WORD>(dots.size() - 1);
   XlLineRelPath(pdev, count, kXlPointSint16);
-  std::vector<BYTE> data;
-  data.reserve(static_cast<std::size_t>(count) * 4);
+  XlPoints data(pdev);
   for (std::size_t i = 1; i <= count; ++i)
-    putXlPoint(data, dots[i].x - dots[i - 1].x, dots[i].y - dots[i - 1].y);
-  WriteBytes(pdev, data.data(), data.size());
+    data.put(dots[i].x - dots[i - 1].x, dots[i].y - dots[i - 1].y);
 }
 
-void linesHpgl(PDEV* pdev, const std::vector<Dot>& dots) {
+void linesHpgl(PDEV* pdev, std::span<const Dot> dots) {
   WriteText(pdev, "PE");
   char number[8];
   for (std::size_t i = 1; i < dots.size(); ++i) {
@@ -96,11 +116,12 @@ struct BezierPlan {
   Dot line{};  // the leftover single point, relative to the last curve's end
 };
 
-BezierPlan planBeziers(const std::vector<Dot>& dots) {
+BezierPlan planBeziers(std::span<const Dot> dots) {
   BezierPlan plan;
   std::size_t i = 1;
   Dot start = dots[0];
   auto rel = [&start](const Dot& d) { return Dot{d.x - start.x, d.y - start.y}; };
+  plan.curves.reserve(dots.size() / 3 + 1);
   for (; i + 2 < dots.size(); i += 3) {
     plan.curves.push_back({rel(dots[i]), rel(dots[i + 1]), rel(dots[i + 2])});
     start = dots[i + 2];
@@ -124,14 +145,12 @@ void beziersPs(PDEV* pdev, const BezierPlan& plan) {
 void beziersXl(PDEV* pdev, const BezierPlan& plan) {
   if (!plan.curves.empty()) {
     XlBezierRelPath(pdev, static_cast<WORD>(plan.curves.size() * 3), kXlPointSint16);
-    std::vector<BYTE> data;
-    data.reserve(plan.curves.size() * 12);
+    XlPoints data(pdev);
     for (const Curve& c : plan.curves) {
-      putXlPoint(data, c.c1.x, c.c1.y);
-      putXlPoint(data, c.c2.x, c.c2.y);
-      putXlPoint(data, c.end.x, c.end.y);
+      data.put(c.c1.x, c.c1.y);
+      data.put(c.c2.x, c.c2.y);
+      data.put(c.end.x, c.end.y);
     }
-    WriteBytes(pdev, data.data(), data.size());
   }
   if (plan.single)
     XlLineRelTo(pdev, static_cast<SHORT>(plan.line.x), static_cast<SHORT>(plan.line.y));
@@ -187,8 +206,13 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
       EmitClipPush(pdev, *clip);
   }
 
-  std::vector<Dot> dots(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) dots[static_cast<std::size_t>(i)] = dotOf(points[i]);
+  // The points in dots: on the stack for a record of the engine's size.
+  Dot local[128];
+  std::vector<Dot> heap;
+  const auto n = static_cast<std::size_t>(count);
+  if (n > std::size(local)) heap.resize(n);
+  const std::span<Dot> dots(n > std::size(local) ? heap.data() : local, n);
+  for (std::size_t i = 0; i < n; ++i) dots[i] = dotOf(points[i]);
   const Dot& first = dots[0];
 
   if (startsSub) {

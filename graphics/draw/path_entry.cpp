@@ -3,6 +3,7 @@
 // chunk of the path goes to the rectangle or path emitter in the job's language. Brushes are
 // realized here as solid colours, hatches or one-bit patterns.
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -116,6 +117,9 @@ BOOL pathEntry(PathOp op, SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
   bool haveLast = false;
   bool first = true;
   BOOL more;
+  // Records of a few dozen points, as the engine hands them out, are copied on the stack; a
+  // longer one takes memory of its own.
+  POINTFIX local[128];
   do {
     more = PATHOBJ_bEnum(path, &data);
     const bool continues = (data.flags & PD_BEGINSUBPATH) == 0 && haveLast;
@@ -124,7 +128,9 @@ BOOL pathEntry(PathOp op, SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
       first = false;
       continue;
     }
-    auto* points = static_cast<POINTFIX*>(EngAllocMem(0, count * sizeof(POINTFIX), 0));
+    const bool fits = count <= std::size(local);
+    auto* points =
+        fits ? local : static_cast<POINTFIX*>(EngAllocMem(0, count * sizeof(POINTFIX), 0));
     if (points == nullptr) return FALSE;
     if (continues) points[0] = last;
     if (data.count > 0)
@@ -134,7 +140,7 @@ BOOL pathEntry(PathOp op, SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
     pdev->pointType = (data.flags & PD_BEZIERS) != 0 ? kPointsBeziers : kPointsLines;
     PathDispatch(pdev, mode, static_cast<int>(count), points, penOut, brushOut, clipOut,
                  chunkFlags(data, first, more == FALSE), color, rop);
-    EngFreeMem(points);
+    if (!fits) EngFreeMem(points);
     first = false;
   } while (more);
   pdev->pointType = kPointsLines;

@@ -182,6 +182,13 @@ void SpoolDropTrailingCtrlD(OutputDevice& dev) {
 
 int OutWrite(OutputDevice& dev, int type, int length, const void* data) {
   OutputState& state = dev.Output();
+  // Raw bytes that leave room in the buffer go straight in: no flush is due.
+  if (type == kOutBytes && data != nullptr && length > 0 && state.buffer != nullptr &&
+      state.fill < state.capacity && static_cast<DWORD>(length) < state.capacity - state.fill) {
+    std::memcpy(state.buffer + kOutputReserved + state.fill, data, static_cast<std::size_t>(length));
+    state.fill += static_cast<DWORD>(length);
+    return length;
+  }
   Appender out(dev);
   const auto* bytes = static_cast<const BYTE*>(data);
   switch (type) {

@@ -20,15 +20,6 @@ Encoder& Encoder::UbyteArray(std::string_view bytes) {
   return Bytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
-Encoder& Encoder::Byte(std::uint8_t v) {
-  if (size_ >= kCapacity) {
-    overflow_ = true;
-    return *this;
-  }
-  bytes_[size_++] = v;
-  return *this;
-}
-
 Encoder& Encoder::Bytes(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > kCapacity - size_) {
     overflow_ = true;

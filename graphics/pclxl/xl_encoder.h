@@ -43,7 +43,14 @@ class Encoder {
   Encoder& EmbeddedHead(std::uint32_t length) { return Byte(kEmbeddedData).Le32(length); }
 
   // Raw pieces: font data is big-endian.
-  Encoder& Byte(std::uint8_t v);
+  Encoder& Byte(std::uint8_t v) {
+    if (size_ >= kCapacity) {
+      overflow_ = true;
+      return *this;
+    }
+    bytes_[size_++] = v;
+    return *this;
+  }
   Encoder& Bytes(std::span<const std::uint8_t> bytes);
   Encoder& Le16(std::uint16_t v) { return Byte(v & 0xFF).Byte(v >> 8); }
   Encoder& Le32(std::uint32_t v) { return Le16(v & 0xFFFF).Le16(v >> 16); }

@@ -2,13 +2,12 @@
 // pattern surface, the colour translation and the hatch index through DrvRealizeBrush, once
 // per object.
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <unordered_set>
 
 #include "platform/base/lasterror.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/engine_objects.h"
+#include "platform/engine/live_objects.h"
 
 namespace pallux::engine {
 namespace {
@@ -33,19 +32,14 @@ struct EngineBrush : BRUSHOBJ {
   bool tried = false;
 };
 
-std::mutex& liveMutex() {
-  static std::mutex m;
-  return m;
-}
-std::unordered_set<const BRUSHOBJ*>& live() {
-  static std::unordered_set<const BRUSHOBJ*> set;
-  return set;
+LiveObjects<BRUSHOBJ>& live() {
+  static LiveObjects<BRUSHOBJ> objects;
+  return objects;
 }
 
 EngineBrush* engineBrush(BRUSHOBJ* brush) {
   if (brush == nullptr) return nullptr;
-  std::lock_guard lock(liveMutex());
-  return live().count(brush) != 0 ? static_cast<EngineBrush*>(brush) : nullptr;
+  return live().has(brush) ? static_cast<EngineBrush*>(brush) : nullptr;
 }
 
 std::vector<ULONG> defaultPalette(ULONG bpp) {
@@ -181,16 +175,9 @@ BRUSHOBJ* createBrush(const DeviceBrush& brush, SURFOBJ* target) {
   if (brush.kind == DeviceBrush::Kind::Solid) {
     // The colour in the target's colours; an indexed device without it takes a pattern.
     const SurfaceColors colors = surfaceColors(target);
-    const XlatePalette rgb{PAL_RGB, nullptr, 0};
-    XLATEOBJ* to = createXlate(rgb, colors.palette());
-    XLATEOBJ* back = createXlate(colors.palette(), rgb);
-    const ULONG pixel = XLATEOBJ_iXlate(to, brush.color & 0xFFFFFF);
-    if (XLATEOBJ_iXlate(back, pixel) == (brush.color & 0xFFFFFF)) object->iSolidColor = pixel;
-    deleteXlate(to);
-    deleteXlate(back);
+    if (const auto pixel = exactColor(colors.palette(), brush.color)) object->iSolidColor = *pixel;
   }
-  std::lock_guard lock(liveMutex());
-  live().insert(object);
+  live().add(object);
   return object;
 }
 
@@ -202,10 +189,7 @@ BRUSHOBJ* createSolidBrush(COLORREF color, SURFOBJ* target) {
 }
 
 void deleteBrush(BRUSHOBJ* brush) {
-  {
-    std::lock_guard lock(liveMutex());
-    if (brush == nullptr || live().erase(brush) == 0) return;
-  }
+  if (brush == nullptr || !live().remove(brush)) return;
   auto* object = static_cast<EngineBrush*>(brush);
   EngFreeMem(object->realized);
   delete object;

@@ -4,6 +4,8 @@
 // (XLATEOBJ_piVector) of an indexed source.
 #pragma once
 
+#include <optional>
+
 #include "platform/engine/winddi.h"
 
 struct XLATEOBJ {
@@ -49,5 +51,8 @@ struct XlatePalette {
 // sides are the same, with an index vector when the source is indexed. Freed by deleteXlate.
 PALLUX_API XLATEOBJ* createXlate(const XlatePalette& source, const XlatePalette& destination);
 PALLUX_API void deleteXlate(XLATEOBJ* xlate);
+// The value of a colour 0x00BBGGRR in a palette, when the palette has that very colour (a
+// translation there and back gives it again); none when its nearest is another colour.
+PALLUX_API std::optional<ULONG> exactColor(const XlatePalette& palette, ULONG rgb);
 
 }  // namespace pallux::engine

@@ -4,6 +4,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -18,7 +19,9 @@ namespace {
 struct EnginePath : PATHOBJ {
   DevicePath data;
   std::size_t next = 0;  // the next point to hand out
-  std::vector<POINTFIX> chunk;
+  // The record PATHOBJ_bEnum hands out last.
+  std::array<POINTFIX, kPathEnumChunk> chunk;
+  std::size_t chunkSize = 0;
 };
 
 struct EngineClip : CLIPOBJ {
@@ -100,6 +103,9 @@ void flattenCurve(const POINTFIX& p0, const POINTFIX& p1, const POINTFIX& p2, co
 DevicePath flattened(const DevicePath& path) {
   DevicePath out;
   const std::size_t n = path.types.size();
+  out.points.reserve(n);
+  out.types.reserve(n);
+  std::vector<POINTFIX> line;
   for (std::size_t i = 0; i < n;) {
     const BYTE kind = kindOf(path.types[i]);
     if (kind != kPtBezierTo) {
@@ -108,7 +114,7 @@ DevicePath flattened(const DevicePath& path) {
       ++i;
       continue;
     }
-    std::vector<POINTFIX> line;
+    line.clear();
     flattenCurve(path.points[i - 1], path.points[i], path.points[i + 1], path.points[i + 2], line);
     for (const POINTFIX& p : line) {
       out.points.push_back(p);
@@ -123,9 +129,11 @@ DevicePath flattened(const DevicePath& path) {
 
 // A figure of one move and nothing after it draws nothing; dropped, so that the last record a
 // driver gets is never a lone point (drivers paint the path on its last record).
-DevicePath withoutLonePoints(DevicePath path) {
+DevicePath withoutLonePoints(const DevicePath& path) {
   DevicePath out;
   const std::size_t n = path.types.size();
+  out.points.reserve(n);
+  out.types.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const bool lone = kindOf(path.types[i]) == kPtMoveTo &&
                       (i + 1 == n || kindOf(path.types[i + 1]) == kPtMoveTo);
@@ -152,7 +160,9 @@ PATHOBJ* createPath(const DevicePath& path, bool flatten) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  object->data = withoutLonePoints(flatten ? flattened(path) : path);
+  const bool curves = std::any_of(path.types.begin(), path.types.end(),
+                                  [](BYTE type) { return kindOf(type) == kPtBezierTo; });
+  object->data = flatten && curves ? withoutLonePoints(flattened(path)) : withoutLonePoints(path);
   object->fl = 0;
   object->cCurves = 0;
   bool integers = true;
@@ -168,7 +178,6 @@ PATHOBJ* createPath(const DevicePath& path, bool flatten) {
   for (const POINTFIX& p : object->data.points)
     if ((p.x & 15) != 0 || (p.y & 15) != 0) integers = false;
   if (integers) object->fl |= PO_ALL_INTEGERS;
-  object->chunk.reserve(kPathEnumChunk);
   paths().add(object);
   return object;
 }
@@ -220,13 +229,14 @@ BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* path, PATHDATA* data) {
   if (p->next >= n) return FALSE;
   auto kind = [&](std::size_t i) { return static_cast<BYTE>(types[i] & ~kPtCloseFigure); };
 
-  p->chunk.clear();
+  p->chunkSize = 0;
+  auto put = [p](const POINTFIX& point) { p->chunk[p->chunkSize++] = point; };
   std::size_t i = p->next;
   FLONG flags = 0;
   bool closed = false;
   if (kind(i) == kPtMoveTo) {
     flags |= PD_BEGINSUBPATH | PD_RESETSTYLE;
-    p->chunk.push_back(points[i]);
+    put(points[i]);
     closed = (types[i] & kPtCloseFigure) != 0;
     ++i;
   }
@@ -235,8 +245,8 @@ BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* path, PATHDATA* data) {
     if (curves) flags |= PD_BEZIERS;
     while (i < n && kind(i) != kPtMoveTo && (kind(i) == kPtBezierTo) == curves) {
       const std::size_t take = curves ? 3 : 1;
-      if (p->chunk.size() + take > kPathEnumChunk) break;
-      for (std::size_t k = 0; k < take; ++k) p->chunk.push_back(points[i + k]);
+      if (p->chunkSize + take > kPathEnumChunk) break;
+      for (std::size_t k = 0; k < take; ++k) put(points[i + k]);
       i += take;
       if ((types[i - 1] & kPtCloseFigure) != 0) {
         closed = true;
@@ -250,7 +260,7 @@ BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* path, PATHDATA* data) {
   }
   p->next = i;
   data->flags = flags;
-  data->count = static_cast<ULONG>(p->chunk.size());
+  data->count = static_cast<ULONG>(p->chunkSize);
   data->pptfx = p->chunk.data();
   return i < n ? TRUE : FALSE;
 }

@@ -212,6 +212,17 @@ XLATEOBJ* createXlate(const XlatePalette& source, const XlatePalette& destinatio
   return object;
 }
 
+std::optional<ULONG> exactColor(const XlatePalette& palette, ULONG rgb) {
+  rgb &= 0xFFFFFF;
+  // A palette without its entries translates nothing, as createXlate makes no object for it.
+  if ((palette.mode == PAL_INDEXED || palette.mode == PAL_BITFIELDS) && palette.colors == nullptr)
+    return rgb;
+  const Side side = makeSide(palette);
+  const ULONG value = fromRgb(side, rgb);
+  if (toRgb(side, value) != rgb) return std::nullopt;
+  return value;
+}
+
 void deleteXlate(XLATEOBJ* xlate) {
   if (xlate == nullptr) return;
   {

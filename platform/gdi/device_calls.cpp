@@ -53,18 +53,14 @@ FIX toFix(double v) {
   return static_cast<FIX>(std::clamp(std::floor(v * 16 + 0.5), -kMaxFix, kMaxFix));
 }
 
-}  // namespace
-
-double penScale(const DcState& state) {
-  const QTransform t = worldToDevice(state);
+// The area scale of a transform, as a pen's width takes it.
+double scaleOf(const QTransform& t) {
   return std::sqrt(std::fabs(t.m11() * t.m22() - t.m12() * t.m21()));
 }
 
-engine::DevicePen devicePen(const DcState& state) {
-  return devicePen(state, *state.pen);
-}
-
-engine::DevicePen devicePen(const DcState& state, const Pen& pen) {
+// A pen in device units; `scale` gives the pen scale, asked only when the pen needs it.
+template <typename Scale>
+engine::DevicePen penOf(const Pen& pen, Scale scale) {
   engine::DevicePen out;
   const UINT kind = pen.kind();
   out.color = pen.color & 0x00FFFFFF;
@@ -72,7 +68,6 @@ engine::DevicePen devicePen(const DcState& state, const Pen& pen) {
     out.null = true;
     return out;
   }
-  const double scale = penScale(state);
   if (!pen.extended) {
     // CreatePen: width 0 is one pixel whatever the transform; a wider pen draws only solid.
     if (pen.width == 0 || (pen.width == 1 && dashed(kind))) {
@@ -80,7 +75,7 @@ engine::DevicePen devicePen(const DcState& state, const Pen& pen) {
       return out;
     }
     out.geometric = true;
-    out.width = static_cast<float>(pen.width * scale);
+    out.width = static_cast<float>(pen.width * scale());
     return out;
   }
   if (!pen.geometric()) {
@@ -91,17 +86,32 @@ engine::DevicePen devicePen(const DcState& state, const Pen& pen) {
       out.style = standardStyle(kind, false);
     return out;
   }
+  const double factor = scale();
   out.geometric = true;
-  out.width = static_cast<float>(pen.width * scale);
+  out.width = static_cast<float>(pen.width * factor);
   out.endCap = capOf(pen.style);
   out.join = joinOf(pen.style);
   const float unit = std::max(out.width, 1.0f);
   if (kind == PS_USERSTYLE) {
-    for (DWORD v : pen.userStyle) out.style.push_back(static_cast<float>(v * scale));
+    for (DWORD v : pen.userStyle) out.style.push_back(static_cast<float>(v * factor));
   } else {
     for (float v : standardStyle(kind, true)) out.style.push_back(v * unit);
   }
   return out;
+}
+
+}  // namespace
+
+double penScale(const DcState& state) {
+  return scaleOf(worldToDevice(state));
+}
+
+engine::DevicePen devicePen(const DcState& state) {
+  return devicePen(state, *state.pen);
+}
+
+engine::DevicePen devicePen(const DcState& state, const Pen& pen) {
+  return penOf(pen, [&state] { return penScale(state); });
 }
 
 engine::DeviceBrush deviceBrush(const DcState& state, const Brush& brush) {
@@ -147,7 +157,8 @@ engine::DevicePath toDevicePath(const Path& path) {
 BOOL drawPath(DeviceContext& dc, const Path& devicePath, engine::DrawOp op) {
   const DcState& s = dc.state;
   engine::DrawCall call;
-  call.pen = devicePen(s);
+  const QTransform t = worldToDevice(s);
+  call.pen = penOf(*s.pen, [&t] { return scaleOf(t); });
   call.brush = deviceBrush(s, *s.brush);
   const bool stroke = op != engine::DrawOp::Fill && !call.pen.null;
   const bool fill =
@@ -160,7 +171,6 @@ BOOL drawPath(DeviceContext& dc, const Path& devicePath, engine::DrawOp op) {
   call.brushOrigin = POINTL{s.brushOrg.x, s.brushOrg.y};
   call.mix = static_cast<ULONG>(s.rop2);
   call.winding = s.polyFillMode == WINDING;
-  const QTransform t = worldToDevice(s);
   call.xform[0] = static_cast<float>(t.m11());
   call.xform[1] = static_cast<float>(t.m12());
   call.xform[2] = static_cast<float>(t.m21());

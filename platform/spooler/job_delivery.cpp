@@ -66,8 +66,36 @@ std::string errnoText(int error) {
   return std::error_code(error, std::generic_category()).message();
 }
 
+// Copies the job file to a file within the kernel, the bytes never passing through here;
+// `taken` is false, nothing copied, when the kernel cannot (another file system, a device).
+bool copyInKernel(int in, int out, int* error, bool* taken) {
+  *taken = false;
+  for (;;) {
+    const ssize_t put = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      if (!*taken && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                       errno == EOPNOTSUPP || errno == EBADF))
+        return false;
+      *error = errno;
+      *taken = true;
+      return false;
+    }
+    if (put == 0) {
+      *taken = true;
+      return true;
+    }
+    *taken = true;
+  }
+}
+
 // Copies the job file to a descriptor; errno of the failing call in *error.
 bool copyFile(int in, int out, bool socket, int* error) {
+  if (!socket) {
+    bool done = false;
+    const bool ok = copyInKernel(in, out, error, &done);
+    if (done) return ok;
+  }
   char buffer[64 * 1024];
   for (;;) {
     ssize_t got = ::read(in, buffer, sizeof buffer);

@@ -2,6 +2,7 @@
 // vector of an indexed source, and objects the engine did not make.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/base/lasterror.h"
@@ -74,6 +75,38 @@ TEST(EngineXlate, SingleColoursBetweenPaletteTypes) {
     ASSERT_NE(xlate, nullptr) << c.name;
     EXPECT_EQ(XLATEOBJ_iXlate(xlate, c.in), c.out) << c.name;
     deleteXlate(xlate);
+  }
+}
+
+// A solid colour's value on a device: the palette's value when it holds that very colour (the
+// same answer as a translation there and back), none when only a near colour is there.
+TEST(EngineXlate, ExactColourIsTheValueOnlyWhenThePaletteHasIt) {
+  ULONG grays[3] = {0x000000, 0x808080, 0xFFFFFF};
+  ULONG masks[3] = {0xF800, 0x07E0, 0x001F};
+  struct Case {
+    XlatePalette palette;
+    ULONG rgb;
+    std::optional<ULONG> value;
+  };
+  const Case cases[] = {
+      {{PAL_RGB, nullptr, 0}, 0x123456, 0x123456u},
+      {{PAL_RGB, nullptr, 0}, 0xFF123456, 0x123456u},  // the high byte is no part of the colour
+      {{PAL_BGR, nullptr, 0}, 0x123456, 0x563412u},
+      {{PAL_INDEXED, grays, 3}, 0x808080, 1u},
+      {{PAL_INDEXED, grays, 3}, 0x7F7F7F, std::nullopt},
+      {{PAL_BITFIELDS, masks, 3}, 0xFFFFFF, 0xFFFFu},
+      {{PAL_BITFIELDS, masks, 3}, 0x010101, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rgb);
+    EXPECT_EQ(pallux::engine::exactColor(c.palette, c.rgb), c.value);
+    // What a translation there and back says.
+    XLATEOBJ* to = createXlate({PAL_RGB, nullptr, 0}, c.palette);
+    XLATEOBJ* back = createXlate(c.palette, {PAL_RGB, nullptr, 0});
+    const ULONG pixel = XLATEOBJ_iXlate(to, c.rgb & 0xFFFFFF);
+    EXPECT_EQ(XLATEOBJ_iXlate(back, pixel) == (c.rgb & 0xFFFFFF), c.value.has_value());
+    deleteXlate(to);
+    deleteXlate(back);
   }
 }
 

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -188,6 +189,28 @@ TEST_F(JobsTest, FilePortReceivesTheJobByteForByteAndReplacesTheFile) {
   // Delivered jobs leave no file behind.
   EXPECT_TRUE(record.spoolFile.empty());
   EXPECT_TRUE(stdfs::is_empty(pallux::spooler::spoolFolder()));
+}
+
+// A port file the kernel cannot copy into (a pipe, as a device would be) still receives the
+// whole job, also past the size of one read.
+TEST_F(JobsTest, FilePortThatIsAPipeReceivesTheWholeJob) {
+  stdfs::path target = root_.path() / "device";
+  ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = readFile(target); });
+  HANDLE h = printerOn("Office", "FILE:", "Local Port", target.string());
+  std::string page;
+  for (int i = 0; i < 200 * 1024; ++i) page.push_back(static_cast<char>(i * 7));
+  print(h, "Piped", {page});
+  const BOOL delivered = EndDocPrinter(h);
+  if (!delivered) {
+    // Lets the reader's open return when the job never opened the pipe.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  reader.join();
+  EXPECT_TRUE(delivered) << GetLastError();
+  EXPECT_EQ(received, page);
 }
 
 TEST_F(JobsTest, PortWithoutTargetKeepsThePrivateJobFile) {
