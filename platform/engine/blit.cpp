@@ -503,6 +503,9 @@ COLORREF averaged(SourceRgb& src, const StretchGeometry& g, std::size_t xi, std:
   const LONG x1 = std::min<LONG>(g.xs.last[xi], bounds.right() + 1);
   const LONG y0 = std::max<LONG>(g.ys.first[yi], 0);
   const LONG y1 = std::min<LONG>(g.ys.last[yi], bounds.bottom() + 1);
+  // One source pixel (an enlarged picture): its colour as it is.
+  if (x1 - x0 == 1 && y1 - y0 == 1)
+    return adjust.adjust(src.at(src.pixels().row(y0), x0) & 0xFFFFFF);
   unsigned long long r = 0;
   unsigned long long gr = 0;
   unsigned long long b = 0;
