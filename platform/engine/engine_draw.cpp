@@ -309,8 +309,10 @@ class Dispatcher {
                                   (call.fontAdvances ? SO_FLAG_DEFAULT_PLACEMENT : 0) |
                                       (text ? 0 : SO_GLYPHINDEX_TEXTOUT)));
     } else {
-      str.reset(call.glyphs.empty() ? createStringObject(font, call.text, call.origin, dx)
-                                    : createGlyphStringObject(font, call.glyphs, call.origin, dx));
+      str.reset(call.glyphs.empty()
+                    ? createStringObject(font, call.text, call.origin, dx,
+                                         call.textGlyphs.empty() ? nullptr : &call.textGlyphs)
+                    : createGlyphStringObject(font, call.glyphs, call.origin, dx));
     }
     Owned<BRUSHOBJ> fore(createSolidBrush(call.foreground, so_));
     Owned<BRUSHOBJ> back(createSolidBrush(call.background, so_));

@@ -164,6 +164,8 @@ struct TextCall {
   std::vector<HGLYPH> deviceGlyphs;
   bool fontAdvances = false;
   std::u16string text;
+  // The text's glyphs in `font` (one per character) when the caller laid it out; may be empty.
+  std::vector<HGLYPH> textGlyphs;
   std::vector<HGLYPH> glyphs;  // glyph-index text (ETO_GLYPH_INDEX) when not empty
   POINTL origin{0, 0};
   std::vector<LONG> dx;  // empty: the font's advances

@@ -371,18 +371,25 @@ STROBJ* buildString(FONTOBJ* fontObject, const std::vector<StringGlyph>& glyphs,
 }  // namespace
 
 STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL origin,
-                           const LONG* dx) {
+                           const LONG* dx, const std::vector<HGLYPH>* known) {
   EngineFont* font = engineFont(fontObject);
   if (font == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  // Glyphs given of another count are not the text's: then all are looked up.
+  std::size_t characters = 0;
+  for (std::size_t at = 0; known != nullptr && at < text.size(); ++characters) {
+    int units = 1;
+    base::nextCharacter(text, at, units);
+  }
+  const bool given = known != nullptr && known->size() == characters;
   std::vector<StringGlyph> glyphs;
   glyphs.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     int units = 1;
     const char32_t c = base::nextCharacter(text, at, units);
-    glyphs.push_back({font->glyphs->GlyphIndex(c), units});
+    glyphs.push_back({given ? (*known)[glyphs.size()] : font->glyphs->GlyphIndex(c), units});
   }
   return buildString(fontObject, glyphs, text, origin, dx);
 }

@@ -31,9 +31,12 @@ PALLUX_API void deleteFontObject(FONTOBJ* font);
 
 // The glyphs of the text (UTF-16; pairs of surrogates are one character) from the origin, each
 // moved by the font's advance or, when given, by dx[i] device pixels along the baseline (one
-// value per UTF-16 unit). Null with ERROR_INVALID_PARAMETER for a font object made elsewhere.
+// value per UTF-16 unit). `glyphs`, when the caller laid the text out in the same face, are its
+// glyphs (one per character); they are looked up here when not given or of another count. Null
+// with ERROR_INVALID_PARAMETER for a font object made elsewhere.
 PALLUX_API STROBJ* createStringObject(FONTOBJ* font, std::u16string_view text, POINTL origin,
-                                      const LONG* dx = nullptr);
+                                      const LONG* dx = nullptr,
+                                      const std::vector<HGLYPH>* glyphs = nullptr);
 PALLUX_API void deleteStringObject(STROBJ* str);
 // The same for glyph indexes of the font (one dx value per glyph): the string object has no
 // text and says so (SO_GLYPHINDEX_TEXTOUT).

@@ -33,7 +33,7 @@ struct GlyphSource::Impl {
   // The same for the low glyph handles, in place: text is mostly made of them.
   static constexpr ULONG kFlatGlyphs = 1024;
   std::vector<GlyphMetrics> flatMetrics = std::vector<GlyphMetrics>(kFlatGlyphs);
-  std::vector<bool> flatKnown = std::vector<bool>(kFlatGlyphs);
+  std::vector<unsigned char> flatKnown = std::vector<unsigned char>(kFlatGlyphs);
   std::unordered_map<char32_t, ULONG> indexCache;  // characters looked up so far
   // The glyphs of the first 256 characters, read without the lock: text is mostly made of them,
   // and a face's glyph of a character never changes. kUnknownGlyph until looked up.
@@ -261,7 +261,7 @@ void GlyphSource::SetSimulation(bool bold, bool italic) {
   impl_->italic = italic;
   impl_->ApplyTransform();
   impl_->metricsCache.clear();
-  impl_->flatKnown.assign(Impl::kFlatGlyphs, false);
+  impl_->flatKnown.assign(Impl::kFlatGlyphs, 0);
 }
 
 void GlyphSource::SetVertical(bool vertical) {
@@ -329,7 +329,7 @@ bool GlyphSource::Impl::Measure(ULONG glyph, GlyphMetrics* metrics) {
   }
   if (flat) {
     flatMetrics[glyph] = m;
-    flatKnown[glyph] = true;
+    flatKnown[glyph] = 1;
   } else {
     metricsCache.emplace(glyph, m);
   }

@@ -173,7 +173,7 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
   const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
   const QPointF reference =
       toDevice.map(updateCp ? QPointF(s.position.x, s.position.y) : QPointF(x, y));
-  const Layout layout = layOut(*font, s, text, glyphIndexes, dx);
+  Layout layout = layOut(*font, s, text, glyphIndexes, dx);
 
   // From the reference point to the start of the baseline.
   QPointF start = reference;
@@ -204,10 +204,12 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
   if (font->device) {
     deviceText(*font, layout, text, glyphIndexes != nullptr, call);
   } else {
-    if (glyphIndexes != nullptr)
+    if (glyphIndexes != nullptr) {
       call.glyphs = layout.glyphs;
-    else
+    } else {
       call.text = std::u16string(text);
+      call.textGlyphs = std::move(layout.glyphs);  // the face's glyphs: the engine's font's too
+    }
     call.dx = layout.dx;
   }
   call.origin = POINTL{roundToLong(start.x()), roundToLong(start.y())};

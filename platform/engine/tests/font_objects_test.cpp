@@ -181,6 +181,38 @@ TEST(FontObjectTest, TheFontFileAsTheEngineHoldsIt) {
   }
 }
 
+TEST(StringObjectTest, GlyphsTheCallerLookedUpAreTakenWhenOnePerCharacter) {
+  const Font font = MakeFont(kDejaVuSans, 0, 100);
+  const HGLYPH a = GlyphOf(font.get(), u'A'), v = GlyphOf(font.get(), u'V');
+  const std::u16string text = u"A\U0001F600V";  // three characters in four units
+  const auto glyphsOf = [](STROBJ* str) {
+    ULONG count = 0;
+    GLYPHPOS* pos = nullptr;
+    STROBJ_vEnumStart(str);
+    STROBJ_bEnum(str, &count, &pos);
+    std::vector<HGLYPH> out;
+    for (ULONG i = 0; i < count; ++i) out.push_back(pos[i].hg);
+    return out;
+  };
+  const String looked(createStringObject(font.get(), text, POINTL{0, 0}));
+  ASSERT_NE(looked, nullptr);
+  const std::vector<HGLYPH> own = glyphsOf(looked.get());
+  ASSERT_EQ(own.size(), 3u);
+  EXPECT_EQ(own[0], a);
+  EXPECT_EQ(own[2], v);
+  // The same glyphs given: the same string.
+  const String given(createStringObject(font.get(), text, POINTL{0, 0}, nullptr, &own));
+  EXPECT_EQ(glyphsOf(given.get()), own);
+  // Given ones are taken as they are...
+  const std::vector<HGLYPH> swapped = {v, own[1], a};
+  const String taken(createStringObject(font.get(), text, POINTL{0, 0}, nullptr, &swapped));
+  EXPECT_EQ(glyphsOf(taken.get()), swapped);
+  // ...unless there is one per UTF-16 unit rather than per character: then all are looked up.
+  const std::vector<HGLYPH> perUnit = {v, v, v, v};
+  const String fresh(createStringObject(font.get(), text, POINTL{0, 0}, nullptr, &perUnit));
+  EXPECT_EQ(glyphsOf(fresh.get()), own);
+}
+
 TEST(StringObjectTest, GlyphsAreLaidOutFromTheOrigin) {
   const Font font = MakeFont(kDejaVuSans, 0, 100);
   PVOID data = nullptr;
