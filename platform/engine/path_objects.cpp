@@ -291,7 +291,10 @@ CLIPOBJ* createClip(const std::optional<QRegion>& region, SIZEL size) {
     return nullptr;
   }
   const QRect surface(0, 0, size.cx, size.cy);
-  clip->region = region ? (*region & surface) : QRegion(surface);
+  // Calls without a clip share the region of their surface's rectangle.
+  thread_local QRegion lastSurface;
+  if (!region && lastSurface.boundingRect() != surface) lastSurface = QRegion(surface);
+  clip->region = region ? (*region & surface) : lastSurface;
   clip->iUniq = 0;
   clip->iMode = TC_RECTANGLES;
   clip->fjOptions = 0;

@@ -28,6 +28,10 @@ struct Path {
   std::vector<BYTE> types;
 
   bool empty() const { return points.empty(); }
+  void reserve(std::size_t n) {
+    points.reserve(n);
+    types.reserve(n);
+  }
   void moveTo(QPointF p) { add(p, PT_MOVETO); }
   void lineTo(QPointF p) { add(p, PT_LINETO); }
   void bezierTo(QPointF c1, QPointF c2, QPointF p) {

@@ -110,6 +110,7 @@ BOOL arcCall(HDC handle, int left, int top, int right, int bottom, int xs, int y
 Path polyline(const POINT* points, std::size_t count, QPointF start, bool fromStart,
               BYTE type = PT_LINETO) {
   Path path;
+  path.reserve(count + 1);
   path.moveTo(fromStart ? start : logical(points[0]));
   for (std::size_t i = fromStart ? 0 : 1; i < count; ++i) path.add(logical(points[i]), type);
   return path;
@@ -137,6 +138,7 @@ BOOL WINAPI GetCurrentPositionEx(HDC handle, POINT* position) {
 BOOL WINAPI LineTo(HDC handle, int x, int y) {
   return withDc(handle, [&](DeviceContext& dc) {
     Path path;
+    path.reserve(2);
     path.moveTo(logical(dc.state.position));
     path.lineTo(QPointF(x, y));
     dc.state.position = POINT{x, y};

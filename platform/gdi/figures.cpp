@@ -62,6 +62,7 @@ void flattenBezier(std::vector<QPointF>& out, QPointF p0, QPointF p1, QPointF p2
 }  // namespace
 
 void addEllipse(Path& path, const QRectF& box, bool increasing) {
+  path.reserve(path.points.size() + 13);  // a move and four curves
   path.moveTo(onEllipse(box, 0));
   appendArc(path, box, 0, increasing ? 2 * kPi : -2 * kPi);
   path.closeFigure();
@@ -70,6 +71,7 @@ void addEllipse(Path& path, const QRectF& box, bool increasing) {
 void addRoundRect(Path& path, const QRectF& box, QSizeF corner, bool increasing) {
   const double w = std::min(std::fabs(corner.width()), box.width());
   const double h = std::min(std::fabs(corner.height()), box.height());
+  path.reserve(path.points.size() + 16);  // a move, four curves and three lines at most
   if (w <= 0 || h <= 0) {
     const QPointF corners[4] = {box.topRight(), box.topLeft(), box.bottomLeft(), box.bottomRight()};
     path.moveTo(corners[0]);
@@ -99,6 +101,7 @@ void addRoundRect(Path& path, const QRectF& box, QSizeF corner, bool increasing)
 
 void addArc(Path& path, const QRectF& box, QPointF start, QPointF end, bool increasing,
             ArcKind kind) {
+  path.reserve(path.points.size() + 14);  // a move or line, four curves and a line at most
   const double a = radialAngle(box, start);
   const double b = radialAngle(box, end);
   double sweep = increasing ? b - a : a - b;
