@@ -238,6 +238,9 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
     // The engine says which rows of its halftoned pictures repeat the row above.
     const char* likeAbove = colours == src ? engine::halftoneRowsLikeAbove(src) : nullptr;
     const BYTE* previous = nullptr;
+    // The row from which the staged ink is as it is now: a row 16 or more rows below it has the
+    // ink and the dither phase of the row 16 above, and so its dots.
+    LONG staged = 0;
     for (LONG y = 0; y < h; ++y) {
       // Blue, green, red, already adjusted by the engine. An enlarged picture repeats its rows,
       // whose ink is then the row before's.
@@ -257,12 +260,18 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
           x = end;
         }
         StageInkRow(levels.data(), w, ink.data());
+        staged = y;
       }
       previous = in;
       // 1 bits are black dots, and a bitmap without a palette reads 1 as white.
       BYTE* out = monoBits.get() + static_cast<std::ptrdiff_t>(y) * monoStride;
-      DitherStagedRow(ink.data(), w, pdev->ditherPhase, out);
-      std::fill(out + monoRow, out + monoStride, BYTE{0});
+      if (y - 16 >= staged) {
+        std::memcpy(out, out - 16 * static_cast<std::ptrdiff_t>(monoStride),
+                    static_cast<std::size_t>(monoStride));
+      } else {
+        DitherStagedRow(ink.data(), w, pdev->ditherPhase, out);
+        std::fill(out + monoRow, out + monoStride, BYTE{0});
+      }
       pdev->ditherPhase = static_cast<WORD>((pdev->ditherPhase + 1) % 16);
     }
     HBITMAP mono = EngCreateBitmap(SIZEL{w, h}, monoStride, BMF_1BPP, BMF_TOPDOWN, monoBits.get());
