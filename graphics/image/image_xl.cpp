@@ -37,7 +37,8 @@ int EmitImageXl(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
   std::unique_ptr<BYTE[]> earlier;
   std::unique_ptr<BYTE[]> coded;
   int codedLength[kRemembered] = {};
-  const int room = RasterCodedRoom(padded);
+  // Each coded row follows its ReadImage head, and goes with it in one write.
+  const int room = kXlReadImageHeadBytes + RasterCodedRoom(padded);
   const bool plain = pdev->settings.priv.ImageMode == 3;
   if (!plain) {
     earlier = ScratchBytes(static_cast<std::size_t>(padded) * kRemembered);
@@ -89,11 +90,15 @@ int EmitImageXl(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
       if (r < kRemembered ||
           std::memcmp(before, row.get(), static_cast<std::size_t>(padded)) != 0) {
         std::memcpy(before, row.get(), static_cast<std::size_t>(padded));
-        codedLength[slot] = PackBitsRow(row.get(), padded, code, true);
+        const int n = PackBitsRow(row.get(), padded, code + kXlReadImageHeadBytes, true);
+        codedLength[slot] = XlEncodeReadImage(code, static_cast<WORD>(r), 1, kXlRleCompression,
+                                              static_cast<DWORD>(n)) +
+                            n;
+      } else {
+        code[1] = static_cast<BYTE>(r);
+        code[2] = static_cast<BYTE>(r >> 8);
       }
-      const int n = codedLength[slot];
-      XlReadImageData(pdev, static_cast<WORD>(r), 1, kXlRleCompression, code,
-                      static_cast<DWORD>(n));
+      OutWrite(*pdev, kOutBytes, codedLength[slot], code);
     }
   }
   XlEndImage(pdev);

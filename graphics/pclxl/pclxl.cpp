@@ -430,6 +430,13 @@ int XlReadImageData(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE co
   return OutWrite(*dev, kOutBytes, static_cast<int>(kReadRasterBytes + dataLength), both);
 }
 
+int XlEncodeReadImage(BYTE* out, WORD startLine, WORD blockHeight, BYTE compression,
+                      DWORD dataLength) {
+  static_assert(kXlReadImageHeadBytes == kReadRasterBytes);
+  EncodeReadRaster(out, startLine, blockHeight, compression, dataLength, xl::kReadImage);
+  return kXlReadImageHeadBytes;
+}
+
 int XlEndImage(OutputDevice* dev) {
   return SendOp(dev, xl::kEndImage);
 }

@@ -82,6 +82,11 @@ int XlReadImage(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE compre
 // ReadImage followed by its `dataLength` bytes of data, in one write when they are few.
 int XlReadImageData(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE compression,
                     const BYTE* data, DWORD dataLength);
+// The ReadImage of XlReadImageData, without its data, written into `out`; its length
+// (kXlReadImageHeadBytes). The start line is its bytes 1 and 2, low byte first.
+constexpr int kXlReadImageHeadBytes = 20;
+int XlEncodeReadImage(BYTE* out, WORD startLine, WORD blockHeight, BYTE compression,
+                      DWORD dataLength);
 int XlEndImage(OutputDevice* dev);
 int XlBeginRastPattern(OutputDevice* dev, BYTE colorMapping, BYTE colorDepth, WORD width,
                        WORD height, WORD destWidth, WORD destHeight, SHORT patternId,

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "graphics/image/image_private.h"
 #include "graphics/image/tests/image_test_support.h"
 #include "graphics/pclxl/xl_codes.h"
 
@@ -79,6 +80,40 @@ TEST(EmitImageXl, OneBitImageWithRunLengthRows) {
   ASSERT_EQ(EmitImageXl(pdev.get(), &bitmap.desc, &source, &dest, kRopNotSrcCopy), 1);
   EXPECT_EQ(ParseXl(pdev.Take())[0].op, xl::kSetRop);
   EXPECT_EQ(pdev->xlRopResend, 0u);
+}
+
+// Rows that repeat a row 16 above take its coding, under their own start line; rows of a
+// narrow picture and of one whose coded rows are long.
+TEST(EmitImageXl, RowsLikeTheOne16AboveKeepTheirOwnStartLine) {
+  for (const int rowBytes : {8, 600}) {
+    ImagePdev pdev(kPdlWordPclXl);
+    std::vector<std::vector<BYTE>> rows;
+    for (int r = 0; r < 40; ++r) {
+      std::vector<BYTE> row(static_cast<std::size_t>(rowBytes));
+      // Rows 16 and 17 repeat rows 0 and 1, row 33 repeats row 17; the rest are new.
+      const int like = r == 16 || r == 17 ? r - 16 : r == 33 ? 17 : r;
+      for (int i = 0; i < rowBytes; ++i)
+        row[static_cast<std::size_t>(i)] = static_cast<BYTE>(like * 7 + i * 13);
+      rows.push_back(row);
+    }
+    TestBitmap bitmap(1, rows, {kBlack, kWhite});
+    ImageRect source{0, 0, rowBytes * 8, 40};
+    ImageRect dest{0, 0, rowBytes * 8, 40};
+    ASSERT_EQ(EmitImageXl(pdev.get(), &bitmap.desc, &source, &dest, kRopSrcCopy), 1);
+    std::vector<XlOperator> reads;
+    for (const XlOperator& op : ParseXl(pdev.Take()))
+      if (op.op == xl::kReadImage) reads.push_back(op);
+    ASSERT_EQ(reads.size(), 40u) << rowBytes;
+    for (int r = 0; r < 40; ++r) {
+      const XlOperator& read = reads[static_cast<std::size_t>(r)];
+      EXPECT_EQ(read.attrs.at(xl::kStartLine).Int(), r) << rowBytes;
+      std::vector<BYTE> coded(static_cast<std::size_t>(RasterCodedRoom(rowBytes)));
+      coded.resize(static_cast<std::size_t>(
+          PackBitsRow(rows[static_cast<std::size_t>(r)].data(), rowBytes, coded.data(), true)));
+      EXPECT_EQ(testing::Compare(read.embedded, Bytes(coded.begin(), coded.end())), "")
+          << rowBytes << " row " << r;
+    }
+  }
 }
 
 TEST(EmitImageXl, ImageModeThreeSendsAllRowsPlainInOneRead) {
