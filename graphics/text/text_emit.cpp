@@ -3,6 +3,7 @@
 // simulated where the printer's own text cannot do them.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -357,7 +358,13 @@ std::vector<BYTE> xlCodes(const FontDesc& desc, const GLYPHPOS* glyphs, const ch
       codes[i] = bytes[i].empty() ? 0 : static_cast<BYTE>(bytes[i][0]);
     return codes;
   }
-  for (ULONG i = 0; i < count; ++i)
+  // A device font's run already holds its converted bytes: those are the codes.
+  ULONG from = 0;
+  if (desc.part == nullptr && desc.download == nullptr && run.bytes != nullptr) {
+    from = std::min<ULONG>(count, static_cast<ULONG>(std::max(run.byteCount, 0)));
+    std::memcpy(codes.data(), run.bytes, from);
+  }
+  for (ULONG i = from; i < count; ++i)
     codes[i] = GlyphToCharCode(glyphs[i].hg, chars != nullptr ? chars[i] : 0, desc, i, run);
   return codes;
 }
@@ -375,20 +382,14 @@ void pclXl(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
   const PointF start = moved(g, glyphs[0].ptl);
   XlSetCursor(pdev, static_cast<SHORT>(std::lround(start.x)),
               static_cast<SHORT>(std::lround(start.y)));
-  std::vector<SHORT> xs, ys;
-  xs.reserve(count);
-  ys.reserve(count);
+  // Each glyph's step to the next; the last one's is 0.
+  std::vector<SHORT> xs(count), ys(count);
   bool anyY = false;
-  for (ULONG i = 0; i < count; ++i) {
-    SHORT dx = 0, dy = 0;
-    if (i + 1 < count) {
-      dx = static_cast<SHORT>(run.charInc != 0 ? LONG(run.charInc)
-                                               : glyphs[i + 1].ptl.x - glyphs[i].ptl.x);
-      dy = static_cast<SHORT>(glyphs[i + 1].ptl.y - glyphs[i].ptl.y);
-    }
-    xs.push_back(dx);
-    ys.push_back(dy);
-    if (dy != 0) anyY = true;
+  for (ULONG i = 0; i + 1 < count; ++i) {
+    xs[i] = static_cast<SHORT>(run.charInc != 0 ? LONG(run.charInc)
+                                                : glyphs[i + 1].ptl.x - glyphs[i].ptl.x);
+    ys[i] = static_cast<SHORT>(glyphs[i + 1].ptl.y - glyphs[i].ptl.y);
+    anyY = anyY || ys[i] != 0;
   }
   XlText(pdev, chars.data(), xs.data(), anyY ? ys.data() : nullptr, static_cast<int>(count));
   if (g.scaled) XlSetCharScale(pdev, 1, 1);

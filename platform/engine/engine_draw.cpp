@@ -9,8 +9,10 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -128,23 +130,51 @@ std::map<std::pair<HDEV, std::string>, FONTOBJ*>& deviceFonts() {
   return map;
 }
 
+// The numbers of a realization that tell its font object apart, besides its file and face name.
+using RealizationNumbers = std::array<double, 10>;
+
+// The font object last found or made, by what tells it apart: text calls mostly ask for the
+// same one again, and it is then found without building its key. Guarded by fontLock().
+struct LastFont {
+  HDEV device = nullptr;
+  std::string file;
+  RealizationNumbers numbers{};
+  std::u16string faceName;
+  FONTOBJ* font = nullptr;
+};
+LastFont& lastFont() {
+  static LastFont last;
+  return last;
+}
+
 FONTOBJ* sharedFontObject(HDEV device, const FontRealization& spec) {
+  const RealizationNumbers numbers{double(spec.index),          double(spec.emPixels),
+                                   spec.transform.m11,          spec.transform.m12,
+                                   spec.transform.m21,          spec.transform.m22,
+                                   double(spec.resolution),     double(spec.simulateBold),
+                                   double(spec.simulateItalic), double(spec.vertical)};
+  std::lock_guard guard(fontLock());
+  LastFont& last = lastFont();
+  if (last.font != nullptr && last.device == device && last.file == spec.file &&
+      std::memcmp(last.numbers.data(), numbers.data(), sizeof numbers) == 0 &&
+      last.faceName == spec.faceName)
+    return last.font;
   std::string key = spec.file;
   auto add = [&key](const void* data, std::size_t size) {
     key.append(static_cast<const char*>(data), size);
   };
-  const double numbers[] = {double(spec.index),          double(spec.emPixels),
-                            spec.transform.m11,          spec.transform.m12,
-                            spec.transform.m21,          spec.transform.m22,
-                            double(spec.resolution),     double(spec.simulateBold),
-                            double(spec.simulateItalic), double(spec.vertical)};
-  add(numbers, sizeof numbers);
+  add(numbers.data(), sizeof numbers);
   add(spec.faceName.data(), spec.faceName.size() * sizeof(char16_t));
-  std::lock_guard guard(fontLock());
   auto id = std::make_pair(device, std::move(key));
-  if (auto it = deviceFonts().find(id); it != deviceFonts().end()) return it->second;
-  FONTOBJ* font = createFontObject(spec);
-  if (font != nullptr) deviceFonts().emplace(std::move(id), font);
+  FONTOBJ* font = nullptr;
+  if (auto it = deviceFonts().find(id); it != deviceFonts().end()) {
+    font = it->second;
+  } else {
+    font = createFontObject(spec);
+    if (font == nullptr) return nullptr;
+    deviceFonts().emplace(std::move(id), font);
+  }
+  last = LastFont{device, spec.file, numbers, spec.faceName, font};
   return font;
 }
 
@@ -758,6 +788,7 @@ void releaseDeviceFonts(HDEV device) {
   std::vector<FONTOBJ*> fonts;
   {
     std::lock_guard guard(fontLock());
+    if (lastFont().device == device) lastFont() = LastFont{};
     auto& all = deviceFonts();
     for (auto it = all.begin(); it != all.end();) {
       if (it->first.first == device) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -319,31 +320,35 @@ STROBJ* buildString(FONTOBJ* fontObject, const std::vector<StringGlyph>& glyphs,
   auto* str = newObject<EngineString>();
   if (str == nullptr) return nullptr;
   str->text = std::u16string(text);
-  str->positions.reserve(glyphs.size());
+  const std::size_t count = glyphs.size();
+  str->positions.resize(count);
   // The baseline's direction, for spacing given along it.
   const fonts::GlyphTransform& t = font->spec.transform;
   const double length = std::hypot(t.m11, t.m12);
   const double ux = length > 0 ? t.m11 / length : 1, uy = length > 0 ? t.m12 / length : 0;
   // The pen position in 28.4, so advances do not lose their fractions.
   std::int64_t penX = std::int64_t{origin.x} * 16, penY = std::int64_t{origin.y} * 16;
-  RECTL box{0, 0, 0, 0};
+  // The ink box grows from empty; a string without ink gets the empty box at 0.
+  RECTL box{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(),
+            std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::min()};
   bool anyInk = false;
   std::size_t unit = 0;
   // The metrics of the whole string in one visit to the face.
-  std::vector<HGLYPH> handles(glyphs.size());
-  for (std::size_t i = 0; i < glyphs.size(); ++i) handles[i] = glyphs[i].glyph;
-  std::vector<fonts::GlyphMetrics> metrics(glyphs.size());
-  font->glyphs->Glyphs(handles.data(), handles.size(), metrics.data());
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+  std::vector<HGLYPH> handles(count);
+  for (std::size_t i = 0; i < count; ++i) handles[i] = glyphs[i].glyph;
+  std::vector<fonts::GlyphMetrics> metrics(count);
+  font->glyphs->Glyphs(handles.data(), count, metrics.data());
+  GLYPHPOS* positions = str->positions.data();
+  for (std::size_t i = 0; i < count; ++i) {
     const StringGlyph& g = glyphs[i];
     const POINTL at{static_cast<LONG>((penX + 8) >> 4), static_cast<LONG>((penY + 8) >> 4)};
-    str->positions.push_back(GLYPHPOS{g.glyph, nullptr, at});
+    positions[i] = GLYPHPOS{g.glyph, nullptr, at};
     const fonts::GlyphMetrics& m = metrics[i];
     if (m.right > m.left && m.bottom > m.top) {
-      const RECTL ink{at.x + m.left, at.y + m.top, at.x + m.right, at.y + m.bottom};
-      box = anyInk ? RECTL{std::min(box.left, ink.left), std::min(box.top, ink.top),
-                           std::max(box.right, ink.right), std::max(box.bottom, ink.bottom)}
-                   : ink;
+      box.left = std::min(box.left, at.x + m.left);
+      box.top = std::min(box.top, at.y + m.top);
+      box.right = std::max(box.right, at.x + m.right);
+      box.bottom = std::max(box.bottom, at.y + m.bottom);
       anyInk = true;
     }
     if (dx != nullptr) {
@@ -357,6 +362,7 @@ STROBJ* buildString(FONTOBJ* fontObject, const std::vector<StringGlyph>& glyphs,
     }
     unit += static_cast<std::size_t>(g.units);
   }
+  if (!anyInk) box = RECTL{0, 0, 0, 0};
   str->cGlyphs = static_cast<ULONG>(str->positions.size());
   str->flAccel = (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) |
                  (t.m12 == 0 && t.m11 > 0 ? SO_HORIZONTAL : 0);

@@ -343,9 +343,18 @@ bool GlyphSource::Glyph(ULONG glyph, GlyphMetrics* metrics) const {
 }
 
 void GlyphSource::Glyphs(const ULONG* glyphs, std::size_t count, GlyphMetrics* metrics) const {
-  std::lock_guard<std::mutex> guard(impl_->lock);
-  for (std::size_t i = 0; i < count; ++i)
-    if (!impl_->Measure(glyphs[i], &metrics[i])) metrics[i] = GlyphMetrics{};
+  Impl& impl = *impl_;
+  std::lock_guard<std::mutex> guard(impl.lock);
+  // Low glyphs already measured are read in place here; the rest go the long way.
+  const unsigned char* known = impl.flatKnown.data();
+  const GlyphMetrics* flat = impl.flatMetrics.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    const ULONG glyph = glyphs[i];
+    if (glyph < Impl::kFlatGlyphs && known[glyph] != 0)
+      metrics[i] = flat[glyph];
+    else if (!impl.Measure(glyph, &metrics[i]))
+      metrics[i] = GlyphMetrics{};
+  }
 }
 
 bool GlyphSource::Bitmap(ULONG glyph, GlyphBitmap* bitmap) const {

@@ -31,13 +31,14 @@ struct Layout {
   // Device pixels along the baseline for each unit (a pair's whole advance on its first unit);
   // empty when the font's own advances place the glyphs.
   std::vector<LONG> dx;
-  double total = 0;  // the whole advance, device pixels
+  double total = 0;  // the whole advance, device pixels (0 when not asked for)
 };
 
 // `dx` (logical units, one per unit) when given; otherwise the font's advances and the state's
-// character extra.
+// character extra. The whole advance of the font's own advances is added up only when `measured`
+// asks for it: the engine places the glyphs itself.
 Layout layOut(const RealizedFont& font, const DcState& state, std::u16string_view text,
-              const std::vector<HGLYPH>* glyphIndexes, const INT* dx) {
+              const std::vector<HGLYPH>* glyphIndexes, const INT* dx, bool measured) {
   Layout out;
   if (glyphIndexes != nullptr) {
     out.glyphs = *glyphIndexes;
@@ -66,6 +67,7 @@ Layout layOut(const RealizedFont& font, const DcState& state, std::u16string_vie
     out.total = last;
     return out;
   }
+  if (state.charExtra == 0 && !measured) return out;
   const double extra = state.charExtra * font.scaleX;
   double sum = 0;
   LONG last = 0;
@@ -173,7 +175,12 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
   const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
   const QPointF reference =
       toDevice.map(updateCp ? QPointF(s.position.x, s.position.y) : QPointF(x, y));
-  Layout layout = layOut(*font, s, text, glyphIndexes, dx);
+  const UINT horizontal = s.textAlign & TA_CENTER;
+  // What needs the text's whole length: placing it from its right end or centre, moving the
+  // current position past it, its background cells, its underline and strike-out.
+  const bool measured = horizontal != TA_LEFT || updateCp || s.bkMode == OPAQUE ||
+                        font->log.lfUnderline != 0 || font->log.lfStrikeOut != 0;
+  Layout layout = layOut(*font, s, text, glyphIndexes, dx, measured);
 
   // From the reference point to the start of the baseline.
   QPointF start = reference;
@@ -187,7 +194,6 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
       start += font->down * double(font->ascent);
       break;
   }
-  const UINT horizontal = s.textAlign & TA_CENTER;
   if (horizontal == TA_RIGHT) start -= font->along * layout.total;
   if (horizontal == TA_CENTER) start -= font->along * (layout.total / 2);
   if (updateCp && horizontal != TA_CENTER) {
