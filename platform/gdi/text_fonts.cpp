@@ -107,11 +107,20 @@ bool logFontOf(HFONT handle, LOGFONTW& out) {
 }
 
 HGLYPH RealizedFont::glyph(char32_t c) const {
+  std::atomic<HGLYPH>* low = c < lowGlyphs_.size() ? &lowGlyphs_[c] : nullptr;
+  if (low != nullptr) {
+    const HGLYPH known = low->load(std::memory_order_relaxed);
+    if (known != kUnknownGlyph) return known;
+  }
+  HGLYPH found;
   if (device) {
     auto it = deviceGlyphs.find(c);
-    return it != deviceGlyphs.end() ? it->second : deviceDefault;
+    found = it != deviceGlyphs.end() ? it->second : deviceDefault;
+  } else {
+    found = glyphs->GlyphIndex(c);
   }
-  return glyphs->GlyphIndex(c);
+  if (low != nullptr && found != kUnknownGlyph) low->store(found, std::memory_order_relaxed);
+  return found;
 }
 
 LONG RealizedFont::advance(HGLYPH g) const {

@@ -28,6 +28,7 @@ class RealizedFont {
  public:
   RealizedFont() {
     for (std::atomic<LONG>& a : flatAdvances_) a.store(kUnknownAdvance, std::memory_order_relaxed);
+    for (std::atomic<HGLYPH>& g : lowGlyphs_) g.store(kUnknownGlyph, std::memory_order_relaxed);
   }
 
   LOGFONTW log{};
@@ -70,6 +71,9 @@ class RealizedFont {
   // glyphs on every call, and a glyph's advance in a realization never changes.
   static constexpr LONG kUnknownAdvance = std::numeric_limits<LONG>::min();
   mutable std::array<std::atomic<LONG>, 1024> flatAdvances_;
+  // The glyphs of the first 256 characters, looked up once: nearly every character of most text.
+  static constexpr HGLYPH kUnknownGlyph = std::numeric_limits<HGLYPH>::max();
+  mutable std::array<std::atomic<HGLYPH>, 256> lowGlyphs_;
   mutable std::mutex lock_;
   mutable std::map<HGLYPH, LONG> advances_;
 };
