@@ -45,7 +45,7 @@ struct EngineFont : FONTOBJ {
 };
 
 struct EngineString : STROBJ {
-  std::vector<GLYPHPOS> positions;
+  std::unique_ptr<GLYPHPOS[]> positions;  // null for none
   std::u16string text;
   bool enumerated = false;
   DWORD codePage = 0;
@@ -329,7 +329,8 @@ STROBJ* buildString(EngineFont& font, const HGLYPH* glyphs, const BYTE* units, s
   auto* str = newObject<EngineString>();
   if (str == nullptr) return nullptr;
   str->text.assign(text);
-  str->positions.resize(count);
+  // Every position is written below.
+  if (count != 0) str->positions = std::make_unique_for_overwrite<GLYPHPOS[]>(count);
   // The metrics of the whole string in one visit to the face.
   fonts::GlyphMetrics* metrics = room(stringScratch().metrics, count);
   font.glyphs->Glyphs(glyphs, count, metrics);
@@ -345,7 +346,7 @@ STROBJ* buildString(EngineFont& font, const HGLYPH* glyphs, const BYTE* units, s
             std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::min()};
   bool anyInk = false;
   std::size_t unit = 0;
-  GLYPHPOS* positions = str->positions.data();
+  GLYPHPOS* positions = str->positions.get();
   for (std::size_t i = 0; i < count; ++i) {
     const POINTL at{static_cast<LONG>((penX + 8) >> 4), static_cast<LONG>((penY + 8) >> 4)};
     positions[i] = GLYPHPOS{glyphs[i], nullptr, at};
@@ -376,7 +377,7 @@ STROBJ* buildString(EngineFont& font, const HGLYPH* glyphs, const BYTE* units, s
   str->flAccel = (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) | (horizontal ? SO_HORIZONTAL : 0);
   str->ulCharInc = 0;
   str->rclBkGround = box;
-  str->pgp = count == 0 ? nullptr : positions;
+  str->pgp = positions;
   str->pwszOrg = str->text.data();
   stringObjects().add(str);
   return str;
@@ -448,7 +449,10 @@ STROBJ* createGlyphString(const GLYPHPOS* positions, ULONG count, const char16_t
   }
   auto* str = newObject<EngineString>();
   if (str == nullptr) return nullptr;
-  if (count != 0) str->positions.assign(positions, positions + count);
+  if (count != 0) {
+    str->positions = std::make_unique_for_overwrite<GLYPHPOS[]>(count);
+    std::copy_n(positions, count, str->positions.get());
+  }
   if (text != nullptr) str->text.assign(text, count);
   RECTL box{0, 0, 0, 0};
   for (ULONG i = 0; i < count; ++i) {
@@ -461,7 +465,7 @@ STROBJ* createGlyphString(const GLYPHPOS* positions, ULONG count, const char16_t
   str->flAccel = accel;
   str->ulCharInc = charInc;
   str->rclBkGround = box;
-  str->pgp = str->positions.empty() ? nullptr : str->positions.data();
+  str->pgp = str->positions.get();
   str->pwszOrg = text != nullptr ? str->text.data() : nullptr;
   str->codePage = codePage;
   stringObjects().add(str);
