@@ -45,7 +45,7 @@ struct EngineFont : FONTOBJ {
 };
 
 struct EngineString : STROBJ {
-  std::vector<GLYPHPOS> positions;
+  std::unique_ptr<GLYPHPOS[]> positions;  // null for none
   std::u16string text;
   bool enumerated = false;
   DWORD codePage = 0;
@@ -303,27 +303,40 @@ void deleteFontObject(FONTOBJ* font) {
 
 namespace {
 
-// One glyph of a string and how many UTF-16 units of the text it stands for (2 for a pair of
-// surrogates; 1 for glyph-index text).
-struct StringGlyph {
-  HGLYPH glyph;
-  int units;
+// Room for one string's glyphs, kept by each thread so that building a string allocates only
+// what the string keeps.
+struct StringScratch {
+  std::vector<HGLYPH> glyphs;
+  std::vector<BYTE> units;
+  std::vector<fonts::GlyphMetrics> metrics;
 };
 
-STROBJ* buildString(FONTOBJ* fontObject, const std::vector<StringGlyph>& glyphs,
+StringScratch& stringScratch() {
+  thread_local StringScratch scratch;
+  return scratch;
+}
+
+template <typename T>
+T* room(std::vector<T>& v, std::size_t count) {
+  if (v.size() < count) v.resize(count);
+  return v.data();
+}
+
+// The string of `count` glyphs; `units` says how many UTF-16 units of the text each stands for
+// (2 for a pair of surrogates), null when every glyph stands for one.
+STROBJ* buildString(EngineFont& font, const HGLYPH* glyphs, const BYTE* units, std::size_t count,
                     std::u16string_view text, POINTL origin, const LONG* dx) {
-  EngineFont* font = engineFont(fontObject);
-  if (font == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
   auto* str = newObject<EngineString>();
   if (str == nullptr) return nullptr;
-  str->text = std::u16string(text);
-  const std::size_t count = glyphs.size();
-  str->positions.resize(count);
+  str->text.assign(text);
+  // Every position is written below.
+  if (count != 0) str->positions = std::make_unique_for_overwrite<GLYPHPOS[]>(count);
+  // The metrics of the whole string in one visit to the face.
+  fonts::GlyphMetrics* metrics = room(stringScratch().metrics, count);
+  font.glyphs->Glyphs(glyphs, count, metrics);
   // The baseline's direction, for spacing given along it.
-  const fonts::GlyphTransform& t = font->spec.transform;
+  const fonts::GlyphTransform& t = font.spec.transform;
+  const bool horizontal = t.m12 == 0 && t.m11 > 0;
   const double length = std::hypot(t.m11, t.m12);
   const double ux = length > 0 ? t.m11 / length : 1, uy = length > 0 ? t.m12 / length : 0;
   // The pen position in 28.4, so advances do not lose their fractions.
@@ -333,16 +346,10 @@ STROBJ* buildString(FONTOBJ* fontObject, const std::vector<StringGlyph>& glyphs,
             std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::min()};
   bool anyInk = false;
   std::size_t unit = 0;
-  // The metrics of the whole string in one visit to the face.
-  std::vector<HGLYPH> handles(count);
-  for (std::size_t i = 0; i < count; ++i) handles[i] = glyphs[i].glyph;
-  std::vector<fonts::GlyphMetrics> metrics(count);
-  font->glyphs->Glyphs(handles.data(), count, metrics.data());
-  GLYPHPOS* positions = str->positions.data();
+  GLYPHPOS* positions = str->positions.get();
   for (std::size_t i = 0; i < count; ++i) {
-    const StringGlyph& g = glyphs[i];
     const POINTL at{static_cast<LONG>((penX + 8) >> 4), static_cast<LONG>((penY + 8) >> 4)};
-    positions[i] = GLYPHPOS{g.glyph, nullptr, at};
+    positions[i] = GLYPHPOS{glyphs[i], nullptr, at};
     const fonts::GlyphMetrics& m = metrics[i];
     if (m.right > m.left && m.bottom > m.top) {
       box.left = std::min(box.left, at.x + m.left);
@@ -351,24 +358,26 @@ STROBJ* buildString(FONTOBJ* fontObject, const std::vector<StringGlyph>& glyphs,
       box.bottom = std::max(box.bottom, at.y + m.bottom);
       anyInk = true;
     }
-    if (dx != nullptr) {
-      LONG advance = 0;
-      for (int k = 0; k < g.units; ++k) advance += dx[unit + static_cast<std::size_t>(k)];
-      penX += std::llround(advance * ux * 16);
-      penY += std::llround(advance * uy * 16);
-    } else {
+    if (dx == nullptr) {
       penX += m.advanceX;
       penY += m.advanceY;
+      continue;
     }
-    unit += static_cast<std::size_t>(g.units);
+    LONG advance = dx[unit++];
+    if (units != nullptr && units[i] == 2) advance += dx[unit++];
+    if (horizontal) {  // along x exactly
+      penX += std::int64_t{advance} * 16;
+    } else {
+      penX += std::llround(advance * ux * 16);
+      penY += std::llround(advance * uy * 16);
+    }
   }
   if (!anyInk) box = RECTL{0, 0, 0, 0};
-  str->cGlyphs = static_cast<ULONG>(str->positions.size());
-  str->flAccel = (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) |
-                 (t.m12 == 0 && t.m11 > 0 ? SO_HORIZONTAL : 0);
+  str->cGlyphs = static_cast<ULONG>(count);
+  str->flAccel = (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) | (horizontal ? SO_HORIZONTAL : 0);
   str->ulCharInc = 0;
   str->rclBkGround = box;
-  str->pgp = str->positions.empty() ? nullptr : str->positions.data();
+  str->pgp = positions;
   str->pwszOrg = str->text.data();
   stringObjects().add(str);
   return str;
@@ -383,28 +392,47 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  // Glyphs given of another count are not the text's: then all are looked up.
+  // The characters, each one unit of the text but for pairs of surrogates.
   std::size_t characters = 0;
-  for (std::size_t at = 0; known != nullptr && at < text.size(); ++characters) {
+  for (std::size_t at = 0; at < text.size(); ++characters) {
     int units = 1;
     base::nextCharacter(text, at, units);
   }
-  const bool given = known != nullptr && known->size() == characters;
-  std::vector<StringGlyph> glyphs;
-  glyphs.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    int units = 1;
-    const char32_t c = base::nextCharacter(text, at, units);
-    glyphs.push_back({given ? (*known)[glyphs.size()] : font->glyphs->GlyphIndex(c), units});
+  StringScratch& scratch = stringScratch();
+  BYTE* units = nullptr;
+  if (characters != text.size()) {
+    units = room(scratch.units, characters);
+    std::size_t i = 0;
+    for (std::size_t at = 0; at < text.size(); ++i) {
+      int n = 1;
+      base::nextCharacter(text, at, n);
+      units[i] = static_cast<BYTE>(n);
+    }
   }
-  return buildString(fontObject, glyphs, text, origin, dx);
+  // Glyphs given of another count are not the text's: then all are looked up.
+  const HGLYPH* glyphs = nullptr;
+  if (known != nullptr && known->size() == characters) {
+    glyphs = known->data();
+  } else {
+    HGLYPH* looked = room(scratch.glyphs, characters);
+    std::size_t i = 0;
+    for (std::size_t at = 0; at < text.size(); ++i) {
+      int n = 1;
+      looked[i] = font->glyphs->GlyphIndex(base::nextCharacter(text, at, n));
+    }
+    glyphs = looked;
+  }
+  return buildString(*font, glyphs, units, characters, text, origin, dx);
 }
 
-STROBJ* createGlyphStringObject(FONTOBJ* font, const std::vector<HGLYPH>& glyphs, POINTL origin,
-                                const LONG* dx) {
-  std::vector<StringGlyph> list;
-  for (HGLYPH g : glyphs) list.push_back({g, 1});
-  STROBJ* str = buildString(font, list, {}, origin, dx);
+STROBJ* createGlyphStringObject(FONTOBJ* fontObject, const std::vector<HGLYPH>& glyphs,
+                                POINTL origin, const LONG* dx) {
+  EngineFont* font = engineFont(fontObject);
+  if (font == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  STROBJ* str = buildString(*font, glyphs.data(), nullptr, glyphs.size(), {}, origin, dx);
   if (str != nullptr) {
     str->flAccel |= SO_GLYPHINDEX_TEXTOUT;
     str->pwszOrg = nullptr;
@@ -421,7 +449,10 @@ STROBJ* createGlyphString(const GLYPHPOS* positions, ULONG count, const char16_t
   }
   auto* str = newObject<EngineString>();
   if (str == nullptr) return nullptr;
-  if (count != 0) str->positions.assign(positions, positions + count);
+  if (count != 0) {
+    str->positions = std::make_unique_for_overwrite<GLYPHPOS[]>(count);
+    std::copy_n(positions, count, str->positions.get());
+  }
   if (text != nullptr) str->text.assign(text, count);
   RECTL box{0, 0, 0, 0};
   for (ULONG i = 0; i < count; ++i) {
@@ -434,7 +465,7 @@ STROBJ* createGlyphString(const GLYPHPOS* positions, ULONG count, const char16_t
   str->flAccel = accel;
   str->ulCharInc = charInc;
   str->rclBkGround = box;
-  str->pgp = str->positions.empty() ? nullptr : str->positions.data();
+  str->pgp = str->positions.get();
   str->pwszOrg = text != nullptr ? str->text.data() : nullptr;
   str->codePage = codePage;
   stringObjects().add(str);
