@@ -177,6 +177,9 @@ struct FontMemo {
   bool tablesKnown = false;
   int tablesEnable = 0;
   bool tablesFit = false;
+  // The em height in device pixels, which the realization's transform fixes.
+  bool emKnown = false;
+  LONG em = -1;
 };
 
 // The memo of this realization (emptied when the realization is another), or null when the font
@@ -323,6 +326,17 @@ int DownloadFontNeeded(PDEV* pdev, FONTOBJ* font) {
   return d.residency == kResidencyResident ? 0 : 1;
 }
 
+LONG FontRealizedEmHeight(PDEV* pdev, FONTOBJ* font) {
+  if (pdev == nullptr || font == nullptr) return -1;
+  FontMemo* memo = fontMemo(pdev, font);
+  if (memo == nullptr) return FontEmHeight(font);
+  if (!memo->emKnown) {
+    memo->em = FontEmHeight(font);
+    memo->emKnown = true;
+  }
+  return memo->em;
+}
+
 int FontNeedsOutline(PDEV* pdev, FONTOBJ* font) {
   if (pdev == nullptr || font == nullptr) return 0;
   if ((font->flFontType & (FO_TYPE_TRUETYPE | FO_CFF)) != 0) {
@@ -346,7 +360,8 @@ int FontNeedsOutline(PDEV* pdev, FONTOBJ* font) {
       }
       if (!fit) return 0;
     }
-    return pdev->settings.priv.TrueTypeOutline == 1 || FontPointSize(pdev, font) > kOutlinePointSize
+    return pdev->settings.priv.TrueTypeOutline == 1 ||
+                   FontPointSizeOfEm(pdev, FontRealizedEmHeight(pdev, font)) > kOutlinePointSize
                ? 1
                : 0;
   }
