@@ -173,6 +173,7 @@ struct FontMemo {
   int option = 0;
   int restricted = 0;
   UINT ansiCodePage = 0;
+  bool pcl5 = false;
   // Whether the TrueType file's tables allow PCL XL outlines, with the class 0 switch.
   bool tablesKnown = false;
   int tablesEnable = 0;
@@ -237,16 +238,27 @@ LONG FontFindDeviceSubstitute(const IFIMETRICS* ifi, const XFORML* xform,
 
 LONG FontMatchDevice(PDEV* pdev, FONTOBJ* font, const TextRun* run) {
   if (pdev == nullptr || font == nullptr) return -1;
+  const DeviceFontList* list = pdev->deviceFontList;
+  if (list == nullptr || list->count == 0) return -1;
+  const bool pcl5 = isPcl5(pdev);
+  const int restricted = modelRestricted(pdev) ? 1 : 0;
+  FontMemo* memo = fontMemo(pdev, font);
+  const UINT acp = GetACP();
+  // A remembered match passed the checks below on this realization's metrics and transform.
+  if (memo != nullptr && memo->matchKnown && memo->list == list &&
+      memo->listFonts == list->fonts.get() && memo->listCount == list->count &&
+      memo->substitutions == pdev->fonts.substitutions &&
+      memo->option == pdev->settings.priv.TrueTypeOption && memo->restricted == restricted &&
+      memo->ansiCodePage == acp && memo->pcl5 == pcl5)
+    return memo->match;
   const IFIMETRICS* ifi = FONTOBJ_pifi(font);
   XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
   XFORML xform{};
   if (ifi == nullptr || xo == nullptr) return -1;
   const ULONG complexity = XFORMOBJ_iGetXform(xo, &xform);
   if (complexity == kXformError) return -1;
-  const DeviceFontList* list = pdev->deviceFontList;
-  if (list == nullptr || list->count == 0) return -1;
   const bool eastAsian = IsEastAsianCharSet(ifi->jWinCharSet);
-  if (isPcl5(pdev) && eastAsian) {
+  if (pcl5 && eastAsian) {
     int stretched = 0;
     if (run != nullptr) {
       stretched = run->stretched;
@@ -257,15 +269,6 @@ LONG FontMatchDevice(PDEV* pdev, FONTOBJ* font, const TextRun* run) {
     }
     if (stretched) return -1;
   }
-  const int restricted = modelRestricted(pdev) ? 1 : 0;
-  FontMemo* memo = fontMemo(pdev, font);
-  const UINT acp = GetACP();
-  if (memo != nullptr && memo->matchKnown && memo->list == list &&
-      memo->listFonts == list->fonts.get() && memo->listCount == list->count &&
-      memo->substitutions == pdev->fonts.substitutions &&
-      memo->option == pdev->settings.priv.TrueTypeOption && memo->restricted == restricted &&
-      memo->ansiCodePage == acp)
-    return memo->match;
   const LONG match = matchDevice(pdev, ifi, xform, list, restricted);
   if (memo != nullptr) {
     memo->matchKnown = true;
@@ -277,6 +280,7 @@ LONG FontMatchDevice(PDEV* pdev, FONTOBJ* font, const TextRun* run) {
     memo->option = pdev->settings.priv.TrueTypeOption;
     memo->restricted = restricted;
     memo->ansiCodePage = acp;
+    memo->pcl5 = pcl5;
   }
   return match;
 }
