@@ -29,9 +29,16 @@ bool privateUse(char16_t c) {
   return c >= 0xE000 && c <= 0xF8FF;
 }
 
-bool asciiOnly(const char16_t* chars, ULONG count) {
+// The characters as bytes into *bytes when all of them are ASCII; false (and *bytes of no use)
+// otherwise.
+bool narrowAscii(const char16_t* chars, ULONG count, std::string* bytes) {
+  bytes->resize(count);
+  char* out = bytes->data();
   char16_t any = 0;
-  for (ULONG i = 0; i < count; ++i) any |= chars[i];
+  for (ULONG i = 0; i < count; ++i) {
+    any |= chars[i];
+    out[i] = static_cast<char>(chars[i]);
+  }
   return any < 0x80;
 }
 
@@ -165,7 +172,8 @@ void drawRun(PDEV* pdev, FONTOBJ* font, CLIPOBJ* clip, const char16_t* chars,
     done += std::min(used, count - done);
     if (run->bytes != nullptr) {
       // The converted bytes of the glyphs consumed.
-      const char* at = skipCharacters(run->codePage, run->bytes, run->bytes + run->byteCount, used);
+      const char* at =
+          skipCharacters(run->codePage, run->bytes, run->bytes + run->byteCount, used);
       run->byteCount -= static_cast<int>(at - run->bytes);
       run->bytes = at;
     }
@@ -201,19 +209,17 @@ int TextSplitRuns(PDEV* pdev, const char16_t* chars, ULONG count, TextRun* run, 
           marked = 1;
         }
       }
-    } else if (cp == 1252 && asciiOnly(chars, count)) {
+    } else if (cp == 1252 && narrowAscii(chars, count, &run->converted)) {
       // The Western page keeps ASCII as it is: every character survives, byte for byte.
-      run->converted.resize(count);
-      for (ULONG i = 0; i < count; ++i) run->converted[i] = static_cast<char>(chars[i]);
       run->back.assign(chars, count);
     } else {
       BOOL usedDefault = FALSE;
       // One conversion into room for two bytes a character (what these code pages take at most);
       // the length asked first should that not do.
       run->converted.resize(2 * static_cast<std::size_t>(count));
-      int size =
-          WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, run->converted.data(),
-                              static_cast<int>(run->converted.size()), nullptr, &usedDefault);
+      int size = WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, run->converted.data(),
+                                     static_cast<int>(run->converted.size()), nullptr,
+                                     &usedDefault);
       if (size <= 0) {
         size =
             WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, nullptr, 0, nullptr, nullptr);
