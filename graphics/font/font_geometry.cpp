@@ -85,7 +85,10 @@ FLOATL FontEmHeightF(const XFORML* xform, const IFIMETRICS* ifi) {
 }
 
 LONG FontPointSize(const PDEV* dev, const XFORML* xform, const IFIMETRICS* ifi) {
-  const LONG em = FontEmHeight(xform, ifi);
+  return FontPointSizeOfEm(dev, FontEmHeight(xform, ifi));
+}
+
+LONG FontPointSizeOfEm(const PDEV* dev, LONG em) {
   const int quality = PrintQuality(dev);
   if (em < 0 || quality <= 0) return -1;
   return MulDiv(em, 72, quality);

@@ -33,6 +33,8 @@ LONG FontEmHeight(const XFORML* xform, const IFIMETRICS* ifi);
 FLOATL FontEmHeightF(const XFORML* xform, const IFIMETRICS* ifi);
 // MulDiv(em height, 72, print quality); -1 when there is no em height or print quality.
 LONG FontPointSize(const PDEV* dev, const XFORML* xform, const IFIMETRICS* ifi);
+// The point size of an em height in device pixels at the job's resolution, -1 when unknown.
+LONG FontPointSizeOfEm(const PDEV* dev, LONG em);
 
 // The same for a font object, through its transform and metrics.
 LONG FontEmHeight(FONTOBJ* font);

@@ -173,10 +173,14 @@ struct FontMemo {
   int option = 0;
   int restricted = 0;
   UINT ansiCodePage = 0;
+  bool pcl5 = false;
   // Whether the TrueType file's tables allow PCL XL outlines, with the class 0 switch.
   bool tablesKnown = false;
   int tablesEnable = 0;
   bool tablesFit = false;
+  // The em height in device pixels, which the realization's transform fixes.
+  bool emKnown = false;
+  LONG em = -1;
 };
 
 // The memo of this realization (emptied when the realization is another), or null when the font
@@ -234,16 +238,27 @@ LONG FontFindDeviceSubstitute(const IFIMETRICS* ifi, const XFORML* xform,
 
 LONG FontMatchDevice(PDEV* pdev, FONTOBJ* font, const TextRun* run) {
   if (pdev == nullptr || font == nullptr) return -1;
+  const DeviceFontList* list = pdev->deviceFontList;
+  if (list == nullptr || list->count == 0) return -1;
+  const bool pcl5 = isPcl5(pdev);
+  const int restricted = modelRestricted(pdev) ? 1 : 0;
+  FontMemo* memo = fontMemo(pdev, font);
+  const UINT acp = GetACP();
+  // A remembered match passed the checks below on this realization's metrics and transform.
+  if (memo != nullptr && memo->matchKnown && memo->list == list &&
+      memo->listFonts == list->fonts.get() && memo->listCount == list->count &&
+      memo->substitutions == pdev->fonts.substitutions &&
+      memo->option == pdev->settings.priv.TrueTypeOption && memo->restricted == restricted &&
+      memo->ansiCodePage == acp && memo->pcl5 == pcl5)
+    return memo->match;
   const IFIMETRICS* ifi = FONTOBJ_pifi(font);
   XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
   XFORML xform{};
   if (ifi == nullptr || xo == nullptr) return -1;
   const ULONG complexity = XFORMOBJ_iGetXform(xo, &xform);
   if (complexity == kXformError) return -1;
-  const DeviceFontList* list = pdev->deviceFontList;
-  if (list == nullptr || list->count == 0) return -1;
   const bool eastAsian = IsEastAsianCharSet(ifi->jWinCharSet);
-  if (isPcl5(pdev) && eastAsian) {
+  if (pcl5 && eastAsian) {
     int stretched = 0;
     if (run != nullptr) {
       stretched = run->stretched;
@@ -254,15 +269,6 @@ LONG FontMatchDevice(PDEV* pdev, FONTOBJ* font, const TextRun* run) {
     }
     if (stretched) return -1;
   }
-  const int restricted = modelRestricted(pdev) ? 1 : 0;
-  FontMemo* memo = fontMemo(pdev, font);
-  const UINT acp = GetACP();
-  if (memo != nullptr && memo->matchKnown && memo->list == list &&
-      memo->listFonts == list->fonts.get() && memo->listCount == list->count &&
-      memo->substitutions == pdev->fonts.substitutions &&
-      memo->option == pdev->settings.priv.TrueTypeOption && memo->restricted == restricted &&
-      memo->ansiCodePage == acp)
-    return memo->match;
   const LONG match = matchDevice(pdev, ifi, xform, list, restricted);
   if (memo != nullptr) {
     memo->matchKnown = true;
@@ -274,6 +280,7 @@ LONG FontMatchDevice(PDEV* pdev, FONTOBJ* font, const TextRun* run) {
     memo->option = pdev->settings.priv.TrueTypeOption;
     memo->restricted = restricted;
     memo->ansiCodePage = acp;
+    memo->pcl5 = pcl5;
   }
   return match;
 }
@@ -323,6 +330,17 @@ int DownloadFontNeeded(PDEV* pdev, FONTOBJ* font) {
   return d.residency == kResidencyResident ? 0 : 1;
 }
 
+LONG FontRealizedEmHeight(PDEV* pdev, FONTOBJ* font) {
+  if (pdev == nullptr || font == nullptr) return -1;
+  FontMemo* memo = fontMemo(pdev, font);
+  if (memo == nullptr) return FontEmHeight(font);
+  if (!memo->emKnown) {
+    memo->em = FontEmHeight(font);
+    memo->emKnown = true;
+  }
+  return memo->em;
+}
+
 int FontNeedsOutline(PDEV* pdev, FONTOBJ* font) {
   if (pdev == nullptr || font == nullptr) return 0;
   if ((font->flFontType & (FO_TYPE_TRUETYPE | FO_CFF)) != 0) {
@@ -346,7 +364,8 @@ int FontNeedsOutline(PDEV* pdev, FONTOBJ* font) {
       }
       if (!fit) return 0;
     }
-    return pdev->settings.priv.TrueTypeOutline == 1 || FontPointSize(pdev, font) > kOutlinePointSize
+    return pdev->settings.priv.TrueTypeOutline == 1 ||
+                   FontPointSizeOfEm(pdev, FontRealizedEmHeight(pdev, font)) > kOutlinePointSize
                ? 1
                : 0;
   }

@@ -363,7 +363,7 @@ int EmitFontSelect(PDEV* pdev, const FontDesc& desc, const GLYPHPOS* glyphs, ULO
   const IFIMETRICS* ifi = FONTOBJ_pifi(desc.font);
   if (ifi == nullptr) return 0;
   const DeviceFont* device = desc.download == nullptr ? RunDeviceFont(pdev, run) : nullptr;
-  const LONG size = std::max<LONG>(FontEmHeight(desc.font), 1);
+  const LONG size = std::max<LONG>(FontRealizedEmHeight(pdev, desc.font), 1);
   const bool simBold = (desc.font->flFontType & FO_SIM_BOLD) != 0;
   const bool simItalic = (desc.font->flFontType & FO_SIM_ITALIC) != 0;
   DWORD style = (ifi->fsSelection & FM_SEL_ITALIC) != 0 || simItalic ? 1 : 0;

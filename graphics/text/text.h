@@ -64,6 +64,8 @@ int TextOutRun(PDEV* pdev, STROBJ* str, CLIPOBJ* clip, FONTOBJ* font, BRUSHOBJ* 
 int TextSplitRuns(PDEV* pdev, const char16_t* chars, ULONG count, TextRun* run, int* split);
 void TextRunFree(TextRun* run);
 
+// The font's em height in device pixels (FontEmHeight), remembered with its realization.
+LONG FontRealizedEmHeight(PDEV* pdev, FONTOBJ* font);
 // 1 when a download of the font goes as outlines, 0 as bitmaps.
 int FontNeedsOutline(PDEV* pdev, FONTOBJ* font);
 // The device font that replaces the TrueType font, or -1.

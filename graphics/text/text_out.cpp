@@ -29,6 +29,19 @@ bool privateUse(char16_t c) {
   return c >= 0xE000 && c <= 0xF8FF;
 }
 
+// The characters as bytes into *bytes when all of them are ASCII; false (and *bytes of no use)
+// otherwise.
+bool narrowAscii(const char16_t* chars, ULONG count, std::string* bytes) {
+  bytes->resize(count);
+  char* out = bytes->data();
+  char16_t any = 0;
+  for (ULONG i = 0; i < count; ++i) {
+    any |= chars[i];
+    out[i] = static_cast<char>(chars[i]);
+  }
+  return any < 0x80;
+}
+
 // Code pages converted without the no-best-fit flag: the symbol page and the code pages above
 // 50219 outside 50930 to 52935.
 bool plainConversion(UINT cp) {
@@ -196,6 +209,9 @@ int TextSplitRuns(PDEV* pdev, const char16_t* chars, ULONG count, TextRun* run, 
           marked = 1;
         }
       }
+    } else if (cp == 1252 && narrowAscii(chars, count, &run->converted)) {
+      // The Western page keeps ASCII as it is: every character survives, byte for byte.
+      run->back.assign(chars, count);
     } else {
       BOOL usedDefault = FALSE;
       // One conversion into room for two bytes a character (what these code pages take at most);

@@ -142,13 +142,16 @@ TEST_F(FontMatchTest, SplitRunsMarksCharactersTheCodePageLacks) {
     int dbcs;
     int split;
     std::u16string back;
+    std::string bytes;
   };
   const Case cases[] = {
-      {1252, u"a\u20ACb", 0, 0, u"a\u20ACb"},
-      {1252, u"a\u3042b", 0, 1, u"a?b"},
-      {1252, u"a\uE000", 1, 1, u"a?"},  // private use in a double-byte font
-      {42, u"\uF041\uF042", 0, 0, u"\uF041\uF042"},
-      {42, u"A", 0, 1, u"\uF03F"},  // the default character comes back in the symbol row
+      {1252, u"a\u20ACb", 0, 0, u"a\u20ACb", "a\x80" "b"},
+      {1252, u"a\u3042b", 0, 1, u"a?b", "a?b"},
+      {1252, u"a\uE000", 1, 1, u"a?", "a?"},  // private use in a double-byte font
+      {1252, std::u16string(u"A z\0~\x7F", 6), 1, 0, std::u16string(u"A z\0~\x7F", 6),
+       std::string("A z\0~\x7F", 6)},  // ASCII alone, a zero among it
+      {42, u"\uF041\uF042", 0, 0, u"\uF041\uF042", "AB"},
+      {42, u"A", 0, 1, u"\uF03F", "?"},  // the default character comes back in the symbol row
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codePage);
@@ -161,6 +164,7 @@ TEST_F(FontMatchTest, SplitRunsMarksCharactersTheCodePageLacks) {
     EXPECT_EQ(length, static_cast<int>(c.text.size()));
     EXPECT_EQ(split, c.split);
     EXPECT_EQ(run.back, c.back);
+    EXPECT_EQ(run.converted, c.bytes);
     TextRunFree(&run);
     EXPECT_TRUE(run.converted.empty());
   }
