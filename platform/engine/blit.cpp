@@ -707,9 +707,13 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
                 static_cast<std::ptrdiff_t>(y - bounds.top()) * out->lDelta;
     const bool repeat = previous != nullptr && sameSpan(g.ys, yi);
     if (repeat && !bilevel) {
-      std::memcpy(row, previous, static_cast<std::size_t>(width) * 3);
+      // The row above with its cleared bytes.
+      std::memcpy(row, previous, stride);
       likeAbove[static_cast<std::size_t>(y - bounds.top())] = 1;
-    } else if (!repeat) {
+      previous = row;
+      continue;
+    }
+    if (!repeat) {
       for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
         const int from = starts[k];
         const int to = starts[k + 1];
