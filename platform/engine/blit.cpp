@@ -15,6 +15,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/base/lasterror.h"
 #include "platform/engine/color_adjust.h"
 #include "platform/engine/ddi_blit.h"
@@ -485,7 +489,7 @@ class SourceRgb {
 };
 
 // The 16 x 16 ordered-dither thresholds (0 to 255), recursive Bayer order.
-BYTE bayer16(LONG x, LONG y) {
+constexpr BYTE bayer16(LONG x, LONG y) {
   ULONG v = 0;
   for (int bit = 3; bit >= 0; --bit) {
     const ULONG xb = (static_cast<ULONG>(x) >> (3 - bit)) & 1u;
@@ -493,6 +497,35 @@ BYTE bayer16(LONG x, LONG y) {
     v |= ((xb ^ yb) | (yb << 1)) << (2 * bit);
   }
   return static_cast<BYTE>(v);
+}
+
+// The thresholds by row, then column.
+struct Thresholds {
+  BYTE at[16][16];
+};
+constexpr Thresholds kThresholds = [] {
+  Thresholds t{};
+  for (LONG ty = 0; ty < 16; ++ty)
+    for (LONG tx = 0; tx < 16; ++tx) t.at[ty][tx] = bayer16(tx, ty);
+  return t;
+}();
+
+// Pixels [p, end) of a 24-bit row whose pixels end at `rowEnd` take colour `c` as blue, green,
+// red bytes. Bytes up to `rowEnd` after `end` may be written too: the runs after write theirs
+// over them.
+void fillRun(BYTE* p, BYTE* end, BYTE* rowEnd, COLORREF c) {
+  const std::uint64_t bgr = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
+#if defined(__SSE2__)
+  // Five pixels and a byte at a time: sixteen bytes of the pattern, stored five pixels apart.
+  const __m128i sixteen = _mm_set_epi64x(
+      static_cast<long long>(bgr >> 16 | bgr << 8 | bgr << 32 | bgr << 56),
+      static_cast<long long>(bgr | bgr << 24 | bgr << 48));
+  BYTE* const stop = rowEnd - end >= 15 ? end : rowEnd - p >= 16 ? rowEnd - 15 : p;
+  for (; p < stop; p += 15) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), sixteen);
+#else
+  (void)rowEnd;
+#endif
+  for (; p < end; p += 3) std::memcpy(p, &bgr, 3);
 }
 
 // The colour of a destination pixel: the average of the source pixels it covers, adjusted.
@@ -654,9 +687,6 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
   const int width = bounds.width();
   const auto x0 = static_cast<std::size_t>(bounds.left() - g.destination.left());
   std::vector<BYTE> grays(bilevel ? static_cast<std::size_t>(width) : 0);
-  BYTE thresholds[16][16];
-  for (LONG ty = 0; ty < 16; ++ty)
-    for (LONG tx = 0; tx < 16; ++tx) thresholds[ty][tx] = bayer16(tx, ty);
   const auto sameSpan = [](const AxisMap& m, std::size_t i) {
     return m.first[i] == m.first[i - 1] && m.last[i] == m.last[i - 1];
   };
@@ -677,9 +707,13 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
                 static_cast<std::ptrdiff_t>(y - bounds.top()) * out->lDelta;
     const bool repeat = previous != nullptr && sameSpan(g.ys, yi);
     if (repeat && !bilevel) {
-      std::memcpy(row, previous, static_cast<std::size_t>(width) * 3);
+      // The row above with its cleared bytes.
+      std::memcpy(row, previous, stride);
       likeAbove[static_cast<std::size_t>(y - bounds.top())] = 1;
-    } else if (!repeat) {
+      previous = row;
+      continue;
+    }
+    if (!repeat) {
       for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
         const int from = starts[k];
         const int to = starts[k + 1];
@@ -690,25 +724,13 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
           std::fill(grays.begin() + from, grays.begin() + to, gray);
           continue;
         }
-        // Blue, green, red, eight pixels at a time: three words of the bytes' pattern.
-        const std::uint64_t bgr = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
-        const std::uint64_t eight[3] = {bgr | bgr << 24 | bgr << 48,
-                                        bgr >> 16 | bgr << 8 | bgr << 32 | bgr << 56,
-                                        bgr >> 8 | bgr << 16 | bgr << 40};
-        BYTE* p = row + 3 * static_cast<std::ptrdiff_t>(from);
-        int tx = from;
-        for (; tx + 8 <= to; tx += 8, p += 24) std::memcpy(p, eight, 24);
-        // The last few pixels: eight more where the row has room, the runs after writing theirs
-        // over the rest.
-        if (tx < to && width - tx >= 8)
-          std::memcpy(p, eight, 24);
-        else
-          for (; tx < to; ++tx, p += 3) std::memcpy(p, eight, 3);
+        fillRun(row + 3 * static_cast<std::ptrdiff_t>(from), row + 3 * static_cast<std::ptrdiff_t>(to),
+                row + 3 * static_cast<std::ptrdiff_t>(width), c);
       }
     }
     if (bilevel) {
       // Most significant bit first; the bits after the last pixel stay 0.
-      const BYTE* threshold = thresholds[(y - origin.y) & 15];
+      const BYTE* threshold = kThresholds.at[(y - origin.y) & 15];
       const LONG phase = bounds.left() - origin.x;
       BYTE bits = 0;
       for (int tx = 0; tx < width; ++tx) {
