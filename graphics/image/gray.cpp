@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -43,17 +44,6 @@ constexpr std::int16_t kPatternThresholds[8][8] = {
     {36, 40, 38, 32, 27, 23, 25, 31}, {54, 56, 58, 44, 9, 7, 5, 19},
     {52, 62, 60, 42, 11, 1, 3, 21},   {46, 50, 48, 34, 17, 13, 15, 29},
 };
-
-// Each byte with its bits in the other order.
-struct BitsReversed {
-  BYTE value[256] = {};
-  constexpr BitsReversed() {
-    for (int i = 0; i < 256; ++i)
-      for (int bit = 0; bit < 8; ++bit)
-        if ((i >> bit) & 1) value[i] = static_cast<BYTE>(value[i] | (0x80 >> bit));
-  }
-};
-[[maybe_unused]] constexpr BitsReversed kBitsReversed;
 
 // The matrix's rows in the order and form of a staged ink row: each run of 8 reversed (the
 // first pixel lands in the most significant bit of a comparison mask) and moved by 128 (a
@@ -154,39 +144,17 @@ BOOL DitherTo1bpp(PDEV* pdev, GrayBlock* in) {
   GrayBlock& block = *in;
   if (block.bits == nullptr || block.bitsPerPixel != 8) return TRUE;
   if (block.height >= 16) pdev->ditherPhase = 0;
+  // Each row staged and dithered as an enlarged picture's rows are, its dots turned to black as 1
+  // and written over the row's start (the staged copy keeps the levels).
+  std::vector<BYTE> levels(StagedInkBytes(block.width), 0);
+  std::vector<BYTE> staged(levels.size());
+  const LONG bytes = (block.width + 7) / 8;
   for (LONG i = 0; i < block.height; ++i) {
     BYTE* row = block.bits + static_cast<std::ptrdiff_t>(i) * block.stride;
-    const BYTE* thresholds = kDitherMatrix[(i + pdev->ditherPhase) % 16];
-    // Byte j / 8 is written only after inputs j to j + 7 were read, so the row converts in place.
-    LONG j = 0;
-#if defined(__SSE2__)
-    // Sixteen dots at a time: a signed comparison of the bytes moved by 128 is the unsigned one;
-    // the mask has dot k in bit k, the row wants it in bit 7 - k of its byte.
-    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i limits =
-        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds)), bias);
-    for (; j + 16 <= block.width; j += 16) {
-      const __m128i in =
-          _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)), bias);
-      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(in, limits)));
-      row[j / 8] = kBitsReversed.value[mask & 0xFF];
-      row[j / 8 + 1] = kBitsReversed.value[mask >> 8];
-    }
-#endif
-    for (; j + 8 <= block.width; j += 8) {
-      const BYTE* t = thresholds + (j & 8);
-      const BYTE* in = row + j;
-      unsigned out = 0;
-      for (int k = 0; k < 8; ++k) out |= static_cast<unsigned>(in[k] > t[k]) << (7 - k);
-      row[j / 8] = static_cast<BYTE>(out);
-    }
-    if (j < block.width) {
-      // The last pixels; the bits after them are 0.
-      unsigned out = 0;
-      for (int k = 0; j + k < block.width; ++k)
-        out |= static_cast<unsigned>(row[j + k] > thresholds[(j + k) % 16]) << (7 - k);
-      row[j / 8] = static_cast<BYTE>(out);
-    }
+    std::memcpy(levels.data(), row, static_cast<std::size_t>(block.width));
+    StageInkRow(levels.data(), block.width, staged.data());
+    DitherStagedRow(staged.data(), block.width, static_cast<unsigned>(i + pdev->ditherPhase), row);
+    for (LONG j = 0; j < bytes; ++j) row[j] = static_cast<BYTE>(~row[j]);
   }
   block.bitsPerPixel = 1;
   pdev->ditherPhase = static_cast<WORD>((pdev->ditherPhase + block.height) % 16);
