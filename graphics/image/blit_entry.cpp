@@ -128,6 +128,9 @@ BOOL halftoneCall(PDEV* pdev, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ
   COLORADJUSTMENT ca = halftoneAdjustment(pdev, second);
   if (!second) pdev->blitState = 2;
   POINTL origin{0, 0};
+  // PCL XL dithers the picture itself and reads only the rows that do not repeat the row above:
+  // the engine need not copy the others.
+  const engine::RowsLikeAboveLeft leave(JobLanguage(pdev) == Lang::PclXl);
   return EngStretchBlt(dst, src, mask, clip, xlate, &ca, &origin, dstRect, srcRect, maskPoint,
                        mode);
 }
@@ -236,7 +239,9 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
     // row, the phase then moves on one row at a time.
     if (h >= 16) pdev->ditherPhase = 0;
     // The engine says which rows of its halftoned pictures repeat the row above.
+    // It may have left them unwritten: then the first row read must be one it wrote.
     const char* likeAbove = colours == src ? engine::halftoneRowsLikeAbove(src) : nullptr;
+    if (likeAbove == nullptr || likeAbove[from.y] != 0) engine::fillRowsLikeAbove(colours);
     const BYTE* previous = nullptr;
     // The row from which the staged ink is as it is now: a row 16 or more rows below it has the
     // ink and the dither phase of the row 16 above, and so its dots.

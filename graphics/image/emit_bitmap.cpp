@@ -10,6 +10,7 @@
 #include "graphics/output/format.h"
 #include "graphics/output/writer.h"
 #include "platform/base/muldiv.h"
+#include "platform/engine/halftone_rows.h"
 
 namespace pallux::render {
 
@@ -218,12 +219,16 @@ int EmitBitmap(PDEV* pdev, SURFOBJ* surface, const RECTL* sourceRect, const RECT
     bitmap.palette = palette;
   }
 
+  const bool xl = !postScript && (priv.PdlWord & kPdlWordPclXl) != 0;
+  // The engine may have left the repeated rows of its halftoned picture for the reader to copy;
+  // the PCL XL writer takes one bit a pixel only, and so never the engine's 24-bit pictures.
+  if (!xl || bitmap.bitsPerPixel == 1) engine::fillRowsLikeAbove(surface);
   const bool pushed = clipRect != nullptr && EmitClipPush(pdev, *clipRect) != 0;
   int result;
   if (postScript)
     result =
         EmitImagePs(pdev, &bitmap, &src, &dst, xlate, rop3, !grayOnlyImageMode(priv.ImageMode));
-  else if ((priv.PdlWord & kPdlWordPclXl) != 0)
+  else if (xl)
     result = EmitImageXl(pdev, &bitmap, &src, &dst, rop3);
   else
     result = EmitImagePcl(pdev, &bitmap, &src, &dst, rop3,

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -651,12 +652,18 @@ std::optional<SURFOBJ> unchangedView(SURFOBJ* source, const SourceRgb& src, bool
 
 // The rows of the halftoned picture the engine is handing a driver that repeat the row above.
 struct RowsLikeAbove {
-  const BYTE* scan0 = nullptr;
+  BYTE* scan0 = nullptr;
   LONG delta = 0;
   LONG rows = 0;
   ULONG uniq = 0;
   std::vector<char> flags;
+  bool unwritten = false;  // the repeated rows are not copied yet
 };
+
+bool& rowsLeftOut() {
+  thread_local bool leave = false;
+  return leave;
+}
 
 RowsLikeAbove*& handedRows() {
   thread_local RowsLikeAbove* rows = nullptr;
@@ -679,10 +686,11 @@ class RowsKnown {
 // pixels it stands for, as 24-bit colour or, on a bilevel device, as an ordered dither. Pixels
 // that stand for the same source pixels (an enlarged picture has many) are averaged once: a row
 // of destination pixels repeats the row above when its source rows are the same, and a pixel
-// repeats its left neighbour when its source columns are.
+// repeats its left neighbour when its source columns are. With `leaveRepeats`, a row that
+// repeats the row above is only marked as doing so, and left unwritten.
 void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, const QRect& bounds,
                     const ColorAdjuster& adjust, bool bilevel, POINTL origin,
-                    std::vector<char>& likeAbove) {
+                    std::vector<char>& likeAbove, bool leaveRepeats) {
   likeAbove.assign(static_cast<std::size_t>(bounds.height()), 0);
   const int width = bounds.width();
   const auto x0 = static_cast<std::size_t>(bounds.left() - g.destination.left());
@@ -708,7 +716,7 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
     const bool repeat = previous != nullptr && sameSpan(g.ys, yi);
     if (repeat && !bilevel) {
       // The row above with its cleared bytes.
-      std::memcpy(row, previous, stride);
+      if (!leaveRepeats) std::memcpy(row, previous, stride);
       likeAbove[static_cast<std::size_t>(y - bounds.top())] = 1;
       previous = row;
       continue;
@@ -780,6 +788,8 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
       return ok;
     }
   }
+  // The source's pixels are read from here on.
+  fillRowsLikeAbove(source);
   mapAxes(g);
   // Two colours: an ordered dither of black and white. More: the adjusted colours, which the
   // copy onto the destination maps into its colours. Every byte is written, so the pixels live
@@ -790,8 +800,12 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
                         scratch.bytes());
   if (halftoned.so == nullptr) return FALSE;
   RowsLikeAbove rows;
-  halftonePixels(halftoned.so, src, g, bounds, adjust, bilevel, origin, rows.flags);
-  rows.scan0 = static_cast<const BYTE*>(halftoned.so->pvScan0);
+  // Only a driver that asked for it receives a picture with its repeated rows left out.
+  rows.unwritten = rowsLeftOut() && !bilevel && destination->pvScan0 == nullptr &&
+                   copyBits != nullptr && halftoned.so->lDelta > 0;
+  halftonePixels(halftoned.so, src, g, bounds, adjust, bilevel, origin, rows.flags,
+                 rows.unwritten);
+  rows.scan0 = static_cast<BYTE*>(halftoned.so->pvScan0);
   rows.delta = halftoned.so->lDelta;
   rows.rows = bounds.height();
   rows.uniq = halftoned.so->iUniq;
@@ -847,6 +861,24 @@ const char* pallux::engine::halftoneRowsLikeAbove(const SURFOBJ* bitmap) {
   return rows->flags.data() + first;
 }
 
+bool pallux::engine::leaveRowsLikeAbove(bool leave) {
+  return std::exchange(rowsLeftOut(), leave);
+}
+
+void pallux::engine::fillRowsLikeAbove(const SURFOBJ* bitmap) {
+  RowsLikeAbove* rows = handedRows();
+  if (rows == nullptr || !rows->unwritten || bitmap == nullptr) return;
+  // The picture itself, or a view of some of its rows.
+  const auto at = reinterpret_cast<std::uintptr_t>(bitmap->pvScan0);
+  const auto scan0 = reinterpret_cast<std::uintptr_t>(rows->scan0);
+  const auto stride = static_cast<std::size_t>(rows->delta);
+  if (at < scan0 || at >= scan0 + stride * static_cast<std::size_t>(rows->rows)) return;
+  for (std::size_t y = 1; y < rows->flags.size(); ++y)
+    if (rows->flags[y] != 0)
+      std::memcpy(rows->scan0 + y * stride, rows->scan0 + (y - 1) * stride, stride);
+  rows->unwritten = false;
+}
+
 CLIPOBJ* WINAPI EngCreateClip() {
   // A clip of its own that is trivial until the driver says otherwise.
   return createClip(std::nullopt, SIZEL{0x3FFFFFFF, 0x3FFFFFFF});
@@ -886,6 +918,7 @@ BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
     area &= surfaceRect(source).translated(a.rect.left() - a.sourcePoint.x,
                                            a.rect.top() - a.sourcePoint.y);
   if (area.isEmpty()) return TRUE;
+  if (needSource) fillRowsLikeAbove(source);
   if (target->pvScan0 == nullptr)
     return throughCopyBits(target, clip, area, [&](SURFOBJ* temp, QPoint at, XLATEOBJ* then) {
       return bitBltOnBits(temp, target, area, at, a, then);
@@ -919,6 +952,7 @@ BOOL WINAPI EngStretchBlt(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, 
   mapAxes(g);
   const QRegion area = drawArea(destination, clip, g.destination);
   if (area.isEmpty()) return TRUE;
+  fillRowsLikeAbove(source);
   const POINTL mp = maskPoint != nullptr ? *maskPoint : POINTL{0, 0};
   if (destination->pvScan0 == nullptr)
     return throughCopyBits(destination, clip, area, [&](SURFOBJ* temp, QPoint at, XLATEOBJ* then) {

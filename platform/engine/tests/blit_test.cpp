@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -545,12 +546,40 @@ struct Received {
 };
 Received* received = nullptr;
 
+// What the recording driver does before it reads the picture: nothing, have the engine write the
+// rows it left out (through the picture or a view of its lower rows), or read the engine's copy.
+enum class Reading { AsHanded, Filled, FilledThroughView, EngineCopy };
+Reading reading = Reading::AsHanded;
+
 BOOL recordCopyBits(SURFOBJ*, SURFOBJ* src, CLIPOBJ*, XLATEOBJ* xlate, RECTL* rect, POINTL*) {
   ++received->calls;
   received->format = src->iBitmapFormat;
   received->likeAbove.clear();
   if (const char* like = halftoneRowsLikeAbove(src))
     received->likeAbove.assign(like, like + src->sizlBitmap.cy);
+  std::optional<Bitmap> copy;
+  switch (reading) {
+    case Reading::AsHanded:
+      break;
+    case Reading::Filled:
+      fillRowsLikeAbove(src);
+      break;
+    case Reading::FilledThroughView: {
+      SURFOBJ view = *src;
+      view.pvScan0 = static_cast<BYTE*>(src->pvScan0) + 3 * src->lDelta;
+      view.sizlBitmap.cy -= 3;
+      fillRowsLikeAbove(&view);
+      break;
+    }
+    case Reading::EngineCopy: {
+      copy.emplace(src->sizlBitmap.cx, src->sizlBitmap.cy, src->iBitmapFormat);
+      RECTL whole{0, 0, src->sizlBitmap.cx, src->sizlBitmap.cy};
+      POINTL zero{0, 0};
+      if (!EngCopyBits(copy->so, src, nullptr, nullptr, &whole, &zero)) return FALSE;
+      src = copy->so;
+      break;
+    }
+  }
   received->rect = *rect;
   received->width = src->sizlBitmap.cx;
   received->height = src->sizlBitmap.cy;
@@ -598,6 +627,7 @@ class DeviceBlit : public ::testing::Test {
     if (hdev_ != nullptr) deleteDevice(hdev_);
     if (palette_ != nullptr) EngDeletePalette(palette_);
     received = nullptr;
+    reading = Reading::AsHanded;
   }
 
   Received received_;
@@ -675,6 +705,47 @@ TEST_F(DeviceBlit, TheDriverLearnsWhichRowsRepeatTheRowAbove) {
     hdev_ = nullptr;
     palette_ = nullptr;
   }
+}
+
+// Asked to, the engine leaves the rows that repeat the row above unwritten; a driver that has the
+// engine write them first, or reads an engine copy, gets every row as when they were written.
+TEST_F(DeviceBlit, RowsLeftOutReachTheirReadersWhole) {
+  make(BMF_24BPP);
+  Bitmap picture(5, 4, BMF_24BPP);
+  scramble(picture, 7);
+  Bitmap other(5, 4, BMF_24BPP);
+  scramble(other, 99);
+  RECTL all{0, 0, 5, 4};
+  RECTL dest{3, 10, 14, 43};  // 33 rows from 4
+  const auto halftone = [&](const Bitmap& source) {
+    ASSERT_TRUE(EngStretchBlt(so_, source.so, nullptr, nullptr, nullptr, nullptr, nullptr, &dest,
+                              &all, nullptr, HALFTONE));
+  };
+  halftone(picture);
+  const std::vector<ULONG> whole = received_.pixels;
+  const std::vector<int> likeAbove = received_.likeAbove;
+  ASSERT_EQ(likeAbove.size(), 33u);
+  for (const Reading r :
+       {Reading::AsHanded, Reading::Filled, Reading::FilledThroughView, Reading::EngineCopy}) {
+    SCOPED_TRACE(static_cast<int>(r));
+    // The engine's memory for the picture last held another one.
+    halftone(other);
+    reading = r;
+    {
+      const RowsLikeAboveLeft leave;
+      halftone(picture);
+    }
+    reading = Reading::AsHanded;
+    EXPECT_EQ(received_.likeAbove, likeAbove);
+    if (r == Reading::AsHanded)
+      EXPECT_NE(received_.pixels, whole) << "no rows were left out";
+    else
+      EXPECT_EQ(received_.pixels, whole);
+  }
+  // Unasked again, every row is written.
+  halftone(other);
+  halftone(picture);
+  EXPECT_EQ(received_.pixels, whole);
 }
 
 TEST_F(DeviceBlit, AnUnchangingHalftoneHandsOnTheSourcesPixels) {
