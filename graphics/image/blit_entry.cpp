@@ -128,9 +128,9 @@ BOOL halftoneCall(PDEV* pdev, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ
   COLORADJUSTMENT ca = halftoneAdjustment(pdev, second);
   if (!second) pdev->blitState = 2;
   POINTL origin{0, 0};
-  // PCL XL dithers the picture itself and reads only the rows that do not repeat the row above:
-  // the engine need not copy the others.
-  const engine::RowsLikeAboveLeft leave(JobLanguage(pdev) == Lang::PclXl);
+  // PCL XL dithers the picture itself and reads only the rows that do not repeat the row above,
+  // and of those the first pixel of each run of like pixels: the engine need not write the rest.
+  const engine::RepeatsLeftUnwritten leave(JobLanguage(pdev) == Lang::PclXl);
   return EngStretchBlt(dst, src, mask, clip, xlate, &ca, &origin, dstRect, srcRect, maskPoint,
                        mode);
 }
@@ -193,6 +193,16 @@ LONG colourChange(const BYTE* row, LONG from, LONG width) {
   return width;
 }
 
+// The runs of like pixels the engine says its halftoned picture `src` has over the columns from
+// `left` on of a row `width` pixels long: where each begins, counted from `left`, then `width`.
+// Empty when the engine does not say.
+std::vector<LONG> likeRuns(const SURFOBJ* src, LONG left, LONG width) {
+  std::vector<LONG> runs;
+  if (!engine::halftoneColumnRuns(src, left, width, runs)) return {};
+  runs.push_back(width);
+  return runs;
+}
+
 // A bitmap sent by the driver. A bitmap the writer of the language cannot take (PCL XL writes one
 // bit per pixel only) is halftoned by the engine instead, unless it is already the engine's
 // result; anything else that was not written is reported.
@@ -238,10 +248,16 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
     // The dither of the whole block starts its threshold rows afresh at 16 rows or more; row by
     // row, the phase then moves on one row at a time.
     if (h >= 16) pdev->ditherPhase = 0;
-    // The engine says which rows of its halftoned pictures repeat the row above.
-    // It may have left them unwritten: then the first row read must be one it wrote.
+    // The engine says which rows of its halftoned pictures repeat the row above, and which runs
+    // of pixels their left neighbour. It may have left the repeats unwritten: then the rows read
+    // must start with one it wrote, and their pixels with a run.
     const char* likeAbove = colours == src ? engine::halftoneRowsLikeAbove(src) : nullptr;
-    if (likeAbove == nullptr || likeAbove[from.y] != 0) engine::fillRowsLikeAbove(colours);
+    const std::vector<LONG> runs = colours == src ? likeRuns(src, from.x, w) : std::vector<LONG>();
+    if (likeAbove == nullptr || likeAbove[from.y] != 0 || runs.empty())
+      engine::fillRepeats(colours);
+    const auto level = [](const BYTE* p) {
+      return static_cast<BYTE>(255 - (30 * p[2] + 59 * p[1] + 11 * p[0]) / 100);
+    };
     const BYTE* previous = nullptr;
     // The row from which the staged ink is as it is now: a row 16 or more rows below it has the
     // ink and the dither phase of the row 16 above, and so its dots.
@@ -257,12 +273,16 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
                                 : std::memcmp(in, previous, static_cast<std::size_t>(w) * 3) == 0);
       if (!same) {
         // The picture was enlarged across too: runs of pixels share their colour.
-        for (LONG x = 0; x < w;) {
-          const BYTE* p = in + 3 * x;
-          const auto level = static_cast<BYTE>(255 - (30 * p[2] + 59 * p[1] + 11 * p[0]) / 100);
-          const LONG end = colourChange(in, x + 1, w);
-          std::fill(levels.begin() + x, levels.begin() + end, level);
-          x = end;
+        if (!runs.empty()) {
+          for (std::size_t k = 0; k + 1 < runs.size(); ++k)
+            std::fill(levels.begin() + runs[k], levels.begin() + runs[k + 1],
+                      level(in + 3 * runs[k]));
+        } else {
+          for (LONG x = 0; x < w;) {
+            const LONG end = colourChange(in, x + 1, w);
+            std::fill(levels.begin() + x, levels.begin() + end, level(in + 3 * x));
+            x = end;
+          }
         }
         StageInkRow(levels.data(), w, ink.data());
         staged = y;

@@ -529,6 +529,19 @@ void fillRun(BYTE* p, BYTE* end, BYTE* rowEnd, COLORREF c) {
   for (; p < end; p += 3) std::memcpy(p, &bgr, 3);
 }
 
+// A pixel of a 24-bit row takes colour `c` as blue, green, red bytes.
+void putPixel(BYTE* p, COLORREF c) {
+  p[0] = static_cast<BYTE>(c >> 16);
+  p[1] = static_cast<BYTE>(c >> 8);
+  p[2] = static_cast<BYTE>(c);
+}
+
+// The colour of a pixel of a 24-bit row.
+COLORREF pixelColour(const BYTE* p) {
+  return static_cast<COLORREF>(p[2]) | static_cast<COLORREF>(p[1]) << 8 |
+         static_cast<COLORREF>(p[0]) << 16;
+}
+
 // The colour of a destination pixel: the average of the source pixels it covers, adjusted.
 COLORREF averaged(SourceRgb& src, const StretchGeometry& g, std::size_t xi, std::size_t yi,
                   const ColorAdjuster& adjust) {
@@ -650,48 +663,76 @@ std::optional<SURFOBJ> unchangedView(SURFOBJ* source, const SourceRgb& src, bool
   return view;
 }
 
-// The rows of the halftoned picture the engine is handing a driver that repeat the row above.
-struct RowsLikeAbove {
+// What the engine knows of the halftoned picture it is handing a driver: the rows that repeat
+// the row above, and the runs of pixels that repeat their left neighbour.
+struct HandedPicture {
   BYTE* scan0 = nullptr;
   LONG delta = 0;
   LONG rows = 0;
+  LONG width = 0;
   ULONG uniq = 0;
   std::vector<char> flags;
-  bool unwritten = false;  // the repeated rows are not copied yet
+  // Where each run of like pixels begins, then the width.
+  std::vector<int> starts;
+  // The repeated rows, and the pixels after the first of each run in the other rows, are not
+  // written yet.
+  bool unwritten = false;
+
+  // The picture's row and column where a view of it begins; false for a bitmap that is not the
+  // picture or a view of it.
+  bool viewAt(const SURFOBJ* bitmap, LONG& row, LONG& column) const {
+    if (bitmap == nullptr || bitmap->pvScan0 == nullptr || delta <= 0 || bitmap->lDelta != delta ||
+        bitmap->iUniq != uniq)
+      return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(bitmap->pvScan0);
+    const auto first = reinterpret_cast<std::uintptr_t>(scan0);
+    if (at < first) return false;
+    const auto stride = static_cast<std::uintptr_t>(delta);
+    const std::uintptr_t across = (at - first) % stride;
+    row = static_cast<LONG>((at - first) / stride);
+    column = static_cast<LONG>(across / 3);
+    return across % 3 == 0 && row + bitmap->sizlBitmap.cy <= rows &&
+           column + bitmap->sizlBitmap.cx <= width;
+  }
 };
 
-bool& rowsLeftOut() {
+bool& repeatsLeftOut() {
   thread_local bool leave = false;
   return leave;
 }
 
-RowsLikeAbove*& handedRows() {
-  thread_local RowsLikeAbove* rows = nullptr;
-  return rows;
+HandedPicture*& handedPicture() {
+  thread_local HandedPicture* picture = nullptr;
+  return picture;
 }
 
-// Makes `rows` known for as long as it lives, then what was known before again.
-class RowsKnown {
+// Makes `picture` known for as long as it lives, then what was known before again.
+class PictureKnown {
  public:
-  explicit RowsKnown(RowsLikeAbove* rows) : before_(handedRows()) { handedRows() = rows; }
-  ~RowsKnown() { handedRows() = before_; }
-  RowsKnown(const RowsKnown&) = delete;
-  RowsKnown& operator=(const RowsKnown&) = delete;
+  explicit PictureKnown(HandedPicture* picture) : before_(handedPicture()) {
+    handedPicture() = picture;
+  }
+  ~PictureKnown() { handedPicture() = before_; }
+  PictureKnown(const PictureKnown&) = delete;
+  PictureKnown& operator=(const PictureKnown&) = delete;
 
  private:
-  RowsLikeAbove* before_;
+  HandedPicture* before_;
 };
 
 // The halftoned picture of `bounds`: each destination pixel the adjusted average of the source
 // pixels it stands for, as 24-bit colour or, on a bilevel device, as an ordered dither. Pixels
 // that stand for the same source pixels (an enlarged picture has many) are averaged once: a row
 // of destination pixels repeats the row above when its source rows are the same, and a pixel
-// repeats its left neighbour when its source columns are. With `leaveRepeats`, a row that
-// repeats the row above is only marked as doing so, and left unwritten.
+// repeats its left neighbour when its source columns are. `picture` learns which rows and runs
+// of pixels repeat; with its `unwritten`, a row that repeats the row above is left unwritten, and
+// of the other rows only the first pixel of each run is written.
 void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, const QRect& bounds,
                     const ColorAdjuster& adjust, bool bilevel, POINTL origin,
-                    std::vector<char>& likeAbove, bool leaveRepeats) {
+                    HandedPicture& picture) {
+  std::vector<char>& likeAbove = picture.flags;
   likeAbove.assign(static_cast<std::size_t>(bounds.height()), 0);
+  const bool leaveRepeats = picture.unwritten;
   const int width = bounds.width();
   const auto x0 = static_cast<std::size_t>(bounds.left() - g.destination.left());
   std::vector<BYTE> grays(bilevel ? static_cast<std::size_t>(width) : 0);
@@ -700,7 +741,8 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
   };
   // The runs of pixels that stand for the same source columns, alike on every row: run k starts
   // at pixel starts[k] and ends where the next starts.
-  std::vector<int> starts{0};
+  std::vector<int>& starts = picture.starts;
+  starts.assign(1, 0);
   for (int tx = 1; tx < width; ++tx)
     if (!sameSpan(g.xs, x0 + static_cast<std::size_t>(tx))) starts.push_back(tx);
   starts.push_back(width);
@@ -732,8 +774,12 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
           std::fill(grays.begin() + from, grays.begin() + to, gray);
           continue;
         }
-        fillRun(row + 3 * static_cast<std::ptrdiff_t>(from), row + 3 * static_cast<std::ptrdiff_t>(to),
-                row + 3 * static_cast<std::ptrdiff_t>(width), c);
+        BYTE* first = row + 3 * static_cast<std::ptrdiff_t>(from);
+        if (leaveRepeats)
+          putPixel(first, c);
+        else
+          fillRun(first, row + 3 * static_cast<std::ptrdiff_t>(to),
+                  row + 3 * static_cast<std::ptrdiff_t>(width), c);
       }
     }
     if (bilevel) {
@@ -789,7 +835,7 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
     }
   }
   // The source's pixels are read from here on.
-  fillRowsLikeAbove(source);
+  fillRepeats(source);
   mapAxes(g);
   // Two colours: an ordered dither of black and white. More: the adjusted colours, which the
   // copy onto the destination maps into its colours. Every byte is written, so the pixels live
@@ -799,16 +845,18 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
   OwnedBitmap halftoned(bounds.width(), bounds.height(), halftoneFormat, BMF_NOZEROINIT,
                         scratch.bytes());
   if (halftoned.so == nullptr) return FALSE;
-  RowsLikeAbove rows;
-  // Only a driver that asked for it receives a picture with its repeated rows left out.
-  rows.unwritten = rowsLeftOut() && !bilevel && destination->pvScan0 == nullptr &&
-                   copyBits != nullptr && halftoned.so->lDelta > 0;
-  halftonePixels(halftoned.so, src, g, bounds, adjust, bilevel, origin, rows.flags,
-                 rows.unwritten);
-  rows.scan0 = static_cast<BYTE*>(halftoned.so->pvScan0);
-  rows.delta = halftoned.so->lDelta;
-  rows.rows = bounds.height();
-  rows.uniq = halftoned.so->iUniq;
+  HandedPicture picture;
+  // Only a driver that asked for it receives a picture with its repeated pixels left out.
+  picture.unwritten = repeatsLeftOut() && !bilevel && destination->pvScan0 == nullptr &&
+                      copyBits != nullptr && halftoned.so->lDelta > 0;
+  halftonePixels(halftoned.so, src, g, bounds, adjust, bilevel, origin, picture);
+  // A dithered row has no runs of like pixels.
+  if (bilevel) picture.starts.clear();
+  picture.scan0 = static_cast<BYTE*>(halftoned.so->pvScan0);
+  picture.delta = halftoned.so->lDelta;
+  picture.rows = bounds.height();
+  picture.width = bounds.width();
+  picture.uniq = halftoned.so->iUniq;
   // The mask, stretched like the source, keeps the destination where it has 0 bits.
   std::optional<OwnedBitmap> mask;
   if (maskSurface != nullptr) {
@@ -832,7 +880,7 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
   BOOL ok = FALSE;
   if (destination->pvScan0 == nullptr && copyBits != nullptr) {
     // The device receives the halftoned picture in its halftone format.
-    RowsKnown known(&rows);
+    PictureKnown known(&picture);
     ok = copyBits(destination, halftoned.so, clip, toDestination, &rect, &zero);
   } else {
     ok = EngBitBlt(destination, halftoned.so, mask ? mask->so : nullptr, clip, toDestination, &rect,
@@ -848,35 +896,63 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
 using namespace pallux::engine;
 
 const char* pallux::engine::halftoneRowsLikeAbove(const SURFOBJ* bitmap) {
-  const RowsLikeAbove* rows = handedRows();
-  if (rows == nullptr || bitmap == nullptr || bitmap->pvScan0 == nullptr || rows->delta <= 0 ||
-      bitmap->lDelta != rows->delta || bitmap->iUniq != rows->uniq)
-    return nullptr;
-  // A view's rows start some whole rows in, perhaps some bytes across.
-  const auto at = reinterpret_cast<std::uintptr_t>(bitmap->pvScan0);
-  const auto scan0 = reinterpret_cast<std::uintptr_t>(rows->scan0);
-  if (at < scan0) return nullptr;
-  const auto first = static_cast<LONG>((at - scan0) / static_cast<std::uintptr_t>(rows->delta));
-  if (first + bitmap->sizlBitmap.cy > rows->rows) return nullptr;
-  return rows->flags.data() + first;
+  const HandedPicture* picture = handedPicture();
+  LONG row = 0;
+  LONG column = 0;
+  if (picture == nullptr || !picture->viewAt(bitmap, row, column)) return nullptr;
+  return picture->flags.data() + row;
 }
 
-bool pallux::engine::leaveRowsLikeAbove(bool leave) {
-  return std::exchange(rowsLeftOut(), leave);
+bool pallux::engine::halftoneColumnRuns(const SURFOBJ* bitmap, LONG left, LONG width,
+                                        std::vector<LONG>& starts) {
+  starts.clear();
+  const HandedPicture* picture = handedPicture();
+  LONG row = 0;
+  LONG column = 0;
+  if (picture == nullptr || picture->starts.empty() || !picture->viewAt(bitmap, row, column))
+    return false;
+  // The runs the columns meet, the first of them beginning at `left`.
+  const LONG from = column + left;
+  const auto first = std::lower_bound(picture->starts.begin(), picture->starts.end(), from);
+  if (left < 0 || width <= 0 || from + width > picture->width || first == picture->starts.end() ||
+      *first != from)
+    return false;
+  for (auto k = first; k != picture->starts.end() && *k < from + width; ++k)
+    starts.push_back(*k - from);
+  return true;
 }
 
-void pallux::engine::fillRowsLikeAbove(const SURFOBJ* bitmap) {
-  RowsLikeAbove* rows = handedRows();
-  if (rows == nullptr || !rows->unwritten || bitmap == nullptr) return;
-  // The picture itself, or a view of some of its rows.
+bool pallux::engine::leaveRepeatsUnwritten(bool leave) {
+  return std::exchange(repeatsLeftOut(), leave);
+}
+
+void pallux::engine::fillRepeats(const SURFOBJ* bitmap) {
+  HandedPicture* picture = handedPicture();
+  if (picture == nullptr || !picture->unwritten || bitmap == nullptr) return;
+  // The picture itself, or a view of some of its pixels.
   const auto at = reinterpret_cast<std::uintptr_t>(bitmap->pvScan0);
-  const auto scan0 = reinterpret_cast<std::uintptr_t>(rows->scan0);
-  const auto stride = static_cast<std::size_t>(rows->delta);
-  if (at < scan0 || at >= scan0 + stride * static_cast<std::size_t>(rows->rows)) return;
-  for (std::size_t y = 1; y < rows->flags.size(); ++y)
-    if (rows->flags[y] != 0)
-      std::memcpy(rows->scan0 + y * stride, rows->scan0 + (y - 1) * stride, stride);
-  rows->unwritten = false;
+  const auto scan0 = reinterpret_cast<std::uintptr_t>(picture->scan0);
+  const auto stride = static_cast<std::size_t>(picture->delta);
+  if (at < scan0 || at >= scan0 + stride * static_cast<std::size_t>(picture->rows)) return;
+  const std::vector<int>& starts = picture->starts;
+  BYTE* const rowsEnd = picture->scan0 + 3 * static_cast<std::ptrdiff_t>(picture->width);
+  std::vector<COLORREF> colours(starts.size());
+  for (std::size_t y = 0; y < picture->flags.size(); ++y) {
+    BYTE* row = picture->scan0 + y * stride;
+    if (picture->flags[y] != 0) {
+      std::memcpy(row, row - stride, stride);
+      continue;
+    }
+    // Each run as its first pixel; a run may write past its end, over the first pixels of the
+    // runs after, which are read before.
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k)
+      colours[k] = pixelColour(row + 3 * static_cast<std::ptrdiff_t>(starts[k]));
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k)
+      fillRun(row + 3 * static_cast<std::ptrdiff_t>(starts[k]),
+              row + 3 * static_cast<std::ptrdiff_t>(starts[k + 1]), rowsEnd + y * stride,
+              colours[k]);
+  }
+  picture->unwritten = false;
 }
 
 CLIPOBJ* WINAPI EngCreateClip() {
@@ -918,7 +994,7 @@ BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
     area &= surfaceRect(source).translated(a.rect.left() - a.sourcePoint.x,
                                            a.rect.top() - a.sourcePoint.y);
   if (area.isEmpty()) return TRUE;
-  if (needSource) fillRowsLikeAbove(source);
+  if (needSource) fillRepeats(source);
   if (target->pvScan0 == nullptr)
     return throughCopyBits(target, clip, area, [&](SURFOBJ* temp, QPoint at, XLATEOBJ* then) {
       return bitBltOnBits(temp, target, area, at, a, then);
@@ -952,7 +1028,7 @@ BOOL WINAPI EngStretchBlt(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, 
   mapAxes(g);
   const QRegion area = drawArea(destination, clip, g.destination);
   if (area.isEmpty()) return TRUE;
-  fillRowsLikeAbove(source);
+  fillRepeats(source);
   const POINTL mp = maskPoint != nullptr ? *maskPoint : POINTL{0, 0};
   if (destination->pvScan0 == nullptr)
     return throughCopyBits(destination, clip, area, [&](SURFOBJ* temp, QPoint at, XLATEOBJ* then) {

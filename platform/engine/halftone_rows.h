@@ -1,7 +1,11 @@
 // What the engine's halftoning knows of the picture it hands a driver: which rows it made as
-// copies of the row above (an enlarged picture repeats its rows). A driver that reads only the
-// rows that are new may ask the engine to leave the repeated rows unwritten.
+// copies of the row above, and which pixels of a row as copies of their left neighbour (an
+// enlarged picture repeats its rows, and its pixels across). A driver that reads only the rows
+// that are new, and of those only the first pixel of each run, may ask the engine to leave the
+// repeated pixels unwritten.
 #pragma once
+
+#include <vector>
 
 #include "platform/engine/winddi.h"
 
@@ -12,23 +16,33 @@ namespace pallux::engine {
 // y - 1. Null when the engine does not know the bitmap, or it changed since.
 PALLUX_API const char* halftoneRowsLikeAbove(const SURFOBJ* bitmap);
 
+// For the columns of `bitmap` (as halftoneRowsLikeAbove; a view may also start some pixels
+// across) from `left` to `left + width`: where a run of pixels begins whose every pixel has the
+// colour of the run's first one, on every row, counted from `left`; the first is 0, the rest in
+// increasing order, and a run ends where the next begins or at `width`. False, with `starts`
+// empty, when the engine does not know the bitmap, or `left` is inside a run.
+PALLUX_API bool halftoneColumnRuns(const SURFOBJ* bitmap, LONG left, LONG width,
+                                   std::vector<LONG>& starts);
+
 // Whether the 24-bit pictures this thread's halftoning hands its driver leave the rows that
-// repeat the row above unwritten (false unless asked). Returns what was set before.
-PALLUX_API bool leaveRowsLikeAbove(bool leave);
+// repeat the row above, and in the other rows every pixel but the first of each run, unwritten
+// (false unless asked). Returns what was set before.
+PALLUX_API bool leaveRepeatsUnwritten(bool leave);
 
-// Writes the rows of the picture `bitmap` shows (or is a view of) that were left unwritten, each
-// as a copy of the row above; nothing for any other bitmap, or when none were left. A reader
-// that does not go by halftoneRowsLikeAbove calls it before reading; EngBitBlt, EngCopyBits and
-// EngStretchBlt call it on their sources.
-PALLUX_API void fillRowsLikeAbove(const SURFOBJ* bitmap);
+// Writes the pixels of the picture `bitmap` shows (or is a view of) that were left unwritten:
+// each run as its first pixel, each repeated row as a copy of the row above; nothing for any
+// other bitmap, or when none were left. A reader that does not go by halftoneRowsLikeAbove and
+// halftoneColumnRuns calls it before reading; EngBitBlt, EngCopyBits and EngStretchBlt call it
+// on their sources.
+PALLUX_API void fillRepeats(const SURFOBJ* bitmap);
 
-// Leaves the repeated rows unwritten while it lives, then as before.
-class RowsLikeAboveLeft {
+// Leaves the repeated pixels unwritten while it lives, then as before.
+class RepeatsLeftUnwritten {
  public:
-  explicit RowsLikeAboveLeft(bool leave = true) : before_(leaveRowsLikeAbove(leave)) {}
-  ~RowsLikeAboveLeft() { leaveRowsLikeAbove(before_); }
-  RowsLikeAboveLeft(const RowsLikeAboveLeft&) = delete;
-  RowsLikeAboveLeft& operator=(const RowsLikeAboveLeft&) = delete;
+  explicit RepeatsLeftUnwritten(bool leave = true) : before_(leaveRepeatsUnwritten(leave)) {}
+  ~RepeatsLeftUnwritten() { leaveRepeatsUnwritten(before_); }
+  RepeatsLeftUnwritten(const RepeatsLeftUnwritten&) = delete;
+  RepeatsLeftUnwritten& operator=(const RepeatsLeftUnwritten&) = delete;
 
  private:
   bool before_;

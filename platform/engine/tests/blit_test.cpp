@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -543,13 +544,51 @@ struct Received {
   ULONG firstPixelRgb = 0;
   std::vector<ULONG> pixels;  // 24 bits a pixel: blue, green, red bytes, row after row
   std::vector<int> likeAbove;  // what the engine said of the rows; empty when it said nothing
+  std::vector<LONG> runs;      // what it said of the columns; empty when it said nothing
 };
 Received* received = nullptr;
 
 // What the recording driver does before it reads the picture: nothing, have the engine write the
-// rows it left out (through the picture or a view of its lower rows), or read the engine's copy.
-enum class Reading { AsHanded, Filled, FilledThroughView, EngineCopy };
+// pixels it left out (through the picture, a view of its lower rows or one of its right-hand
+// columns), read the engine's copy, or read only the rows the engine says are new and of those
+// only the first pixel of each run.
+enum class Reading {
+  AsHanded,
+  Filled,
+  FilledThroughView,
+  FilledThroughViewAcross,
+  EngineCopy,
+  ByRuns
+};
 Reading reading = Reading::AsHanded;
+// Called with the picture the driver receives, before it reads it.
+std::function<void(SURFOBJ*)> inspect;
+
+// The 24-bit picture rebuilt from the rows the engine says are new and the first pixel of each
+// of their runs.
+std::vector<ULONG> pixelsByRuns(const SURFOBJ* src) {
+  std::vector<ULONG> out;
+  const LONG w = src->sizlBitmap.cx;
+  const char* like = halftoneRowsLikeAbove(src);
+  std::vector<LONG> runs;
+  if (like == nullptr || !halftoneColumnRuns(src, 0, w, runs)) {
+    ADD_FAILURE() << "the engine does not say which pixels repeat";
+    return out;
+  }
+  runs.push_back(w);
+  for (LONG y = 0; y < src->sizlBitmap.cy; ++y) {
+    if (like[y] != 0) {
+      out.insert(out.end(), out.end() - w, out.end());
+      continue;
+    }
+    for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
+      const BYTE* p = static_cast<const BYTE*>(src->pvScan0) + y * src->lDelta + 3 * runs[k];
+      out.insert(out.end(), static_cast<std::size_t>(runs[k + 1] - runs[k]),
+                 p[0] | (ULONG{p[1]} << 8) | (ULONG{p[2]} << 16));
+    }
+  }
+  return out;
+}
 
 BOOL recordCopyBits(SURFOBJ*, SURFOBJ* src, CLIPOBJ*, XLATEOBJ* xlate, RECTL* rect, POINTL*) {
   ++received->calls;
@@ -557,20 +596,31 @@ BOOL recordCopyBits(SURFOBJ*, SURFOBJ* src, CLIPOBJ*, XLATEOBJ* xlate, RECTL* re
   received->likeAbove.clear();
   if (const char* like = halftoneRowsLikeAbove(src))
     received->likeAbove.assign(like, like + src->sizlBitmap.cy);
+  halftoneColumnRuns(src, 0, src->sizlBitmap.cx, received->runs);
+  if (inspect) inspect(src);
   std::optional<Bitmap> copy;
   switch (reading) {
     case Reading::AsHanded:
       break;
     case Reading::Filled:
-      fillRowsLikeAbove(src);
+      fillRepeats(src);
       break;
     case Reading::FilledThroughView: {
       SURFOBJ view = *src;
       view.pvScan0 = static_cast<BYTE*>(src->pvScan0) + 3 * src->lDelta;
       view.sizlBitmap.cy -= 3;
-      fillRowsLikeAbove(&view);
+      fillRepeats(&view);
       break;
     }
+    case Reading::FilledThroughViewAcross: {
+      SURFOBJ view = *src;
+      view.pvScan0 = static_cast<BYTE*>(src->pvScan0) + 3 * 4;
+      view.sizlBitmap.cx -= 4;
+      fillRepeats(&view);
+      break;
+    }
+    case Reading::ByRuns:
+      break;
     case Reading::EngineCopy: {
       copy.emplace(src->sizlBitmap.cx, src->sizlBitmap.cy, src->iBitmapFormat);
       RECTL whole{0, 0, src->sizlBitmap.cx, src->sizlBitmap.cy};
@@ -596,7 +646,9 @@ BOOL recordCopyBits(SURFOBJ*, SURFOBJ* src, CLIPOBJ*, XLATEOBJ* xlate, RECTL* re
     received->firstPixelRgb = p[2] | (ULONG{p[1]} << 8) | (ULONG{p[0]} << 16);
   }
   received->pixels.clear();
-  if (src->iBitmapFormat == BMF_24BPP)
+  if (reading == Reading::ByRuns)
+    received->pixels = pixelsByRuns(src);
+  else if (src->iBitmapFormat == BMF_24BPP)
     for (LONG y = 0; y < src->sizlBitmap.cy; ++y)
       for (LONG x = 0; x < src->sizlBitmap.cx; ++x) {
         const BYTE* p = static_cast<const BYTE*>(src->pvScan0) + y * src->lDelta + 3 * x;
@@ -628,6 +680,7 @@ class DeviceBlit : public ::testing::Test {
     if (palette_ != nullptr) EngDeletePalette(palette_);
     received = nullptr;
     reading = Reading::AsHanded;
+    inspect = nullptr;
   }
 
   Received received_;
@@ -673,9 +726,10 @@ TEST_F(DeviceBlit, AColourDeviceReceivesAdjustedColours) {
 // A picture already in the device's 24-bit colours, halftoned again without any adjustment at
 // its own size (as a driver asks for a second pass), reaches the driver as it is: the part of
 // the source the page shows, whatever the source's own stride.
-// The engine tells the driver which rows of its enlarged picture repeat the row above, only
-// while it hands the picture on, and only rows that do; a dithered picture's rows never do.
-TEST_F(DeviceBlit, TheDriverLearnsWhichRowsRepeatTheRowAbove) {
+// The engine tells the driver which rows of its enlarged picture repeat the row above, and which
+// runs of pixels their left neighbour, only while it hands the picture on, and only rows and
+// runs that do; a dithered picture's rows never do, nor its pixels.
+TEST_F(DeviceBlit, TheDriverLearnsWhichRowsAndColumnsRepeat) {
   for (const ULONG format : {BMF_24BPP, BMF_1BPP}) {
     SCOPED_TRACE(BitsPerPixelOfFormat(format));
     make(format);
@@ -699,6 +753,22 @@ TEST_F(DeviceBlit, TheDriverLearnsWhichRowsRepeatTheRowAbove) {
     // Rows 0 to 9 of the picture stand for source rows 0 (0-3), 1 (4-6) and 2 (7-9).
     EXPECT_EQ(repeats, format == BMF_24BPP ? 7 : 0);
     EXPECT_EQ(halftoneRowsLikeAbove(src.so), nullptr);
+    // Columns 0 to 10 stand for source columns 0 (0-2), 1 (3-4), 2 (5-6), 3 (7-8) and 4 (9-10).
+    if (format == BMF_1BPP) {
+      EXPECT_TRUE(received_.runs.empty());
+    } else {
+      ASSERT_EQ(received_.runs, (std::vector<LONG>{0, 3, 5, 7, 9}));
+      for (std::size_t y = 0; y < received_.likeAbove.size(); ++y)
+        for (LONG x = 0; x < received_.width; ++x) {
+          const LONG first =
+              *(std::upper_bound(received_.runs.begin(), received_.runs.end(), x) - 1);
+          ASSERT_EQ(received_.pixels[y * 11 + static_cast<std::size_t>(x)],
+                    received_.pixels[y * 11 + static_cast<std::size_t>(first)])
+              << x << "," << y;
+        }
+    }
+    std::vector<LONG> runs;
+    EXPECT_FALSE(halftoneColumnRuns(src.so, 0, 5, runs));
     TearDown();
     so_ = nullptr;
     surface_ = nullptr;
@@ -707,9 +777,61 @@ TEST_F(DeviceBlit, TheDriverLearnsWhichRowsRepeatTheRowAbove) {
   }
 }
 
-// Asked to, the engine leaves the rows that repeat the row above unwritten; a driver that has the
-// engine write them first, or reads an engine copy, gets every row as when they were written.
-TEST_F(DeviceBlit, RowsLeftOutReachTheirReadersWhole) {
+// The runs of a view of the picture, or of some of its columns, are counted from where they
+// begin, which must be where a run begins.
+TEST_F(DeviceBlit, ColumnRunsOfPartOfThePicture) {
+  make(BMF_24BPP);
+  Bitmap src(5, 4, BMF_24BPP);
+  scramble(src, 7);
+  RECTL all{0, 0, 5, 4};
+  RECTL dest{3, 10, 14, 23};  // runs begin at columns 0, 3, 5, 7 and 9
+  struct Case {
+    const char* name;
+    LONG viewColumn;  // where the view begins in the picture
+    LONG left;
+    LONG width;
+    bool known;
+    std::vector<LONG> runs;
+  };
+  const std::vector<Case> cases = {
+      {"whole", 0, 0, 11, true, {0, 3, 5, 7, 9}},
+      {"right-hand columns", 0, 5, 6, true, {0, 2, 4}},
+      {"columns inside", 0, 3, 3, true, {0, 2}},
+      {"a view across", 3, 0, 8, true, {0, 2, 4, 6}},
+      {"columns of a view across", 3, 2, 3, true, {0, 2}},
+      {"beginning inside a run", 0, 4, 2, false, {}},
+      {"a view beginning inside a run", 4, 0, 7, false, {}},
+      {"past the right edge", 0, 9, 3, false, {}},
+      {"no columns", 0, 3, 0, false, {}},
+  };
+  bool called = false;
+  inspect = [&](SURFOBJ* picture) {
+    called = true;
+    for (const Case& c : cases) {
+      SURFOBJ view = *picture;
+      view.pvScan0 = static_cast<BYTE*>(picture->pvScan0) + 3 * c.viewColumn;
+      view.sizlBitmap.cx -= c.viewColumn;
+      std::vector<LONG> runs{99};
+      EXPECT_EQ(halftoneColumnRuns(&view, c.left, c.width, runs), c.known) << c.name;
+      EXPECT_EQ(runs, c.runs) << c.name;
+    }
+    // Nor the picture's bytes taken from inside a pixel.
+    SURFOBJ view = *picture;
+    view.pvScan0 = static_cast<BYTE*>(picture->pvScan0) + 1;
+    view.sizlBitmap.cx -= 1;
+    std::vector<LONG> runs;
+    EXPECT_FALSE(halftoneColumnRuns(&view, 0, 1, runs));
+  };
+  ASSERT_TRUE(EngStretchBlt(so_, src.so, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &all,
+                            nullptr, HALFTONE));
+  EXPECT_TRUE(called);
+}
+
+// Asked to, the engine leaves the rows that repeat the row above, and the pixels after the first
+// of each run in the other rows, unwritten; a driver that has the engine write them first, reads
+// an engine copy, or reads only what the engine says it wrote, gets every pixel as when they
+// were written.
+TEST_F(DeviceBlit, RepeatsLeftOutReachTheirReadersWhole) {
   make(BMF_24BPP);
   Bitmap picture(5, 4, BMF_24BPP);
   scramble(picture, 7);
@@ -725,27 +847,36 @@ TEST_F(DeviceBlit, RowsLeftOutReachTheirReadersWhole) {
   const std::vector<ULONG> whole = received_.pixels;
   const std::vector<int> likeAbove = received_.likeAbove;
   ASSERT_EQ(likeAbove.size(), 33u);
-  for (const Reading r :
-       {Reading::AsHanded, Reading::Filled, Reading::FilledThroughView, Reading::EngineCopy}) {
+  const std::vector<ULONG> firstRow(whole.begin(), whole.begin() + 11);
+  for (const Reading r : {Reading::AsHanded, Reading::Filled, Reading::FilledThroughView,
+                          Reading::FilledThroughViewAcross, Reading::EngineCopy, Reading::ByRuns}) {
     SCOPED_TRACE(static_cast<int>(r));
     // The engine's memory for the picture last held another one.
     halftone(other);
     reading = r;
     {
-      const RowsLikeAboveLeft leave;
+      const RepeatsLeftUnwritten leave;
       halftone(picture);
     }
     reading = Reading::AsHanded;
     EXPECT_EQ(received_.likeAbove, likeAbove);
-    if (r == Reading::AsHanded)
+    if (r == Reading::AsHanded) {
       EXPECT_NE(received_.pixels, whole) << "no rows were left out";
-    else
+      EXPECT_NE(std::vector<ULONG>(received_.pixels.begin(), received_.pixels.begin() + 11),
+                firstRow)
+          << "no pixels were left out";
+    } else {
       EXPECT_EQ(received_.pixels, whole);
+    }
   }
-  // Unasked again, every row is written.
-  halftone(other);
-  halftone(picture);
-  EXPECT_EQ(received_.pixels, whole);
+  // Unasked again, every pixel is written.
+  for (const Reading r : {Reading::AsHanded, Reading::ByRuns}) {
+    halftone(other);
+    reading = r;
+    halftone(picture);
+    reading = Reading::AsHanded;
+    EXPECT_EQ(received_.pixels, whole);
+  }
 }
 
 TEST_F(DeviceBlit, AnUnchangingHalftoneHandsOnTheSourcesPixels) {
