@@ -468,6 +468,11 @@ class SourceRgb {
 
   const Pixels& pixels() const { return px_; }
   ULONG mode() const { return mode_; }
+  // Row y when the source's pixels are blue, green, red bytes, whose colours are read straight
+  // from them (see pixelColour); else null.
+  const BYTE* bgrRow(LONG y) const {
+    return mode_ == PAL_BGR && px_.bpp() == 24 ? px_.row(y) : nullptr;
+  }
   COLORREF at(const BYTE* row, LONG x) {
     const ULONG v = px_.get(row, x);
     switch (mode_) {
@@ -542,24 +547,28 @@ COLORREF pixelColour(const BYTE* p) {
          static_cast<COLORREF>(p[0]) << 16;
 }
 
+// The source pixels [from, to) a destination pixel covers on one axis, held to the source's
+// `size` pixels.
+struct SourceSpan {
+  LONG from;
+  LONG to;
+};
+SourceSpan sourceSpan(const AxisMap& m, std::size_t i, LONG size) {
+  return {std::max<LONG>(m.first[i], 0), std::min<LONG>(m.last[i], size)};
+}
+
 // The colour of a destination pixel: the average of the source pixels it covers, adjusted.
-COLORREF averaged(SourceRgb& src, const StretchGeometry& g, std::size_t xi, std::size_t yi,
-                  const ColorAdjuster& adjust) {
-  const QRect bounds = src.pixels().bounds();
-  const LONG x0 = std::max<LONG>(g.xs.first[xi], 0);
-  const LONG x1 = std::min<LONG>(g.xs.last[xi], bounds.right() + 1);
-  const LONG y0 = std::max<LONG>(g.ys.first[yi], 0);
-  const LONG y1 = std::min<LONG>(g.ys.last[yi], bounds.bottom() + 1);
+COLORREF averaged(SourceRgb& src, SourceSpan xs, SourceSpan ys, const ColorAdjuster& adjust) {
   // One source pixel (an enlarged picture): its colour as it is.
-  if (x1 - x0 == 1 && y1 - y0 == 1)
-    return adjust.adjust(src.at(src.pixels().row(y0), x0) & 0xFFFFFF);
+  if (xs.to - xs.from == 1 && ys.to - ys.from == 1)
+    return adjust.adjust(src.at(src.pixels().row(ys.from), xs.from) & 0xFFFFFF);
   unsigned long long r = 0;
   unsigned long long gr = 0;
   unsigned long long b = 0;
   unsigned long long n = 0;
-  for (LONG sy = y0; sy < y1; ++sy) {
+  for (LONG sy = ys.from; sy < ys.to; ++sy) {
     const BYTE* row = src.pixels().row(sy);
-    for (LONG sx = x0; sx < x1; ++sx) {
+    for (LONG sx = xs.from; sx < xs.to; ++sx) {
       const COLORREF c = src.at(row, sx);
       r += c & 0xFF;
       gr += (c >> 8) & 0xFF;
@@ -746,6 +755,12 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
   for (int tx = 1; tx < width; ++tx)
     if (!sameSpan(g.xs, x0 + static_cast<std::size_t>(tx))) starts.push_back(tx);
   starts.push_back(width);
+  // The source columns of each run.
+  const QRect sourceBounds = src.pixels().bounds();
+  std::vector<SourceSpan> columns(starts.size() - 1);
+  for (std::size_t k = 0; k < columns.size(); ++k)
+    columns[k] =
+        sourceSpan(g.xs, x0 + static_cast<std::size_t>(starts[k]), sourceBounds.right() + 1);
   // The bytes of a row after its pixels are cleared, as a zeroed bitmap would have them.
   const std::size_t used =
       bilevel ? static_cast<std::size_t>(width + 7) / 8 : static_cast<std::size_t>(width) * 3;
@@ -764,10 +779,16 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
       continue;
     }
     if (!repeat) {
+      const SourceSpan rows = sourceSpan(g.ys, yi, sourceBounds.bottom() + 1);
+      // An enlarged picture of blue, green, red bytes: a run's colour is one source pixel's.
+      const BYTE* bgr = rows.to - rows.from == 1 ? src.bgrRow(rows.from) : nullptr;
       for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
         const int from = starts[k];
         const int to = starts[k + 1];
-        const COLORREF c = averaged(src, g, x0 + static_cast<std::size_t>(from), yi, adjust);
+        const COLORREF c =
+            bgr != nullptr && columns[k].to - columns[k].from == 1
+                ? adjust.adjust(pixelColour(bgr + 3 * static_cast<std::ptrdiff_t>(columns[k].from)))
+                : averaged(src, columns[k], rows, adjust);
         if (bilevel) {
           const auto gray = static_cast<BYTE>(
               (30 * (c & 0xFF) + 59 * ((c >> 8) & 0xFF) + 11 * ((c >> 16) & 0xFF)) / 100);

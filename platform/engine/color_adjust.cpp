@@ -110,11 +110,7 @@ ColorAdjuster::ColorAdjuster(const COLORADJUSTMENT& in) {
   made.push_back(Made{ca, *this});
 }
 
-COLORREF ColorAdjuster::adjust(COLORREF rgb) const {
-  if (identity_) return rgb & 0xFFFFFF;
-  int r = curves_[0][rgb & 0xFF];
-  int g = curves_[1][(rgb >> 8) & 0xFF];
-  int b = curves_[2][(rgb >> 16) & 0xFF];
+COLORREF ColorAdjuster::mixed(int r, int g, int b) const {
   if (colorfulness_ != 0) {
     const int gray = (30 * r + 59 * g + 11 * b) / 100;
     const auto move = [&](int v) { return gray + (v - gray) * (100 + colorfulness_) / 100; };

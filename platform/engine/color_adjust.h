@@ -29,12 +29,21 @@ class PALLUX_API ColorAdjuster {
  public:
   explicit ColorAdjuster(const COLORADJUSTMENT& adjustment);
   // A colour 0x00BBGGRR adjusted.
-  COLORREF adjust(COLORREF rgb) const;
+  COLORREF adjust(COLORREF rgb) const {
+    const COLORREF r = curves_[0][rgb & 0xFF];
+    const COLORREF g = curves_[1][(rgb >> 8) & 0xFF];
+    const COLORREF b = curves_[2][(rgb >> 16) & 0xFF];
+    if (colorfulness_ == 0 && tint_ == 0) return r | g << 8 | b << 16;
+    return mixed(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b));
+  }
   // The per-channel curve (0 red, 1 green, 2 blue), before colourfulness and tint.
   const std::array<BYTE, 256>& curve(int channel) const { return curves_[channel]; }
   bool identity() const { return identity_; }
 
  private:
+  // Colourfulness and tint on the channels through their curves.
+  COLORREF mixed(int r, int g, int b) const;
+
   std::array<std::array<BYTE, 256>, 3> curves_{};
   int colorfulness_ = 0;
   int tint_ = 0;
