@@ -547,6 +547,23 @@ COLORREF pixelColour(const BYTE* p) {
          static_cast<COLORREF>(p[0]) << 16;
 }
 
+// The first pixel of each run of a row: run k begins at pixel starts[k] and shows the source
+// pixel at byte offsets[k] of `in`, a row of blue, green, red bytes, each channel through its
+// curve.
+void firstPixels(BYTE* row, const BYTE* in, const int* starts, const std::ptrdiff_t* offsets,
+                 std::size_t runs, const BYTE* red, const BYTE* green, const BYTE* blue) {
+  for (std::size_t k = 0; k < runs; ++k) {
+    const BYTE* s = in + offsets[k];
+    const BYTE b = blue[s[0]];
+    const BYTE g = green[s[1]];
+    const BYTE r = red[s[2]];
+    BYTE* d = row + 3 * static_cast<std::ptrdiff_t>(starts[k]);
+    d[0] = b;
+    d[1] = g;
+    d[2] = r;
+  }
+}
+
 // The source pixels [from, to) a destination pixel covers on one axis, held to the source's
 // `size` pixels.
 struct SourceSpan {
@@ -761,6 +778,15 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
   for (std::size_t k = 0; k < columns.size(); ++k)
     columns[k] =
         sourceSpan(g.xs, x0 + static_cast<std::size_t>(starts[k]), sourceBounds.right() + 1);
+  // A picture enlarged across, each run one source column, that leaves the runs after their
+  // first pixel unwritten: on a row from one source row of blue, green, red bytes, each run's
+  // first pixel is its source pixel through the curves.
+  bool straight = leaveRepeats && !bilevel && adjust.perChannel();
+  std::vector<std::ptrdiff_t> offsets(columns.size());
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    straight = straight && columns[k].to - columns[k].from == 1;
+    offsets[k] = 3 * static_cast<std::ptrdiff_t>(columns[k].from);
+  }
   // The bytes of a row after its pixels are cleared, as a zeroed bitmap would have them.
   const std::size_t used =
       bilevel ? static_cast<std::size_t>(width + 7) / 8 : static_cast<std::size_t>(width) * 3;
@@ -782,25 +808,29 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
       const SourceSpan rows = sourceSpan(g.ys, yi, sourceBounds.bottom() + 1);
       // An enlarged picture of blue, green, red bytes: a run's colour is one source pixel's.
       const BYTE* bgr = rows.to - rows.from == 1 ? src.bgrRow(rows.from) : nullptr;
-      for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
-        const int from = starts[k];
-        const int to = starts[k + 1];
-        const COLORREF c =
-            bgr != nullptr && columns[k].to - columns[k].from == 1
-                ? adjust.adjust(pixelColour(bgr + 3 * static_cast<std::ptrdiff_t>(columns[k].from)))
-                : averaged(src, columns[k], rows, adjust);
-        if (bilevel) {
-          const auto gray = static_cast<BYTE>(
-              (30 * (c & 0xFF) + 59 * ((c >> 8) & 0xFF) + 11 * ((c >> 16) & 0xFF)) / 100);
-          std::fill(grays.begin() + from, grays.begin() + to, gray);
-          continue;
+      if (straight && bgr != nullptr) {
+        firstPixels(row, bgr, starts.data(), offsets.data(), columns.size(), adjust.curve(0).data(),
+                    adjust.curve(1).data(), adjust.curve(2).data());
+      } else {
+        for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+          const int from = starts[k];
+          const int to = starts[k + 1];
+          const COLORREF c = bgr != nullptr && columns[k].to - columns[k].from == 1
+                                 ? adjust.adjust(pixelColour(bgr + offsets[k]))
+                                 : averaged(src, columns[k], rows, adjust);
+          if (bilevel) {
+            const auto gray = static_cast<BYTE>(
+                (30 * (c & 0xFF) + 59 * ((c >> 8) & 0xFF) + 11 * ((c >> 16) & 0xFF)) / 100);
+            std::fill(grays.begin() + from, grays.begin() + to, gray);
+            continue;
+          }
+          BYTE* first = row + 3 * static_cast<std::ptrdiff_t>(from);
+          if (leaveRepeats)
+            putPixel(first, c);
+          else
+            fillRun(first, row + 3 * static_cast<std::ptrdiff_t>(to),
+                    row + 3 * static_cast<std::ptrdiff_t>(width), c);
         }
-        BYTE* first = row + 3 * static_cast<std::ptrdiff_t>(from);
-        if (leaveRepeats)
-          putPixel(first, c);
-        else
-          fillRun(first, row + 3 * static_cast<std::ptrdiff_t>(to),
-                  row + 3 * static_cast<std::ptrdiff_t>(width), c);
       }
     }
     if (bilevel) {

@@ -33,12 +33,14 @@ class PALLUX_API ColorAdjuster {
     const COLORREF r = curves_[0][rgb & 0xFF];
     const COLORREF g = curves_[1][(rgb >> 8) & 0xFF];
     const COLORREF b = curves_[2][(rgb >> 16) & 0xFF];
-    if (colorfulness_ == 0 && tint_ == 0) return r | g << 8 | b << 16;
+    if (perChannel()) return r | g << 8 | b << 16;
     return mixed(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b));
   }
   // The per-channel curve (0 red, 1 green, 2 blue), before colourfulness and tint.
   const std::array<BYTE, 256>& curve(int channel) const { return curves_[channel]; }
   bool identity() const { return identity_; }
+  // True when each channel goes through its curve alone (no colourfulness, no tint).
+  bool perChannel() const { return colorfulness_ == 0 && tint_ == 0; }
 
  private:
   // Colourfulness and tint on the channels through their curves.

@@ -839,43 +839,56 @@ TEST_F(DeviceBlit, RepeatsLeftOutReachTheirReadersWhole) {
   scramble(other, 99);
   RECTL all{0, 0, 5, 4};
   RECTL dest{3, 10, 14, 43};  // 33 rows from 4
-  const auto halftone = [&](const Bitmap& source) {
-    ASSERT_TRUE(EngStretchBlt(so_, source.so, nullptr, nullptr, nullptr, nullptr, nullptr, &dest,
-                              &all, nullptr, HALFTONE));
-  };
-  halftone(picture);
-  const std::vector<ULONG> whole = received_.pixels;
-  const std::vector<int> likeAbove = received_.likeAbove;
-  ASSERT_EQ(likeAbove.size(), 33u);
-  const std::vector<ULONG> firstRow(whole.begin(), whole.begin() + 11);
-  for (const Reading r : {Reading::AsHanded, Reading::Filled, Reading::FilledThroughView,
-                          Reading::FilledThroughViewAcross, Reading::EngineCopy, Reading::ByRuns}) {
-    SCOPED_TRACE(static_cast<int>(r));
-    // The engine's memory for the picture last held another one.
-    halftone(other);
-    reading = r;
-    {
-      const RepeatsLeftUnwritten leave;
-      halftone(picture);
+  // No change; each channel its own curve; colourfulness, which mixes the channels.
+  COLORADJUSTMENT curves = defaultColorAdjustment();
+  curves.caRedGamma = 20000;
+  curves.caGreenGamma = 10000;
+  curves.caBlueGamma = 5000;
+  curves.caBrightness = 10;
+  COLORADJUSTMENT colourful = defaultColorAdjustment();
+  colourful.caColorfulness = 40;
+  for (COLORADJUSTMENT* adjustment :
+       {static_cast<COLORADJUSTMENT*>(nullptr), &curves, &colourful}) {
+    SCOPED_TRACE(adjustment == nullptr ? "no change" : adjustment == &curves ? "curves" : "mixed");
+    const auto halftone = [&](const Bitmap& source) {
+      ASSERT_TRUE(EngStretchBlt(so_, source.so, nullptr, nullptr, nullptr, adjustment, nullptr,
+                                &dest, &all, nullptr, HALFTONE));
+    };
+    halftone(picture);
+    const std::vector<ULONG> whole = received_.pixels;
+    const std::vector<int> likeAbove = received_.likeAbove;
+    ASSERT_EQ(likeAbove.size(), 33u);
+    const std::vector<ULONG> firstRow(whole.begin(), whole.begin() + 11);
+    for (const Reading r :
+         {Reading::AsHanded, Reading::Filled, Reading::FilledThroughView,
+          Reading::FilledThroughViewAcross, Reading::EngineCopy, Reading::ByRuns}) {
+      SCOPED_TRACE(static_cast<int>(r));
+      // The engine's memory for the picture last held another one.
+      halftone(other);
+      reading = r;
+      {
+        const RepeatsLeftUnwritten leave;
+        halftone(picture);
+      }
+      reading = Reading::AsHanded;
+      EXPECT_EQ(received_.likeAbove, likeAbove);
+      if (r == Reading::AsHanded) {
+        EXPECT_NE(received_.pixels, whole) << "no rows were left out";
+        EXPECT_NE(std::vector<ULONG>(received_.pixels.begin(), received_.pixels.begin() + 11),
+                  firstRow)
+            << "no pixels were left out";
+      } else {
+        EXPECT_EQ(received_.pixels, whole);
+      }
     }
-    reading = Reading::AsHanded;
-    EXPECT_EQ(received_.likeAbove, likeAbove);
-    if (r == Reading::AsHanded) {
-      EXPECT_NE(received_.pixels, whole) << "no rows were left out";
-      EXPECT_NE(std::vector<ULONG>(received_.pixels.begin(), received_.pixels.begin() + 11),
-                firstRow)
-          << "no pixels were left out";
-    } else {
+    // Unasked again, every pixel is written.
+    for (const Reading r : {Reading::AsHanded, Reading::ByRuns}) {
+      halftone(other);
+      reading = r;
+      halftone(picture);
+      reading = Reading::AsHanded;
       EXPECT_EQ(received_.pixels, whole);
     }
-  }
-  // Unasked again, every pixel is written.
-  for (const Reading r : {Reading::AsHanded, Reading::ByRuns}) {
-    halftone(other);
-    reading = r;
-    halftone(picture);
-    reading = Reading::AsHanded;
-    EXPECT_EQ(received_.pixels, whole);
   }
 }
 
