@@ -301,9 +301,10 @@ BOOL bitBltOnBits(SURFOBJ* target, SURFOBJ* colors, const QRegion& area, QPoint 
 // The source span each destination pixel of one axis covers: destination pixel i (counted in
 // the picture's own order) takes source [first[i], last[i]) and samples centre[i].
 struct AxisMap {
-  std::vector<LONG> first;
-  std::vector<LONG> last;
-  std::vector<LONG> centre;
+  // Every entry is written before it is read: the arrays are not cleared first.
+  std::unique_ptr<LONG[]> first;
+  std::unique_ptr<LONG[]> last;
+  std::unique_ptr<LONG[]> centre;
 };
 
 // A destination axis from `d0` to `d1` (d1 < d0 mirrors) fed by source [s0, s1).
@@ -311,9 +312,9 @@ AxisMap axisMap(LONG d0, LONG d1, LONG s0, LONG s1) {
   const LONG n = std::abs(d1 - d0);
   const long long sw = s1 - s0;
   AxisMap m;
-  m.first.resize(static_cast<std::size_t>(n));
-  m.last.resize(static_cast<std::size_t>(n));
-  m.centre.resize(static_cast<std::size_t>(n));
+  m.first.reset(new LONG[static_cast<std::size_t>(n)]);
+  m.last.reset(new LONG[static_cast<std::size_t>(n)]);
+  m.centre.reset(new LONG[static_cast<std::size_t>(n)]);
   if (n == 0) return m;
   // Pixel i (counted in the picture's own order) takes source [s0 + i sw / n,
   // s0 + (i + 1) sw / n), at least one pixel, and samples s0 + (2 i + 1) sw / 2 n; the
@@ -324,6 +325,12 @@ AxisMap axisMap(LONG d0, LONG d1, LONG s0, LONG s1) {
   long long aRest = 0;         // i sw % n
   long long c = sw / (2 * n);  // (2 i + 1) sw / 2 n
   long long cRest = sw % (2 * n);
+  // The picture runs the other way when mirrored: from the last entry back.
+  const std::ptrdiff_t way = d1 < d0 ? -1 : 1;
+  const std::size_t start = d1 < d0 ? static_cast<std::size_t>(n) - 1 : 0;
+  LONG* first = m.first.get() + start;
+  LONG* last = m.last.get() + start;
+  LONG* centre = m.centre.get() + start;
   for (LONG i = 0; i < n; ++i) {
     long long b = a + step;
     long long bRest = aRest + rest;
@@ -331,11 +338,12 @@ AxisMap axisMap(LONG d0, LONG d1, LONG s0, LONG s1) {
       bRest -= n;
       ++b;
     }
-    // The picture runs the other way when mirrored.
-    const auto at = static_cast<std::size_t>(d1 < d0 ? n - 1 - i : i);
-    m.first[at] = s0 + static_cast<LONG>(a);
-    m.last[at] = s0 + static_cast<LONG>(std::max(b, a + 1));
-    m.centre[at] = s0 + static_cast<LONG>(c);
+    *first = s0 + static_cast<LONG>(a);
+    *last = s0 + static_cast<LONG>(std::max(b, a + 1));
+    *centre = s0 + static_cast<LONG>(c);
+    first += way;
+    last += way;
+    centre += way;
     a = b;
     aRest = bRest;
     c += step;
