@@ -58,13 +58,23 @@ struct StagedThresholds {
 constexpr StagedThresholds kStagedThresholds;
 
 #if defined(__x86_64__)
-// Thirty-two dots at a time where the processor has the wider comparisons: the bytes of `out`
-// done, a multiple of 4.
+// Sixty-four, then thirty-two dots at a time where the processor has the wider comparisons: the
+// bytes of `out` done, a multiple of 4.
 __attribute__((target("avx2"))) LONG ditherThirtyTwo(const BYTE* staged, LONG bytes,
                                                      const BYTE* limits, BYTE* out) {
   const __m256i t =
       _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(limits)));
   LONG i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(staged + 8 * i));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(staged + 8 * i + 32));
+    const auto lowBlack =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(low, t)));
+    const auto highBlack =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(high, t)));
+    const std::uint64_t white = ~(lowBlack | std::uint64_t{highBlack} << 32);
+    std::memcpy(out + i, &white, sizeof white);
+  }
   for (; i + 4 <= bytes; i += 4) {
     const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(staged + 8 * i));
     const auto white = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(in, t)));
