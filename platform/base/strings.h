@@ -34,4 +34,12 @@ inline char32_t nextCharacter(std::u16string_view text, std::size_t& at, int& un
   return c;
 }
 
+// Whether UTF-16 text holds a high surrogate: only then may a character take two units. A plain
+// pass over the units, which the compiler makes wide.
+inline bool anyHighSurrogate(std::u16string_view text) {
+  bool any = false;
+  for (char16_t c : text) any |= (c & 0xFC00) == 0xD800;
+  return any;
+}
+
 }  // namespace pallux::base

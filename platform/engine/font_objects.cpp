@@ -443,14 +443,6 @@ STROBJ* buildString(EngineFont& font, const HGLYPH* glyphs, const BYTE* units, s
   return str;
 }
 
-// Whether the text holds a high surrogate: only then may a character take two units. A plain
-// pass over the units, which the compiler makes wide.
-bool anyHighSurrogate(std::u16string_view text) {
-  bool any = false;
-  for (char16_t c : text) any |= (c & 0xFC00) == 0xD800;
-  return any;
-}
-
 }  // namespace
 
 STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL origin,
@@ -464,7 +456,7 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
   std::size_t characters = text.size();
   StringScratch& scratch = stringScratch();
   BYTE* units = nullptr;
-  if (anyHighSurrogate(text)) {
+  if (base::anyHighSurrogate(text)) {
     characters = 0;
     for (std::size_t at = 0; at < text.size(); ++characters) {
       int n = 1;
