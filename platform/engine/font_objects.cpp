@@ -431,9 +431,9 @@ STROBJ* buildString(EngineFont& font, const HGLYPH* glyphs, const BYTE* units, s
   font.glyphs->Glyphs(glyphs, count, metrics);
   const fonts::GlyphTransform& t = font.spec.transform;
   const bool horizontal = t.m12 == 0 && t.m11 > 0;
-  str->rclBkGround =
-      dx == nullptr ? placeByAdvances(glyphs, metrics, count, origin, positions)
-                    : placeBySpacing(glyphs, units, metrics, count, origin, dx, t, positions);
+  str->rclBkGround = dx == nullptr
+                         ? placeByAdvances(glyphs, metrics, count, origin, positions)
+                         : placeBySpacing(glyphs, units, metrics, count, origin, dx, t, positions);
   str->cGlyphs = static_cast<ULONG>(count);
   str->flAccel = (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) | (horizontal ? SO_HORIZONTAL : 0);
   str->ulCharInc = 0;
