@@ -1,6 +1,7 @@
 #include "graphics/pclxl/pclxl.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "graphics/core/pdev.h"
@@ -107,35 +108,48 @@ std::string_view Text(const char* s) {
   return s != nullptr ? std::string_view(s) : std::string_view();
 }
 
-// The signed advances of one chunk, little-endian, as one array with its attribute.
-int SendSpacing(OutputDevice* dev, const SHORT* spacing, int n, xl::Attr attr) {
-  Encoder head;
-  head.ArrayHead(xl::kSint16Array, Word(n));
-  int result = head.Send(*dev);
-  if (result <= 0) return result;
-  BYTE bytes[2 * kXlTextChunk];
-  for (int i = 0; i < n; ++i) {
-    const auto v = static_cast<std::uint16_t>(spacing[i]);
-    bytes[2 * i] = static_cast<BYTE>(v & 0xFF);
-    bytes[2 * i + 1] = static_cast<BYTE>(v >> 8);
-  }
-  result = xl::SendBytes(*dev, bytes, 2 * static_cast<std::size_t>(n));
-  if (result <= 0) return result;
-  Encoder tail;
-  tail.Attribute(attr);
-  return tail.Send(*dev);
+// An encoder's bytes appended at `at`; past them.
+BYTE* Put(BYTE* at, const Encoder& e) {
+  std::memcpy(at, e.data(), e.size());
+  return at + e.size();
 }
 
+// The signed advances of one chunk as one array with its attribute at `at`, the values
+// little-endian; past them.
+BYTE* PutSpacing(BYTE* at, const SHORT* spacing, int n, xl::Attr attr) {
+  Encoder head;
+  at = Put(at, head.ArrayHead(xl::kSint16Array, Word(n)));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, spacing, 2 * static_cast<std::size_t>(n));
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const auto v = static_cast<std::uint16_t>(spacing[i]);
+      at[2 * i] = static_cast<BYTE>(v & 0xFF);
+      at[2 * i + 1] = static_cast<BYTE>(v >> 8);
+    }
+  }
+  at += 2 * static_cast<std::size_t>(n);
+  Encoder tail;
+  return Put(at, tail.Attribute(attr));
+}
+
+// One chunk of text (at most kXlTextChunk codes) as one write: the codes, the spacing arrays
+// given, the Text operator.
 int SendTextChunk(OutputDevice* dev, const BYTE* chars, const SHORT* xSpacing,
                   const SHORT* ySpacing, int n) {
+  // Array head 4, attribute 2 and the operator 1; a byte per code, two per advance.
+  constexpr std::size_t kMost = (4 + kXlTextChunk + 2) + 2 * (4 + 2 * kXlTextChunk + 2) + 1;
+  BYTE bytes[kMost];
+  Encoder head;
+  BYTE* at = Put(bytes, head.ArrayHead(xl::kUbyteArray, Word(n)));
+  if (n > 0) std::memcpy(at, chars, static_cast<std::size_t>(n));
+  at += n;
   Encoder tail;
-  tail.Attribute(xl::kTextData);
-  int result =
-      SendNamed(dev, {reinterpret_cast<const char*>(chars), static_cast<std::size_t>(n)}, tail);
-  if (result > 0 && xSpacing != nullptr) result = SendSpacing(dev, xSpacing, n, xl::kXSpacingData);
-  if (result > 0 && ySpacing != nullptr) result = SendSpacing(dev, ySpacing, n, xl::kYSpacingData);
-  if (result <= 0) return result;
-  return SendOp(dev, xl::kText);
+  at = Put(at, tail.Attribute(xl::kTextData));
+  if (xSpacing != nullptr) at = PutSpacing(at, xSpacing, n, xl::kXSpacingData);
+  if (ySpacing != nullptr) at = PutSpacing(at, ySpacing, n, xl::kYSpacingData);
+  *at++ = xl::kText;
+  return xl::SendBytes(*dev, bytes, static_cast<std::size_t>(at - bytes));
 }
 
 }  // namespace

@@ -348,15 +348,27 @@ void postScript(PDEV* pdev, FONTOBJ* font, const FontDesc& desc, const GLYPHPOS*
   if (g.scaled) WriteText(pdev, " gr");
 }
 
-// The character code of each glyph in PCL XL text: a glyph's first byte.
-std::vector<BYTE> xlCodes(const FontDesc& desc, const GLYPHPOS* glyphs, const char16_t* chars,
-                          ULONG count, const TextRun& run, bool eastAsian) {
-  std::vector<BYTE> codes(count);
+// The codes and steps of a run's PCL XL text, kept by each thread so that a run allocates
+// nothing once they have grown to its length.
+struct XlRunScratch {
+  std::vector<BYTE> codes;
+  std::vector<SHORT> xs, ys;
+};
+
+XlRunScratch& xlRunScratch() {
+  thread_local XlRunScratch scratch;
+  return scratch;
+}
+
+// The character code of each glyph in PCL XL text into `codes`: a glyph's first byte.
+void xlCodes(const FontDesc& desc, const GLYPHPOS* glyphs, const char16_t* chars, ULONG count,
+             const TextRun& run, bool eastAsian, std::vector<BYTE>& codes) {
+  codes.resize(count);
   if (eastAsian) {
     const std::vector<std::string> bytes = glyphBytes(desc, glyphs, chars, count, run, true);
     for (ULONG i = 0; i < count; ++i)
       codes[i] = bytes[i].empty() ? 0 : static_cast<BYTE>(bytes[i][0]);
-    return codes;
+    return;
   }
   // A device font's run already holds its converted bytes: those are the codes.
   ULONG from = 0;
@@ -366,11 +378,10 @@ std::vector<BYTE> xlCodes(const FontDesc& desc, const GLYPHPOS* glyphs, const ch
   }
   for (ULONG i = from; i < count; ++i)
     codes[i] = GlyphToCharCode(glyphs[i].hg, chars != nullptr ? chars[i] : 0, desc, i, run);
-  return codes;
 }
 
 void pclXl(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
-           const RunGeometry& g, const std::vector<BYTE>& chars) {
+           const RunGeometry& g, const BYTE* chars) {
   if (g.driverRotated) {
     const FLOATL angle = AngleFromCosSin(g.s, g.c);
     XlSetCharAngle(pdev, angle);
@@ -383,15 +394,21 @@ void pclXl(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
   XlSetCursor(pdev, static_cast<SHORT>(std::lround(start.x)),
               static_cast<SHORT>(std::lround(start.y)));
   // Each glyph's step to the next; the last one's is 0.
-  std::vector<SHORT> xs(count), ys(count);
-  bool anyY = false;
+  XlRunScratch& scratch = xlRunScratch();
+  scratch.xs.resize(count);
+  scratch.ys.resize(count);
+  SHORT* xs = scratch.xs.data();
+  SHORT* ys = scratch.ys.data();
+  const LONG inc = static_cast<LONG>(run.charInc);
+  SHORT anyY = 0;
   for (ULONG i = 0; i + 1 < count; ++i) {
-    xs[i] = static_cast<SHORT>(run.charInc != 0 ? LONG(run.charInc)
-                                                : glyphs[i + 1].ptl.x - glyphs[i].ptl.x);
+    xs[i] = static_cast<SHORT>(inc != 0 ? inc : glyphs[i + 1].ptl.x - glyphs[i].ptl.x);
     ys[i] = static_cast<SHORT>(glyphs[i + 1].ptl.y - glyphs[i].ptl.y);
-    anyY = anyY || ys[i] != 0;
+    anyY |= ys[i];
   }
-  XlText(pdev, chars.data(), xs.data(), anyY ? ys.data() : nullptr, static_cast<int>(count));
+  xs[count - 1] = 0;
+  ys[count - 1] = 0;
+  XlText(pdev, chars, xs, anyY != 0 ? ys : nullptr, static_cast<int>(count));
   if (g.scaled) XlSetCharScale(pdev, 1, 1);
   if (g.driverRotated) XlSetCharAngle(pdev, 0);
 }
@@ -495,9 +512,12 @@ int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart
       postScript(pdev, font, desc, glyphs, count, *run, g, bytes, saveLevel);
       break;
     }
-    case Lang::PclXl:
-      pclXl(pdev, glyphs, count, *run, g, xlCodes(desc, glyphs, chars, count, *run, g.eastAsian));
+    case Lang::PclXl: {
+      std::vector<BYTE>& codes = xlRunScratch().codes;
+      xlCodes(desc, glyphs, chars, count, *run, g.eastAsian, codes);
+      pclXl(pdev, glyphs, count, *run, g, codes.data());
       break;
+    }
   }
 
   if (saveLevel) {

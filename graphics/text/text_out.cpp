@@ -377,9 +377,9 @@ int TextOutRun(PDEV* pdev, STROBJ* str, CLIPOBJ* clip, FONTOBJ* font, BRUSHOBJ* 
     ULONG i = 0;
     while (i < count) {
       const bool survives = !split || (i < run.back.size() && run.back[i] == chars[i]);
-      ULONG j = i + 1;
-      while (j < count && (!split || (j < run.back.size() && run.back[j] == chars[j])) == survives)
-        ++j;
+      // Without a character that did not survive, the run is one piece.
+      ULONG j = split ? i + 1 : count;
+      while (j < count && (run.back.size() > j && run.back[j] == chars[j]) == survives) ++j;
       // The bytes of these characters in the converted string.
       const char* pieceStart = byteAt;
       byteAt = skipCharacters(run.codePage, byteAt, byteEnd, j - i);

@@ -1,6 +1,8 @@
 // Small text helpers shared by the platform layer.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,25 @@ inline char32_t nextCharacter(std::u16string_view text, std::size_t& at, int& un
   }
   units = 1;
   return c;
+}
+
+// Whether UTF-16 text holds a high surrogate: only then may a character take two units. Four
+// units at a time: a unit is one when its top six bits are 110110.
+inline bool anyHighSurrogate(std::u16string_view text) {
+  constexpr std::uint64_t kTop = 0xFC00FC00FC00FC00u, kHigh = 0xD800D800D800D800u;
+  constexpr std::uint64_t kOnes = 0x0001000100010001u, kSigns = 0x8000800080008000u;
+  const char16_t* at = text.data();
+  std::size_t left = text.size();
+  for (; left >= 4; left -= 4, at += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, at, sizeof four);
+    // A unit of `y` is zero where the unit is a high surrogate; such a zero sets its sign bit.
+    const std::uint64_t y = (four & kTop) ^ kHigh;
+    if (((y - kOnes) & ~y & kSigns) != 0) return true;
+  }
+  for (; left > 0; --left, ++at)
+    if ((*at & 0xFC00) == 0xD800) return true;
+  return false;
 }
 
 }  // namespace pallux::base

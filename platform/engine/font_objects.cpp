@@ -46,9 +46,20 @@ struct EngineFont : FONTOBJ {
 
 struct EngineString : STROBJ {
   std::unique_ptr<GLYPHPOS[]> positions;  // null for none
+  std::size_t room = 0;                   // the positions `positions` has room for
   std::u16string text;
   bool enumerated = false;
   DWORD codePage = 0;
+
+  // Room for `count` positions, the buffer of an earlier string kept when it is large enough;
+  // its contents are left to the caller to write.
+  GLYPHPOS* positionsFor(std::size_t count) {
+    if (count > room) {
+      positions = std::make_unique_for_overwrite<GLYPHPOS[]>(count);
+      room = count;
+    }
+    return positions.get();
+  }
 };
 
 // A driver's device font: its metrics stay the driver's.
@@ -303,6 +314,26 @@ void deleteFontObject(FONTOBJ* font) {
 
 namespace {
 
+// The string object last deleted on this thread, kept with its buffers for the next string:
+// text calls make and delete one string after another.
+std::unique_ptr<EngineString>& spareString() {
+  thread_local std::unique_ptr<EngineString> spare;
+  return spare;
+}
+
+// A new string object, the spare one when the thread has it (its fields set afresh); null with
+// ERROR_NOT_ENOUGH_MEMORY when memory runs out.
+EngineString* newString() {
+  if (auto& spare = spareString()) {
+    EngineString* str = spare.release();
+    static_cast<STROBJ&>(*str) = STROBJ{};
+    str->enumerated = false;
+    str->codePage = 0;
+    return str;
+  }
+  return newObject<EngineString>();
+}
+
 // Room for one string's glyphs, kept by each thread so that building a string allocates only
 // what the string keeps.
 struct StringScratch {
@@ -322,47 +353,59 @@ T* room(std::vector<T>& v, std::size_t count) {
   return v.data();
 }
 
-// The string of `count` glyphs; `units` says how many UTF-16 units of the text each stands for
-// (2 for a pair of surrogates), null when every glyph stands for one.
-STROBJ* buildString(EngineFont& font, const HGLYPH* glyphs, const BYTE* units, std::size_t count,
-                    std::u16string_view text, POINTL origin, const LONG* dx) {
-  auto* str = newObject<EngineString>();
-  if (str == nullptr) return nullptr;
-  str->text.assign(text);
-  // Every position is written below.
-  if (count != 0) str->positions = std::make_unique_for_overwrite<GLYPHPOS[]>(count);
-  // The metrics of the whole string in one visit to the face.
-  fonts::GlyphMetrics* metrics = room(stringScratch().metrics, count);
-  font.glyphs->Glyphs(glyphs, count, metrics);
-  // The baseline's direction, for spacing given along it.
-  const fonts::GlyphTransform& t = font.spec.transform;
+// The ink box of the glyphs, grown from empty over each glyph with ink.
+struct InkBox {
+  LONG left = std::numeric_limits<LONG>::max(), top = std::numeric_limits<LONG>::max();
+  LONG right = std::numeric_limits<LONG>::min(), bottom = std::numeric_limits<LONG>::min();
+
+  void add(POINTL at, const fonts::GlyphMetrics& m) {
+    if (m.right > m.left && m.bottom > m.top) {
+      left = std::min(left, at.x + m.left);
+      top = std::min(top, at.y + m.top);
+      right = std::max(right, at.x + m.right);
+      bottom = std::max(bottom, at.y + m.bottom);
+    }
+  }
+  // The box; the empty box at 0 when no glyph had ink.
+  RECTL rect() const { return left > right ? RECTL{0, 0, 0, 0} : RECTL{left, top, right, bottom}; }
+};
+
+// A pen position in 28.4 (advances do not lose their fractions) as a whole-pixel point.
+POINTL penPoint(std::int64_t penX, std::int64_t penY) {
+  return POINTL{static_cast<LONG>((penX + 8) >> 4), static_cast<LONG>((penY + 8) >> 4)};
+}
+
+// The glyphs placed by the face's own advances from `origin`; the ink box of them.
+RECTL placeByAdvances(const HGLYPH* glyphs, const fonts::GlyphMetrics* metrics, std::size_t count,
+                      POINTL origin, GLYPHPOS* positions) {
+  std::int64_t penX = std::int64_t{origin.x} * 16, penY = std::int64_t{origin.y} * 16;
+  InkBox box;
+  for (std::size_t i = 0; i < count; ++i) {
+    const POINTL at = penPoint(penX, penY);
+    positions[i] = GLYPHPOS{glyphs[i], nullptr, at};
+    const fonts::GlyphMetrics& m = metrics[i];
+    box.add(at, m);
+    penX += m.advanceX;
+    penY += m.advanceY;
+  }
+  return box.rect();
+}
+
+// The glyphs placed by the caller's advances `dx` (one per UTF-16 unit: `units` says how many
+// each glyph stands for, null when one each) along the baseline from `origin`; the ink box.
+RECTL placeBySpacing(const HGLYPH* glyphs, const BYTE* units, const fonts::GlyphMetrics* metrics,
+                     std::size_t count, POINTL origin, const LONG* dx,
+                     const fonts::GlyphTransform& t, GLYPHPOS* positions) {
   const bool horizontal = t.m12 == 0 && t.m11 > 0;
   const double length = std::hypot(t.m11, t.m12);
   const double ux = length > 0 ? t.m11 / length : 1, uy = length > 0 ? t.m12 / length : 0;
-  // The pen position in 28.4, so advances do not lose their fractions.
   std::int64_t penX = std::int64_t{origin.x} * 16, penY = std::int64_t{origin.y} * 16;
-  // The ink box grows from empty; a string without ink gets the empty box at 0.
-  RECTL box{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(),
-            std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::min()};
-  bool anyInk = false;
+  InkBox box;
   std::size_t unit = 0;
-  GLYPHPOS* positions = str->positions.get();
   for (std::size_t i = 0; i < count; ++i) {
-    const POINTL at{static_cast<LONG>((penX + 8) >> 4), static_cast<LONG>((penY + 8) >> 4)};
+    const POINTL at = penPoint(penX, penY);
     positions[i] = GLYPHPOS{glyphs[i], nullptr, at};
-    const fonts::GlyphMetrics& m = metrics[i];
-    if (m.right > m.left && m.bottom > m.top) {
-      box.left = std::min(box.left, at.x + m.left);
-      box.top = std::min(box.top, at.y + m.top);
-      box.right = std::max(box.right, at.x + m.right);
-      box.bottom = std::max(box.bottom, at.y + m.bottom);
-      anyInk = true;
-    }
-    if (dx == nullptr) {
-      penX += m.advanceX;
-      penY += m.advanceY;
-      continue;
-    }
+    box.add(at, metrics[i]);
     LONG advance = dx[unit++];
     if (units != nullptr && units[i] == 2) advance += dx[unit++];
     if (horizontal) {  // along x exactly
@@ -372,11 +415,28 @@ STROBJ* buildString(EngineFont& font, const HGLYPH* glyphs, const BYTE* units, s
       penY += std::llround(advance * uy * 16);
     }
   }
-  if (!anyInk) box = RECTL{0, 0, 0, 0};
+  return box.rect();
+}
+
+// The string of `count` glyphs; `units` says how many UTF-16 units of the text each stands for
+// (2 for a pair of surrogates), null when every glyph stands for one.
+STROBJ* buildString(EngineFont& font, const HGLYPH* glyphs, const BYTE* units, std::size_t count,
+                    std::u16string_view text, POINTL origin, const LONG* dx) {
+  EngineString* str = newString();
+  if (str == nullptr) return nullptr;
+  str->text.assign(text);
+  GLYPHPOS* positions = count != 0 ? str->positionsFor(count) : nullptr;
+  // The metrics of the whole string in one visit to the face.
+  fonts::GlyphMetrics* metrics = room(stringScratch().metrics, count);
+  font.glyphs->Glyphs(glyphs, count, metrics);
+  const fonts::GlyphTransform& t = font.spec.transform;
+  const bool horizontal = t.m12 == 0 && t.m11 > 0;
+  str->rclBkGround = dx == nullptr
+                         ? placeByAdvances(glyphs, metrics, count, origin, positions)
+                         : placeBySpacing(glyphs, units, metrics, count, origin, dx, t, positions);
   str->cGlyphs = static_cast<ULONG>(count);
   str->flAccel = (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) | (horizontal ? SO_HORIZONTAL : 0);
   str->ulCharInc = 0;
-  str->rclBkGround = box;
   str->pgp = positions;
   str->pwszOrg = str->text.data();
   stringObjects().add(str);
@@ -393,20 +453,23 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
     return nullptr;
   }
   // The characters, each one unit of the text but for pairs of surrogates.
-  std::size_t characters = 0;
-  for (std::size_t at = 0; at < text.size(); ++characters) {
-    int units = 1;
-    base::nextCharacter(text, at, units);
-  }
+  std::size_t characters = text.size();
   StringScratch& scratch = stringScratch();
   BYTE* units = nullptr;
-  if (characters != text.size()) {
-    units = room(scratch.units, characters);
-    std::size_t i = 0;
-    for (std::size_t at = 0; at < text.size(); ++i) {
+  if (base::anyHighSurrogate(text)) {
+    characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++characters) {
       int n = 1;
       base::nextCharacter(text, at, n);
-      units[i] = static_cast<BYTE>(n);
+    }
+    if (characters != text.size()) {
+      units = room(scratch.units, characters);
+      std::size_t i = 0;
+      for (std::size_t at = 0; at < text.size(); ++i) {
+        int n = 1;
+        base::nextCharacter(text, at, n);
+        units[i] = static_cast<BYTE>(n);
+      }
     }
   }
   // Glyphs given of another count are not the text's: then all are looked up.
@@ -447,13 +510,14 @@ STROBJ* createGlyphString(const GLYPHPOS* positions, ULONG count, const char16_t
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto* str = newObject<EngineString>();
+  EngineString* str = newString();
   if (str == nullptr) return nullptr;
-  if (count != 0) {
-    str->positions = std::make_unique_for_overwrite<GLYPHPOS[]>(count);
-    std::copy_n(positions, count, str->positions.get());
-  }
-  if (text != nullptr) str->text.assign(text, count);
+  GLYPHPOS* copied = count != 0 ? str->positionsFor(count) : nullptr;
+  if (count != 0) std::copy_n(positions, count, copied);
+  if (text != nullptr)
+    str->text.assign(text, count);
+  else
+    str->text.clear();
   RECTL box{0, 0, 0, 0};
   for (ULONG i = 0; i < count; ++i) {
     const POINTL p = positions[i].ptl;
@@ -465,7 +529,7 @@ STROBJ* createGlyphString(const GLYPHPOS* positions, ULONG count, const char16_t
   str->flAccel = accel;
   str->ulCharInc = charInc;
   str->rclBkGround = box;
-  str->pgp = str->positions.get();
+  str->pgp = copied;
   str->pwszOrg = text != nullptr ? str->text.data() : nullptr;
   str->codePage = codePage;
   stringObjects().add(str);
@@ -474,7 +538,8 @@ STROBJ* createGlyphString(const GLYPHPOS* positions, ULONG count, const char16_t
 
 void deleteStringObject(STROBJ* str) {
   if (str == nullptr || !stringObjects().remove(str)) return;
-  delete static_cast<EngineString*>(str);
+  // Kept for the thread's next string, in place of the one kept before.
+  spareString().reset(static_cast<EngineString*>(str));
 }
 
 }  // namespace pallux::engine

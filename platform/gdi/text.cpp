@@ -27,23 +27,38 @@ T fail(DWORD code, T value) {
 // A string laid out along its baseline in device pixels.
 struct Layout {
   std::vector<HGLYPH> glyphs;
-  std::vector<int> units;  // UTF-16 units (or glyph indexes) of each glyph
+  // UTF-16 units (or glyph indexes) of each glyph; empty when each is one (text without pairs
+  // of surrogates, glyph indexes).
+  std::vector<int> units;
   // Device pixels along the baseline for each unit (a pair's whole advance on its first unit);
   // empty when the font's own advances place the glyphs.
   std::vector<LONG> dx;
   double total = 0;  // the whole advance, device pixels (0 when not asked for)
+
+  int unitsOf(std::size_t glyph) const { return units.empty() ? 1 : units[glyph]; }
+  std::size_t unitCount() const {
+    std::size_t count = units.empty() ? glyphs.size() : 0;
+    for (int u : units) count += static_cast<std::size_t>(u);
+    return count;
+  }
 };
 
-// `dx` (logical units, one per unit) when given; otherwise the font's advances and the state's
-// character extra. The whole advance of the font's own advances is added up only when `measured`
-// asks for it: the engine places the glyphs itself.
-Layout layOut(const RealizedFont& font, const DcState& state, std::u16string_view text,
-              const std::vector<HGLYPH>* glyphIndexes, const INT* dx, bool measured) {
-  Layout out;
+// Lays the text out into `out` (its buffers kept): `dx` (logical units, one per unit) when
+// given; otherwise the font's advances and the state's character extra. The whole advance of
+// the font's own advances is added up only when `measured` asks for it: the engine places the
+// glyphs itself.
+void layOut(const RealizedFont& font, const DcState& state, std::u16string_view text,
+            const std::vector<HGLYPH>* glyphIndexes, const INT* dx, bool measured, Layout& out) {
+  out.units.clear();
+  out.dx.clear();
+  out.total = 0;
   if (glyphIndexes != nullptr) {
     out.glyphs = *glyphIndexes;
-    out.units.assign(out.glyphs.size(), 1);
+  } else if (!base::anyHighSurrogate(text)) {
+    out.glyphs.resize(text.size());
+    font.textGlyphs(text, out.glyphs.data());
   } else {
+    out.glyphs.clear();
     out.glyphs.reserve(text.size());
     out.units.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
@@ -52,10 +67,10 @@ Layout layOut(const RealizedFont& font, const DcState& state, std::u16string_vie
       out.units.push_back(units);
     }
   }
-  std::size_t unitCount = 0;
-  for (int u : out.units) unitCount += static_cast<std::size_t>(u);
   if (dx != nullptr) {
     // Positions rounded from the running sum, so the rounding does not add up.
+    const std::size_t unitCount = out.unitCount();
+    out.dx.reserve(unitCount);
     double sum = 0;
     LONG last = 0;
     for (std::size_t i = 0; i < unitCount; ++i) {
@@ -65,9 +80,9 @@ Layout layOut(const RealizedFont& font, const DcState& state, std::u16string_vie
       last = at;
     }
     out.total = last;
-    return out;
+    return;
   }
-  if (state.charExtra == 0 && !measured) return out;
+  if (state.charExtra == 0 && !measured) return;
   const double extra = state.charExtra * font.scaleX;
   double sum = 0;
   LONG last = 0;
@@ -76,12 +91,11 @@ Layout layOut(const RealizedFont& font, const DcState& state, std::u16string_vie
     if (state.charExtra != 0) {
       const LONG at = static_cast<LONG>(std::lround(sum));
       out.dx.push_back(at - last);
-      for (int k = 1; k < out.units[i]; ++k) out.dx.push_back(0);
+      for (int k = 1; k < out.unitsOf(i); ++k) out.dx.push_back(0);
       last = at;
     }
   }
   out.total = sum;
-  return out;
 }
 
 // The extent of each prefix of the text in logical units, one per UTF-16 unit.
@@ -149,11 +163,11 @@ void deviceText(const RealizedFont& font, const Layout& layout, std::u16string_v
                 bool glyphIndexes, engine::TextCall& call) {
   call.device = font.device;
   call.fontAdvances = layout.dx.empty();
-  if (!glyphIndexes) call.text = std::u16string(text);
+  if (!glyphIndexes) call.text.assign(text);
   call.deviceGlyphs.reserve(layout.glyphs.size());
   if (layout.dx.empty()) call.dx.reserve(layout.glyphs.size());
   for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
-    for (int k = 0; k < layout.units[i]; ++k) {
+    for (int k = 0; k < layout.unitsOf(i); ++k) {
       call.deviceGlyphs.push_back(layout.glyphs[i]);
       if (layout.dx.empty())
         call.dx.push_back(k == 0 ? (font.advance(layout.glyphs[i]) + 8) / 16 : 0);
@@ -161,6 +175,58 @@ void deviceText(const RealizedFont& font, const Layout& layout, std::u16string_v
   }
   if (!layout.dx.empty()) call.dx = layout.dx;
 }
+
+// The layout and the text call of a thread's textOut, kept so that their buffers serve the next
+// call: text comes call after call. A call made while one is under way (a back end drawing text
+// of its own) has its own.
+struct TextScratch {
+  Layout layout;
+  engine::TextCall call;
+  bool busy = false;
+
+  // The call as a new one is, keeping the buffers of its text, glyphs, spacing and font file.
+  void renewCall() {
+    std::u16string text = std::move(call.text);
+    std::vector<HGLYPH> textGlyphs = std::move(call.textGlyphs);
+    std::vector<HGLYPH> deviceGlyphs = std::move(call.deviceGlyphs);
+    std::vector<LONG> dx = std::move(call.dx);
+    std::string file = std::move(call.font.file);
+    call = engine::TextCall{};
+    text.clear();
+    textGlyphs.clear();
+    deviceGlyphs.clear();
+    dx.clear();
+    file.clear();
+    call.text = std::move(text);
+    call.textGlyphs = std::move(textGlyphs);
+    call.deviceGlyphs = std::move(deviceGlyphs);
+    call.dx = std::move(dx);
+    call.font.file = std::move(file);
+  }
+};
+
+// The thread's scratch for one textOut, or `own` when the thread's is in use; given back (its
+// call renewed) when this goes.
+class ScratchUse {
+ public:
+  ScratchUse() {
+    thread_local TextScratch kept;
+    scratch_ = kept.busy ? &own_.emplace() : &kept;
+    scratch_->busy = true;
+  }
+  ~ScratchUse() {
+    scratch_->renewCall();
+    scratch_->busy = false;
+  }
+  ScratchUse(const ScratchUse&) = delete;
+  ScratchUse& operator=(const ScratchUse&) = delete;
+  Layout& layout() { return scratch_->layout; }
+  engine::TextCall& call() { return scratch_->call; }
+
+ private:
+  std::optional<TextScratch> own_;
+  TextScratch* scratch_;
+};
 
 // ExtTextOut on a locked device context.
 // `mark`, when given, underlines a stretch of the text (logical units from its start along the
@@ -180,7 +246,9 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
   // current position past it, its background cells, its underline and strike-out.
   const bool measured = horizontal != TA_LEFT || updateCp || s.bkMode == OPAQUE ||
                         font->log.lfUnderline != 0 || font->log.lfStrikeOut != 0;
-  Layout layout = layOut(*font, s, text, glyphIndexes, dx, measured);
+  ScratchUse scratch;
+  Layout& layout = scratch.layout();
+  layOut(*font, s, text, glyphIndexes, dx, measured, layout);
 
   // From the reference point to the start of the baseline.
   QPointF start = reference;
@@ -205,7 +273,7 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
     }
   }
 
-  engine::TextCall call;
+  engine::TextCall& call = scratch.call();
   call.font = font->spec;
   if (font->device) {
     deviceText(*font, layout, text, glyphIndexes != nullptr, call);
@@ -213,10 +281,10 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
     if (glyphIndexes != nullptr) {
       call.glyphs = layout.glyphs;
     } else {
-      call.text = std::u16string(text);
-      call.textGlyphs = std::move(layout.glyphs);  // the face's glyphs: the engine's font's too
+      call.text.assign(text);
+      call.textGlyphs.swap(layout.glyphs);  // the face's glyphs: the engine's font's too
     }
-    call.dx = layout.dx;
+    call.dx.swap(layout.dx);
   }
   call.origin = POINTL{roundToLong(start.x()), roundToLong(start.y())};
   call.foreground = s.textColor;

@@ -123,6 +123,15 @@ HGLYPH RealizedFont::glyph(char32_t c) const {
   return found;
 }
 
+void RealizedFont::textGlyphs(std::u16string_view text, HGLYPH* out) const {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const HGLYPH known =
+        c < lowGlyphs_.size() ? lowGlyphs_[c].load(std::memory_order_relaxed) : kUnknownGlyph;
+    out[i] = known != kUnknownGlyph ? known : glyph(c);
+  }
+}
+
 LONG RealizedFont::advance(HGLYPH g) const {
   std::atomic<LONG>* flat = g < flatAdvances_.size() ? &flatAdvances_[g] : nullptr;
   if (flat != nullptr) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/font_objects.h"
 #include "platform/fonts/font_mapper.h"
@@ -58,6 +59,9 @@ class RealizedFont {
   // baseline in 28.4 device pixels.
   HGLYPH glyph(char32_t c) const;
   LONG advance(HGLYPH glyph) const;
+  // The glyph of each unit of a text without pairs of surrogates (each unit a character) into
+  // `out`, one per unit.
+  void textGlyphs(std::u16string_view text, HGLYPH* out) const;
   // Sets a glyph's advance (a device font's, from its driver).
   void keepAdvance(HGLYPH glyph, LONG advance) {
     std::lock_guard guard(lock_);

@@ -13,6 +13,7 @@
 #include "platform/base/kernel_object.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/muldiv.h"
+#include "platform/base/strings.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -198,6 +199,26 @@ TEST_F(CodePage, CharNextExAStepsOverWholeCharacters) {
   for (const auto& c : cases)
     EXPECT_EQ(CharNextExA(c.page, c.text, 0) - c.text, static_cast<std::ptrdiff_t>(c.step))
         << c.page << " " << c.text;
+}
+
+TEST(Utf16, AHighSurrogateIsFoundWhereverItStands) {
+  // Units next to the high surrogates' range, and the range's ends, at every place of texts
+  // shorter and longer than one step of the search.
+  const struct {
+    char16_t unit;
+    bool high;
+  } units[] = {{0xD7FF, false}, {0xD800, true},  {0xDBFF, true}, {0xDA12, true},
+               {0xDC00, false}, {0xDFFF, false}, {0xFC00, false}};
+  for (std::size_t length = 1; length <= 11; ++length)
+    for (std::size_t at = 0; at < length; ++at)
+      for (const auto& u : units) {
+        std::u16string text(length, u'a');
+        text[at] = u.unit;
+        EXPECT_EQ(pallux::base::anyHighSurrogate(text), u.high)
+            << length << " " << at << " " << std::hex << unsigned(u.unit);
+      }
+  EXPECT_FALSE(pallux::base::anyHighSurrogate(u""));
+  EXPECT_FALSE(pallux::base::anyHighSurrogate(u"plain text of some length\u00e9\uFFFF"));
 }
 
 TEST(DebugOutput, SinkCapturesBothForms) {

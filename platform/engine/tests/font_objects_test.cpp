@@ -264,5 +264,48 @@ TEST(StringObjectTest, GlyphsAreLaidOutFromTheOrigin) {
   EXPECT_FALSE(climbing->flAccel & SO_HORIZONTAL);
 }
 
+// String objects follow one another on a thread: each is only what it was made of, whatever
+// the one before held.
+TEST(StringObjectTest, EachStringHoldsOnlyItsOwnGlyphsAndText) {
+  const Font font = MakeFont(kDejaVuSans, 0, 100);
+  const HGLYPH a = GlyphOf(font.get(), u'A');
+  {
+    const LONG dx[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const String longer(createStringObject(font.get(), u"VVVVVVVV", POINTL{5, 5}, dx));
+    ASSERT_NE(longer, nullptr);
+    STROBJ* str = longer.get();
+    ULONG count = 0;
+    GLYPHPOS* pos = nullptr;
+    STROBJ_bEnum(str, &count, &pos);  // enumerated, then gone
+  }
+  const String shorter(createStringObject(font.get(), u"A", POINTL{100, 200}));
+  ASSERT_NE(shorter, nullptr);
+  EXPECT_EQ(shorter->cGlyphs, 1u);
+  EXPECT_EQ(std::u16string(shorter->pwszOrg), u"A");
+  EXPECT_TRUE(shorter->flAccel & SO_FLAG_DEFAULT_PLACEMENT);
+  ULONG count = 0;
+  GLYPHPOS* pos = nullptr;
+  STROBJ_bEnum(shorter.get(), &count, &pos);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(pos[0].hg, a);
+  EXPECT_EQ(pos[0].ptl.x, 100);
+  EXPECT_EQ(pos[0].ptl.y, 200);
+
+  // A placed string with a code page, then one without text or code page.
+  const GLYPHPOS placed[] = {{7, nullptr, {1, 2}}, {8, nullptr, {30, 2}}};
+  {
+    const String withText(createGlyphString(placed, 2, u"ab", 0, 0, 932));
+    ASSERT_NE(withText, nullptr);
+    EXPECT_EQ(STROBJ_dwGetCodePage(withText.get()), 932u);
+  }
+  const String bare(createGlyphString(placed, 1, nullptr, SO_GLYPHINDEX_TEXTOUT));
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->cGlyphs, 1u);
+  EXPECT_EQ(bare->pwszOrg, nullptr);
+  EXPECT_EQ(STROBJ_dwGetCodePage(bare.get()), 0u);
+  EXPECT_EQ(bare->pgp[0].hg, 7u);
+  EXPECT_EQ(bare->rclBkGround.right, 2);
+}
+
 }  // namespace
 }  // namespace pallux::engine

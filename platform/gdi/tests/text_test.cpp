@@ -748,4 +748,63 @@ TEST_F(TextDc, BackEndsWithoutTextDecline) {
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
 }
 
+TEST_F(TextDc, EachCallCarriesOnlyItsOwnTextGlyphsAndSpacing) {
+  use(logFont(-40, u"DejaVu Sans"));
+  const auto glyphOf = [&](char16_t c) {
+    EXPECT_TRUE(TextOutW(dc_, 0, 0, &c, 1));
+    return dc_->texts.back().textGlyphs.at(0);
+  };
+  const HGLYPH a = glyphOf(u'a'), b = glyphOf(u'b'), smile = glyphOf(u'\u263A');
+  const INT dx[] = {7, 9, 11, 13};
+  ASSERT_TRUE(ExtTextOutW(dc_, 0, 0, 0, nullptr, u"abab", 4, dx));
+  ASSERT_TRUE(TextOutW(dc_, 0, 0, u"ba", 2));
+  const auto& plain = dc_->texts.back();
+  EXPECT_EQ(plain.text, u"ba");
+  EXPECT_EQ(plain.textGlyphs, (std::vector<HGLYPH>{b, a}));
+  EXPECT_TRUE(plain.dx.empty());
+  EXPECT_TRUE(plain.glyphs.empty());
+  // A character outside the BMP is one glyph of two units; those around it keep theirs.
+  ASSERT_TRUE(TextOutW(dc_, 0, 0, u"a\U0001F600\u263A", 4));
+  const auto& paired = dc_->texts.back();
+  EXPECT_EQ(paired.text, u"a\U0001F600\u263A");
+  ASSERT_EQ(paired.textGlyphs.size(), 3u);
+  EXPECT_EQ(paired.textGlyphs[0], a);
+  EXPECT_EQ(paired.textGlyphs[2], smile);
+  // Glyph indexes after text: no text, no glyphs of text.
+  const WCHAR indexes[] = {36};
+  ASSERT_TRUE(ExtTextOutW(dc_, 0, 0, ETO_GLYPH_INDEX, nullptr, indexes, 1, nullptr));
+  EXPECT_TRUE(dc_->texts.back().text.empty());
+  EXPECT_TRUE(dc_->texts.back().textGlyphs.empty());
+}
+
+TEST_F(TextDc, TextDrawnByABackEndWhileItDrawsTextIsAFreshCall) {
+  // A back end that draws text of its own on another device context before keeping the call.
+  class Nesting final : public pallux::gdi::DeviceContext, public pallux::gdi::DcBackend {
+   public:
+    Nesting() : DeviceContext(static_cast<DcBackend&>(*this)) {}
+    pallux::gdi::DeviceInfo deviceInfo() const override { return {5100, 6600, 600, 600}; }
+    BOOL draw(const pallux::engine::DrawCall&) override { return TRUE; }
+    BOOL paint(const RECTL&, const std::optional<QRegion>&, const pallux::engine::DeviceBrush&,
+               POINTL, ULONG) override {
+      return TRUE;
+    }
+    BOOL text(const pallux::engine::TextCall& call) override {
+      if (!TextOutW(inner, 5, 5, u"inner text", 10)) return FALSE;
+      kept.push_back(call);
+      return TRUE;
+    }
+    RecordingHandle inner;
+    std::vector<pallux::engine::TextCall> kept;
+  };
+  auto nesting = std::make_shared<Nesting>();
+  HDC outer = pallux::gdi::addDc(nesting);
+  ASSERT_TRUE(TextOutW(outer, 40, 50, u"outer", 5));
+  pallux::gdi::removeDc(outer);
+  ASSERT_EQ(nesting->kept.size(), 1u);
+  EXPECT_EQ(nesting->kept[0].text, u"outer");
+  EXPECT_EQ(nesting->kept[0].textGlyphs.size(), 5u);
+  ASSERT_EQ(nesting->inner->texts.size(), 1u);
+  EXPECT_EQ(nesting->inner->texts[0].text, u"inner text");
+}
+
 }  // namespace
