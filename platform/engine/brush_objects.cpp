@@ -162,13 +162,15 @@ SurfaceColors surfaceColors(const SURFOBJ* surface) {
 }
 
 BRUSHOBJ* createBrush(const DeviceBrush& brush, SURFOBJ* target) {
-  auto* object = new (std::nothrow) EngineBrush();
+  auto* object = Spare<EngineBrush>::take();
   if (object == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   object->source = brush;
   object->target = target;
+  object->realized = nullptr;
+  object->tried = false;
   object->pvRbrush = nullptr;
   object->flColorType = 0;
   object->iSolidColor = kBrushNotSolid;
@@ -192,7 +194,8 @@ void deleteBrush(BRUSHOBJ* brush) {
   if (brush == nullptr || !live().remove(brush)) return;
   auto* object = static_cast<EngineBrush*>(brush);
   EngFreeMem(object->realized);
-  delete object;
+  object->realized = nullptr;
+  Spare<EngineBrush>::give(object);
 }
 
 const void* brushAllocation(BRUSHOBJ* brush) {

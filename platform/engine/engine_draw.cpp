@@ -47,15 +47,21 @@ std::map<HSURF, std::vector<Record>>& records() {
   return map;
 }
 
-// Records the call when the surface is banded and its page is being recorded.
+// Records the call when the surface (`banding` as its state says) is banded and its page is
+// being recorded.
 template <typename Call>
-bool recorded(SURFOBJ* so, const Call& call) {
-  if (!surfaceState(so->hsurf).banding) return false;
+bool recorded(SURFOBJ* so, bool banding, const Call& call) {
+  if (!banding) return false;
   std::lock_guard lock(recordMutex());
   auto it = records().find(so->hsurf);
   if (it == records().end()) return false;
   it->second.emplace_back(call);
   return true;
+}
+
+template <typename Call>
+bool recorded(SURFOBJ* so, const Call& call) {
+  return recorded(so, surfaceState(so->hsurf).banding, call);
 }
 
 template <typename F>
@@ -283,8 +289,8 @@ namespace {
 
 class Dispatcher {
  public:
-  explicit Dispatcher(SURFOBJ* so)
-      : so_(so), driver_(surfaceDriver(so)), hooks_(surfaceState(so->hsurf).hooks) {}
+  explicit Dispatcher(SURFOBJ* so) : Dispatcher(so, surfaceState(so->hsurf).hooks) {}
+  Dispatcher(SURFOBJ* so, FLONG hooks) : so_(so), driver_(surfaceDriver(so)), hooks_(hooks) {}
 
   BOOL draw(const DrawCall& call) {
     DrawOp op = call.op;
@@ -671,13 +677,14 @@ BOOL drawOnSurface(SURFOBJ* surface, const DrawCall& call) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  const SurfaceState state = surfaceState(surface->hsurf);
   // A recorded call is checked now: its page must not fail band after band.
-  if (surfaceState(surface->hsurf).banding) {
+  if (state.banding) {
     Owned<PATHOBJ> check(createPath(call.path));
     if (!check) return FALSE;
   }
-  if (recorded(surface, call)) return TRUE;
-  return Dispatcher(surface).draw(call);
+  if (recorded(surface, state.banding, call)) return TRUE;
+  return Dispatcher(surface, state.hooks).draw(call);
 }
 
 BOOL paintOnSurface(SURFOBJ* surface, const RECTL& rect, const std::optional<QRegion>& clip,

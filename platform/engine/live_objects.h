@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace pallux::engine {
@@ -68,6 +70,32 @@ class LiveObjects {
   std::vector<const T*> live_;
   std::atomic<std::uint64_t> changes_{0};
   const std::size_t slot_ = nextSlot();
+};
+
+// One object of a kind kept back on each thread when it is deleted, for the next one made there:
+// most objects live for one drawing call, so the next call takes its memory, and the room its
+// containers grew, instead of allocating again. Whoever takes it sets every field anew.
+template <typename T>
+class Spare {
+ public:
+  // The kept object, or a new one; null when memory runs out.
+  static T* take() {
+    if (T* kept = slot().release()) return kept;
+    return new (std::nothrow) T();
+  }
+  static void give(T* object) {
+    std::unique_ptr<T>& kept = slot();
+    if (kept == nullptr)
+      kept.reset(object);
+    else
+      delete object;
+  }
+
+ private:
+  static std::unique_ptr<T>& slot() {
+    thread_local std::unique_ptr<T> kept;
+    return kept;
+  }
 };
 
 }  // namespace pallux::engine

@@ -128,10 +128,12 @@ DevicePath flattened(const DevicePath& path) {
 }
 
 // A figure of one move and nothing after it draws nothing; dropped, so that the last record a
-// driver gets is never a lone point (drivers paint the path on its last record).
-DevicePath withoutLonePoints(const DevicePath& path) {
-  DevicePath out;
+// driver gets is never a lone point (drivers paint the path on its last record). Written into
+// `out`, whose room is reused.
+void keepWithoutLonePoints(const DevicePath& path, DevicePath& out) {
   const std::size_t n = path.types.size();
+  out.points.clear();
+  out.types.clear();
   out.points.reserve(n);
   out.types.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -141,7 +143,6 @@ DevicePath withoutLonePoints(const DevicePath& path) {
     out.points.push_back(path.points[i]);
     out.types.push_back(path.types[i]);
   }
-  return out;
 }
 
 RECTL toRectl(const QRect& r) {
@@ -155,14 +156,19 @@ PATHOBJ* createPath(const DevicePath& path, bool flatten) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto* object = new (std::nothrow) EnginePath();
+  auto* object = Spare<EnginePath>::take();
   if (object == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   const bool curves = std::any_of(path.types.begin(), path.types.end(),
                                   [](BYTE type) { return kindOf(type) == kPtBezierTo; });
-  object->data = flatten && curves ? withoutLonePoints(flattened(path)) : withoutLonePoints(path);
+  if (flatten && curves)
+    keepWithoutLonePoints(flattened(path), object->data);
+  else
+    keepWithoutLonePoints(path, object->data);
+  object->next = 0;
+  object->chunkSize = 0;
   object->fl = 0;
   object->cCurves = 0;
   bool integers = true;
@@ -208,7 +214,8 @@ PATHOBJ* WINAPI EngCreatePath() {
 
 void WINAPI EngDeletePath(PATHOBJ* path) {
   if (path == nullptr || !pallux::engine::paths().remove(path)) return;
-  delete static_cast<pallux::engine::EnginePath*>(path);
+  pallux::engine::Spare<pallux::engine::EnginePath>::give(
+      static_cast<pallux::engine::EnginePath*>(path));
 }
 
 void WINAPI PATHOBJ_vEnumStart(PATHOBJ* path) {
@@ -285,7 +292,7 @@ void WINAPI PATHOBJ_vGetBounds(PATHOBJ* path, RECTFX* bounds) {
 namespace pallux::engine {
 
 CLIPOBJ* createClip(const std::optional<QRegion>& region, SIZEL size) {
-  auto* clip = new (std::nothrow) EngineClip();
+  auto* clip = Spare<EngineClip>::take();
   if (clip == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -295,6 +302,8 @@ CLIPOBJ* createClip(const std::optional<QRegion>& region, SIZEL size) {
   thread_local QRegion lastSurface;
   if (!region && lastSurface.boundingRect() != surface) lastSurface = QRegion(surface);
   clip->region = region ? (*region & surface) : lastSurface;
+  clip->rects.clear();
+  clip->next = 0;
   clip->iUniq = 0;
   clip->iMode = TC_RECTANGLES;
   clip->fjOptions = 0;
@@ -313,7 +322,7 @@ CLIPOBJ* createClip(const std::optional<QRegion>& region, SIZEL size) {
 
 void deleteClip(CLIPOBJ* clip) {
   if (clip == nullptr || !clips().remove(clip)) return;
-  delete static_cast<EngineClip*>(clip);
+  Spare<EngineClip>::give(static_cast<EngineClip*>(clip));
 }
 
 QRegion clipRegion(CLIPOBJ* clip) {
@@ -404,11 +413,12 @@ PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* clip) {
 namespace pallux::engine {
 
 XFORMOBJ* createXform(const float m[4]) {
-  auto* x = new (std::nothrow) EngineXform();
+  auto* x = Spare<EngineXform>::take();
   if (x == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  x->ulReserved = 0;
   x->m = XFORML{m[0], m[1], m[2], m[3], 0.0f, 0.0f};
   xforms().add(x);
   return x;
@@ -416,7 +426,7 @@ XFORMOBJ* createXform(const float m[4]) {
 
 void deleteXform(XFORMOBJ* xform) {
   if (xform == nullptr || !xforms().remove(xform)) return;
-  delete static_cast<EngineXform*>(xform);
+  Spare<EngineXform>::give(static_cast<EngineXform*>(xform));
 }
 
 float penScale(const float xform[4]) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +35,9 @@ namespace {
 constexpr const char* kWinIni = "win.ini";
 
 // A bare file name means the file in the Windows folder.
-stdfs::path profilePath(const char* fileName) {
+// The file a profile name stands for; `fixed` tells whether the name gives it whatever the current
+// folder is.
+stdfs::path profilePath(const char* fileName, bool* fixed = nullptr) {
   std::string name = fileName != nullptr ? fileName : kWinIni;
   if (name.find_first_of("\\/:") == std::string::npos) {
     // The Windows folder always exists on Windows; here it is made on first use.
@@ -43,6 +46,15 @@ stdfs::path profilePath(const char* fileName) {
     name = "C:\\WINDOWS\\" + name;
   }
   stdfs::path native = toNative(name);
+  if (fixed != nullptr) {
+    // A name from a drive, the native root or a server; not one below the current folder or
+    // the current drive's root.
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const bool drive =
+        name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+    const bool server = name.size() >= 2 && separator(name[0]) && separator(name[1]);
+    *fixed = (drive || server || name[0] == '/') && native.is_absolute();
+  }
   std::error_code ec;
   stdfs::path absolute = stdfs::absolute(native, ec);
   return ec ? native : absolute;
@@ -177,6 +189,11 @@ ProfileCache& profileCache() {
 struct Snapshot {
   int depth = 0;
   std::unordered_map<std::string, std::shared_ptr<const IniText>> files;
+  // The same texts by the name the caller gave, for names that give their file whatever the
+  // current folder is, under the root they were resolved in: a load of many lookups in one file
+  // then resolves its name once.
+  std::unordered_map<std::string, std::shared_ptr<const IniText>> byName;
+  std::uint64_t rootVersion = 0;
 };
 thread_local Snapshot snapshot;
 
@@ -200,6 +217,22 @@ std::shared_ptr<const IniText> load(const stdfs::path& file) {
   auto& kept = snapshot.files[file.native()];
   if (!kept) kept = loadFile(file);
   return kept;
+}
+
+// The text of the profile named `fileName` (null: WIN.INI).
+std::shared_ptr<const IniText> loadNamed(const char* fileName) {
+  if (snapshot.depth == 0 || fileName == nullptr) return load(profilePath(fileName));
+  const std::uint64_t version = rootVersion();
+  if (snapshot.rootVersion != version) {
+    snapshot.byName.clear();
+    snapshot.rootVersion = version;
+  }
+  std::string name(fileName);
+  if (auto it = snapshot.byName.find(name); it != snapshot.byName.end()) return it->second;
+  bool fixed = false;
+  std::shared_ptr<const IniText> text = load(profilePath(fileName, &fixed));
+  if (fixed) snapshot.byName.emplace(std::move(name), text);
+  return text;
 }
 
 // Writes the text under a temporary name beside the file and renames it over the file.
@@ -248,6 +281,7 @@ BOOL modify(const char* fileName, Edit edit) {
   ProfileLock lock(file, true);
   profileCache().drop(file);
   snapshot.files.erase(file.native());
+  snapshot.byName.clear();
   std::string bytes;
   bool exists = false;
   if (!readBytes(file, bytes, exists)) return fail(ERROR_ACCESS_DENIED);
@@ -325,7 +359,7 @@ struct Answer {
 };
 
 Answer ask(const char* section, const char* key, const char* defaultString, const char* file) {
-  std::shared_ptr<const IniText> loaded = load(profilePath(file));
+  std::shared_ptr<const IniText> loaded = loadNamed(file);
   const IniText& text = *loaded;
   Answer answer;
   if (section == nullptr) {
@@ -401,7 +435,7 @@ UINT parseInt(const std::string& text) {
 
 UINT getInt(const char* section, const char* key, INT defaultValue, const char* file) {
   if (section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
-  auto value = load(profilePath(file))->value(section, key);
+  auto value = loadNamed(file)->value(section, key);
   // A missing key and an empty value both give the default.
   if (!value || value->empty()) return static_cast<UINT>(defaultValue);
   return parseInt(*value);
@@ -431,7 +465,10 @@ ProfileSnapshot::ProfileSnapshot() {
 }
 
 ProfileSnapshot::~ProfileSnapshot() {
-  if (--snapshot.depth == 0) snapshot.files.clear();
+  if (--snapshot.depth == 0) {
+    snapshot.files.clear();
+    snapshot.byName.clear();
+  }
 }
 
 }  // namespace pallux::fs
@@ -467,7 +504,7 @@ DWORD WINAPI GetPrivateProfileSectionA(LPCSTR appName, LPSTR returnedString, DWO
     returnedString[0] = 0;
     return 0;
   }
-  return copyList(load(profilePath(fileName))->sectionLines(appName), returnedString, size);
+  return copyList(loadNamed(fileName)->sectionLines(appName), returnedString, size);
 }
 
 DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR returnBuffer, DWORD size, LPCSTR fileName) {

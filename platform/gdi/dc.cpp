@@ -99,6 +99,10 @@ QTransform pageTransform(const DcState& s) {
 }
 
 QTransform worldToDevice(const DcState& s) {
+  // Without a world transform, as most calls are drawn, the page transform is the whole of it.
+  const XFORM& w = s.world;
+  if (w.eM11 == 1 && w.eM12 == 0 && w.eM21 == 0 && w.eM22 == 1 && w.eDx == 0 && w.eDy == 0)
+    return pageTransform(s);
   return toQt(s.world) * pageTransform(s);
 }
 

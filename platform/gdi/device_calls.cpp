@@ -146,12 +146,11 @@ engine::DeviceBrush deviceBrush(const DcState& state, const Brush& brush) {
   return out;
 }
 
-engine::DevicePath toDevicePath(const Path& path) {
-  engine::DevicePath out;
+void toDevicePath(const Path& path, engine::DevicePath& out) {
+  out.points.clear();
   out.points.reserve(path.points.size());
   for (QPointF p : path.points) out.points.push_back(POINTFIX{toFix(p.x()), toFix(p.y())});
-  out.types = path.types;
-  return out;
+  out.types.assign(path.types.begin(), path.types.end());
 }
 
 BOOL drawPath(DeviceContext& dc, const Path& devicePath, engine::DrawOp op) {
@@ -166,7 +165,11 @@ BOOL drawPath(DeviceContext& dc, const Path& devicePath, engine::DrawOp op) {
   if ((!stroke && !fill) || devicePath.empty()) return TRUE;
   call.op = stroke && fill ? engine::DrawOp::StrokeAndFill
                            : (stroke ? engine::DrawOp::Stroke : engine::DrawOp::Fill);
-  call.path = toDevicePath(devicePath);
+  // The points go through the room the thread's last call left behind (a call drawn inside
+  // this one makes its own).
+  thread_local engine::DevicePath room;
+  call.path = std::move(room);
+  toDevicePath(devicePath, call.path);
   call.clip = s.clip;
   call.brushOrigin = POINTL{s.brushOrg.x, s.brushOrg.y};
   call.mix = static_cast<ULONG>(s.rop2);
@@ -175,7 +178,9 @@ BOOL drawPath(DeviceContext& dc, const Path& devicePath, engine::DrawOp op) {
   call.xform[1] = static_cast<float>(t.m12());
   call.xform[2] = static_cast<float>(t.m21());
   call.xform[3] = static_cast<float>(t.m22());
-  return dc.backend.draw(call);
+  const BOOL drawn = dc.backend.draw(call);
+  room = std::move(call.path);
+  return drawn;
 }
 
 BOOL submit(DeviceContext& dc, const Path& devicePath, engine::DrawOp op, bool continues) {

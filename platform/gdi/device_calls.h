@@ -17,8 +17,8 @@ engine::DeviceBrush deviceBrush(const DcState& state, const Brush& brush);
 // The scale a geometric pen's width takes from logical to device units.
 double penScale(const DcState& state);
 
-// 28.4 points of a device path, in range.
-engine::DevicePath toDevicePath(const Path& path);
+// 28.4 points of a device path, in range, into `out` (its room reused).
+void toDevicePath(const Path& path, engine::DevicePath& out);
 
 // A figure in device units: recorded into the open path bracket, or drawn with `op` (the parts
 // without a pen or brush left out). `continues` joins it to the bracket's open figure when it

@@ -137,12 +137,18 @@ BOOL WINAPI GetCurrentPositionEx(HDC handle, POINT* position) {
 
 BOOL WINAPI LineTo(HDC handle, int x, int y) {
   return withDc(handle, [&](DeviceContext& dc) {
-    Path path;
-    path.reserve(2);
+    // The segment goes through the room the thread's last one left behind.
+    thread_local Path room;
+    Path path = std::move(room);
+    path.points.clear();
+    path.types.clear();
     path.moveTo(logical(dc.state.position));
     path.lineTo(QPointF(x, y));
     dc.state.position = POINT{x, y};
-    return submitLogical(dc, std::move(path), DrawOp::Stroke, true);
+    path.transform(worldToDevice(dc.state));
+    const BOOL drawn = submit(dc, path, DrawOp::Stroke, true);
+    room = std::move(path);
+    return drawn;
   });
 }
 

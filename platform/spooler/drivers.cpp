@@ -48,51 +48,47 @@ std::string multiStringToAnsi(const std::string& utf8) {
   return out;
 }
 
+// The driver row of a printer and its texts in one form, as a read transaction saw them.
 template <typename Form>
-BOOL getDriver(HANDLE printer, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD needed) {
-  constexpr bool ansi = std::is_same_v<typename Form::Char, char>;
-  auto open = lookupPrinter(printer);
-  if (!open) return fail(ERROR_INVALID_HANDLE);
-  if (needed == nullptr) return fail(ERROR_INVALID_PARAMETER);
-  if (level != 1 && level != 2 && !(ansi && level == 3)) return fail(ERROR_INVALID_LEVEL);
+struct DriverInForm {
+  using Text = decltype(Form::out(std::string()));
+  pallux::store::ReadMark mark;
+  std::int64_t printer = 0;
+  std::uint64_t generation = 0;
   DriverRow row;
-  DWORD rc = pallux::store::read([&](Session& s) -> DWORD {
-    if (DWORD c = checkPrinter(s, *open); c != ERROR_SUCCESS) return c;
-    auto st = s.prepare(
-        "SELECT d.version, d.name, d.environment, d.driver_path, d.data_file, d.config_file, "
-        "d.help_file, d.dependent_files, d.monitor, d.default_datatype FROM printers p "
-        "JOIN drivers d ON d.name = p.driver WHERE p.id = ?");
-    st.bind(1, open->id);
-    if (!st.step()) return ERROR_UNKNOWN_PRINTER_DRIVER;
-    row.version = static_cast<DWORD>(st.integer(0));
-    row.name = st.text(1);
-    row.environment = st.text(2);
-    row.driverPath = st.text(3);
-    row.dataFile = st.text(4);
-    row.configFile = st.text(5);
-    row.helpFile = st.text(6);
-    row.dependentFiles = st.blob(7);
-    row.monitor = st.text(8);
-    row.defaultDatatype = st.text(9);
-    return ERROR_SUCCESS;
-  });
-  if (rc != ERROR_SUCCESS) return fail(rc);
+  Text name, environment, driverPath, dataFile, configFile;
+};
 
+// The last row read, per form. A model load asks for its printer's description file hundreds
+// of times in one read transaction, where the row cannot change but by this process's own
+// writes, which move the mark. Used only inside transaction bodies, under the store's lock.
+template <typename Form>
+DriverInForm<Form>& lastDriver() {
+  static DriverInForm<Form> last;
+  return last;
+}
+
+// The driver information of `found` at `level`, packed into the caller's buffer.
+template <typename Form>
+BOOL packDriver(const DriverInForm<Form>& found, DWORD level, LPBYTE buffer, DWORD cbBuf,
+                LPDWORD needed) {
+  constexpr bool ansi = std::is_same_v<typename Form::Char, char>;
+  const DriverRow& row = found.row;
   if (level == 1) {
     using Info = std::conditional_t<ansi, DRIVER_INFO_1A, DRIVER_INFO_1W>;
     return packInto(buffer, cbBuf, needed, sizeof(Info), [&](Packer& p) {
       Info info{};
-      info.pName = p.text(Form::out(row.name));
+      info.pName = p.text(found.name);
       p.record(0, info);
     });
   }
   auto fill2 = [&](Packer& p, auto& info) {
     info.cVersion = row.version;
-    info.pName = p.text(Form::out(row.name));
-    info.pEnvironment = p.text(Form::out(row.environment));
-    info.pDriverPath = p.text(Form::out(row.driverPath));
-    info.pDataFile = p.text(Form::out(row.dataFile));
-    info.pConfigFile = p.text(Form::out(row.configFile));
+    info.pName = p.text(found.name);
+    info.pEnvironment = p.text(found.environment);
+    info.pDriverPath = p.text(found.driverPath);
+    info.pDataFile = p.text(found.dataFile);
+    info.pConfigFile = p.text(found.configFile);
   };
   if (level == 2) {
     using Info = std::conditional_t<ansi, DRIVER_INFO_2A, DRIVER_INFO_2W>;
@@ -115,6 +111,58 @@ BOOL getDriver(HANDLE printer, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD 
     });
   }
   return fail(ERROR_INVALID_LEVEL);
+}
+
+template <typename Form>
+BOOL getDriver(HANDLE printer, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD needed) {
+  constexpr bool ansi = std::is_same_v<typename Form::Char, char>;
+  auto open = lookupPrinter(printer);
+  if (!open) return fail(ERROR_INVALID_HANDLE);
+  if (needed == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  if (level != 1 && level != 2 && !(ansi && level == 3)) return fail(ERROR_INVALID_LEVEL);
+  BOOL packed = FALSE;
+  DWORD rc = pallux::store::read([&](Session& s) -> DWORD {
+    const pallux::store::ReadMark mark = s.readMark();
+    DriverInForm<Form>& last = lastDriver<Form>();
+    if (mark.valid() && last.mark == mark && last.printer == open->id &&
+        last.generation == open->generation) {
+      packed = packDriver(last, level, buffer, cbBuf, needed);
+      return ERROR_SUCCESS;
+    }
+    if (DWORD c = checkPrinter(s, *open); c != ERROR_SUCCESS) return c;
+    auto st = s.prepare(
+        "SELECT d.version, d.name, d.environment, d.driver_path, d.data_file, d.config_file, "
+        "d.help_file, d.dependent_files, d.monitor, d.default_datatype FROM printers p "
+        "JOIN drivers d ON d.name = p.driver WHERE p.id = ?");
+    st.bind(1, open->id);
+    if (!st.step()) return ERROR_UNKNOWN_PRINTER_DRIVER;
+    DriverInForm<Form> found;
+    DriverRow& row = found.row;
+    row.version = static_cast<DWORD>(st.integer(0));
+    row.name = st.text(1);
+    row.environment = st.text(2);
+    row.driverPath = st.text(3);
+    row.dataFile = st.text(4);
+    row.configFile = st.text(5);
+    row.helpFile = st.text(6);
+    row.dependentFiles = st.blob(7);
+    row.monitor = st.text(8);
+    row.defaultDatatype = st.text(9);
+    found.name = Form::out(row.name);
+    found.environment = Form::out(row.environment);
+    found.driverPath = Form::out(row.driverPath);
+    found.dataFile = Form::out(row.dataFile);
+    found.configFile = Form::out(row.configFile);
+    packed = packDriver(found, level, buffer, cbBuf, needed);
+    if (mark.valid()) {
+      found.mark = mark;
+      found.printer = open->id;
+      found.generation = open->generation;
+      last = std::move(found);
+    }
+    return ERROR_SUCCESS;
+  });
+  return rc != ERROR_SUCCESS ? fail(rc) : packed;
 }
 
 }  // namespace

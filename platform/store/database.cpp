@@ -100,6 +100,8 @@ int stepsBeforeFault = -1;     // the test seam; guarded by storeMutex like ever
 std::uint64_t ownCommits = 0;  // guarded by storeMutex
 thread_local int depth = 0;
 thread_local Session* activeSession = nullptr;
+thread_local int writeBodies = 0;    // write bodies joined to a read transaction, running
+std::uint64_t readTransactions = 0;  // guarded by storeMutex: numbers each read attempt
 
 bool isBusy(int code) {
   return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
@@ -219,15 +221,21 @@ DWORD runTransaction(const std::function<DWORD(Session&)>& body, bool writing) {
     // Nested use from inside a transaction body joins that transaction. A joining write
     // counts as this process's own change at once, so caches checked later in the same
     // transaction look again.
-    if (writing) ++ownCommits;
+    if (!writing) return body(*activeSession);
+    ++ownCommits;
+    struct WriteBody {
+      WriteBody() { ++writeBodies; }
+      ~WriteBody() { --writeBodies; }
+    } running;
     return body(*activeSession);
   }
   int rc = ensureOpen();
   if (rc != SQLITE_OK) return failureCode(rc, general);
   sqlite3* db = connection.db;
-  Session session(db);
 
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    // Each attempt reads its own snapshot.
+    Session session(db, writing ? 0 : ++readTransactions);
     rc = runPrepared(writing ? connection.beginImmediate : connection.begin);
     if (isBusy(rc)) continue;
     if (rc != SQLITE_OK) return failureCode(rc, general);
@@ -361,6 +369,11 @@ std::int64_t Session::lastInsertId() const {
 
 int Session::changes() const {
   return sqlite3_changes(db_);
+}
+
+ReadMark Session::readMark() const {
+  if (readTransaction_ == 0 || writeBodies != 0) return {};
+  return ReadMark{readTransaction_, ownCommits};
 }
 
 DWORD read(const std::function<DWORD(Session&)>& body) {

@@ -58,11 +58,24 @@ struct ChangeStamp {
   bool operator==(const ChangeStamp&) const = default;
 };
 
+// What a read transaction sees, as a value: two equal marks taken by bodies of the same read
+// transaction mean the same data. A read transaction holds other connections' commits back, so
+// only this process's own writes move it; while a write body runs there is no mark (0), as the
+// body's own statements change what it reads.
+struct ReadMark {
+  std::uint64_t transaction = 0;
+  std::uint64_t ownCommits = 0;
+  bool valid() const { return transaction != 0; }
+  bool operator==(const ReadMark&) const = default;
+};
+
 // The connection as a transaction body sees it.
 class Session {
  public:
   ChangeStamp changeStamp();
-  explicit Session(sqlite3* db) : db_(db) {}
+  ReadMark readMark() const;
+  explicit Session(sqlite3* db, std::uint64_t readTransaction = 0)
+      : db_(db), readTransaction_(readTransaction) {}
   // The statement for this SQL text, prepared once per connection.
   Statement prepare(const char* sql);
   void exec(const char* sql);
@@ -71,6 +84,7 @@ class Session {
 
  private:
   sqlite3* db_;
+  std::uint64_t readTransaction_;  // 0 for a write transaction
 };
 
 // Runs body in a read transaction. The body returns a Windows code; a database failure gives

@@ -325,6 +325,28 @@ TEST_F(Profiles, SnapshotReadsTheFileOnceUntilItEnds) {
   EXPECT_EQ(read("k"), "3");
 }
 
+// A name that depends on the current folder is resolved at every read, also in a snapshot.
+TEST_F(Profiles, SnapshotResolvesRelativeNamesInTheCurrentFolder) {
+  const stdfs::path first = root.path() / "first", second = root.path() / "second";
+  stdfs::create_directories(first);
+  stdfs::create_directories(second);
+  std::ofstream(first / "here.ini", std::ios::binary) << "[S]\r\nk=1\r\n";
+  std::ofstream(second / "here.ini", std::ios::binary) << "[S]\r\nk=2\r\n";
+  const stdfs::path was = stdfs::current_path();
+  char buffer[16];
+  std::vector<std::string> seen;
+  {
+    pallux::fs::ProfileSnapshot scope;
+    for (const stdfs::path& folder : {first, second, first}) {
+      stdfs::current_path(folder);
+      GetPrivateProfileStringA("S", "k", "-", buffer, sizeof buffer, "./here.ini");
+      seen.emplace_back(buffer);
+    }
+  }
+  stdfs::current_path(was);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "1"}));
+}
+
 TEST_F(Profiles, ParserTakesAnyInput) {
   std::mt19937 random(1234);
   const std::string base = std::string(kSample) + "[Long]\nkey=" + std::string(100000, 'v') +

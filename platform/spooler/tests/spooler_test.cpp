@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/lasterror.h"
+#include "platform/store/database.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -385,6 +386,47 @@ TEST_F(SpoolerTest, DriverInformationLevel2) {
   EXPECT_FALSE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder),
                                           needed - 1, &needed));
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+// The data file a level-2 query names, "" when the query fails.
+std::string dataFileOf(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverA(printer, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterDriverA(printer, nullptr, 2, buffer.data(), needed, &needed)) return "";
+  DRIVER_INFO_2A info;
+  std::memcpy(&info, buffer.data(), sizeof(info));
+  return info.pDataFile;
+}
+
+// Many queries in one read transaction (a model load asks for the data file at every lookup):
+// each printer answers with its own driver, and a driver this process changes meanwhile shows
+// at once.
+TEST_F(SpoolerTest, DriverQueriesInOneReadTransactionFollowTheProcesssOwnChanges) {
+  addDriver("Other Driver", "/opt/other/rendcore.so", "C:\\other.phd", "");
+  HANDLE other = addPrinter("Other", "FILE:", "Other Driver");
+  ASSERT_NE(other, nullptr);
+  std::vector<std::string> seen;
+  const DWORD rc = pallux::store::read([&](pallux::store::Session&) -> DWORD {
+    seen.push_back(dataFileOf(printer_));
+    seen.push_back(dataFileOf(printer_));
+    seen.push_back(dataFileOf(other));
+    seen.push_back(dataFileOf(printer_));
+    addDriver("PX Driver", "/opt/px2/rendcore.so", "C:\\px2.phd", "");
+    seen.push_back(dataFileOf(printer_));
+    return ERROR_SUCCESS;
+  });
+  EXPECT_EQ(rc, ERROR_SUCCESS);
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"C:\\$pDriver\\px.phd", "C:\\$pDriver\\px.phd",
+                                      "C:\\other.phd", "C:\\$pDriver\\px.phd", "C:\\px2.phd"}));
+  // A handle closed inside the transaction no longer answers.
+  pallux::store::read([&](pallux::store::Session&) -> DWORD {
+    EXPECT_EQ(dataFileOf(other), "C:\\other.phd");
+    EXPECT_TRUE(DeletePrinter(other));
+    EXPECT_EQ(dataFileOf(other), "");
+    return ERROR_SUCCESS;
+  });
 }
 
 TEST_F(SpoolerTest, EnumPrintersSizingCallThenRealCall) {
