@@ -198,6 +198,12 @@ void DitherStagedRow(const BYTE* staged, LONG width, unsigned phase, BYTE* out) 
         static_cast<std::uint16_t>(~_mm_movemask_epi8(_mm_cmpgt_epi8(in, t)));
     std::memcpy(out + i, &white, sizeof white);
   }
+  // A last eight dots alone: the staged row holds the sixteen whose first they are.
+  if (i < bytes) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(staged + 8 * i));
+    out[i] = static_cast<BYTE>(~_mm_movemask_epi8(_mm_cmpgt_epi8(in, t)));
+    ++i;
+  }
 #endif
   for (; i < bytes; ++i) {
     const BYTE* in = staged + 8 * i;

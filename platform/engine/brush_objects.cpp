@@ -137,9 +137,14 @@ const BYTE* hatchCell(ULONG hatch) {
 }
 
 SurfaceColors surfaceColors(const SURFOBJ* surface) {
+  if (surface == nullptr) return {};
+  return surfaceColors(surface, surfaceDriver(surface).get());
+}
+
+SurfaceColors surfaceColors(const SURFOBJ* surface, const DeviceDriver* driver) {
   SurfaceColors c;
   if (surface == nullptr) return c;
-  if (auto driver = surfaceDriver(surface)) {
+  if (driver != nullptr) {
     if (driver->paletteMode == PAL_INDEXED && !driver->paletteColors.empty()) {
       c.mode = PAL_INDEXED;
       c.colors = driver->paletteColors;
@@ -162,6 +167,11 @@ SurfaceColors surfaceColors(const SURFOBJ* surface) {
 }
 
 BRUSHOBJ* createBrush(const DeviceBrush& brush, SURFOBJ* target) {
+  const auto driver = target != nullptr ? surfaceDriver(target) : nullptr;
+  return createBrush(brush, target, driver.get());
+}
+
+BRUSHOBJ* createBrush(const DeviceBrush& brush, SURFOBJ* target, const DeviceDriver* driver) {
   auto* object = Spare<EngineBrush>::take();
   if (object == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -176,7 +186,7 @@ BRUSHOBJ* createBrush(const DeviceBrush& brush, SURFOBJ* target) {
   object->iSolidColor = kBrushNotSolid;
   if (brush.kind == DeviceBrush::Kind::Solid) {
     // The colour in the target's colours; an indexed device without it takes a pattern.
-    const SurfaceColors colors = surfaceColors(target);
+    const SurfaceColors colors = surfaceColors(target, driver);
     if (const auto pixel = exactColor(colors.palette(), brush.color)) object->iSolidColor = *pixel;
   }
   live().add(object);
@@ -184,10 +194,15 @@ BRUSHOBJ* createBrush(const DeviceBrush& brush, SURFOBJ* target) {
 }
 
 BRUSHOBJ* createSolidBrush(COLORREF color, SURFOBJ* target) {
+  const auto driver = target != nullptr ? surfaceDriver(target) : nullptr;
+  return createSolidBrush(color, target, driver.get());
+}
+
+BRUSHOBJ* createSolidBrush(COLORREF color, SURFOBJ* target, const DeviceDriver* driver) {
   DeviceBrush brush;
   brush.kind = DeviceBrush::Kind::Solid;
   brush.color = color;
-  return createBrush(brush, target);
+  return createBrush(brush, target, driver);
 }
 
 void deleteBrush(BRUSHOBJ* brush) {

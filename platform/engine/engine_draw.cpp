@@ -312,8 +312,9 @@ class Dispatcher {
     if (clipRegion(o.clip.get()).isEmpty()) return TRUE;
     o.xform.reset(createXform(call.xform));
     fillLineAttrs(call.pen, call.xform, o.line);
-    if (op != DrawOp::Fill) o.strokeBrush.reset(createSolidBrush(call.pen.color, so_));
-    if (op != DrawOp::Stroke) o.fillBrush.reset(createBrush(call.brush, so_));
+    if (op != DrawOp::Fill)
+      o.strokeBrush.reset(createSolidBrush(call.pen.color, so_, driver_.get()));
+    if (op != DrawOp::Stroke) o.fillBrush.reset(createBrush(call.brush, so_, driver_.get()));
     if (!o.xform || (op != DrawOp::Fill && !o.strokeBrush) ||
         (op != DrawOp::Stroke && !o.fillBrush))
       return FALSE;

@@ -46,6 +46,8 @@ struct SurfaceColors {
   }
 };
 PALLUX_API SurfaceColors surfaceColors(const SURFOBJ* surface);
+// The same for a caller that has looked the surface's driver up already.
+SurfaceColors surfaceColors(const SURFOBJ* surface, const DeviceDriver* driver);
 
 // ---- Paths ----
 
@@ -99,6 +101,9 @@ PALLUX_API BRUSHOBJ* createBrush(const DeviceBrush& brush, SURFOBJ* target);
 PALLUX_API void deleteBrush(BRUSHOBJ* brush);
 // A solid-colour brush object (pens stroke with their colour).
 PALLUX_API BRUSHOBJ* createSolidBrush(COLORREF color, SURFOBJ* target);
+// The same two for a caller that has looked the target's driver up already.
+BRUSHOBJ* createBrush(const DeviceBrush& brush, SURFOBJ* target, const DeviceDriver* driver);
+BRUSHOBJ* createSolidBrush(COLORREF color, SURFOBJ* target, const DeviceDriver* driver);
 // The driver's last allocation for a brush object made here (BRUSHOBJ_pvAllocRbrush), null when
 // none; for checking what a driver realized.
 PALLUX_API const void* brushAllocation(BRUSHOBJ* brush);

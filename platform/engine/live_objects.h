@@ -23,7 +23,9 @@ class LiveObjects {
   void add(const T* object) {
     std::lock_guard lock(mutex_);
     live_.push_back(object);
-    changes_.fetch_add(1, std::memory_order_release);
+    const std::uint64_t now = changes_.fetch_add(1, std::memory_order_release) + 1;
+    // The thread that made an object mostly asks about it next.
+    answers()[slot_] = Answer{this, object, now, true};
   }
   bool remove(const T* object) {
     std::lock_guard lock(mutex_);
