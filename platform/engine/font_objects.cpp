@@ -251,6 +251,18 @@ GlyphEntry* outlineEntry(EngineFont& font, HGLYPH glyph) {
   return &kept;
 }
 
+// The bytes of a file in one read; none when it cannot be opened or read whole.
+std::vector<BYTE> wholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  std::vector<BYTE> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size) || in.gcount() != size) return {};
+  return bytes;
+}
+
 }  // namespace
 
 FONTOBJ* createFontObject(const FontRealization& spec) {
@@ -594,8 +606,7 @@ PVOID WINAPI FONTOBJ_pvTrueTypeFontFile(FONTOBJ* font, ULONG* size) {
   }
   std::lock_guard guard(f->lock);
   if (!f->fileRead) {
-    std::ifstream in(f->spec.file, std::ios::binary);
-    f->file.assign(std::istreambuf_iterator<char>(in), {});
+    f->file = pallux::engine::wholeFile(f->spec.file);
     f->fileRead = true;
   }
   if (f->file.empty() || f->file.size() > 0xFFFFFFFFu) return nullptr;

@@ -2,7 +2,10 @@
 // driver reads, glyph images and outlines, the font file, and the glyph positions of a string.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -177,6 +180,9 @@ TEST(FontObjectTest, TheFontFileAsTheEngineHoldsIt) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(size, std::filesystem::file_size(c.file));
     EXPECT_EQ(std::vector<BYTE>(data, data + 4), std::vector<BYTE>(c.first, c.first + 4));
+    std::ifstream in(c.file, std::ios::binary);
+    const std::vector<BYTE> whole{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), data, data + size));
     EXPECT_EQ(FONTOBJ_pvTrueTypeFontFile(font.get(), nullptr), data);
   }
 }
