@@ -2,6 +2,8 @@
 // each printed with a device font or handed to the download road. Glyphs the download road
 // declines are drawn as filled outlines, so no text is lost.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -34,12 +36,25 @@ bool privateUse(char16_t c) {
 bool narrowAscii(const char16_t* chars, ULONG count, std::string* bytes) {
   bytes->resize(count);
   char* out = bytes->data();
-  char16_t any = 0;
-  for (ULONG i = 0; i < count; ++i) {
+  std::uint64_t any = 0;
+  ULONG i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four characters at a time: their bits gathered, their low bytes packed into four.
+    for (; i + 4 <= count; i += 4) {
+      std::uint64_t four;
+      std::memcpy(&four, chars + i, sizeof four);
+      any |= four;
+      std::uint64_t low = four & 0x00FF00FF00FF00FFu;
+      low = (low | (low >> 8)) & 0x0000FFFF0000FFFFu;
+      const auto packed = static_cast<std::uint32_t>(low | (low >> 16));
+      std::memcpy(out + i, &packed, sizeof packed);
+    }
+  }
+  for (; i < count; ++i) {
     any |= chars[i];
     out[i] = static_cast<char>(chars[i]);
   }
-  return any < 0x80;
+  return (any & 0xFF80FF80FF80FF80u) == 0;
 }
 
 // Code pages converted without the no-best-fit flag: the symbol page and the code pages above
