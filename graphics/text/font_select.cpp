@@ -72,16 +72,18 @@ std::vector<std::string> nameFields(const DeviceFont& font) {
   return fields;
 }
 
-// One of those fields, without the list: empty when the name has fewer.
-std::string_view nameField(const DeviceFont& font, std::size_t index) {
+// The first `count` of those fields into `fields`, without the list: empty past those the name
+// has.
+void firstNameFields(const DeviceFont& font, std::string_view* fields, std::size_t count) {
   const DeviceFontPrivate* priv = IfiPrivate(font.metrics.get());
   std::string_view rest(priv->name, strnlen(priv->name, sizeof priv->name));
-  for (std::size_t i = 0; i < index; ++i) {
-    const std::size_t comma = rest.find(',');
-    if (comma == std::string_view::npos) return {};
-    rest.remove_prefix(comma + 1);
+  bool more = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t comma = more ? rest.find(',') : std::string_view::npos;
+    fields[i] = more ? rest.substr(0, comma) : std::string_view();
+    more = more && comma != std::string_view::npos;
+    if (more) rest.remove_prefix(comma + 1);
   }
-  return rest.substr(0, rest.find(','));
 }
 
 // A symbol set such as "8U": number x 32 + (letter - 64); 0 when it is not of that form.
@@ -159,9 +161,11 @@ int selectPclXl(PDEV* pdev, const FontDesc& desc, const DeviceFont* device, LONG
     name = desc.part != nullptr ? desc.part->name : desc.download->name;
   } else {
     if (device == nullptr) return 0;
-    name = nameField(*device, 2);
+    std::string_view fields[3];
+    firstNameFields(*device, fields, 3);
+    name = fields[2];
     if (name.empty()) return 0;
-    symbolSet = symbolSetValue(nameField(*device, 1));
+    symbolSet = symbolSetValue(fields[1]);
   }
   const CacheKey key{static_cast<DWORD>(size), weight, 0};
   if (cacheHit(pdev, kCacheText, name, key)) return 1;

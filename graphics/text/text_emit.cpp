@@ -399,13 +399,13 @@ void pclXl(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
   scratch.ys.resize(count);
   SHORT* xs = scratch.xs.data();
   SHORT* ys = scratch.ys.data();
-  const LONG inc = static_cast<LONG>(run.charInc);
   SHORT anyY = 0;
   for (ULONG i = 0; i + 1 < count; ++i) {
-    xs[i] = static_cast<SHORT>(inc != 0 ? inc : glyphs[i + 1].ptl.x - glyphs[i].ptl.x);
+    xs[i] = static_cast<SHORT>(glyphs[i + 1].ptl.x - glyphs[i].ptl.x);
     ys[i] = static_cast<SHORT>(glyphs[i + 1].ptl.y - glyphs[i].ptl.y);
     anyY |= ys[i];
   }
+  if (run.charInc != 0) std::fill(xs, xs + count - 1, static_cast<SHORT>(run.charInc));
   xs[count - 1] = 0;
   ys[count - 1] = 0;
   XlText(pdev, chars, xs, anyY != 0 ? ys : nullptr, static_cast<int>(count));

@@ -2,6 +2,8 @@
 // each printed with a device font or handed to the download road. Glyphs the download road
 // declines are drawn as filled outlines, so no text is lost.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -34,12 +36,25 @@ bool privateUse(char16_t c) {
 bool narrowAscii(const char16_t* chars, ULONG count, std::string* bytes) {
   bytes->resize(count);
   char* out = bytes->data();
-  char16_t any = 0;
-  for (ULONG i = 0; i < count; ++i) {
+  std::uint64_t any = 0;
+  ULONG i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four characters at a time: their bits gathered, their low bytes packed into four.
+    for (; i + 4 <= count; i += 4) {
+      std::uint64_t four;
+      std::memcpy(&four, chars + i, sizeof four);
+      any |= four;
+      std::uint64_t low = four & 0x00FF00FF00FF00FFu;
+      low = (low | (low >> 8)) & 0x0000FFFF0000FFFFu;
+      const auto packed = static_cast<std::uint32_t>(low | (low >> 16));
+      std::memcpy(out + i, &packed, sizeof packed);
+    }
+  }
+  for (; i < count; ++i) {
     any |= chars[i];
     out[i] = static_cast<char>(chars[i]);
   }
-  return any < 0x80;
+  return (any & 0xFF80FF80FF80FF80u) == 0;
 }
 
 // Code pages converted without the no-best-fit flag: the symbol page and the code pages above
@@ -265,12 +280,55 @@ void TextRunFree(TextRun* run) {
   run->byteCount = 0;
 }
 
+namespace {
+
+// A batch's conversion done with: emptied, its buffers kept for the next batch.
+void batchDone(TextRun& run) {
+  run.converted.clear();
+  run.back.clear();
+  run.bytes = nullptr;
+  run.byteCount = 0;
+}
+
+// The conversion buffers of a thread's last string, lent to the next string's run and taken
+// back, emptied, when the run goes: strings come one after another.
+class LentBuffers {
+ public:
+  explicit LentBuffers(TextRun& run) : run_(run) {
+    Kept& kept = this->kept();
+    run.converted = std::move(kept.converted);
+    run.back = std::move(kept.back);
+  }
+  ~LentBuffers() {
+    batchDone(run_);
+    Kept& kept = this->kept();
+    kept.converted = std::move(run_.converted);
+    kept.back = std::move(run_.back);
+  }
+  LentBuffers(const LentBuffers&) = delete;
+  LentBuffers& operator=(const LentBuffers&) = delete;
+
+ private:
+  struct Kept {
+    std::string converted;
+    std::u16string back;
+  };
+  static Kept& kept() {
+    thread_local Kept buffers;
+    return buffers;
+  }
+  TextRun& run_;
+};
+
+}  // namespace
+
 int TextOutRun(PDEV* pdev, STROBJ* str, CLIPOBJ* clip, FONTOBJ* font, BRUSHOBJ* opaque,
                BRUSHOBJ* fore) {
   if (pdev == nullptr || str == nullptr || font == nullptr) return 0;
   if (clip != nullptr && clip->iDComplexity == DC_COMPLEX) return 0;
   const IFIMETRICS* ifi = FONTOBJ_pifi(font);
   TextRun run;
+  const LentBuffers lent(run);
   STROBJ_vEnumStart(str);
   run.xformObject = FONTOBJ_pxoGetXform(font);
   if (run.xformObject == nullptr || ifi == nullptr) return 0;
@@ -356,7 +414,7 @@ int TextOutRun(PDEV* pdev, STROBJ* str, CLIPOBJ* clip, FONTOBJ* font, BRUSHOBJ* 
       piece.bytes = run.converted.data();
       piece.byteCount = length;
       drawRun(pdev, font, clip, chars, glyphs, count, opaque, fore, &piece);
-      TextRunFree(&run);
+      batchDone(run);
       continue;
     }
     // A replaced TrueType face: characters that survive the device font's code page print with
@@ -369,7 +427,7 @@ int TextOutRun(PDEV* pdev, STROBJ* str, CLIPOBJ* clip, FONTOBJ* font, BRUSHOBJ* 
       piece.download = 1;
       piece.scalable = run.outline;
       drawRun(pdev, font, clip, chars, glyphs, count, opaque, fore, &piece);
-      TextRunFree(&run);
+      batchDone(run);
       continue;
     }
     const char* byteAt = run.converted.data();
@@ -398,7 +456,7 @@ int TextOutRun(PDEV* pdev, STROBJ* str, CLIPOBJ* clip, FONTOBJ* font, BRUSHOBJ* 
       drawRun(pdev, font, clip, chars + i, glyphs + i, j - i, opaque, fore, &piece);
       i = j;
     }
-    TextRunFree(&run);
+    batchDone(run);
   }
   return dropped ? -1 : 1;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/base/strings.h"
@@ -107,14 +108,13 @@ bool NamedAmong(FcPattern* font, const std::vector<std::string>& families) {
 
 }  // namespace
 
-std::optional<MappedFace> MapFont(const FontRequest& request) {
-  std::u16string_view asked = request.faceName;
-  const std::size_t zero = asked.find(u'\0');
-  if (zero != std::u16string_view::npos) asked = asked.substr(0, zero);
+namespace {
+
+// The face of a request (its name cut at a zero) under the configuration's lock.
+std::optional<MappedFace> MapLocked(const FontRequest& request, std::u16string_view asked) {
   std::u16string_view lookup = asked;
   if (!lookup.empty() && lookup.front() == u'@') lookup.remove_prefix(1);
 
-  std::lock_guard<std::mutex> guard(ConfigLock());
   FcConfig* config = Config();
   if (config == nullptr) return std::nullopt;
 
@@ -172,6 +172,29 @@ std::optional<MappedFace> MapFont(const FontRequest& request) {
   face.fixedPitch = spacing == FC_MONO || spacing == FC_DUAL || spacing == FC_CHARCELL;
   face.simulateBold = weight >= 600 && face.weight < 600;
   face.simulateItalic = request.italic && !face.italic;
+  return face;
+}
+
+// What a request asks for.
+using RequestKey = std::tuple<std::u16string, LONG, bool, BYTE, BYTE>;
+
+}  // namespace
+
+std::optional<MappedFace> MapFont(const FontRequest& request) {
+  std::u16string_view asked = request.faceName;
+  const std::size_t zero = asked.find(u'\0');
+  if (zero != std::u16string_view::npos) asked = asked.substr(0, zero);
+  // The configuration stays as loaded for the process's life, and so does the face of each
+  // request: each is looked up once (the kept answers are dropped when they grow many).
+  static std::map<RequestKey, std::optional<MappedFace>> answers;
+  constexpr std::size_t kMostAnswers = 256;
+  RequestKey key{std::u16string(asked), request.weight, request.italic, request.charSet,
+                 request.pitchAndFamily};
+  std::lock_guard<std::mutex> guard(ConfigLock());
+  if (auto it = answers.find(key); it != answers.end()) return it->second;
+  std::optional<MappedFace> face = MapLocked(request, asked);
+  if (answers.size() >= kMostAnswers) answers.clear();
+  answers.emplace(std::move(key), face);
   return face;
 }
 

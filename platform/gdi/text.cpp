@@ -235,9 +235,9 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
              std::u16string_view text, const std::vector<HGLYPH>* glyphIndexes, const INT* dx,
              const std::pair<LONG, LONG>* mark = nullptr) {
   DcState& s = dc.state;
-  auto font = realizeFont(s, dc.backend);
-  if (!font) return FALSE;
   const QTransform toDevice = worldToDevice(s);
+  auto font = realizeFont(s, dc.backend, toDevice);
+  if (!font) return FALSE;
   const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
   const QPointF reference =
       toDevice.map(updateCp ? QPointF(s.position.x, s.position.y) : QPointF(x, y));

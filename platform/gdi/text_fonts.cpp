@@ -372,10 +372,10 @@ std::shared_ptr<RealizedFont> realizeInstalledFont(const DcState& state, const D
   return font;
 }
 
+// `m` is the state's world-to-device transform.
 std::shared_ptr<const RealizedFont> realize(const DcState& state, const DeviceInfo& device,
-                                            const DcBackend* backend) {
+                                            const DcBackend* backend, const QTransform& m) {
   const LOGFONTW log = state.font ? state.font->log : LOGFONTW{};
-  const QTransform m = worldToDevice(state);
   const double sx = std::hypot(m.m11(), m.m12());
   const double sy = std::hypot(m.m21(), m.m22());
   if (!(sx > 0) || !(sy > 0)) return fail(ERROR_INVALID_PARAMETER, nullptr);
@@ -433,11 +433,16 @@ std::shared_ptr<const RealizedFont> realize(const DcState& state, const DeviceIn
 }  // namespace
 
 std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DeviceInfo& device) {
-  return realize(state, device, nullptr);
+  return realize(state, device, nullptr, worldToDevice(state));
 }
 
 std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DcBackend& backend) {
-  return realize(state, backend.deviceInfo(), &backend);
+  return realize(state, backend.deviceInfo(), &backend, worldToDevice(state));
+}
+
+std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DcBackend& backend,
+                                                const QTransform& toDevice) {
+  return realize(state, backend.deviceInfo(), &backend, toDevice);
 }
 
 std::vector<TextUnit> textUnits(std::u16string_view text) {

@@ -89,6 +89,9 @@ std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const Devi
 // name of one of the device's fonts (of the character set asked for, unless any will do) is
 // realized as that device font.
 std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DcBackend& backend);
+// The same with the state's world-to-device transform, which the caller has at hand.
+std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DcBackend& backend,
+                                                const QTransform& toDevice);
 
 // A string's characters: UTF-16 units, pairs of surrogates as one character.
 struct TextUnit {

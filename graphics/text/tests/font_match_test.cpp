@@ -150,6 +150,11 @@ TEST_F(FontMatchTest, SplitRunsMarksCharactersTheCodePageLacks) {
       {1252, u"a\uE000", 1, 1, u"a?", "a?"},  // private use in a double-byte font
       {1252, std::u16string(u"A z\0~\x7F", 6), 1, 0, std::u16string(u"A z\0~\x7F", 6),
        std::string("A z\0~\x7F", 6)},  // ASCII alone, a zero among it
+      // Longer text, read several characters at a time: one outside ASCII at any place.
+      {1252, u"plain 123", 0, 0, u"plain 123", "plain 123"},
+      {1252, u"ab\u3042defgh", 0, 1, u"ab?defgh", "ab?defgh"},
+      {1252, u"abcd\u00E9fghij", 0, 0, u"abcd\u00E9fghij", "abcd\xE9" "fghij"},
+      {1252, u"abcdefgh\u3042", 0, 1, u"abcdefgh?", "abcdefgh?"},
       {42, u"\uF041\uF042", 0, 0, u"\uF041\uF042", "AB"},
       {42, u"A", 0, 1, u"\uF03F", "?"},  // the default character comes back in the symbol row
   };

@@ -2,7 +2,10 @@
 // driver reads, glyph images and outlines, the font file, and the glyph positions of a string.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -177,6 +180,9 @@ TEST(FontObjectTest, TheFontFileAsTheEngineHoldsIt) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(size, std::filesystem::file_size(c.file));
     EXPECT_EQ(std::vector<BYTE>(data, data + 4), std::vector<BYTE>(c.first, c.first + 4));
+    std::ifstream in(c.file, std::ios::binary);
+    const std::vector<BYTE> whole{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), data, data + size));
     EXPECT_EQ(FONTOBJ_pvTrueTypeFontFile(font.get(), nullptr), data);
   }
 }
@@ -305,6 +311,29 @@ TEST(StringObjectTest, EachStringHoldsOnlyItsOwnGlyphsAndText) {
   EXPECT_EQ(STROBJ_dwGetCodePage(bare.get()), 0u);
   EXPECT_EQ(bare->pgp[0].hg, 7u);
   EXPECT_EQ(bare->rclBkGround.right, 2);
+}
+
+// Glyphs of high handles (a face with many) are placed by their own advances too, the second
+// string as the first.
+TEST(StringObjectTest, HighGlyphsArePlacedByTheirAdvances) {
+  const Font font = MakeFont(kZenHei, 0, 100);
+  ASSERT_NE(font, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    const String str(createStringObject(font.get(), u"\u6C49\u5B57a", POINTL{10, 20}));
+    ASSERT_NE(str, nullptr);
+    ASSERT_EQ(str->cGlyphs, 3u);
+    EXPECT_GE(str->pgp[0].hg, 1024u);
+    for (ULONG i = 0; i + 1 < str->cGlyphs; ++i) {
+      HGLYPH glyph = str->pgp[i].hg;
+      PVOID data = nullptr;
+      ASSERT_EQ(FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &glyph, &data), 1u);
+      const LONG advance = (static_cast<GLYPHDATA*>(data)->fxD + 8) / 16;
+      EXPECT_NEAR(str->pgp[i + 1].ptl.x - str->pgp[i].ptl.x, advance, 1) << round << " " << i;
+      EXPECT_EQ(str->pgp[i + 1].ptl.y, 20);
+    }
+    EXPECT_LT(str->rclBkGround.top, 20);
+    EXPECT_GT(str->rclBkGround.right, str->pgp[2].ptl.x);
+  }
 }
 
 }  // namespace

@@ -94,6 +94,25 @@ TEST(MapFontTest, WeightAndItalicPickTheStyleOrAreSimulated) {
   }
 }
 
+TEST(MapFontTest, ARequestAskedAgainGetsTheSameFace) {
+  const FontRequest bold{u"Arial", 700, false};
+  const auto first = MapFont(bold);
+  ASSERT_TRUE(first.has_value());
+  // Requests in between, one of them the same name with another weight.
+  ASSERT_TRUE(MapFont({u"Arial", 400, false}).has_value());
+  ASSERT_TRUE(MapFont({u"Courier New", 700, true}).has_value());
+  const auto again = MapFont(bold);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->file, first->file);
+  EXPECT_EQ(again->faceName, first->faceName);
+  EXPECT_EQ(again->weight, first->weight);
+  // A face name ends at its first zero, whatever follows it.
+  const auto cut = MapFont({std::u16string(u"Arial\0Courier New", 17), 700, false});
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_EQ(cut->file, first->file);
+  EXPECT_EQ(cut->faceName, u"Arial");
+}
+
 TEST(MapFontTest, CharacterSetsPickFacesThatHoldTheirCharacters) {
   const struct {
     BYTE charSet;
