@@ -470,20 +470,14 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
   StringScratch& scratch = stringScratch();
   BYTE* units = nullptr;
   if (base::anyHighSurrogate(text)) {
+    units = room(scratch.units, text.size());
     characters = 0;
     for (std::size_t at = 0; at < text.size(); ++characters) {
       int n = 1;
       base::nextCharacter(text, at, n);
+      units[characters] = static_cast<BYTE>(n);
     }
-    if (characters != text.size()) {
-      units = room(scratch.units, characters);
-      std::size_t i = 0;
-      for (std::size_t at = 0; at < text.size(); ++i) {
-        int n = 1;
-        base::nextCharacter(text, at, n);
-        units[i] = static_cast<BYTE>(n);
-      }
-    }
+    if (characters == text.size()) units = nullptr;  // no pair after all
   }
   // Glyphs given of another count are not the text's: then all are looked up.
   const HGLYPH* glyphs = nullptr;
