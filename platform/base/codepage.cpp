@@ -169,15 +169,14 @@ void encode(UINT codePage, std::u16string_view in, std::string_view fallback, st
     }
     return;
   }
-  if (codePage == 1252 && starts == nullptr) {
+  if (codePage == 1252) {
     // Filled in place: room for every character as the fallback, cut to what was written.
     out.resize(in.size() * std::max<std::size_t>(1, fallback.size()));
     char* to = out.data();
     std::size_t n = 0;
     for (const char16_t c : in) {
-      if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-        to[n++] = static_cast<char>(c);
-      } else if (auto b = cp1252FromWide(c)) {
+      if (starts) starts->push_back(n);
+      if (auto b = cp1252FromWide(c)) {
         to[n++] = static_cast<char>(*b);
       } else {
         fallback.copy(to + n, fallback.size());
@@ -188,7 +187,7 @@ void encode(UINT codePage, std::u16string_view in, std::string_view fallback, st
     out.resize(n);
     return;
   }
-  iconv_t cd = codePage == 1252 || codePage == CP_SYMBOL ? nullptr : converter(codePage, false);
+  iconv_t cd = codePage == CP_SYMBOL ? nullptr : converter(codePage, false);
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (starts) starts->push_back(out.size());
     if (codePage == CP_SYMBOL) {
@@ -197,15 +196,6 @@ void encode(UINT codePage, std::u16string_view in, std::string_view fallback, st
         out.push_back(static_cast<char>(c));
       } else if (c >= 0xF020 && c <= 0xF0FF) {
         out.push_back(static_cast<char>(c - 0xF000));
-      } else {
-        out += fallback;
-        usedDefault = true;
-      }
-      continue;
-    }
-    if (codePage == 1252) {
-      if (auto b = cp1252FromWide(in[i])) {
-        out.push_back(static_cast<char>(*b));
       } else {
         out += fallback;
         usedDefault = true;

@@ -351,8 +351,8 @@ class Dispatcher {
                                          call.textGlyphs.empty() ? nullptr : &call.textGlyphs)
                     : createGlyphStringObject(font, call.glyphs, call.origin, dx));
     }
-    Owned<BRUSHOBJ> fore(createSolidBrush(call.foreground, so_));
-    Owned<BRUSHOBJ> back(createSolidBrush(call.background, so_));
+    Owned<BRUSHOBJ> fore(createSolidBrush(call.foreground, so_, driver_.get()));
+    Owned<BRUSHOBJ> back(createSolidBrush(call.background, so_, driver_.get()));
     if (!str || !fore || !back) return FALSE;
     // The extra rectangles end with an empty one.
     std::vector<RECTL> extra = call.extra;
@@ -396,7 +396,7 @@ class Dispatcher {
     Owned<CLIPOBJ> clip(createClip(region, so_->sizlBitmap));
     if (!clip) return FALSE;
     if (clipRegion(clip.get()).isEmpty()) return TRUE;
-    Owned<BRUSHOBJ> brush(createBrush(call.brush, so_));
+    Owned<BRUSHOBJ> brush(createBrush(call.brush, so_, driver_.get()));
     if (!brush) return FALSE;
     POINTL origin = call.brushOrigin;
     const MIX mix = code | (code << 8);
@@ -433,7 +433,7 @@ class Dispatcher {
     Owned<CLIPOBJ> clip(createClip(call.clip, so_->sizlBitmap));
     if (!clip) return FALSE;
     if (clipRegion(clip.get()).isEmpty()) return TRUE;
-    Owned<BRUSHOBJ> brush(call.brush ? createBrush(*call.brush, so_) : nullptr);
+    Owned<BRUSHOBJ> brush(call.brush ? createBrush(*call.brush, so_, driver_.get()) : nullptr);
     if (call.brush && !brush) return FALSE;
     XLATEOBJ* xlate = nullptr;
     if (call.source) {
@@ -442,7 +442,7 @@ class Dispatcher {
           BitsPerPixelOfFormat(b.format) <= 8
               ? XlatePalette{PAL_INDEXED, b.palette.data(), static_cast<ULONG>(b.palette.size())}
               : XlatePalette{PAL_BGR, nullptr, 0};
-      xlate = createXlate(from, surfaceColors(so_).palette());
+      xlate = createXlate(from, surfaceColors(so_, driver_.get()).palette());
     }
     const BOOL ok = blitWith(call, source.so, mask.so, clip.get(), brush.get(), xlate);
     deleteXlate(xlate);

@@ -40,11 +40,6 @@ struct EngineFont : FONTOBJ {
   std::map<HGLYPH, GlyphEntry> bitmaps, outlines;
   bool fileRead = false;
   std::vector<BYTE> file;
-  // The metrics of the low glyphs strings have placed, each measured once: text places the
-  // same few glyphs string after string.
-  static constexpr HGLYPH kPlacedGlyphs = 1024;
-  std::vector<fonts::GlyphMetrics> placed = std::vector<fonts::GlyphMetrics>(kPlacedGlyphs);
-  std::vector<unsigned char> placedKnown = std::vector<unsigned char>(kPlacedGlyphs);
 
   IFIMETRICS* ifi() { return reinterpret_cast<IFIMETRICS*>(ifiStorage.data()); }
 };
@@ -356,6 +351,7 @@ EngineString* newString() {
 struct StringScratch {
   std::vector<HGLYPH> glyphs;
   std::vector<BYTE> units;
+  std::vector<fonts::GlyphMetrics> metrics;
 };
 
 StringScratch& stringScratch() {
@@ -391,37 +387,8 @@ POINTL penPoint(std::int64_t penX, std::int64_t penY) {
   return POINTL{static_cast<LONG>((penX + 8) >> 4), static_cast<LONG>((penY + 8) >> 4)};
 }
 
-// A glyph's metrics measured for placing it, kept when it is a low glyph: the font's lock is
-// held. A glyph the face cannot measure has none (and is measured again next time).
-const fonts::GlyphMetrics& measurePlaced(EngineFont& font, HGLYPH glyph,
-                                         fonts::GlyphMetrics& room) {
-  room = fonts::GlyphMetrics{};
-  if (!font.glyphs->Glyph(glyph, &room)) return room;
-  if (glyph >= EngineFont::kPlacedGlyphs) return room;
-  font.placed[glyph] = room;
-  font.placedKnown[glyph] = 1;
-  return font.placed[glyph];
-}
-
-// The metrics of each glyph as strings place them, looked up with the font's lock held.
-class PlacedMetrics {
- public:
-  explicit PlacedMetrics(EngineFont& font)
-      : font_(font), placed_(font.placed.data()), known_(font.placedKnown.data()) {}
-  const fonts::GlyphMetrics& operator()(HGLYPH glyph) {
-    if (glyph < EngineFont::kPlacedGlyphs && known_[glyph] != 0) return placed_[glyph];
-    return measurePlaced(font_, glyph, room_);
-  }
-
- private:
-  EngineFont& font_;
-  const fonts::GlyphMetrics* placed_;
-  const unsigned char* known_;
-  fonts::GlyphMetrics room_;
-};
-
 // The glyphs placed by the face's own advances from `origin`; the ink box of them.
-RECTL placeByAdvances(const HGLYPH* glyphs, PlacedMetrics& metrics, std::size_t count,
+RECTL placeByAdvances(const HGLYPH* glyphs, const fonts::GlyphMetrics* metrics, std::size_t count,
                       POINTL origin, GLYPHPOS* positions) {
   std::int64_t penX = std::int64_t{origin.x} * 16, penY = std::int64_t{origin.y} * 16;
   InkBox box;
@@ -429,7 +396,7 @@ RECTL placeByAdvances(const HGLYPH* glyphs, PlacedMetrics& metrics, std::size_t 
     const POINTL at = penPoint(penX, penY);
     const HGLYPH glyph = glyphs[i];
     positions[i] = GLYPHPOS{glyph, nullptr, at};
-    const fonts::GlyphMetrics& m = metrics(glyph);
+    const fonts::GlyphMetrics& m = metrics[i];
     box.add(at, m);
     penX += m.advanceX;
     penY += m.advanceY;
@@ -439,7 +406,7 @@ RECTL placeByAdvances(const HGLYPH* glyphs, PlacedMetrics& metrics, std::size_t 
 
 // The glyphs placed by the caller's advances `dx` (one per UTF-16 unit: `units` says how many
 // each glyph stands for, null when one each) along the baseline from `origin`; the ink box.
-RECTL placeBySpacing(const HGLYPH* glyphs, const BYTE* units, PlacedMetrics& metrics,
+RECTL placeBySpacing(const HGLYPH* glyphs, const BYTE* units, const fonts::GlyphMetrics* metrics,
                      std::size_t count, POINTL origin, const LONG* dx,
                      const fonts::GlyphTransform& t, GLYPHPOS* positions) {
   const bool horizontal = t.m12 == 0 && t.m11 > 0;
@@ -451,7 +418,7 @@ RECTL placeBySpacing(const HGLYPH* glyphs, const BYTE* units, PlacedMetrics& met
   for (std::size_t i = 0; i < count; ++i) {
     const POINTL at = penPoint(penX, penY);
     positions[i] = GLYPHPOS{glyphs[i], nullptr, at};
-    box.add(at, metrics(glyphs[i]));
+    box.add(at, metrics[i]);
     LONG advance = dx[unit++];
     if (units != nullptr && units[i] == 2) advance += dx[unit++];
     if (horizontal) {  // along x exactly
@@ -474,13 +441,12 @@ STROBJ* buildString(EngineFont& font, const HGLYPH* glyphs, const BYTE* units, s
   GLYPHPOS* positions = count != 0 ? str->positionsFor(count) : nullptr;
   const fonts::GlyphTransform& t = font.spec.transform;
   const bool horizontal = t.m12 == 0 && t.m11 > 0;
-  {
-    std::lock_guard guard(font.lock);
-    PlacedMetrics metrics(font);
-    str->rclBkGround =
-        dx == nullptr ? placeByAdvances(glyphs, metrics, count, origin, positions)
-                      : placeBySpacing(glyphs, units, metrics, count, origin, dx, t, positions);
-  }
+  // The metrics of the whole string in one visit to the face.
+  fonts::GlyphMetrics* metrics = room(stringScratch().metrics, count);
+  font.glyphs->Glyphs(glyphs, count, metrics);
+  str->rclBkGround = dx == nullptr
+                         ? placeByAdvances(glyphs, metrics, count, origin, positions)
+                         : placeBySpacing(glyphs, units, metrics, count, origin, dx, t, positions);
   str->cGlyphs = static_cast<ULONG>(count);
   str->flAccel = (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) | (horizontal ? SO_HORIZONTAL : 0);
   str->ulCharInc = 0;
@@ -504,20 +470,14 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
   StringScratch& scratch = stringScratch();
   BYTE* units = nullptr;
   if (base::anyHighSurrogate(text)) {
+    units = room(scratch.units, text.size());
     characters = 0;
     for (std::size_t at = 0; at < text.size(); ++characters) {
       int n = 1;
       base::nextCharacter(text, at, n);
+      units[characters] = static_cast<BYTE>(n);
     }
-    if (characters != text.size()) {
-      units = room(scratch.units, characters);
-      std::size_t i = 0;
-      for (std::size_t at = 0; at < text.size(); ++i) {
-        int n = 1;
-        base::nextCharacter(text, at, n);
-        units[i] = static_cast<BYTE>(n);
-      }
-    }
+    if (characters == text.size()) units = nullptr;  // no pair after all
   }
   // Glyphs given of another count are not the text's: then all are looked up.
   const HGLYPH* glyphs = nullptr;
