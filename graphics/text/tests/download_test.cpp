@@ -20,6 +20,7 @@
 #include "graphics/text/tests/text_fixture.h"
 #include "platform/base/lasterror.h"
 #include "platform/fonts/glyph_source.h"
+#include "tests/support/pcl5_characters.h"
 
 namespace pallux::render {
 namespace {
@@ -147,19 +148,6 @@ TEST_F(DownloadTest, PclBitmapFontHeaderDescriptorAndCharacter) {
   EXPECT_EQ(std::stoi(text.substr(ch + 18, w - ch - 18)), 16 + (width + 7) / 8 * height);
 }
 
-TEST_F(DownloadTest, PclSpaceIsAnEmptyCharacterWithItsAdvance) {
-  openDownloading(testing::kPcl5);
-  FONTOBJ* font = trueTypeFont(kDejaVuSans, 50);
-  ASSERT_TRUE(textOut(trueTypeString(font, u" I", {300, 400}), font, black_.get()));
-  const std::string text = out();
-  const std::size_t ch = text.find("\x1B*c32E\x1B(s16W");
-  ASSERT_NE(ch, std::string::npos) << ::testing::PrintToString(text);
-  const std::string block = text.substr(ch + 12, 16);
-  EXPECT_EQ(block.substr(10, 4), std::string(4, '\0'));    // no width, no height
-  EXPECT_GT((BYTE(block[14]) << 8) | BYTE(block[15]), 0);  // the advance
-  EXPECT_NE(text.find("\x1B*c73E"), std::string::npos);    // the run went on
-}
-
 TEST_F(DownloadTest, GlyphsBeyondOneFontFillPartsOf223) {
   openDownloading(kPdlWordPs);
   FONTOBJ* font = trueTypeFont(kDejaVuSans, 30);
@@ -230,7 +218,8 @@ TEST_F(DownloadTest, XlBitmapFontGoesThroughTheFontWriters) {
 // ---- Reading downloads back ----
 
 // The soft fonts of a PCL5 stream as a printer reads them: per soft-font id its descriptor and
-// its characters (code -> the data blocks of the character).
+// its characters (code -> the data blocks of the character); a character a printer refuses fails
+// the test.
 struct PclSoftFonts {
   struct Font {
     std::string descriptor;
@@ -261,9 +250,19 @@ struct PclSoftFonts {
       const std::string data = job.substr(i, static_cast<std::size_t>(value));
       i += static_cast<std::size_t>(value);
       if (head == ")s") fonts[id].descriptor = data;
-      if (head == "(s") fonts[id].characters[code].push_back(data);
+      if (head == "(s") {
+        fonts[id].characters[code].push_back(data);
+        const std::string fault = characters.block(data);
+        if (!fault.empty())
+          ADD_FAILURE() << "a printer refuses character " << code << ": " << fault;
+      }
     }
+    const std::string fault = characters.finish();
+    if (!fault.empty()) ADD_FAILURE() << "a printer refuses " << fault;
   }
+
+ private:
+  pallux::testing::Pcl5CharacterReader characters;
 };
 
 int be16(const std::string& s, std::size_t at) {
@@ -289,6 +288,43 @@ TEST_F(DownloadTest, PclSoftFontsReadBackWithOneCharacterPerCode) {
     EXPECT_GT(be16(b, 14), 0) << code;  // every character advances
   }
   EXPECT_EQ(codes, (std::set<int>{' ', 'D', 'E', 'H', 'L', 'O', 'R', 'W'}));
+}
+
+// A printer refuses a character of no width or height: a space goes as one blank pixel that
+// carries its advance, in PCL5 and in PCL XL.
+TEST_F(DownloadTest, SpaceIsOneBlankPixelWithItsAdvance) {
+  openDownloading(testing::kPcl5);
+  FONTOBJ* font = trueTypeFont(kDejaVuSans, 50);
+  ASSERT_TRUE(textOut(trueTypeString(font, u" I", {300, 400}), font, black_.get()));
+  const std::string text = out();
+  const std::size_t ch = text.find("\x1B*c32E\x1B(s17W");
+  ASSERT_NE(ch, std::string::npos) << ::testing::PrintToString(text);
+  const std::string block = text.substr(ch + 12, 17);
+  EXPECT_EQ(block.substr(10, 4), std::string("\x00\x01\x00\x01", 4));  // 1 x 1
+  EXPECT_GT((BYTE(block[14]) << 8) | BYTE(block[15]), 0);              // the advance
+  EXPECT_EQ(block[16], '\0');                                          // no ink
+  EXPECT_NE(text.find("\x1B*c73E"), std::string::npos);                // the run went on
+  const PclSoftFonts read(text);
+
+  TearDown();
+  openDownloading(testing::kXl);
+  font = trueTypeFont(kDejaVuSans, 50);
+  ASSERT_TRUE(textOut(trueTypeString(font, u"I I", {300, 400}), font, black_.get()));
+  const std::string xl = out();
+  constexpr std::uint8_t kReadChar = 0x53, kText = 0xA8, kXSpacing = 0xAF;
+  std::map<long, testing::Bytes> chars;
+  std::vector<long> spacing;
+  for (const auto& op : testing::ParseXl(testing::Bytes(xl.begin(), xl.end()))) {
+    if (op.op == kReadChar) chars[op.attrs.at(0xA2).Int()] = op.embedded;
+    if (op.op == kText)
+      for (std::size_t i = 0; i < op.attrs.at(kXSpacing).raw.size() / 2; ++i)
+        spacing.push_back(op.attrs.at(kXSpacing).Int(i));
+  }
+  ASSERT_EQ(chars.count(' '), 1u);
+  EXPECT_EQ(testing::HexDump(chars.at(' '), 6, 5), "00 01 00 01 00 ");
+  // The space's advance goes with the text.
+  ASSERT_EQ(spacing.size(), 3u);
+  EXPECT_GT(spacing[1], 0);
 }
 
 TEST_F(DownloadTest, PclCharacterLargerThanOneBlockGoesInBlocksOfWholeRows) {
