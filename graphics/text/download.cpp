@@ -850,6 +850,21 @@ int GlyphIsDownloaded(HGLYPH glyph, char16_t character, DownloadFont* download,
   return 0;
 }
 
+namespace {
+
+// Whether the download list already put this host soft font's file into the job.
+bool hostFontInJob(PDEV* pdev, const DeviceFont& device) {
+  const DownloadList* list = listOf(pdev);
+  if (list == nullptr) return false;
+  for (const DownloadFont* f = list->head; f != nullptr; f = f->next)
+    if (f->headerSent != 0 && f->deviceFont != nullptr && f->deviceFont->kind == kDeviceFontHost &&
+        f->deviceFont->id == device.id)
+      return true;
+  return false;
+}
+
+}  // namespace
+
 int EmitFontHeader(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, ULONG count,
                    DownloadFont* download, DownloadFontPart* part, int outline) {
   if (pdev == nullptr || font == nullptr || download == nullptr) return 0;
@@ -882,14 +897,19 @@ int EmitFontHeader(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, ULONG count,
       break;
     }
     case Lang::Pcl5: {
-      WriteText(pdev, format("\x1B*c%uD", unsigned{id}));
       if (device != nullptr) {
-        if (device->kind == kDeviceFontHost) {
+        // A host soft font kept in the printer is selected by its id alone; one that is not goes
+        // into the job once, whatever sizes and font objects print with it.
+        if (device->kind != kDeviceFontHost) {
+          WriteText(pdev, format("\x1B*c%uD", unsigned{id}));
+        } else if (device->residency != kResidencyResident && !hostFontInJob(pdev, *device)) {
+          WriteText(pdev, format("\x1B*c%uD", unsigned{id}));
           SpoolFlush(*pdev);
           ok = SpoolInsertFontFile(*pdev, device->text);
         }
         break;
       }
+      WriteText(pdev, format("\x1B*c%uD", unsigned{id}));
       const std::string d = pclDescriptor(pdev, font, glyphs, count, part);
       WriteText(pdev, format("\x1B)s%zuW", d.size()));
       WriteText(pdev, d);
@@ -1016,9 +1036,11 @@ ULONG TextDownloadGlyphs(PDEV* pdev, FONTOBJ* font, CLIPOBJ* clip, const char16_
       pdev->fonts.downloadBudget > pdev->settings.priv.DownloadLimit)
     DownloadFontsRelease(pdev);
   const int outline = run->outline;
-  if (run->download == 0) {
-    // A device-font run: a host soft font is put into the job once.
-    const DeviceFont* device = deviceFontOf(pdev, font);
+  const DeviceFont* ownDevice = deviceFontOf(pdev, font);
+  if (run->download == 0 || ownDevice != nullptr) {
+    // A device-font run prints with the printer's font; a host soft font the printer does not
+    // keep is put into the job once, under the record of its own name.
+    const DeviceFont* device = ownDevice;
     if (device == nullptr && run->deviceFont >= 0) device = RunDeviceFont(pdev, *run);
     if (device != nullptr && device->kind == kDeviceFontHost && run->deviceFlag != 0 &&
         (font->flFontType & FO_TYPE_DEVICE) != 0) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include "graphics/text/tests/text_fixture.h"
 #include "platform/base/lasterror.h"
 #include "platform/fonts/glyph_source.h"
+#include "platform/fs/path.h"
 #include "tests/support/pcl5_characters.h"
 
 namespace pallux::render {
@@ -146,6 +148,38 @@ TEST_F(DownloadTest, PclBitmapFontHeaderDescriptorAndCharacter) {
   const int height = (BYTE(block[12]) << 8) | BYTE(block[13]);
   EXPECT_GT(height, 30);
   EXPECT_EQ(std::stoi(text.substr(ch + 18, w - ch - 18)), 16 + (width + 7) / 8 * height);
+}
+
+// A host soft font the printer keeps (its resident marker) is selected by its id and never
+// sent; one it does not keep goes into the job once, whatever sizes and font objects print with
+// it.
+TEST_F(DownloadTest, HostSoftFontGoesIntoTheJobOnceUnlessThePrinterKeepsIt) {
+  const std::string path = "C:\\FONTS\\HOST.SFP";
+  const std::string file = "<the host soft font>";
+  std::filesystem::create_directories(fs::toNative("C:\\FONTS"));
+  std::ofstream(fs::toNative(path), std::ios::binary) << file;
+  testing::RecordSpec host = testing::PclCourier();
+  host.face = "Host Face";
+  const struct {
+    WORD residency;
+    std::size_t sent;
+  } cases[] = {{kResidencyNotResident, 1}, {kResidencyResident, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.residency);
+    openWithFonts(testing::kPcl5, {{host, kDeviceFontHost, c.residency, 1000}});
+    std::snprintf(list_->fonts[0].text, sizeof list_->fonts[0].text, "%s", path.c_str());
+    std::string job;
+    for (LONG em : {50, 100, 50}) {
+      ASSERT_TRUE(
+          textOut(deviceString(1, em, u"Host", {300, 400 + em}), deviceFont(1, em), black_.get()));
+      job += out();
+    }
+    EXPECT_EQ(count(job, file), c.sent) << ::testing::PrintToString(job);
+    EXPECT_EQ(count(job, "\x1B*c1000D"), c.sent);
+    EXPECT_GE(count(job, "\x1B(1000X"), 1u);
+    EXPECT_NE(job.find("Host"), std::string::npos);
+    TearDown();
+  }
 }
 
 TEST_F(DownloadTest, GlyphsBeyondOneFontFillPartsOf223) {
