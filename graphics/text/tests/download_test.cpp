@@ -303,6 +303,56 @@ int be16(const std::string& s, std::size_t at) {
   return static_cast<std::int16_t>((BYTE(s[at]) << 8) | BYTE(s[at + 1]));
 }
 
+// A format 4 character's first block: its descriptor (class 1, width x height) and `rows` bytes.
+std::string pclCharacter(int width, int height, std::size_t rows) {
+  std::string b(16, '\0');
+  b[0] = 4;
+  b[2] = 14;
+  b[3] = 1;
+  b[10] = static_cast<char>(width >> 8);
+  b[11] = static_cast<char>(width);
+  b[12] = static_cast<char>(height >> 8);
+  b[13] = static_cast<char>(height);
+  return b + std::string(rows, '\x55');
+}
+
+TEST(PclCharacterReader, RefusesWhatAPrinterRefuses) {
+  const std::string continuation("\x04\x01", 2);
+  const struct {
+    const char* what;
+    std::vector<std::string> blocks;
+    std::string fault;  // of the last block, or at the end; empty: the printer takes them
+  } cases[] = {
+      {"one blank pixel", {pclCharacter(1, 1, 1)}, ""},
+      {"rows over two blocks", {pclCharacter(16, 4, 4), continuation + "abcd"}, ""},
+      {"no width or height", {pclCharacter(0, 0, 0)}, "a character of 0 x 0"},
+      {"taller than a printer takes", {pclCharacter(1, 16385, 0)}, "a character of 1 x 16385"},
+      {"more than its rows", {pclCharacter(8, 1, 2)}, "a character with more than its rows"},
+      {"a continuation past the rows",
+       {pclCharacter(8, 2, 1), continuation + "ab"},
+       "a continuation block past its character's rows"},
+      {"a continuation alone", {continuation + "a"}, "a continuation block without its character"},
+      {"rows missing at the end", {pclCharacter(8, 2, 1)}, "a character cut 1 bytes short"},
+      {"rows missing at the next character",
+       {pclCharacter(8, 2, 1), pclCharacter(1, 1, 1)},
+       "a character cut 1 bytes short"},
+      {"a block longer than 32767 bytes",
+       {pclCharacter(2048, 16, 32752)},
+       "a character block of 32768 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pallux::testing::Pcl5CharacterReader reader;
+    std::string fault;
+    for (const std::string& block : c.blocks) {
+      fault = reader.block(block);
+      if (!fault.empty()) break;
+    }
+    if (fault.empty()) fault = reader.finish();
+    EXPECT_EQ(fault, c.fault);
+  }
+}
+
 TEST_F(DownloadTest, PclSoftFontsReadBackWithOneCharacterPerCode) {
   openDownloading(testing::kPcl5);
   FONTOBJ* font = trueTypeFont(kDejaVuSans, 40);
