@@ -37,6 +37,7 @@ inline constexpr UINT kStrNoBackslash = 111;
 inline constexpr UINT kStrReplaceBuiltIn = 112;
 inline constexpr UINT kStrNoFullAccess = 113;
 inline constexpr UINT kStrWriteFailed = 114;
+inline constexpr UINT kStrCannotOpenPrinter = 115;
 
 // `BitmapView`: the preview, drawn over the static frame 1001. Every painting recomputes the
 // table and draws the picture and the ramp through the colour adjustment.

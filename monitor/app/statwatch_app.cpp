@@ -17,6 +17,22 @@
 #include "platform/ui/qt_app.h"
 
 namespace pallux::monitor {
+namespace {
+
+// Tells the user why the monitor cannot watch the printer it was started for: a message of the
+// program's string table, %s filled with the printer name (or the command line), under the
+// title the monitor of that printer would have.
+void ShowCannotWatch(unsigned textId, const std::string& filler, const std::string& printer) {
+  std::string format(SWG_LoadString(textId));
+  std::string text = format;
+  if (auto at = format.find("%s"); at != std::string::npos) text.replace(at, 2, filler);
+  std::string caption = printer.empty() ? std::string(SWG_LoadString(kStrAppName))
+                                        : MonitorTitle(CString(printer.c_str()));
+  MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
 HWND FindRunningMonitor(const SWG_CCommandLine& commandLine) {
   CString printer = commandLine.GetPrinterName();
   if (printer.IsEmpty()) return nullptr;
@@ -33,8 +49,11 @@ BOOL SWG_CStatwatchApp::InitInstance() {
   SWG_CCommandLine commandLine(text.c_str());
   // A name that the command line's marks could not carry back unchanged is refused.
   if (!commandLine.GetPrinterName().IsEmpty() &&
-      !IsAcceptablePrinterName(commandLine.GetPrinterName()))
+      !IsAcceptablePrinterName(commandLine.GetPrinterName())) {
+    std::string name(commandLine.GetPrinterName());
+    ShowCannotWatch(kStrNameNotWatchable, name, name);
     return FALSE;
+  }
 
   if (HWND running = FindRunningMonitor(commandLine)) {
     std::string handed = text.substr(0, kMaxHandedOver);
@@ -67,9 +86,15 @@ BOOL SWG_CStatwatchApp::InitInstance() {
     if (exists) {
       ClosePrinter(printer);
       engine_->SetNoSave();
+      ShowCannotWatch(kStrDriverUnreadable, name, name);
+    } else if (name.empty()) {
+      // No printer named: nothing to drop, and nothing to write over.
+      engine_->SetNoSave();
+      ShowCannotWatch(kStrCommandNotUnderstood, text, name);
     } else {
-      MessageBoxA(nullptr, SWG_LoadString(kStrPrinterRemoved), SWG_LoadString(kStrAppName),
-                  MB_OK | MB_ICONWARNING);
+      // The printer's name in the title tells the user which printer is gone.
+      MessageBoxA(nullptr, SWG_LoadString(kStrPrinterRemoved),
+                  MonitorTitle(CString(name.c_str())).c_str(), MB_OK | MB_ICONWARNING);
       engine_->Delete();
     }
     engine_.reset();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "monitor/src/strings.h"
 #include "platform/base/clock.h"
@@ -9,6 +11,7 @@
 #include "platform/base/wallclock.h"
 #include "platform/framework/archive.h"
 #include "platform/framework/file.h"
+#include "platform/fs/path.h"
 #include "platform/fs/profile.h"
 #include "platform/spooler/winspool.h"
 #include "platform/ui/msgbox.h"
@@ -100,8 +103,9 @@ SWG_CEngine::SWG_CEngine(const Environment& environment, const CString& commandL
 SWG_CEngine::~SWG_CEngine() {
   int code = commandLine_.GetCommandCode();
   // A state that was never read is not written back over the file, except where the command
-  // asks for the state as newly made.
-  bool replace = code == kCmdNone || code == kCmdNewVersion;
+  // asks for the state as newly made. A command line without a known word makes a state only
+  // where the printer has none yet: a saved one holds the user's settings.
+  bool replace = code == kCmdNewVersion || (code == kCmdNone && !hasSavedState());
   if (code != kCmdQueueChanged && code != kCmdPortChanged && (stateLoaded_ || replace)) SaveState();
   if (window_ != nullptr) {
     if (timerId_ != 0) KillTimer(window_, timerId_);
@@ -160,6 +164,13 @@ void SWG_CEngine::Destroy() {
 }
 
 // ---- commands ----------------------------------------------------------------------------------
+
+bool SWG_CEngine::hasSavedState() const {
+  if (stateFilePath_.IsEmpty()) return false;
+  std::error_code error;
+  auto size = std::filesystem::file_size(fs::toNative(std::string(stateFilePath_)), error);
+  return !error && size > 0;
+}
 
 int SWG_CEngine::ProcessStartCommand() {
   switch (commandLine_.GetCommandCode()) {

@@ -181,6 +181,8 @@ class SWG_CEngine : public SWG_NotificationTarget {
   DWORD local_ = 1;
   DWORD created_ = 0;
   bool stateLoaded_ = false;
+  // The printer's state file exists and holds something.
+  bool hasSavedState() const;
   std::unique_ptr<PxcMibReq> trapRecord_;
   std::unique_ptr<PxcMibReq> statusRecord_;
   std::unique_ptr<SWG_CEngineUIInterfaceBase> ui_;

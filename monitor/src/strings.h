@@ -11,6 +11,10 @@ constexpr unsigned kStrNoAnswer = 59218;        // "Absence de réponse de l'imp
 constexpr unsigned kStrLogFileName = 59189;     // "SWG.LOG"
 constexpr unsigned kStrJobName = 59225;         // "Nom du travail:"
 constexpr unsigned kStrUnknownJob = 59215;      // "Inconnu"
+// Why a monitor cannot watch the printer it was started for (the printer name for %s).
+constexpr unsigned kStrDriverUnreadable = 59360;
+constexpr unsigned kStrNameNotWatchable = 59361;
+constexpr unsigned kStrCommandNotUnderstood = 59362;  // the command line for %s
 
 // The text of a string id, in the ANSI code page; empty for an id the program does not have.
 CString SWG_LoadString(unsigned id);

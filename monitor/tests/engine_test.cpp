@@ -207,7 +207,7 @@ TEST_F(EngineState, WhichCommandsWriteTheStateAndTheSettings) {
   };
   const Case cases[] = {{"QUEUE_CHANGED", false},        {"PORT_CHANGED", false},
                         {"ADD_NEW_SWG", false},          {"DELETE", false},
-                        {"NEW_STATWATCH_VERSION", true}, {"BOGUS", true}};
+                        {"NEW_STATWATCH_VERSION", true}, {"BOGUS", false}};
   for (const auto& c : cases) {
     root_.settings.DeleteSection(nullptr, DB_STORE_USER, "Local");
     std::string path;
@@ -226,6 +226,15 @@ TEST_F(EngineState, WhichCommandsWriteTheStateAndTheSettings) {
     }
     EXPECT_EQ(fileBytes(path) != std::vector<char>({'o', 'l', 'd'}), c.writes) << c.word;
   }
+  // A word it does not understand makes the state only where none is saved yet.
+  std::string path;
+  {
+    auto engine = root_.engine("_{Local}_ BOGUS");
+    path = std::string(engine->stateFilePath());
+    writeBytes(path, {});
+    EXPECT_EQ(engine->ProcessStartCommand(), 0);
+  }
+  EXPECT_FALSE(fileBytes(path).empty());
 }
 
 TEST_F(EngineState, UserSettingsWinOverTheStateFile) {

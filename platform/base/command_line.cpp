@@ -1,5 +1,7 @@
 #include "platform/base/command_line.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -120,6 +122,21 @@ std::string_view argumentsOfCommandLine(std::string_view text) {
   return text.substr(i);
 }
 
+std::string receivedCommandLine(const std::vector<std::string>& arguments, const char* launched) {
+  if (launched != nullptr) {
+    // Only the text this very process was started with counts: a program started by other
+    // means inherits the variable with arguments of its own.
+    std::vector<std::string> split = splitCommandLine(launched);
+    if (!arguments.empty() && split.size() == arguments.size() &&
+        std::equal(split.begin() + 1, split.end(), arguments.begin() + 1))
+      return launched;
+  }
+  std::string text;
+  if (!arguments.empty()) text = joinCommandLine({arguments[0]});
+  for (std::size_t i = 1; i < arguments.size(); ++i) text += ' ' + arguments[i];
+  return text;
+}
+
 std::vector<std::string> processArguments() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -146,7 +163,9 @@ struct CommandLineTexts {
 const CommandLineTexts& commandLineTexts() {
   static const CommandLineTexts texts = [] {
     std::vector<std::string> args = pallux::base::processArguments();
-    std::u16string wide = pallux::base::utf8ToUtf16(pallux::base::joinCommandLine(args));
+    std::string text =
+        pallux::base::receivedCommandLine(args, std::getenv(pallux::base::kCommandLineVariable));
+    std::u16string wide = pallux::base::utf8ToUtf16(text);
     return CommandLineTexts{pallux::base::wideToAnsi(wide), wide};
   }();
   return texts;

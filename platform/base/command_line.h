@@ -1,7 +1,10 @@
-// The process's command line as one text, the way Windows programs receive it: the program
-// and its arguments joined with the usual quoting (an argument with a blank, a tab or a quote,
-// or an empty one, is quoted; backslashes before a quote are doubled). Splitting a text back
-// follows the same rules, so an argument vector survives the round trip.
+// The process's command line as one text, the way Windows programs receive it. A program
+// started through the platform's launcher (ShellExecute, WinExec) reads the very text its
+// launcher passed; a program started from a shell reads its name and its arguments joined by
+// one blank each, as they are (no quotes added), so "prog My Printer" and "prog 'My Printer'"
+// both give the tail "My Printer". Splitting a text into arguments follows the usual quoting
+// rules (an argument with a blank, a tab or a quote, or an empty one, is quoted; backslashes
+// before a quote are doubled), and joining with joinCommandLine survives the round trip.
 #pragma once
 
 #include <string>
@@ -28,6 +31,14 @@ PALLUX_API std::string joinCommandLine(const std::vector<std::string>& arguments
 // The text after the program name, without the blanks in front (what an application object
 // gets as its command line).
 PALLUX_API std::string_view argumentsOfCommandLine(std::string_view text);
+// The environment variable in which the launcher hands a started program its command line
+// (UTF-8), beside the argument vector split from it.
+inline constexpr const char* kCommandLineVariable = "PALLUX_COMMAND_LINE";
+// The command line a process with these arguments reads: `launched` (the variable's text) when
+// its arguments after the program are exactly the process's, else the program's name (quoted
+// when it holds a blank) and the arguments joined by one blank each.
+PALLUX_API std::string receivedCommandLine(const std::vector<std::string>& arguments,
+                                           const char* launched);
 // The process's arguments (argv, UTF-8) as this process was started with them.
 PALLUX_API std::vector<std::string> processArguments();
 

@@ -34,11 +34,16 @@ class SpawningLauncher final : public Launcher {
     for (auto& a : argv) argvPtrs.push_back(a.data());
     argvPtrs.push_back(nullptr);
 
-    // The child works on the same root as this process.
+    // The child works on the same root as this process, and reads the command line it was
+    // given, never one this process was given.
+    const std::string commandLineVariable = std::string(base::kCommandLineVariable) + "=";
     std::vector<std::string> env;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e)
-      if (std::strncmp(*e, "PALLUX_ROOT=", 12) != 0) env.emplace_back(*e);
+      if (std::strncmp(*e, "PALLUX_ROOT=", 12) != 0 &&
+          std::strncmp(*e, commandLineVariable.c_str(), commandLineVariable.size()) != 0)
+        env.emplace_back(*e);
     env.push_back("PALLUX_ROOT=" + pallux::fs::root().string());
+    if (request.commandLine) env.push_back(commandLineVariable + *request.commandLine);
     std::vector<char*> envPtrs;
     for (auto& e : env) envPtrs.push_back(e.data());
     envPtrs.push_back(nullptr);
@@ -186,11 +191,15 @@ int launchOpener(const std::string& target) {
   return launcher().launch(request);
 }
 
-int launchProgram(const sfs::path& program, std::vector<std::string> args,
+// A program started with a command line given as text (UTF-8): its arguments are split from
+// the text, and the program reads the text itself as its command line.
+int launchProgram(const sfs::path& program, const std::string& commandLine,
                   const sfs::path& workingFolder) {
   LaunchRequest request;
   request.program = program.string();
-  request.args = std::move(args);
+  std::vector<std::string> args = base::splitCommandLine(commandLine);
+  request.args.assign(args.begin() + 1, args.end());
+  request.commandLine = commandLine;
   request.workingFolder = workingFolder;
   return launcher().launch(request);
 }
@@ -247,8 +256,10 @@ int shellExecute(const std::string* verb, const std::string& file, const std::st
   if (target.empty()) return SE_ERR_FNF;
   int rc;
   if (isProgram(target)) {
-    std::vector<std::string> args = base::splitCommandLine(utf8(parameters), false);
-    rc = launchProgram(target, std::move(args), workingFolder);
+    // As the shell does: the program's path, then the parameters exactly as given.
+    std::string commandLine = base::joinCommandLine({target.string()});
+    if (!parameters.empty()) commandLine += " " + utf8(parameters);
+    rc = launchProgram(target, commandLine, workingFolder);
   } else {
     rc = launchOpener(target.string());
   }
@@ -330,7 +341,7 @@ UINT WINAPI WinExec(LPCSTR commandLine, UINT) {
     } else if (!isProgram(target)) {
       rc = ERROR_BAD_FORMAT;
     } else {
-      int spawn = launchProgram(target, {parts.begin() + 1, parts.end()}, {});
+      int spawn = launchProgram(target, utf8(commandLine), {});
       rc = spawn == 0 ? kStarted : startError(spawn);
     }
   }

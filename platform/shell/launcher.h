@@ -1,10 +1,12 @@
 // The one seam through which the platform starts other programs (ShellExecute, WinExec, help).
 // The real launcher spawns the program with posix_spawn (no shell) in its working folder, with
-// PALLUX_ROOT set to this process's root so the child sees the same Windows drive and store;
+// PALLUX_ROOT set to this process's root so the child sees the same Windows drive and store,
+// and the command line given as text handed over beside the arguments;
 // tests install a recording launcher and script its answers.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ struct LaunchRequest {
   std::vector<std::string> args;        // arguments after the program, UTF-8
   std::filesystem::path workingFolder;  // empty: this process's current folder
   bool opener = false;                  // true when the desktop's opener opens a document
+  // The command line the program reads (GetCommandLine), UTF-8, when the caller passed one as
+  // text; the arguments above are split from it.
+  std::optional<std::string> commandLine;
 };
 
 class PALLUX_API Launcher {

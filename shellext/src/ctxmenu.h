@@ -97,3 +97,6 @@ std::string loadText(UINT id, int room = 100);
 extern "C" PALLUX_API HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
 extern "C" PALLUX_API HRESULT WINAPI DllCanUnloadNow();
 extern "C" PALLUX_API void WINAPI RegisterShellExtension();
+// The print-file types' registration, exported as well for the installation (`pallux printer
+// add`), which makes it where the quick-print item would.
+extern "C" PALLUX_API void WINAPI RegisterPrintFileTypes();

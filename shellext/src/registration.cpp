@@ -154,3 +154,11 @@ void WINAPI RegisterShellExtension() {
     OutputDebugStringA("Can not register Shell Extension\n");
   }
 }
+
+void WINAPI RegisterPrintFileTypes() {
+  try {
+    pallux::shellext::registerPrintFileTypes();
+  } catch (...) {
+    OutputDebugStringA("Can not register Shell Extension\n");
+  }
+}

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
-#include "platform/base/command_line.h"
 #include "platform/base/debug.h"
 #include "platform/base/strings.h"
 #include "platform/fs/path.h"
@@ -248,11 +247,12 @@ void CShellExt::invoke(std::uint32_t code) {
     const char* spooled = reinterpret_cast<const PRINTER_INFO_2A*>(info.data())->pPrinterName;
     if (spooled != nullptr) name = spooled;
   }
-  const std::string nameArgument = base::quoteArgument(name);
+  // The tools read the name as the whole of their command line, blanks and all.
+  const std::string& nameArgument = name;
   switch (code) {
     case kStatwatch:
       printer.close();
-      startTool(folder, "statwatch.exe", base::quoteArgument("_{" + name + "}_") + " NORMAL");
+      startTool(folder, "statwatch.exe", "_{" + name + "}_ NORMAL");
       break;
     case kReadme: {
       bool read = false;

@@ -304,6 +304,7 @@ TEST_F(CtxmenuPrinter, MenuCommandsAndTheirHelpTexts) {
   ASSERT_EQ(launcher_.requests.size(), 1u);
   EXPECT_EQ(launcher_.requests[0].program, (drivers_ / "divmaker").string());
   EXPECT_EQ(launcher_.requests[0].args, std::vector<std::string>{"Office"});
+  EXPECT_EQ(launcher_.requests[0].commandLine, (drivers_ / "divmaker").string() + " Office");
   EXPECT_EQ(launcher_.requests[0].workingFolder, drivers_ / "");
 
   // A second build numbers its items from the first entry again.

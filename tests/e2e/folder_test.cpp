@@ -77,15 +77,8 @@ class PrintersFolder : public ::testing::Test {
     savedPath_ = path != nullptr ? path : "";
     ::setenv("PATH", (drivers_.string() + ":" + savedPath_).c_str(), 1);
 
-    // ctxmenu registers itself, as the driver's installation has it do.
-    HMODULE ctxmenu = LoadLibraryA((pallux::testing::driverDir() / "ctxmenu.so").c_str());
-    ASSERT_NE(ctxmenu, nullptr);
-    auto registerExtension =
-        reinterpret_cast<void (*)()>(GetProcAddress(ctxmenu, "RegisterShellExtension"));
-    ASSERT_NE(registerExtension, nullptr);
-    registerExtension();
-    FreeLibrary(ctxmenu);
-
+    // The printers folder's extension lies in the driver folder; adding a printer registers it.
+    stdfs::create_symlink(pallux::testing::driverDir() / "ctxmenu.so", drivers_ / "ctxmenu.so");
     ok({"printer", "add", "Office", "--model", "Tools", "--driver-dir", drivers_.string()});
     ok({"data", "set", "Office", "LogicalPrinter", "SNMP", "1", "--type", "dword"});
   }
@@ -173,29 +166,59 @@ TEST_F(PrintersFolder, ItemsStartTheirToolFromTheDriverFolder) {
   }
 }
 
-TEST_F(PrintersFolder, QuickPrintRegistersThePrintFileTypesOnce) {
-  ok({"folder", "invoke", "Office", "Jobdrop"});
-  auto text = [](const char* path) {
-    HKEY key = nullptr;
-    char buffer[512] = {};
-    DWORD size = sizeof buffer;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-      return std::string();
-    RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
-    return std::string(buffer);
+// The registry's text values under HKEY_CLASSES_ROOT, each key's default value or a named one.
+std::string classesText(const std::string& path, const char* name = nullptr) {
+  HKEY key = nullptr;
+  char buffer[512] = {};
+  DWORD size = sizeof buffer;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return std::string();
+  RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  return std::string(buffer);
+}
+
+TEST_F(PrintersFolder, AddingAPrinterRegistersTheExtensionAndThePrintFileTypes) {
+  // The printer added in SetUp offers the quick-print tool, whose print-file types come along.
+  auto registry = [] {
+    const std::string clsid =
+        classesText("Printers\\shellex\\ContextMenuHandlers\\$pDriverD3ContextMenu");
+    std::vector<std::string> texts = {
+        clsid,
+        classesText("Printers\\shellex\\ContextMenuHandlers"),
+        classesText("Printers\\shellex\\CopyHookHandlers\\$pDriverD3ContextMenu"),
+        classesText("CLSID\\" + clsid),
+        classesText("CLSID\\" + clsid + "\\InProcServer32"),
+        classesText("CLSID\\" + clsid + "\\InProcServer32", "ThreadingModel")};
+    for (const char* type :
+         {"pjlfile", "psfile", "pclfile", "xlfile", "epsfile", "prn_auto_file", "tif", "tiff"})
+      texts.push_back(classesText(std::string(type) + "\\shell\\printto\\command"));
+    for (const char* extension : {".pjl", ".ps", ".pcl", ".xl", ".eps", ".prn"})
+      texts.push_back(classesText(extension));
+    return texts;
   };
-  EXPECT_EQ(text(".prn"), "prn_auto_file");
-  EXPECT_EQ(text(".xl"), "xlfile");
-  // The quick-print tool beside ctxmenu, its path quoted.
-  std::string server = pallux::fs::toWindows(pallux::testing::driverDir() / "ctxmenu.so");
+  const std::vector<std::string> first = registry();
+  ASSERT_EQ(first.at(0).front(), '{');
+  EXPECT_EQ(first.at(1), "\\$pDriverD3ContextMenu");
+  EXPECT_EQ(first.at(2), first.at(0));
+  EXPECT_EQ(first.at(3), "$pDriverD3 Shell Extension");
+  // The server is the extension of the printer's driver folder; the quick-print tool beside it.
+  const std::string server = first.at(4);
+  ASSERT_GT(server.size(), 10u);
+  EXPECT_EQ(server.substr(server.size() - 10), "ctxmenu.so");
+  EXPECT_EQ(first.at(5), "Apartment");
   const std::string command =
-      "\"" + server.substr(0, server.find_last_of('\\') + 1) + "jobdrop.exe\" %1 ? %2";
-  for (const char* type :
-       {"pjlfile", "psfile", "pclfile", "xlfile", "epsfile", "prn_auto_file", "tif", "tiff"})
-    EXPECT_EQ(text((std::string(type) + "\\shell\\printto\\command").c_str()), command) << type;
+      "\"" + server.substr(0, server.find_last_of("\\/") + 1) + "jobdrop.exe\" %1 ? %2";
+  for (std::size_t i = 6; i < 14; ++i) EXPECT_EQ(first.at(i), command) << i;
+  EXPECT_EQ(first.at(19), "prn_auto_file");
+  EXPECT_EQ(first.at(17), "xlfile");
   EXPECT_EQ(ok({"data", "get", "Office", "--store", "machine", "General", "RegisterFileType"}),
             "1 (0x00000001)\n");
+
+  // Adding another printer, and the quick-print item itself, write the same again.
+  ok({"printer", "add", "Office 2nd floor", "--model", "Tools", "--driver-dir", drivers_.string()});
+  ok({"folder", "invoke", "Office", "Jobdrop"});
+  EXPECT_EQ(registry(), first);
 }
 
 TEST_F(PrintersFolder, OneOfferedItemStandsAloneAndNoneLeavesTwoSeparators) {

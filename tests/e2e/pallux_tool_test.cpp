@@ -189,7 +189,9 @@ TEST_F(PalluxTool, PrinterCommandsFailCleanly) {
        "unknown port \"LPT9:\""},
       {{"printer", "add", "New", "--model", "PX-1000", "--driver-dir", "/nonexistent/dir"},
        "driver folder \"/nonexistent/dir\" not found"},
-      {{"printer", "rename", "Office", "Lab"}, "printer \"Lab\" already exists"},
+      // The printers folder's copy hook, registered by printer add, refuses first.
+      {{"printer", "rename", "Office", "Lab"},
+       "Une imprimante porte déjà le nom spécifié. Choisissez un autre nom d'imprimante."},
       {{"printer", "rename", "Nobody", "Other"}, "printer \"Nobody\" not found"},
       {{"data", "get", "Nobody", "S", "K"}, "printer \"Nobody\" not found"},
       {{"data", "set", "Nobody", "S", "K", "v"}, "printer \"Nobody\" not found"},

@@ -12,6 +12,7 @@
 #include "tools/pallux/cfgstore_api.h"
 #include "tools/pallux/commands.h"
 #include "tools/pallux/errors.h"
+#include "tools/pallux/folder_registration.h"
 #include "tools/pallux/printer_handle.h"
 #include "tools/pallux/shell_extensions.h"
 #include "tools/pallux/text.h"
@@ -139,6 +140,8 @@ Outcome addPrinter(const Invocation& call) {
   CfgStore cfg;
   std::string bindError;
   if (!cfg.bind(bindError)) return Outcome::failure(bindError);
+  FolderExtension folderExtension;
+  if (Outcome bad = folderExtension.load(driverDir); !bad.succeeded()) return bad;
 
   // One driver per model: printers of a model share its module and description file, and
   // adding a driver that exists replaces its files.
@@ -183,6 +186,7 @@ Outcome addPrinter(const Invocation& call) {
   // The suite's data folder tree and its shared files, as the driver's installer leaves them;
   // existing files keep their contents.
   cfg.SetupFolders();
+  folderExtension.registerFor(cfg, printer.get(), port);
   std::cout << "added printer \"" << shownName << "\" (model " << fromAnsi(modelName) << ", port "
             << fromAnsi(port) << ")\n";
   return Outcome::ok();
@@ -322,8 +326,10 @@ constexpr Command kPrinterCommands[] = {
      .run = addPrinter,
      .details = "The printer's driver module is DIR/rendcore.so and its description file the "
                 "model's .phd file;\nthe printer is marked as a printer of this driver "
-                "(printer data $pDriver_Driver = 1)\nand the suite's data folder is created "
-                "where it is missing."},
+                "(printer data $pDriver_Driver = 1),\nthe suite's data folder is created "
+                "where it is missing, and the printers folder's extension\nDIR/ctxmenu.so "
+                "registers itself (and the print-file types where the printer offers the "
+                "quick-print tool)."},
     {.name = "list", .summary = "List the printers.", .run = listPrinters},
     {.name = "remove",
      .summary = "Remove a printer with its printer data.",

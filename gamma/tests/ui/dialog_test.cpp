@@ -15,6 +15,7 @@
 #include "gamma/app/tonecurve_dlg.h"
 #include "gamma/tests/printer_fixture.h"
 #include "platform/base/codepage.h"
+#include "platform/base/strings.h"
 #include "platform/shell/launcher.h"
 #include "platform/store/registry.h"
 #include "platform/ui/msgbox.h"
@@ -468,13 +469,32 @@ TEST_F(DialogTest, HelpOpensTheHelpFile) {
             (std::vector<std::string>{(root_.path() / "pxdtnv.chm").string()}));
 }
 
-TEST_F(DialogTest, TheProgramEndsAtOnceWithoutAPrinter) {
-  for (const char* line : {"", "No such printer"}) {
-    std::string copy = line;
+TEST_F(DialogTest, WithoutItsPrinterTheProgramEndsAndSaysWhyForANamedOne) {
+  std::vector<std::string> boxes;
+  pallux::ui::setMessageBoxAnswerer([&](const pallux::ui::MessageBoxRequest& box) {
+    boxes.push_back(pallux::base::utf16ToUtf8(box.caption) + ": " +
+                    pallux::base::utf16ToUtf8(box.text));
+    return IDOK;
+  });
+  struct Case {
+    const char* line;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"No such printer",
+       {"Gamma Correction: Impossible d'ouvrir l'imprimante \u00AB No such printer \u00BB : Le nom "
+        "de l'imprimante n'est pas valide."}},
+  };
+  for (const Case& c : cases) {
+    boxes.clear();
+    std::string copy = c.line;
     theApp.m_lpCmdLine = copy.data();
-    EXPECT_FALSE(theApp.InitInstance()) << line;
+    EXPECT_FALSE(theApp.InitInstance()) << c.line;
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    EXPECT_EQ(boxes, c.boxes);
   }
+  pallux::ui::setMessageBoxAnswerer({});
   theApp.m_lpCmdLine = nullptr;
 }
 

@@ -258,7 +258,9 @@ TEST_F(StatwatchProcess, CommandWordsInANewMonitor) {
                         {"PORT_CHANGED", false},
                         {"ADD_NEW_SWG", false},
                         {"NEW_STATWATCH_VERSION", true},
-                        {"", true}};
+                        // Without a word it understands, the monitor keeps a saved state.
+                        {"", false},
+                        {"normal", false}};
   for (const auto& c : cases) {
     CFile f(labState.c_str(), CFile::modeCreate | CFile::modeWrite);
     f.Write("old", 3);
@@ -272,8 +274,15 @@ TEST_F(StatwatchProcess, CommandWordsInANewMonitor) {
   EXPECT_EQ(entry("Lab"), "PX_NONE");
   EXPECT_EQ(GetFileAttributesA(labState.c_str()), 0xFFFFFFFFu);
 
-  // A name the marks could not carry back is refused before anything is made.
+  // A name the marks could not carry back is refused, with a word, before anything is made.
+  ::setenv("PALLUX_MESSAGE_BOX_ANSWER", "1", 1);
+  const std::string log = (root_.root.path() / "short.log").string();
   EXPECT_EQ(run("_{La}_b)_ NORMAL"), 0);
+  ::unsetenv("PALLUX_MESSAGE_BOX_ANSWER");
+  EXPECT_NE(read(log).find("MessageBox: Statwatch - La}_b: Le nom d'imprimante \xC2\xAB La}_b "
+                           "\xC2\xBB contient"),
+            std::string::npos)
+      << read(log);
   EXPECT_EQ(entry("La}_b"), "PX_NONE");
 }
 
@@ -285,8 +294,9 @@ TEST_F(StatwatchProcess, APrinterThatIsGoneIsToldAndItsEntryRemoved) {
   std::string log = (root_.root.path() / "short.log").string();
   EXPECT_EQ(run("_{Gone}_ NORMAL"), 0);
   ::unsetenv("PALLUX_MESSAGE_BOX_ANSWER");
-  EXPECT_NE(read(log).find("MessageBox: Statwatch: Cette imprimante a \xC3\xA9t\xC3\xA9 supprim"),
-            std::string::npos)
+  EXPECT_NE(
+      read(log).find("MessageBox: Statwatch - Gone: Cette imprimante a \xC3\xA9t\xC3\xA9 supprim"),
+      std::string::npos)
       << read(log);
   EXPECT_EQ(entry("Gone"), "PX_NONE");
   // No window was opened for it.

@@ -313,7 +313,20 @@ TEST(CommandLine, SplitAndJoinKeepTheArgumentVector) {
 TEST(CommandLine, ProcessCommandLineAndArgvBlock) {
   std::vector<std::string> args = processArguments();
   ASSERT_FALSE(args.empty());
-  EXPECT_EQ(splitCommandLine(GetCommandLineA()), args);
+  EXPECT_EQ(std::string(GetCommandLineA()), receivedCommandLine(args, nullptr));
+
+  // Started from a shell: the arguments joined by one blank, quotes added to none.
+  const std::vector<std::string> shell = {"/opt/my tools/tonecurve", "Office 2nd", "floor"};
+  EXPECT_EQ(receivedCommandLine(shell, nullptr), "\"/opt/my tools/tonecurve\" Office 2nd floor");
+  EXPECT_EQ(receivedCommandLine({"statwatch", "_{Office 2nd floor}_ NORMAL"}, nullptr),
+            "statwatch _{Office 2nd floor}_ NORMAL");
+  EXPECT_EQ(receivedCommandLine({"tonecurve"}, nullptr), "tonecurve");
+  // Started by the launcher: its text, when the arguments are the ones split from it.
+  const std::vector<std::string> launched = {"/d/statwatch", "_{A", "B}_", "NORMAL"};
+  EXPECT_EQ(receivedCommandLine(launched, "statwatch  _{A  B}_ NORMAL"),
+            "statwatch  _{A  B}_ NORMAL");
+  EXPECT_EQ(receivedCommandLine(launched, "statwatch _{A C}_ NORMAL"),
+            "/d/statwatch _{A B}_ NORMAL");
 
   int count = 0;
   LPWSTR* argv = CommandLineToArgvW(u"p.exe \"a b\" c", &count);

@@ -1,6 +1,8 @@
 // Starting programs, documents and help files: what reaches the launcher, the Windows results,
 // and a real start whose argument vector must arrive unchanged (no shell in between).
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,11 +11,14 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/base/command_line.h"
 #include "platform/base/lasterror.h"
 #include "platform/fs/path.h"
 #include "platform/shell/launcher.h"
 #include "platform/shell/shellapi.h"
 #include "tests/support/temp_root.h"
+
+extern char** environ;
 
 namespace {
 
@@ -172,6 +177,53 @@ TEST(RealLaunch, ArgumentVectorArrivesUnchangedWithoutAShell) {
       "'q'",         "a\"b",      "*"};
   EXPECT_EQ(got, expected);
   EXPECT_FALSE(sfs::exists(marker));
+}
+
+// The command line a started program reads is the text its launcher passed, byte for byte;
+// started without one (from a shell), its arguments joined by one blank each.
+TEST(RealLaunch, ProgramsReadTheCommandLineTheirLauncherPassed) {
+  pallux::testing::TempRoot root;
+  pallux::shell::setLauncher(nullptr);
+  const sfs::path out = root.path() / "command-line.out";
+  ::setenv("COMMAND_LINE_RECORDER_OUT", out.c_str(), 1);
+  const sfs::path work = root.path() / "work dir";
+  sfs::create_directories(work);
+  const sfs::path program = pallux::testing::testBinDir() / "command_line_recorder";
+  auto recorded = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!sfs::exists(out) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(out, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    sfs::remove(out);
+    return text;
+  };
+  const std::string programText = program.string();
+  for (const std::string params :
+       {"_{Office 2nd floor}_ NORMAL", "Office  2nd\tfloor ", "\"Office 2nd floor\"", ""}) {
+    SCOPED_TRACE(params);
+    HINSTANCE h = ShellExecuteA(nullptr, "open", programText.c_str(), params.c_str(),
+                                work.string().c_str(), 1);
+    ASSERT_GT(static_cast<int>(reinterpret_cast<std::intptr_t>(h)), 32);
+    EXPECT_EQ(recorded(), params.empty() ? programText : programText + " " + params);
+  }
+  const std::string winExec = programText + "  \"_{A  B}_\"   NORMAL";
+  ASSERT_GT(WinExec(winExec.c_str(), 1), 31u);
+  EXPECT_EQ(recorded(), winExec);
+
+  // Not through the launcher: the arguments as they stand, one blank between them, even when
+  // the variable the launcher uses was left over from another start.
+  ::setenv(pallux::base::kCommandLineVariable, (programText + " other words").c_str(), 1);
+  const char* argv[] = {programText.c_str(), "Office 2nd", "floor", nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, programText.c_str(), nullptr, nullptr,
+                          const_cast<char* const*>(argv), environ),
+            0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::unsetenv(pallux::base::kCommandLineVariable);
+  ::unsetenv("COMMAND_LINE_RECORDER_OUT");
+  EXPECT_EQ(recorded(), programText + " Office 2nd floor");
 }
 
 }  // namespace
