@@ -18,6 +18,7 @@
 #include "graphics/font/font_metrics.h"
 #include "graphics/text/download.h"
 #include "graphics/text/text.h"
+#include "graphics/text/text_clip.h"
 #include "platform/base/codepage.h"
 
 namespace pallux::render {
@@ -187,8 +188,7 @@ void drawRun(PDEV* pdev, FONTOBJ* font, CLIPOBJ* clip, const char16_t* chars,
     done += std::min(used, count - done);
     if (run->bytes != nullptr) {
       // The converted bytes of the glyphs consumed.
-      const char* at =
-          skipCharacters(run->codePage, run->bytes, run->bytes + run->byteCount, used);
+      const char* at = skipCharacters(run->codePage, run->bytes, run->bytes + run->byteCount, used);
       run->byteCount -= static_cast<int>(at - run->bytes);
       run->bytes = at;
     }
@@ -232,9 +232,9 @@ int TextSplitRuns(PDEV* pdev, const char16_t* chars, ULONG count, TextRun* run, 
       // One conversion into room for two bytes a character (what these code pages take at most);
       // the length asked first should that not do.
       run->converted.resize(2 * static_cast<std::size_t>(count));
-      int size = WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, run->converted.data(),
-                                     static_cast<int>(run->converted.size()), nullptr,
-                                     &usedDefault);
+      int size =
+          WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, run->converted.data(),
+                              static_cast<int>(run->converted.size()), nullptr, &usedDefault);
       if (size <= 0) {
         size =
             WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, nullptr, 0, nullptr, nullptr);
@@ -479,11 +479,16 @@ BOOL DrvTextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, REC
     return FALSE;
   }
   const bool complexClip = clip != nullptr && clip->iDComplexity == DC_COMPLEX;
-  // Text under a clip region the printer cannot take as one rectangle is the engine's to draw.
-  if (complexClip) {
+  // Text under a clip region the printer cannot take as one rectangle is the engine's to draw
+  // as filled outlines, but for a device font, which has none: that is clipped here.
+  if (complexClip && (font->flFontType & FO_TYPE_DEVICE) == 0) {
     EngSetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
+  const TextRegionClip region(complexClip ? pdev : nullptr, str, font, clip);
+  if (region.hidden()) return TRUE;
+  CLIPOBJ* const runClip = complexClip ? region.runClip() : clip;
+  const RECTL* opaqueClip = complexClip && runClip != nullptr ? &runClip->rclBounds : nullptr;
   if (opaque != nullptr && !banding) {
     const DWORD rop4 = MixToRop4(mix);
     if (!(rop4 == kRop4Nop && pdev->clipPathDepth == 0)) {
@@ -495,12 +500,13 @@ BOOL DrvTextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, REC
           {r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
       pdev->pointType = kPointsLines;
       if (ps && r.right > r.left && r.bottom > r.top)
-        EmitRectangle(pdev, r, nullptr, back, color, rop3, nullptr);
+        EmitRectangle(pdev, r, nullptr, back, color, rop3, opaqueClip);
       else
-        EmitPath(pdev, 4, corners, nullptr, back, nullptr, kFillEvenOdd, kOpaqueChunk, color, rop3);
+        EmitPath(pdev, 4, corners, nullptr, back, opaqueClip, kFillEvenOdd, kOpaqueChunk, color,
+                 rop3);
     }
   }
-  return TextOutRun(pdev, str, clip, font, back, fore) < 0 ? FALSE : TRUE;
+  return TextOutRun(pdev, str, runClip, font, back, fore) < 0 ? FALSE : TRUE;
 }
 
 }  // namespace pallux::render

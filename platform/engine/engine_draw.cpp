@@ -70,7 +70,7 @@ F entry(const DeviceDriver* driver, FLONG hooks, FLONG hook, ULONG index) {
   return reinterpret_cast<F>(driverFunction(*driver, index));
 }
 
-// Closed figures of the outline of a shape (a widened stroke), in 28.4.
+// Closed figures of the outline of a shape (a widened stroke, a part cut by a clip), in 28.4.
 DevicePath figuresOf(const QPainterPath& shape) {
   DevicePath out;
   for (const QPolygonF& polygon : shape.toSubpathPolygons()) {
@@ -111,15 +111,15 @@ QPainterPath qtPath(const DevicePath& path) {
 
 namespace {
 
-// The area a pen covers along the path, as a path to fill.
-DevicePath widened(SURFOBJ* so, const DevicePath& path, const DevicePen& pen) {
+// The area a pen covers along the path.
+QPainterPath penArea(SURFOBJ* so, const DevicePath& path, const DevicePen& pen) {
   const float identity[4] = {1, 0, 0, 1};
   LineAttrs line;
   fillLineAttrs(pen, identity, line);
   const QPen qpen = painterPen(so, nullptr, line.la);
   QPainterPathStroker stroker(qpen);
   if (qpen.widthF() < 1) stroker.setWidth(1);
-  return figuresOf(stroker.createStroke(qtPath(path)).simplified());
+  return stroker.createStroke(qtPath(path)).simplified();
 }
 
 constexpr ULONG kPatCopy = 0xF0;  // PATCOPY
@@ -610,52 +610,68 @@ class Dispatcher {
     return FALSE;
   }
 
-  // The driver declined and there are no bits to render on: with a complex clip the call again
-  // one clip rectangle at a time, and a stroke it still refuses as the filled area of the pen.
+  // The driver declined and there are no bits to render on: a stroke it refuses becomes the
+  // filled area of its pen; under a complex clip, see cutToClip.
   BOOL brokenDown(DrawOp op, const DrawCall& call, Objects& o, POINTL* origin, MIX mix,
                   FLONG options) {
-    std::vector<Owned<CLIPOBJ>> pieces;
-    CLIPOBJ* clip = o.clip.get();
-    const bool complex = clip->iDComplexity == DC_COMPLEX;
-    if (complex) {
-      CLIPOBJ_cEnumStart(clip, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
-      struct {
-        ULONG c;
-        RECTL arcl[16];
-      } batch;
-      BOOL more;
-      do {
-        more = CLIPOBJ_bEnum(clip, sizeof batch, reinterpret_cast<ULONG*>(&batch));
-        for (ULONG i = 0; i < batch.c; ++i) {
-          const RECTL& r = batch.arcl[i];
-          pieces.emplace_back(createClip(
-              QRegion(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)), so_->sizlBitmap));
-          if (!pieces.back()) return FALSE;
-        }
-      } while (more);
-    }
-    std::vector<CLIPOBJ*> clips;
-    for (const auto& piece : pieces) clips.push_back(piece.get());
-    if (!complex) clips.push_back(clip);
-    Owned<PATHOBJ> wide;
     bool ok = true;
-    for (CLIPOBJ* piece : clips) {
+    if (o.clip->iDComplexity == DC_COMPLEX) {
+      const QRegion region = clipRegion(o.clip.get());
       if (op != DrawOp::Stroke) {
-        // A fill the driver declined on a simple clip is not tried again.
-        ok = complex && driverFill(o.path.get(), piece, o.fillBrush.get(), origin, mix, options) &&
+        QPainterPath area = qtPath(call.path);
+        area.setFillRule(call.winding ? Qt::WindingFill : Qt::OddEvenFill);
+        ok =
+            cutToClip(region, area, o.path.get(), nullptr, o.fillBrush.get(), origin, mix, options);
+      }
+      if (op != DrawOp::Fill)
+        ok = cutToClip(region, penArea(so_, call.path, call.pen), o.path.get(), &o,
+                       o.strokeBrush.get(), origin, mix, FP_WINDINGMODE) &&
+             ok;
+    } else {
+      // On a simple clip a declined fill is not tried again.
+      ok = op == DrawOp::Stroke;
+      if (op != DrawOp::Fill) {
+        Owned<PATHOBJ> wide(createPath(figuresOf(penArea(so_, call.path, call.pen))));
+        ok = wide &&
+             driverFill(wide.get(), o.clip.get(), o.strokeBrush.get(), origin, mix,
+                        FP_WINDINGMODE) &&
              ok;
       }
-      if (op == DrawOp::Fill) continue;
-      if (complex && driverStroke(o, o.path.get(), piece, origin, mix)) continue;
-      if (!wide) wide.reset(createPath(widened(so_, call.path, call.pen)));
-      ok = wide &&
-           driverFill(wide.get(), piece, o.strokeBrush.get(), origin, mix, FP_WINDINGMODE) && ok;
     }
     if (!ok) {
       SetLastError(ERROR_NOT_SUPPORTED);
       return FALSE;
     }
     return TRUE;
+  }
+
+  // One part of a call declined for its complex clip: `area` is what it covers (a fill's path,
+  // or a pen's area when `stroke` holds the stroke's objects). Sending the call once per clip
+  // rectangle would repeat it for every scan line of a curved clip, so the clip is first cut to
+  // the area's bounds: when that leaves one rectangle, the call goes again with it as the clip;
+  // otherwise the part of the area inside the clip is filled as a path of its own, without a
+  // clip.
+  bool cutToClip(const QRegion& region, const QPainterPath& area, PATHOBJ* path, Objects* stroke,
+                 BRUSHOBJ* brush, POINTL* origin, MIX mix, FLONG options) {
+    const QRegion cut = region & area.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (cut.isEmpty()) return true;
+    if (cut.rectCount() == 1) {
+      Owned<CLIPOBJ> clip(createClip(cut, so_->sizlBitmap));
+      if (!clip) return false;
+      if (stroke == nullptr) return driverFill(path, clip.get(), brush, origin, mix, options);
+      if (driverStroke(*stroke, path, clip.get(), origin, mix)) return true;
+      Owned<PATHOBJ> wide(createPath(figuresOf(area)));
+      return wide && driverFill(wide.get(), clip.get(), brush, origin, mix, FP_WINDINGMODE);
+    }
+    QPainterPath inside;
+    inside.addRegion(cut);
+    inside = area.intersected(inside);
+    if (inside.isEmpty()) return true;
+    Owned<PATHOBJ> part(createPath(figuresOf(inside)));
+    Owned<CLIPOBJ> whole(createClip(std::nullopt, so_->sizlBitmap));
+    return part && whole &&
+           driverFill(part.get(), whole.get(), brush, origin, mix,
+                      inside.fillRule() == Qt::WindingFill ? FP_WINDINGMODE : FP_ALTERNATEMODE);
   }
 
   SURFOBJ* so_;
