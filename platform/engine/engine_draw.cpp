@@ -15,8 +15,11 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/base/lasterror.h"
 #include "platform/engine/ddi_blit.h"
@@ -286,6 +289,96 @@ ULONG patternMix(ULONG rop3) {
 }
 
 namespace {
+
+using Polygon = std::vector<QPointF>;
+
+// The part of a closed polygon on one side of the line x = bound (`axis` 0) or y = bound (1):
+// at or above the bound when `above`, else at or below it.
+Polygon clipToSide(const Polygon& in, int axis, double bound, bool above) {
+  Polygon out;
+  const auto at = [axis](const QPointF& p) { return axis == 0 ? p.x() : p.y(); };
+  const auto kept = [&](const QPointF& p) { return above ? at(p) >= bound : at(p) <= bound; };
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const QPointF& a = in[i];
+    const QPointF& b = in[(i + 1) % in.size()];
+    if (kept(a)) out.push_back(a);
+    if (kept(a) != kept(b)) {
+      QPointF cross = a + (b - a) * ((bound - at(a)) / (at(b) - at(a)));
+      (axis == 0 ? cross.rx() : cross.ry()) = bound;
+      out.push_back(cross);
+    }
+  }
+  return out;
+}
+
+// The polygons cut to the strip top <= y <= bottom and, unless left > right, to
+// left <= x <= right, appended to `out` as closed figures. Each figure cut on its own keeps
+// the fill rule's meaning inside the rectangle, and figures cut to rectangles that do not
+// overlap do not change each other's.
+void appendCut(const std::vector<Polygon>& polygons, double top, double bottom, double left,
+               double right, DevicePath& out) {
+  for (const Polygon& polygon : polygons) {
+    Polygon piece = clipToSide(clipToSide(polygon, 1, top, true), 1, bottom, false);
+    if (left <= right) piece = clipToSide(clipToSide(piece, 0, left, true), 0, right, false);
+    if (piece.size() < 3) continue;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      out.points.push_back({static_cast<FIX>(std::lround(piece[i].x() * 16)),
+                            static_cast<FIX>(std::lround(piece[i].y() * 16))});
+      out.types.push_back(i == 0 ? kPtMoveTo : kPtLineTo);
+    }
+    out.types.back() |= kPtCloseFigure;
+  }
+}
+
+// The part of an area inside a region, as closed figures to fill by the area's rule. The
+// region's bands are walked top down: a band in one of whose rectangles the area's part in it
+// lies whole needs only the band's strip, and runs of such bands are one strip; in any other
+// band the area is cut to each rectangle. A stroke across a curved clip is then cut to the
+// clip's edge only at its ends.
+DevicePath partInside(const QPainterPath& area, const QRegion& region) {
+  std::vector<Polygon> polygons;
+  for (const QPolygonF& p : area.toSubpathPolygons()) {
+    Polygon polygon(p.begin(), p.end());
+    if (polygon.size() > 1 && polygon.front() == polygon.back()) polygon.pop_back();
+    if (polygon.size() >= 3) polygons.push_back(std::move(polygon));
+  }
+  DevicePath out;
+  std::optional<std::pair<int, int>> run;  // the strip of whole bands not yet sent
+  const auto flush = [&] {
+    if (run) appendCut(polygons, run->first, run->second, 1, 0, out);
+    run.reset();
+  };
+  const auto end = region.end();
+  for (auto band = region.begin(); band != end;) {
+    auto next = band;
+    while (next != end && next->top() == band->top()) ++next;
+    const int top = band->top(), bottom = band->top() + band->height();
+    // The area's extent across the band.
+    bool any = false;
+    double low = 0, high = 0;
+    for (const Polygon& polygon : polygons) {
+      for (const QPointF& p : clipToSide(clipToSide(polygon, 1, top, true), 1, bottom, false)) {
+        low = any ? std::min(low, p.x()) : p.x();
+        high = any ? std::max(high, p.x()) : p.x();
+        any = true;
+      }
+    }
+    const bool whole = !any || std::any_of(band, next, [&](const QRect& r) {
+      return r.left() <= low && high <= r.left() + r.width();
+    });
+    if (whole) {
+      if (run && run->second != top) flush();
+      run = std::make_pair(run ? run->first : top, bottom);
+    } else {
+      flush();
+      for (auto r = band; r != next; ++r)
+        appendCut(polygons, top, bottom, r->left(), r->left() + r->width(), out);
+    }
+    band = next;
+  }
+  flush();
+  return out;
+}
 
 class Dispatcher {
  public:
@@ -646,11 +739,11 @@ class Dispatcher {
   }
 
   // One part of a call declined for its complex clip: `area` is what it covers (a fill's path,
-  // or a pen's area when `stroke` holds the stroke's objects). Sending the call once per clip
-  // rectangle would repeat it for every scan line of a curved clip, so the clip is first cut to
-  // the area's bounds: when that leaves one rectangle, the call goes again with it as the clip;
-  // otherwise the part of the area inside the clip is filled as a path of its own, without a
-  // clip.
+  // or a pen's area when `stroke` holds the stroke's objects) and `options` its fill rule.
+  // Sending the call once per clip rectangle would repeat it for every scan line of a curved
+  // clip, so the clip is first cut to the area's bounds: when that leaves one rectangle, the
+  // call goes again with it as the clip; otherwise the part of the area inside the clip is
+  // filled as a path of its own, without a clip.
   bool cutToClip(const QRegion& region, const QPainterPath& area, PATHOBJ* path, Objects* stroke,
                  BRUSHOBJ* brush, POINTL* origin, MIX mix, FLONG options) {
     const QRegion cut = region & area.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
@@ -661,17 +754,13 @@ class Dispatcher {
       if (stroke == nullptr) return driverFill(path, clip.get(), brush, origin, mix, options);
       if (driverStroke(*stroke, path, clip.get(), origin, mix)) return true;
       Owned<PATHOBJ> wide(createPath(figuresOf(area)));
-      return wide && driverFill(wide.get(), clip.get(), brush, origin, mix, FP_WINDINGMODE);
+      return wide && driverFill(wide.get(), clip.get(), brush, origin, mix, options);
     }
-    QPainterPath inside;
-    inside.addRegion(cut);
-    inside = area.intersected(inside);
-    if (inside.isEmpty()) return true;
-    Owned<PATHOBJ> part(createPath(figuresOf(inside)));
+    const DevicePath inside = partInside(area, cut);
+    if (inside.points.empty()) return true;
+    Owned<PATHOBJ> part(createPath(inside));
     Owned<CLIPOBJ> whole(createClip(std::nullopt, so_->sizlBitmap));
-    return part && whole &&
-           driverFill(part.get(), whole.get(), brush, origin, mix,
-                      inside.fillRule() == Qt::WindingFill ? FP_WINDINGMODE : FP_ALTERNATEMODE);
+    return part && whole && driverFill(part.get(), whole.get(), brush, origin, mix, options);
   }
 
   SURFOBJ* so_;

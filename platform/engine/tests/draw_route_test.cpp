@@ -59,20 +59,24 @@ std::string pathText(PATHOBJ* path) {
   return std::string((flags & PD_BEZIERS) != 0 ? "curves" : "lines") + "/" + std::to_string(points);
 }
 
-// The area the path's figures enclose by the fill rule of `options`.
-double enclosedArea(PATHOBJ* path, FLONG options) {
-  QPainterPath shape = qtPath(*pathPoints(path));
-  shape.setFillRule((options & FP_WINDINGMODE) != 0 ? Qt::WindingFill : Qt::OddEvenFill);
+// The area the path's figures enclose, for figures that do not overlap.
+double enclosedArea(PATHOBJ* path) {
   double area = 0;
-  for (const QPolygonF& p : shape.simplified().toFillPolygons())
-    for (qsizetype i = 0; i + 1 < p.size(); ++i)
-      area += p[i].x() * p[i + 1].y() - p[i + 1].x() * p[i].y();
-  return std::abs(area) / 2;
+  for (const QPolygonF& p : qtPath(*pathPoints(path)).toSubpathPolygons()) {
+    double twice = 0;
+    for (qsizetype i = 0; i < p.size(); ++i) {
+      const QPointF& a = p[i];
+      const QPointF& b = p[(i + 1) % p.size()];
+      twice += a.x() * b.y() - b.x() * a.y();
+    }
+    area += std::abs(twice) / 2;
+  }
+  return area;
 }
 
 BOOL fakeFill(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL*, MIX mix,
               FLONG options) {
-  fake->fillAreas.push_back(enclosedArea(path, options));
+  fake->fillAreas.push_back(enclosedArea(path));
   // Asking twice realizes once.
   BRUSHOBJ_pvGetRbrush(brush);
   const void* realized = BRUSHOBJ_pvGetRbrush(brush);
@@ -320,7 +324,7 @@ TEST_F(DrawRoute, AStrokeDeclinedForItsClipIsCutToTheClip) {
        160},
       {"two rectangles across the line",
        QRegion(QRect(0, 0, 20, 20)) + QRegion(QRect(30, 0, 10, 40)), true,
-       declined + "fill 0@0,0,100,100 lines/8 mix=3341 opt=1 color=65280\n", 80},
+       declined + "fill 0@0,0,100,100 lines/8 mix=3341 opt=2 color=65280\n", 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,6 +342,44 @@ TEST_F(DrawRoute, AStrokeDeclinedForItsClipIsCutToTheClip) {
       EXPECT_DOUBLE_EQ(driver_.fillAreas.back(), c.lastFillArea);
     }
   }
+}
+
+// A stroke across a round clip: one figure for the rows in which the pen lies inside the clip,
+// pieces cut to the clip only where the pen crosses its edge, all of it filling the pen's area
+// inside the clip.
+TEST_F(DrawRoute, AStrokeAcrossARoundClipIsCutOnlyAtItsEdge) {
+  make(kPathHooks);
+  const QRegion round(QRect(0, 0, 80, 80), QRegion::Ellipse);
+  DrawCall call;
+  call.path.points = {fx(0, 0), fx(80, 80)};
+  call.path.types = {kPtMoveTo, kPtLineTo};
+  call.pen.geometric = true;
+  call.pen.width = 6;
+  call.pen.endCap = ENDCAP_BUTT;
+  call.clip = round;
+  ASSERT_TRUE(drawOnSurface(so_, call));
+  ASSERT_EQ(driver_.fillAreas.size(), 1u);
+  const std::size_t at = driver_.log.find("fill 0@0,0,100,100 lines/");
+  ASSERT_NE(at, std::string::npos) << driver_.log;
+  // The ellipse has about 80 bands; a figure for each would take 4 points or more.
+  EXPECT_LT(std::stoi(driver_.log.substr(at + 25)), 120) << driver_.log;
+  // The pen's area inside the clip, by Qt's own cut of the two shapes.
+  QPainterPath line;
+  line.moveTo(0, 0);
+  line.lineTo(80, 80);
+  QPainterPathStroker pen;
+  pen.setWidth(6);
+  pen.setCapStyle(Qt::FlatCap);
+  QPainterPath clip;
+  clip.addRegion(round);
+  double inside = 0;
+  for (const QPolygonF& p : pen.createStroke(line).intersected(clip).toFillPolygons()) {
+    double twice = 0;
+    for (qsizetype i = 0; i < p.size(); ++i)
+      twice += p[i].x() * p[(i + 1) % p.size()].y() - p[(i + 1) % p.size()].x() * p[i].y();
+    inside += std::abs(twice) / 2;
+  }
+  EXPECT_NEAR(driver_.fillAreas[0], inside, inside * 0.005) << driver_.log;
 }
 
 TEST_F(DrawRoute, AFillDeclinedOnASimpleClipWithoutBitsFails) {
