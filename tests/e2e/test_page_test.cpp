@@ -935,7 +935,7 @@ bool drawClippedDeviceText(HDC dc) {
             SelectClipPath(dc, RGN_AND);
   SetBkMode(dc, TRANSPARENT);
   HFONT font =
-      CreateFontW(-inch / 2, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Courier");
+      CreateFontW(-inch / 2, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Courier");
   HGDIOBJ old = SelectObject(dc, font);
   const std::u16string text = u"Courier clipped by the ellipse";
   ok = ok && TextOutW(dc, inch, 2 * inch, text.c_str(), static_cast<int>(text.size()));
@@ -959,8 +959,9 @@ TEST_F(TestPageE2E, DeviceFontTextUnderAClipPathIsCutByIt) {
   const QRect drawn = inkBox(engine);
   ASSERT_FALSE(drawn.isEmpty());
   // The text runs from left of the ellipse to far right of it: its ends are where the ellipse
-  // cuts it, to a fiftieth of an inch. Its top and bottom are the glyphs' own (the engine draws
-  // another face in the printer font's place), within an eighth of an inch.
+  // cuts it, to a fiftieth of an inch. Its top and bottom are the glyphs' own, placed by the
+  // printer font's ascent where the engine draws another face by that face's: within an eighth
+  // of an inch.
   const int tolerance = g.info.dpiX / 50;
   EXPECT_LE(std::abs(printed.left() - drawn.left()), tolerance) << printed.left();
   EXPECT_LE(std::abs(printed.right() - drawn.right()), tolerance) << printed.right();

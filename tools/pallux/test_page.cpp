@@ -197,10 +197,11 @@ void clipPath(Page& page) {
   });
   page.check(SetBkMode(dc, TRANSPARENT) != 0);
   SetTextAlign(dc, TA_LEFT | TA_TOP);
-  page.with(CreateFontW(-18, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Courier"), [&] {
-    const std::u16string_view t(u"Courier clipped by the ellipse");
-    page.check(TextOutW(dc, 40, 800, t.data(), static_cast<int>(t.size())));
-  });
+  page.with(CreateFontW(-18, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Courier"),
+            [&] {
+              const std::u16string_view t(u"Courier clipped by the ellipse");
+              page.check(TextOutW(dc, 40, 800, t.data(), static_cast<int>(t.size())));
+            });
   page.check(RestoreDC(dc, saved));
   page.check(Arc(dc, 20, 790, 360, 1030, 360, 910, 360, 910));
 }
