@@ -188,7 +188,8 @@ void drawRun(PDEV* pdev, FONTOBJ* font, CLIPOBJ* clip, const char16_t* chars,
     done += std::min(used, count - done);
     if (run->bytes != nullptr) {
       // The converted bytes of the glyphs consumed.
-      const char* at = skipCharacters(run->codePage, run->bytes, run->bytes + run->byteCount, used);
+      const char* at =
+          skipCharacters(run->codePage, run->bytes, run->bytes + run->byteCount, used);
       run->byteCount -= static_cast<int>(at - run->bytes);
       run->bytes = at;
     }
@@ -232,9 +233,9 @@ int TextSplitRuns(PDEV* pdev, const char16_t* chars, ULONG count, TextRun* run, 
       // One conversion into room for two bytes a character (what these code pages take at most);
       // the length asked first should that not do.
       run->converted.resize(2 * static_cast<std::size_t>(count));
-      int size =
-          WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, run->converted.data(),
-                              static_cast<int>(run->converted.size()), nullptr, &usedDefault);
+      int size = WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, run->converted.data(),
+                                     static_cast<int>(run->converted.size()), nullptr,
+                                     &usedDefault);
       if (size <= 0) {
         size =
             WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, chars, n, nullptr, 0, nullptr, nullptr);
