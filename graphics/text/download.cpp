@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -308,25 +309,59 @@ bool psOutlineGlyph(PDEV* pdev, FONTOBJ* font, HGLYPH glyph, UINT code, const ch
   return WriteText(pdev, out) > 0;
 }
 
+// ---- Bitmap characters ----
+
+// What a printer accepts of a downloaded bitmap character (PCL5 format 4, PCL XL class 0): a
+// width and a height from 1 to 16384, offsets within 16384 either way.
+constexpr LONG kCharSideLimit = 16384;
+constexpr LONG kCharOffsetLimit = 16384;
+
+// A glyph's bitmap as it is sent: rows of (width + 7) / 8 bytes, top row first.
+struct CharBitmap {
+  LONG left = 0;
+  LONG top = 0;
+  LONG width = 0;
+  LONG height = 0;
+  const BYTE* rows = nullptr;
+  std::size_t rowBytes() const { return static_cast<std::size_t>((width + 7) / 8); }
+};
+
+// The character a glyph's bitmap is sent as; false when no printer would take it. A glyph
+// without ink (a space) goes as one blank pixel: a printer refuses a character of no width or
+// height, and the advance travels with the character or the text anyway.
+bool charBitmapOf(const GLYPHBITS& bits, CharBitmap* out) {
+  static const BYTE kBlankRow = 0;
+  out->left = bits.ptlOrigin.x;
+  out->top = -bits.ptlOrigin.y;
+  if (bits.sizlBitmap.cx <= 0 || bits.sizlBitmap.cy <= 0) {
+    out->width = out->height = 1;
+    out->rows = &kBlankRow;
+  } else {
+    out->width = bits.sizlBitmap.cx;
+    out->height = bits.sizlBitmap.cy;
+    out->rows = bits.aj;
+  }
+  return out->width <= kCharSideLimit && out->height <= kCharSideLimit &&
+         std::abs(out->left) <= kCharOffsetLimit && std::abs(out->top) <= kCharOffsetLimit;
+}
+
 // ---- PCL characters ----
 
 bool pclGlyph(PDEV* pdev, FONTOBJ* font, HGLYPH glyph, UINT code) {
   GLYPHDATA* data = glyphData(font, glyph, FO_GLYPHBITS);
   if (data == nullptr || data->gdf.pgb == nullptr) return false;
-  const GLYPHBITS* bits = data->gdf.pgb;
-  const LONG w = bits->sizlBitmap.cx, h = bits->sizlBitmap.cy;
+  CharBitmap c;
+  if (!charBitmapOf(*data->gdf.pgb, &c)) return false;
   const LONG advance = static_cast<LONG>(std::lround(double(data->ptqD.x) / 4294967296.0));
   WriteText(pdev, format("\x1B*c%uE", code));
-  const std::size_t rowBytes = static_cast<std::size_t>(w > 0 ? (w + 7) / 8 : 0);
-  // A character without ink (a space) goes as an empty character carrying its advance.
-  const LONG rows = w > 0 && h > 0 ? h : 0;
+  const std::size_t rowBytes = c.rowBytes();
   LONG row = 0;
   bool firstBlock = true;
   do {
     const std::size_t header = firstBlock ? 16 : 2;
-    std::size_t take = rowBytes == 0 ? 0 : (kPclBlockLimit - header) / rowBytes;
-    take = std::max<std::size_t>(take, rows > 0 ? 1 : 0);
-    take = std::min<std::size_t>(take, static_cast<std::size_t>(rows - row));
+    // Whole rows, as many as a block holds (a row of at most 2048 bytes always fits).
+    const std::size_t take = std::min<std::size_t>((kPclBlockLimit - header) / rowBytes,
+                                                   static_cast<std::size_t>(c.height - row));
     std::string block;
     if (firstBlock) {
       block += "\x04";
@@ -334,22 +369,20 @@ bool pclGlyph(PDEV* pdev, FONTOBJ* font, HGLYPH glyph, UINT code) {
       block += "\x0E\x01";
       block.push_back('\0');
       block.push_back('\0');
-      put16(block, static_cast<int>(bits->ptlOrigin.x));
-      put16(block, static_cast<int>(-bits->ptlOrigin.y));
-      put16(block, static_cast<int>(rows > 0 ? w : 0));
-      put16(block, static_cast<int>(rows));
+      put16(block, static_cast<int>(c.left));
+      put16(block, static_cast<int>(c.top));
+      put16(block, static_cast<int>(c.width));
+      put16(block, static_cast<int>(c.height));
       put16(block, static_cast<int>(advance * 4));
     } else {
       block += "\x04\x01";
     }
-    const std::size_t size = block.size() + take * rowBytes;
-    WriteText(pdev, format("\x1B(s%zuW", size));
+    WriteText(pdev, format("\x1B(s%zuW", block.size() + take * rowBytes));
     WriteText(pdev, block);
-    if (take > 0)
-      WriteBytes(pdev, bits->aj + static_cast<std::size_t>(row) * rowBytes, take * rowBytes);
+    WriteBytes(pdev, c.rows + static_cast<std::size_t>(row) * rowBytes, take * rowBytes);
     row += static_cast<LONG>(take);
     firstBlock = false;
-  } while (row < rows);
+  } while (row < c.height);
   return true;
 }
 
@@ -598,7 +631,8 @@ bool turnedGlyph(const TtTables& t, std::uint32_t index, std::vector<BYTE>& out,
     const std::uint32_t longCount = be16(t.vhea + 34);
     if (longCount > 0) {
       const std::uint32_t at = std::min(index, longCount - 1) * 4;
-      const std::uint32_t tsbAt = index < longCount ? at + 2 : longCount * 4 + (index - longCount) * 2;
+      const std::uint32_t tsbAt =
+          index < longCount ? at + 2 : longCount * 4 + (index - longCount) * 2;
       if (at + 4 <= t.vmtxLength && tsbAt + 2 <= t.vmtxLength) {
         height = be16(t.vmtx + at);
         top = yMax + s16(t.vmtx + tsbAt);
@@ -635,8 +669,8 @@ bool turnedGlyph(const TtTables& t, std::uint32_t index, std::vector<BYTE>& out,
 // One character and, for a composite glyph, each component as a character of code 0xFFFF. The
 // glyph is checked whole before anything is written. A turned glyph goes as a composite naming
 // the upright glyph, under a glyph id past the font's own.
-bool xlTrueTypeChar(PDEV* pdev, const TtTables& t, const char* name, WORD code,
-                    std::uint32_t index, bool turned) {
+bool xlTrueTypeChar(PDEV* pdev, const TtTables& t, const char* name, WORD code, std::uint32_t index,
+                    bool turned) {
   std::vector<std::uint32_t> path;
   if (!glyphSound(t, index, path)) return false;
   const auto write = [&](auto& self, WORD c, std::uint32_t g) -> bool {
@@ -816,6 +850,21 @@ int GlyphIsDownloaded(HGLYPH glyph, char16_t character, DownloadFont* download,
   return 0;
 }
 
+namespace {
+
+// Whether the download list already put this host soft font's file into the job.
+bool hostFontInJob(PDEV* pdev, const DeviceFont& device) {
+  const DownloadList* list = listOf(pdev);
+  if (list == nullptr) return false;
+  for (const DownloadFont* f = list->head; f != nullptr; f = f->next)
+    if (f->headerSent != 0 && f->deviceFont != nullptr && f->deviceFont->kind == kDeviceFontHost &&
+        f->deviceFont->id == device.id)
+      return true;
+  return false;
+}
+
+}  // namespace
+
 int EmitFontHeader(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, ULONG count,
                    DownloadFont* download, DownloadFontPart* part, int outline) {
   if (pdev == nullptr || font == nullptr || download == nullptr) return 0;
@@ -848,14 +897,19 @@ int EmitFontHeader(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, ULONG count,
       break;
     }
     case Lang::Pcl5: {
-      WriteText(pdev, format("\x1B*c%uD", unsigned{id}));
       if (device != nullptr) {
-        if (device->kind == kDeviceFontHost) {
+        // A host soft font kept in the printer is selected by its id alone; one that is not goes
+        // into the job once, whatever sizes and font objects print with it.
+        if (device->kind != kDeviceFontHost) {
+          WriteText(pdev, format("\x1B*c%uD", unsigned{id}));
+        } else if (device->residency != kResidencyResident && !hostFontInJob(pdev, *device)) {
+          WriteText(pdev, format("\x1B*c%uD", unsigned{id}));
           SpoolFlush(*pdev);
           ok = SpoolInsertFontFile(*pdev, device->text);
         }
         break;
       }
+      WriteText(pdev, format("\x1B*c%uD", unsigned{id}));
       const std::string d = pclDescriptor(pdev, font, glyphs, count, part);
       WriteText(pdev, format("\x1B)s%zuW", d.size()));
       WriteText(pdev, d);
@@ -921,16 +975,16 @@ int EmitGlyphs(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, const UINT* code
         for (ULONG i = 0; i < count; ++i) {
           GLYPHDATA* data = glyphData(font, glyphs[i], FO_GLYPHBITS);
           if (data == nullptr || data->gdf.pgb == nullptr) return 0;
-          const GLYPHBITS* bits = data->gdf.pgb;
-          const LONG w = std::max<LONG>(bits->sizlBitmap.cx, 0);
-          const LONG h = std::max<LONG>(bits->sizlBitmap.cy, 0);
+          CharBitmap c;
+          if (!charBitmapOf(*data->gdf.pgb, &c)) return 0;
+          const std::size_t size = c.rowBytes() * static_cast<std::size_t>(c.height);
           // A character's data size is 16-bit: a larger bitmap cannot be sent.
-          if ((w + 7) / 8 * h + 10 > 0xFFFF) return 0;
+          if (size + 10 > 0xFFFF) return 0;
           XlBeginChar(pdev, name);
-          XlCharBitmap(pdev, static_cast<WORD>(codes[i]), static_cast<SHORT>(bits->ptlOrigin.x),
-                       static_cast<SHORT>(-bits->ptlOrigin.y), static_cast<WORD>(w),
-                       static_cast<WORD>(h));
-          WriteBytes(pdev, bits->aj, static_cast<std::size_t>((w + 7) / 8 * h));
+          XlCharBitmap(pdev, static_cast<WORD>(codes[i]), static_cast<SHORT>(c.left),
+                       static_cast<SHORT>(c.top), static_cast<WORD>(c.width),
+                       static_cast<WORD>(c.height));
+          WriteBytes(pdev, c.rows, size);
           XlEndChar(pdev);
         }
         return 1;
@@ -982,9 +1036,11 @@ ULONG TextDownloadGlyphs(PDEV* pdev, FONTOBJ* font, CLIPOBJ* clip, const char16_
       pdev->fonts.downloadBudget > pdev->settings.priv.DownloadLimit)
     DownloadFontsRelease(pdev);
   const int outline = run->outline;
-  if (run->download == 0) {
-    // A device-font run: a host soft font is put into the job once.
-    const DeviceFont* device = deviceFontOf(pdev, font);
+  const DeviceFont* ownDevice = deviceFontOf(pdev, font);
+  if (run->download == 0 || ownDevice != nullptr) {
+    // A device-font run prints with the printer's font; a host soft font the printer does not
+    // keep is put into the job once, under the record of its own name.
+    const DeviceFont* device = ownDevice;
     if (device == nullptr && run->deviceFont >= 0) device = RunDeviceFont(pdev, *run);
     if (device != nullptr && device->kind == kDeviceFontHost && run->deviceFlag != 0 &&
         (font->flFontType & FO_TYPE_DEVICE) != 0) {

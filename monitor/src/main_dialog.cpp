@@ -11,6 +11,7 @@
 #include "monitor/src/help.h"
 #include "monitor/src/status_lists.h"
 #include "monitor/src/strings.h"
+#include "platform/base/debug.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/ui/copydata.h"
 #include "platform/ui/msgbox.h"
@@ -235,11 +236,13 @@ void SWG_CMainStatusDlg::restoreTitle() {
 void SWG_CMainStatusDlg::onSize(UINT type) {
   SWG_CEventDispatcher* dispatcher = engine_.dispatcher();
   if (type == SIZE_MINIMIZED) {
+    OutputDebugStringA("Main window minimised\n");
     if (minimisedTimer_ == 0) minimisedTimer_ = SetTimer(kMinimisedTimer, 500, nullptr);
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE);
     if (dispatcher != nullptr) dispatcher->handlers().EnableHandler(kHandlerIconizedApp);
     return;
   }
+  OutputDebugStringA(type == SIZE_MAXIMIZED ? "Main window maximised\n" : "Main window restored\n");
   if (minimisedTimer_ != 0) KillTimer(minimisedTimer_);
   minimisedTimer_ = 0;
   ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -519,7 +519,9 @@ INT_PTR CDialog::DoModal() {
   m_bModalRunning = true;
   if (CreateFromTemplate(dialogTemplate, owner)) {
     INT_PTR ended = 0;
-    if (!m_bEnded && !pallux::ui::dialogHasEnded(m_hWnd, &ended)) ShowWindow(SW_SHOWNORMAL);
+    // A dialog that showed itself while starting (minimised, say) keeps the state it chose.
+    if (!m_bEnded && !pallux::ui::dialogHasEnded(m_hWnd, &ended) && !::IsWindowVisible(m_hWnd))
+      ShowWindow(SW_SHOWNORMAL);
     MSG msg{};
     while (m_hWnd != nullptr && ::IsWindow(m_hWnd) && !m_bEnded) {
       if (pallux::ui::dialogHasEnded(m_hWnd, &ended)) {

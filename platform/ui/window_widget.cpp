@@ -162,6 +162,12 @@ void raiseWidget(QWidget* widget) {
     widget->raise();
 }
 
+// The kind of WM_SIZE that a change of size gives: that of the window's show state.
+WPARAM sizeKind(const Window& window) {
+  if (window.showState == SW_SHOWMINIMIZED) return SIZE_MINIMIZED;
+  return window.showState == SW_SHOWMAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
 }  // namespace
 
 void sendSize(HWND hwnd, Window& window, WPARAM kind) {
@@ -262,8 +268,7 @@ class Bridge final : public QObject {
       case QEvent::Resize:
         layoutWindowScrollBars(*window);
         if (clientSize(hwnd) != QSize(window->lastWidth, window->lastHeight))
-          sendSize(hwnd, *window,
-                   window->showState == SW_SHOWMAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED);
+          sendSize(hwnd, *window, sizeKind(*window));
         return false;
       case QEvent::Move:
         sendMove(hwnd, *window);
@@ -540,7 +545,9 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
     }
   }
   bool moved = !(flags & SWP_NOMOVE);
-  bool sized = !(flags & SWP_NOSIZE);
+  // A minimised window's size is its icon's: the size it is restored to stays as it was.
+  bool sized = !(flags & SWP_NOSIZE) &&
+               !(window->showState == SW_SHOWMINIMIZED && widget != nullptr && widget->isWindow());
   if (widget != nullptr && widget->isWindow()) {
     // The client area goes where asked: the window has no frame of its own.
     widget->setGeometry(QRect(moved ? QPoint(x, y) : widget->geometry().topLeft(),
@@ -564,8 +571,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
     RECT rc{};
     GetClientRect(hwnd, &rc);
     if (rc.right != window->lastWidth || rc.bottom != window->lastHeight)
-      sendSize(hwnd, *window,
-               window->showState == SW_SHOWMAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED);
+      sendSize(hwnd, *window, sizeKind(*window));
   }
   if (flags & SWP_SHOWWINDOW)
     ShowWindow(hwnd, (flags & SWP_NOACTIVATE) || (window->style & WS_CHILD) ? SW_SHOWNA : SW_SHOW);

@@ -27,6 +27,7 @@
 #include "platform/gdi/dc.h"
 #include "tests/support/driver_printers.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/pcl5_characters.h"
 #include "tests/support/temp_root.h"
 #include "tools/pallux/image_page.h"
 #include "tools/pallux/test_page.h"
@@ -461,7 +462,8 @@ TEST_F(TestPageE2E, PclXlJobReadsBackAsOnePageOfPaths) {
 }
 
 // The escapes and HP-GL/2 commands of a PCL5 job: every escape well formed, binary data
-// skipped by its count, every HP-GL/2 mnemonic one the driver writes. Empty when the job reads
+// skipped by its count, every soft-font character one a printer takes, every HP-GL/2 mnemonic
+// one the driver writes. Empty when the job reads
 // through; `pages` counts the form feeds and page ejects.
 std::string readPcl5(const std::string& job, int* pages) {
   static const std::set<std::string> kMnemonics = {
@@ -472,6 +474,7 @@ std::string readPcl5(const std::string& job, int* pages) {
   *pages = 0;
   std::size_t i = 0;
   bool hpgl = false;
+  pallux::testing::Pcl5CharacterReader characters;
   const std::size_t n = job.size();
   while (i < n) {
     const char c = job[i];
@@ -516,6 +519,11 @@ std::string readPcl5(const std::string& job, int* pages) {
           const long count = std::strtol(job.c_str() + j, nullptr, 10);
           if (count < 0 || v + 1 + static_cast<std::size_t>(count) > n)
             return "binary data past the job's end at " + std::to_string(v);
+          if (group == '(' && job[i + 2] == 's' && letter == 'W') {
+            const std::string fault =
+                characters.block(job.substr(v + 1, static_cast<std::size_t>(count)));
+            if (!fault.empty()) return "a printer refuses " + fault + " at " + std::to_string(i);
+          }
           j = v + 1 + static_cast<std::size_t>(count);
           if (letter == 'W') break;
           continue;
@@ -562,7 +570,8 @@ std::string readPcl5(const std::string& job, int* pages) {
                      job[i] == '-' || job[i] == '+' || job[i] == ','))
       ++i;
   }
-  return {};
+  const std::string fault = characters.finish();
+  return fault.empty() ? std::string() : "a printer refuses " + fault;
 }
 
 TEST_F(TestPageE2E, Pcl5JobReadsThroughItsEscapesAndHpgl) {
@@ -600,6 +609,42 @@ QImage grayRamp() {
 pallux::render::testing::Bytes xlStream(const std::string& job) {
   const std::string stream = pallux::testing::XlStreamOf(job);
   return pallux::render::testing::Bytes(stream.begin(), stream.end());
+}
+
+// The same lines in PCL XL and PCL5: the soft fonts built from the face, blanks included, read
+// back as a printer reads them, one character per code of the text and the text in them.
+TEST_F(TestPageE2E, TextReadsBackInPclXlAndPcl5) {
+  std::set<char> letters;
+  for (const char* line :
+       {"Printed text, 24 points", "Ten points: the quick brown fox jumps over the lazy dog",
+        "Bold italic", "Turned up"})
+    letters.insert(line, line + std::strlen(line));
+
+  const std::string xl = printPage("Page PCLXL", false, DrawTextLines);
+  const auto ops = pallux::render::testing::ParseXl(xlStream(xl));
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  constexpr std::uint8_t kBeginPage = 0x43, kReadChar = 0x53, kText = 0xA8, kCharCode = 0xA2,
+                         kTextData = 0xAB;
+  std::set<char> sent, shown;
+  int pages = 0;
+  for (const auto& op : ops) {
+    if (op.op == kBeginPage) ++pages;
+    if (op.op == kReadChar) sent.insert(static_cast<char>(op.attrs.at(kCharCode).Int()));
+    if (op.op == kText)
+      for (std::uint8_t b : op.attrs.at(kTextData).raw) shown.insert(static_cast<char>(b));
+  }
+  EXPECT_EQ(pages, 1);
+  EXPECT_TRUE(sent.count(' '));
+  EXPECT_EQ(shown, letters);
+  for (char c : letters) EXPECT_TRUE(sent.count(c)) << c;
+
+  const std::string pcl = printPage("Page PCL5", false, DrawTextLines);
+  EXPECT_EQ(readPcl5(pcl, &pages), "");
+  EXPECT_EQ(pages, 1);
+  for (char c : letters)
+    EXPECT_NE(pcl.find("\x1b*c" + std::to_string(static_cast<unsigned char>(c)) + "E"),
+              std::string::npos)
+        << c;
 }
 
 // The 1-bit image of a PCL XL stream's first image (1 a white pixel), rows decoded from their

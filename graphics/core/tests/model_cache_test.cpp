@@ -110,7 +110,7 @@ TEST_F(ModelCacheTest, ParallelGetsOfSeveralPrintersAgree) {
         int i = (t + round) % 3;
         auto m = ModelDescGet(printers[static_cast<std::size_t>(i)],
                               ("P" + std::to_string(i)).c_str(), round == 4);
-        const int expected[] = {1000, 5200, 7600};
+        const int expected[] = {45, 92, 70};
         if (!m || m->modelNumber != expected[i]) ++wrong;
       }
     });

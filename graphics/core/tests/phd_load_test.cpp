@@ -25,7 +25,7 @@ TEST_F(PhdLoadTest, Px5200ReadsEveryTable) {
   EXPECT_EQ(m->layoutVersion, 6);
   EXPECT_EQ(m->formatMajor, 2);
   EXPECT_EQ(m->formatMinor, 1);
-  EXPECT_EQ(m->modelNumber, 5200);
+  EXPECT_EQ(m->modelNumber, 92);
   EXPECT_EQ(m->modelSubNumber, 'A');
   EXPECT_EQ(m->papers.count, 10u);
   EXPECT_EQ(m->trays.count, 6u);

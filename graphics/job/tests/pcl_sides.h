@@ -1,18 +1,24 @@
 // Sides of a PCL5 job as a printer counts them: the form feeds of the PCL stream, outside the
 // data that escape sequences carry (raster rows, fonts, patterns: ESC ... <n>W and the like) and
-// outside the job's PJL lines. A small reader of the PCL5 command syntax, for the tests.
+// outside the job's PJL lines. A small reader of the PCL5 command syntax, for the tests; it fails
+// the test on a soft-font character a printer would refuse.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/pcl5_characters.h"
+
 namespace pallux::render::testing {
 
 inline int Pcl5Sides(const std::string& job) {
   int sides = 0;
   std::size_t i = 0;
+  pallux::testing::Pcl5CharacterReader characters;
   const std::size_t n = job.size();
   while (i < n) {
     const char c = job[i];
@@ -58,12 +64,19 @@ inline int Pcl5Sides(const std::string& job) {
       }
       const char letter = job[k];
       j = k + 1;
+      if (letter == 'W' && family == '(' && job[i + 2] == 's') {
+        const std::string fault =
+            characters.block(job.substr(j, static_cast<std::size_t>(value > 0 ? value : 0)));
+        if (!fault.empty()) ADD_FAILURE() << "a printer refuses " << fault << " at " << i;
+      }
       if (letter == 'W' || letter == 'w') j += static_cast<std::size_t>(value > 0 ? value : 0);
       if (letter >= 'A' && letter <= 'Z') break;  // the last command of the group
       if (!(letter >= 'a' && letter <= 'z')) break;
     }
     i = j;
   }
+  const std::string fault = characters.finish();
+  if (!fault.empty()) ADD_FAILURE() << "a printer refuses " << fault;
   return sides;
 }
 

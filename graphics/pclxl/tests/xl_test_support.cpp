@@ -66,6 +66,79 @@ long XlValue::Int(std::size_t index) const {
   }
 }
 
+namespace {
+
+constexpr std::uint8_t kBeginChar = 0x52, kReadChar = 0x53, kEndChar = 0x54;
+constexpr std::uint8_t kCharCode = 0xA2, kCharDataSize = 0xA3;
+
+int Be16At(const Bytes& b, std::size_t at) {
+  return (b[at] << 8) | b[at + 1];
+}
+
+// Why a printer refuses a downloaded character's data (empty when it takes it): a class 0 bitmap
+// (format 0) needs a width and a height from 1 to 16384, offsets within 16384 either way and
+// exactly its rows; a TrueType character (format 1, classes 0 to 2) the length it states.
+std::string CharacterFault(const Bytes& d) {
+  if (d.size() < 2) return "no format and class";
+  const int format = d[0], cls = d[1];
+  if (format == 0) {
+    if (cls != 0) return "bitmap class " + std::to_string(cls);
+    if (d.size() < 10) return "bitmap header of " + std::to_string(d.size()) + " bytes";
+    const int left = static_cast<std::int16_t>(Be16At(d, 2));
+    const int top = static_cast<std::int16_t>(Be16At(d, 4));
+    const int width = Be16At(d, 6), height = Be16At(d, 8);
+    if (width < 1 || width > 16384 || height < 1 || height > 16384)
+      return "bitmap of " + std::to_string(width) + " x " + std::to_string(height);
+    if (left < -16384 || left > 16384 || top < -16384 || top > 16384)
+      return "bitmap offsets " + std::to_string(left) + ", " + std::to_string(top);
+    const std::size_t want = 10 + static_cast<std::size_t>((width + 7) / 8) * height;
+    if (d.size() != want)
+      return "bitmap of " + std::to_string(d.size()) + " bytes, not " + std::to_string(want);
+    return {};
+  }
+  if (format == 1) {
+    static const std::size_t kHead[] = {6, 10, 12};
+    if (cls > 2) return "TrueType class " + std::to_string(cls);
+    if (d.size() < kHead[cls]) return "TrueType header of " + std::to_string(d.size()) + " bytes";
+    const std::size_t stated = static_cast<std::size_t>(Be16At(d, 2));
+    if (stated != d.size() - 2)
+      return "TrueType length " + std::to_string(stated) + " for " + std::to_string(d.size()) +
+             " bytes";
+    return {};
+  }
+  return "character format " + std::to_string(format);
+}
+
+// Every character read as a printer reads it: inside BeginChar and EndChar, with its code, a
+// data size equal to the data, and data a printer takes (IllegalCharacterData otherwise).
+void CheckCharacters(const std::vector<XlOperator>& ops) {
+  bool open = false;
+  for (const XlOperator& op : ops) {
+    if (op.op == kBeginChar) open = true;
+    if (op.op == kEndChar) open = false;
+    if (op.op != kReadChar) continue;
+    const auto code = op.attrs.find(kCharCode);
+    const auto size = op.attrs.find(kCharDataSize);
+    const std::string which =
+        code == op.attrs.end() ? std::string("?") : std::to_string(code->second.Int());
+    if (!open)
+      ADD_FAILURE() << "malformed PCL XL: ReadChar of code " << which << " outside a character";
+    if (code == op.attrs.end() || size == op.attrs.end() || !op.hasEmbedded) {
+      ADD_FAILURE() << "malformed PCL XL: ReadChar without its code, size or data";
+      continue;
+    }
+    if (static_cast<std::size_t>(size->second.Int()) != op.embedded.size())
+      ADD_FAILURE() << "malformed PCL XL: ReadChar of code " << which << " states "
+                    << size->second.Int() << " bytes and carries " << op.embedded.size();
+    const std::string fault = CharacterFault(op.embedded);
+    if (!fault.empty())
+      ADD_FAILURE() << "a printer refuses character " << which
+                    << " (IllegalCharacterData): " << fault;
+  }
+}
+
+}  // namespace
+
 std::vector<XlOperator> ParseXl(const Bytes& s, std::size_t start) {
   std::vector<XlOperator> ops;
   XlOperator pending;
@@ -139,6 +212,7 @@ std::vector<XlOperator> ParseXl(const Bytes& s, std::size_t start) {
   } catch (const std::exception& e) {
     ADD_FAILURE() << "malformed PCL XL: " << e.what();
   }
+  CheckCharacters(ops);
   return ops;
 }
 

@@ -97,7 +97,8 @@ struct XlOperator {
   Bytes embedded;
   bool hasEmbedded = false;
 };
-// Reads the binary stream (little-endian) from offset `start`; fails the test on malformed input.
+// Reads the binary stream (little-endian) from offset `start`; fails the test on malformed input
+// and on any downloaded character a printer would refuse.
 std::vector<XlOperator> ParseXl(const Bytes& stream, std::size_t start = 0);
 
 // A small TrueType font: tables in the given order, records in the same order.

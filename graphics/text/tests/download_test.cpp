@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -20,6 +21,8 @@
 #include "graphics/text/tests/text_fixture.h"
 #include "platform/base/lasterror.h"
 #include "platform/fonts/glyph_source.h"
+#include "platform/fs/path.h"
+#include "tests/support/pcl5_characters.h"
 
 namespace pallux::render {
 namespace {
@@ -147,17 +150,36 @@ TEST_F(DownloadTest, PclBitmapFontHeaderDescriptorAndCharacter) {
   EXPECT_EQ(std::stoi(text.substr(ch + 18, w - ch - 18)), 16 + (width + 7) / 8 * height);
 }
 
-TEST_F(DownloadTest, PclSpaceIsAnEmptyCharacterWithItsAdvance) {
-  openDownloading(testing::kPcl5);
-  FONTOBJ* font = trueTypeFont(kDejaVuSans, 50);
-  ASSERT_TRUE(textOut(trueTypeString(font, u" I", {300, 400}), font, black_.get()));
-  const std::string text = out();
-  const std::size_t ch = text.find("\x1B*c32E\x1B(s16W");
-  ASSERT_NE(ch, std::string::npos) << ::testing::PrintToString(text);
-  const std::string block = text.substr(ch + 12, 16);
-  EXPECT_EQ(block.substr(10, 4), std::string(4, '\0'));    // no width, no height
-  EXPECT_GT((BYTE(block[14]) << 8) | BYTE(block[15]), 0);  // the advance
-  EXPECT_NE(text.find("\x1B*c73E"), std::string::npos);    // the run went on
+// A host soft font the printer keeps (its resident marker) is selected by its id and never
+// sent; one it does not keep goes into the job once, whatever sizes and font objects print with
+// it.
+TEST_F(DownloadTest, HostSoftFontGoesIntoTheJobOnceUnlessThePrinterKeepsIt) {
+  const std::string path = "C:\\FONTS\\HOST.SFP";
+  const std::string file = "<the host soft font>";
+  std::filesystem::create_directories(fs::toNative("C:\\FONTS"));
+  std::ofstream(fs::toNative(path), std::ios::binary) << file;
+  testing::RecordSpec host = testing::PclCourier();
+  host.face = "Host Face";
+  const struct {
+    WORD residency;
+    std::size_t sent;
+  } cases[] = {{kResidencyNotResident, 1}, {kResidencyResident, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.residency);
+    openWithFonts(testing::kPcl5, {{host, kDeviceFontHost, c.residency, 1000}});
+    std::snprintf(list_->fonts[0].text, sizeof list_->fonts[0].text, "%s", path.c_str());
+    std::string job;
+    for (LONG em : {50, 100, 50}) {
+      ASSERT_TRUE(
+          textOut(deviceString(1, em, u"Host", {300, 400 + em}), deviceFont(1, em), black_.get()));
+      job += out();
+    }
+    EXPECT_EQ(count(job, file), c.sent) << ::testing::PrintToString(job);
+    EXPECT_EQ(count(job, "\x1B*c1000D"), c.sent);
+    EXPECT_GE(count(job, "\x1B(1000X"), 1u);
+    EXPECT_NE(job.find("Host"), std::string::npos);
+    TearDown();
+  }
 }
 
 TEST_F(DownloadTest, GlyphsBeyondOneFontFillPartsOf223) {
@@ -230,7 +252,8 @@ TEST_F(DownloadTest, XlBitmapFontGoesThroughTheFontWriters) {
 // ---- Reading downloads back ----
 
 // The soft fonts of a PCL5 stream as a printer reads them: per soft-font id its descriptor and
-// its characters (code -> the data blocks of the character).
+// its characters (code -> the data blocks of the character); a character a printer refuses fails
+// the test.
 struct PclSoftFonts {
   struct Font {
     std::string descriptor;
@@ -261,13 +284,73 @@ struct PclSoftFonts {
       const std::string data = job.substr(i, static_cast<std::size_t>(value));
       i += static_cast<std::size_t>(value);
       if (head == ")s") fonts[id].descriptor = data;
-      if (head == "(s") fonts[id].characters[code].push_back(data);
+      if (head == "(s") {
+        fonts[id].characters[code].push_back(data);
+        const std::string fault = characters.block(data);
+        if (!fault.empty())
+          ADD_FAILURE() << "a printer refuses character " << code << ": " << fault;
+      }
     }
+    const std::string fault = characters.finish();
+    if (!fault.empty()) ADD_FAILURE() << "a printer refuses " << fault;
   }
+
+ private:
+  pallux::testing::Pcl5CharacterReader characters;
 };
 
 int be16(const std::string& s, std::size_t at) {
   return static_cast<std::int16_t>((BYTE(s[at]) << 8) | BYTE(s[at + 1]));
+}
+
+// A format 4 character's first block: its descriptor (class 1, width x height) and `rows` bytes.
+std::string pclCharacter(int width, int height, std::size_t rows) {
+  std::string b(16, '\0');
+  b[0] = 4;
+  b[2] = 14;
+  b[3] = 1;
+  b[10] = static_cast<char>(width >> 8);
+  b[11] = static_cast<char>(width);
+  b[12] = static_cast<char>(height >> 8);
+  b[13] = static_cast<char>(height);
+  return b + std::string(rows, '\x55');
+}
+
+TEST(PclCharacterReader, RefusesWhatAPrinterRefuses) {
+  const std::string continuation("\x04\x01", 2);
+  const struct {
+    const char* what;
+    std::vector<std::string> blocks;
+    std::string fault;  // of the last block, or at the end; empty: the printer takes them
+  } cases[] = {
+      {"one blank pixel", {pclCharacter(1, 1, 1)}, ""},
+      {"rows over two blocks", {pclCharacter(16, 4, 4), continuation + "abcd"}, ""},
+      {"no width or height", {pclCharacter(0, 0, 0)}, "a character of 0 x 0"},
+      {"taller than a printer takes", {pclCharacter(1, 16385, 0)}, "a character of 1 x 16385"},
+      {"more than its rows", {pclCharacter(8, 1, 2)}, "a character with more than its rows"},
+      {"a continuation past the rows",
+       {pclCharacter(8, 2, 1), continuation + "ab"},
+       "a continuation block past its character's rows"},
+      {"a continuation alone", {continuation + "a"}, "a continuation block without its character"},
+      {"rows missing at the end", {pclCharacter(8, 2, 1)}, "a character cut 1 bytes short"},
+      {"rows missing at the next character",
+       {pclCharacter(8, 2, 1), pclCharacter(1, 1, 1)},
+       "a character cut 1 bytes short"},
+      {"a block longer than 32767 bytes",
+       {pclCharacter(2048, 16, 32752)},
+       "a character block of 32768 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pallux::testing::Pcl5CharacterReader reader;
+    std::string fault;
+    for (const std::string& block : c.blocks) {
+      fault = reader.block(block);
+      if (!fault.empty()) break;
+    }
+    if (fault.empty()) fault = reader.finish();
+    EXPECT_EQ(fault, c.fault);
+  }
 }
 
 TEST_F(DownloadTest, PclSoftFontsReadBackWithOneCharacterPerCode) {
@@ -289,6 +372,43 @@ TEST_F(DownloadTest, PclSoftFontsReadBackWithOneCharacterPerCode) {
     EXPECT_GT(be16(b, 14), 0) << code;  // every character advances
   }
   EXPECT_EQ(codes, (std::set<int>{' ', 'D', 'E', 'H', 'L', 'O', 'R', 'W'}));
+}
+
+// A printer refuses a character of no width or height: a space goes as one blank pixel that
+// carries its advance, in PCL5 and in PCL XL.
+TEST_F(DownloadTest, SpaceIsOneBlankPixelWithItsAdvance) {
+  openDownloading(testing::kPcl5);
+  FONTOBJ* font = trueTypeFont(kDejaVuSans, 50);
+  ASSERT_TRUE(textOut(trueTypeString(font, u" I", {300, 400}), font, black_.get()));
+  const std::string text = out();
+  const std::size_t ch = text.find("\x1B*c32E\x1B(s17W");
+  ASSERT_NE(ch, std::string::npos) << ::testing::PrintToString(text);
+  const std::string block = text.substr(ch + 12, 17);
+  EXPECT_EQ(block.substr(10, 4), std::string("\x00\x01\x00\x01", 4));  // 1 x 1
+  EXPECT_GT((BYTE(block[14]) << 8) | BYTE(block[15]), 0);              // the advance
+  EXPECT_EQ(block[16], '\0');                                          // no ink
+  EXPECT_NE(text.find("\x1B*c73E"), std::string::npos);                // the run went on
+  const PclSoftFonts read(text);
+
+  TearDown();
+  openDownloading(testing::kXl);
+  font = trueTypeFont(kDejaVuSans, 50);
+  ASSERT_TRUE(textOut(trueTypeString(font, u"I I", {300, 400}), font, black_.get()));
+  const std::string xl = out();
+  constexpr std::uint8_t kReadChar = 0x53, kText = 0xA8, kXSpacing = 0xAF;
+  std::map<long, testing::Bytes> chars;
+  std::vector<long> spacing;
+  for (const auto& op : testing::ParseXl(testing::Bytes(xl.begin(), xl.end()))) {
+    if (op.op == kReadChar) chars[op.attrs.at(0xA2).Int()] = op.embedded;
+    if (op.op == kText)
+      for (std::size_t i = 0; i < op.attrs.at(kXSpacing).raw.size() / 2; ++i)
+        spacing.push_back(op.attrs.at(kXSpacing).Int(i));
+  }
+  ASSERT_EQ(chars.count(' '), 1u);
+  EXPECT_EQ(testing::HexDump(chars.at(' '), 6, 5), "00 01 00 01 00 ");
+  // The space's advance goes with the text.
+  ASSERT_EQ(spacing.size(), 3u);
+  EXPECT_GT(spacing[1], 0);
 }
 
 TEST_F(DownloadTest, PclCharacterLargerThanOneBlockGoesInBlocksOfWholeRows) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QWidget>
@@ -178,6 +179,55 @@ TEST_F(StatwatchProcess, ASecondStartForThePrinterHandsOverAndEndsWhileAnotherPr
   ASSERT_NE(lab, nullptr);
   EXPECT_NE(lab, office);
   EXPECT_EQ(::kill(running_.back(), 0), 0);
+}
+
+// The starts that come with a print job: the monitor opens minimised and goes away by itself
+// once the last of its jobs has ended, unless the user has had it open in the meantime. A
+// handover that finds no running monitor opens a new one, which stays (run gives -1), so each
+// handover that gives 0 shows that the first monitor still ran.
+TEST_F(StatwatchProcess, AMonitorStartedForAJobOpensMinimisedAndEndsAfterItsLastJob) {
+  const std::string printer = "Office 2nd floor";
+  const std::string marks = "_{" + printer + "}_ ";
+  pid_t add = pallux::testing::spawnProgram((pallux::testing::driverDir() / "pallux").string(),
+                                            {"printer", "add", printer, "--model", "PX-5200"});
+  ASSERT_EQ(pallux::testing::waitExitCode(add), 0);
+
+  std::string log;
+  ASSERT_NE(open(marks + "JOB_STARTED 12 Rapport annuel.doc", printer, &log), nullptr);
+  pid_t monitor = running_.back();
+  EXPECT_TRUE(logged(log, "Main window minimised\n")) << read(log);
+  EXPECT_EQ(run(marks + "JOB_STARTED 13 Plan.pdf"), 0);
+  EXPECT_EQ(run(marks + "JOB_DELETE 12"), 0);
+  // Through the handovers the window stayed minimised.
+  std::string shown = read(log);
+  EXPECT_EQ(shown.find("Main window restored", shown.find("Main window minimised")),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(run(marks + "JOB_DELETE 13"), 0) << "one job was left";
+  int code = -1;
+  bool ended = waitFor([&] {
+    int status = 0;
+    if (::waitpid(monitor, &status, WNOHANG) != monitor) return false;
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+  });
+  ASSERT_TRUE(ended) << "the last job's end ends the monitor\n" << read(log);
+  EXPECT_EQ(code, 0);
+  std::erase(running_, monitor);
+
+  // Restored by the user (here by a start from the printers folder), it stays after the last job.
+  std::ofstream(log, std::ios::trunc).close();
+  ASSERT_NE(open(marks + "JOB_STARTED 14 Notes.txt", printer, &log), nullptr);
+  EXPECT_TRUE(logged(log, "Main window minimised\n"));
+  EXPECT_EQ(run(marks + "NORMAL"), 0);
+  EXPECT_TRUE(waitFor([&] {
+    std::string text = read(log);
+    std::size_t minimised = text.find("Main window minimised");
+    return minimised != std::string::npos &&
+           text.find("Main window restored", minimised) != std::string::npos;
+  })) << read(log);
+  EXPECT_EQ(run(marks + "JOB_DELETE 14"), 0);
+  EXPECT_EQ(run(marks + "NORMAL"), 0) << "the restored monitor still runs";
 }
 
 TEST_F(StatwatchProcess, TheRunningMonitorAnswersOnlyTheHandshake) {

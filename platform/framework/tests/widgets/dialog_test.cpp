@@ -461,6 +461,34 @@ TEST_F(FrameworkDialogs, EndingDuringTheStartNeverShowsTheDialog) {
   settle();
 }
 
+TEST_F(FrameworkDialogs, ADialogThatShowsItselfWhileStartingKeepsThatStateInItsLoop) {
+  struct Case {
+    int showAtStart;  // 0: the dialog leaves showing to DoModal
+    BOOL iconic, zoomed;
+  };
+  const Case cases[] = {{0, FALSE, FALSE},
+                        {SW_MINIMIZE, TRUE, FALSE},
+                        {SW_SHOWMINNOACTIVE, TRUE, FALSE},
+                        {SW_SHOWMAXIMIZED, FALSE, TRUE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.showAtStart);
+    CSettingsDlg dlg(bytes_);
+    dlg.onInit = [&](CSettingsDlg& d) {
+      if (c.showAtStart != 0) ::ShowWindow(d.m_hWnd, c.showAtStart);
+    };
+    BOOL visible = FALSE, iconic = FALSE, zoomed = FALSE;
+    run(dlg, [&] {
+      visible = ::IsWindowVisible(dlg.m_hWnd);
+      iconic = ::IsIconic(dlg.m_hWnd);
+      zoomed = ::IsZoomed(dlg.m_hWnd);
+      dlg.EndDialog(IDCANCEL);
+    });
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(iconic, c.iconic);
+    EXPECT_EQ(zoomed, c.zoomed);
+  }
+}
+
 TEST_F(FrameworkDialogs, TheOwnerIsDisabledWhileTheDialogRuns) {
   HWND owner = CreateWindowExA(0, "STATIC", "proprietaire", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                                200, 100, nullptr, nullptr, nullptr, nullptr);

@@ -112,6 +112,24 @@ TEST_F(Windows, SetWindowPosMovesSizesAndMakesTopmost) {
   DestroyWindow(w);
 }
 
+// Made topmost while minimised with the size left at 0 (as a monitor's icon does it), the window
+// stays minimised, hears of no restoring, and comes back at its own size.
+TEST_F(Windows, AMinimisedWindowKeepsItsRestoredSizeAndStaysMinimised) {
+  HWND w = topLevel(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ShowWindow(w, SW_MINIMIZE);
+  recordOnly({WM_SIZE});
+  SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE);
+  EXPECT_TRUE(IsIconic(w));
+  EXPECT_TRUE(sequenceIs({}, w)) << "no WM_SIZE while its size stays";
+  ShowWindow(w, SW_RESTORE);
+  RECT rc{};
+  GetClientRect(w, &rc);
+  EXPECT_EQ(rc.right, 200);
+  EXPECT_EQ(rc.bottom, 120);
+  EXPECT_TRUE(sequenceIs({{WM_SIZE, SIZE_RESTORED}}, w));
+  DestroyWindow(w);
+}
+
 TEST_F(Windows, ChildWindowsArePlacedInTheirParentsClientArea) {
   HWND parent = topLevel(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HWND a = child(parent, 101, 10, 20);
