@@ -15,6 +15,9 @@
 // before and at the peak of our run, for 100 and 300 pages: the peak must not grow with the page
 // count. Ghostscript's time is its whole run, start-up included, the best of three per page count.
 //
+// Reported too: the job's bytes per page, and the same for the built-in test page printed alone
+// (TestPage/<language>), whose clip path is the costly part.
+//
 // DOC_BENCH_LEAVE_OUT, when set, names parts of our pages to leave out, to see what each costs:
 // "v" the lines and shapes, "p" the picture, "t" the body text (e.g. DOC_BENCH_LEAVE_OUT=pt).
 #include <benchmark/benchmark.h>
@@ -35,6 +38,7 @@
 #include "graphics/core/model_desc.h"
 #include "tests/support/driver_printers.h"
 #include "tests/support/temp_root.h"
+#include "tools/pallux/test_page.h"
 
 namespace {
 
@@ -441,8 +445,33 @@ void PrintDocument(benchmark::State& state, const Language* language) {
   state.counters["maxrss_kB"] = static_cast<double>(pallux::bench::maxRssKb());
   state.counters["hwm_reset"] = reset ? 1 : 0;
   state.counters["job_kB"] = ec ? -1.0 : static_cast<double>(jobBytes) / 1024.0;
+  state.counters["bytes/page"] = ec ? -1.0 : static_cast<double>(jobBytes) / pages;
   state.counters["font_headers"] = fontHeaders(f.output, language->label);
   state.SetLabel(std::string("vs gs -sDEVICE=") + language->gsDevice);
+}
+
+// The built-in test page, one page a job: its size shows what its curved clip path costs.
+void PrintTestPage(benchmark::State& state, const Language* language) {
+  Fixture& f = fixture();
+  auto settings = pallux::testing::printerSettings(language->printer);
+  if (!settings) {
+    state.SkipWithError("no device settings");
+    return;
+  }
+  for (auto _ : state) {
+    const std::string failure =
+        pallux::testing::printDocument(language->printer, *settings, 1,
+                                       [](HDC dc, int) { return pallux::tool::DrawTestPage(dc); });
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      return;
+    }
+  }
+  std::error_code ec;
+  const auto jobBytes = std::filesystem::file_size(f.output, ec);
+  state.counters["pages/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["bytes/page"] = ec ? -1.0 : static_cast<double>(jobBytes);
 }
 
 }  // namespace
@@ -452,6 +481,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("Doc/") + l.label).c_str(), PrintDocument, &l)
         ->Arg(100)
         ->Arg(300)
+        ->MinTime(1.0)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  for (const Language& l : kLanguages)
+    benchmark::RegisterBenchmark((std::string("TestPage/") + l.label).c_str(), PrintTestPage, &l)
         ->MinTime(1.0)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

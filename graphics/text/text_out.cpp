@@ -18,6 +18,7 @@
 #include "graphics/font/font_metrics.h"
 #include "graphics/text/download.h"
 #include "graphics/text/text.h"
+#include "graphics/text/text_clip.h"
 #include "platform/base/codepage.h"
 
 namespace pallux::render {
@@ -479,11 +480,16 @@ BOOL DrvTextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, REC
     return FALSE;
   }
   const bool complexClip = clip != nullptr && clip->iDComplexity == DC_COMPLEX;
-  // Text under a clip region the printer cannot take as one rectangle is the engine's to draw.
-  if (complexClip) {
+  // Text under a clip region the printer cannot take as one rectangle is the engine's to draw
+  // as filled outlines, but for a device font, which has none: that is clipped here.
+  if (complexClip && (font->flFontType & FO_TYPE_DEVICE) == 0) {
     EngSetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
+  const TextRegionClip region(complexClip ? pdev : nullptr, str, font, clip);
+  if (region.hidden()) return TRUE;
+  CLIPOBJ* const runClip = complexClip ? region.runClip() : clip;
+  const RECTL* opaqueClip = complexClip && runClip != nullptr ? &runClip->rclBounds : nullptr;
   if (opaque != nullptr && !banding) {
     const DWORD rop4 = MixToRop4(mix);
     if (!(rop4 == kRop4Nop && pdev->clipPathDepth == 0)) {
@@ -495,12 +501,13 @@ BOOL DrvTextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, REC
           {r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
       pdev->pointType = kPointsLines;
       if (ps && r.right > r.left && r.bottom > r.top)
-        EmitRectangle(pdev, r, nullptr, back, color, rop3, nullptr);
+        EmitRectangle(pdev, r, nullptr, back, color, rop3, opaqueClip);
       else
-        EmitPath(pdev, 4, corners, nullptr, back, nullptr, kFillEvenOdd, kOpaqueChunk, color, rop3);
+        EmitPath(pdev, 4, corners, nullptr, back, opaqueClip, kFillEvenOdd, kOpaqueChunk, color,
+                 rop3);
     }
   }
-  return TextOutRun(pdev, str, clip, font, back, fore) < 0 ? FALSE : TRUE;
+  return TextOutRun(pdev, str, runClip, font, back, fore) < 0 ? FALSE : TRUE;
 }
 
 }  // namespace pallux::render

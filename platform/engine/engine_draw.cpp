@@ -15,8 +15,11 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/base/lasterror.h"
 #include "platform/engine/ddi_blit.h"
@@ -70,7 +73,7 @@ F entry(const DeviceDriver* driver, FLONG hooks, FLONG hook, ULONG index) {
   return reinterpret_cast<F>(driverFunction(*driver, index));
 }
 
-// Closed figures of the outline of a shape (a widened stroke), in 28.4.
+// Closed figures of the outline of a shape (a widened stroke, a part cut by a clip), in 28.4.
 DevicePath figuresOf(const QPainterPath& shape) {
   DevicePath out;
   for (const QPolygonF& polygon : shape.toSubpathPolygons()) {
@@ -111,15 +114,15 @@ QPainterPath qtPath(const DevicePath& path) {
 
 namespace {
 
-// The area a pen covers along the path, as a path to fill.
-DevicePath widened(SURFOBJ* so, const DevicePath& path, const DevicePen& pen) {
+// The area a pen covers along the path.
+QPainterPath penArea(SURFOBJ* so, const DevicePath& path, const DevicePen& pen) {
   const float identity[4] = {1, 0, 0, 1};
   LineAttrs line;
   fillLineAttrs(pen, identity, line);
   const QPen qpen = painterPen(so, nullptr, line.la);
   QPainterPathStroker stroker(qpen);
   if (qpen.widthF() < 1) stroker.setWidth(1);
-  return figuresOf(stroker.createStroke(qtPath(path)).simplified());
+  return stroker.createStroke(qtPath(path)).simplified();
 }
 
 constexpr ULONG kPatCopy = 0xF0;  // PATCOPY
@@ -286,6 +289,96 @@ ULONG patternMix(ULONG rop3) {
 }
 
 namespace {
+
+using Polygon = std::vector<QPointF>;
+
+// The part of a closed polygon on one side of the line x = bound (`axis` 0) or y = bound (1):
+// at or above the bound when `above`, else at or below it.
+Polygon clipToSide(const Polygon& in, int axis, double bound, bool above) {
+  Polygon out;
+  const auto at = [axis](const QPointF& p) { return axis == 0 ? p.x() : p.y(); };
+  const auto kept = [&](const QPointF& p) { return above ? at(p) >= bound : at(p) <= bound; };
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const QPointF& a = in[i];
+    const QPointF& b = in[(i + 1) % in.size()];
+    if (kept(a)) out.push_back(a);
+    if (kept(a) != kept(b)) {
+      QPointF cross = a + (b - a) * ((bound - at(a)) / (at(b) - at(a)));
+      (axis == 0 ? cross.rx() : cross.ry()) = bound;
+      out.push_back(cross);
+    }
+  }
+  return out;
+}
+
+// The polygons cut to the strip top <= y <= bottom and, unless left > right, to
+// left <= x <= right, appended to `out` as closed figures. Each figure cut on its own keeps
+// the fill rule's meaning inside the rectangle, and figures cut to rectangles that do not
+// overlap do not change each other's.
+void appendCut(const std::vector<Polygon>& polygons, double top, double bottom, double left,
+               double right, DevicePath& out) {
+  for (const Polygon& polygon : polygons) {
+    Polygon piece = clipToSide(clipToSide(polygon, 1, top, true), 1, bottom, false);
+    if (left <= right) piece = clipToSide(clipToSide(piece, 0, left, true), 0, right, false);
+    if (piece.size() < 3) continue;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      out.points.push_back({static_cast<FIX>(std::lround(piece[i].x() * 16)),
+                            static_cast<FIX>(std::lround(piece[i].y() * 16))});
+      out.types.push_back(i == 0 ? kPtMoveTo : kPtLineTo);
+    }
+    out.types.back() |= kPtCloseFigure;
+  }
+}
+
+// The part of an area inside a region, as closed figures to fill by the area's rule. The
+// region's bands are walked top down: a band in one of whose rectangles the area's part in it
+// lies whole needs only the band's strip, and runs of such bands are one strip; in any other
+// band the area is cut to each rectangle. A stroke across a curved clip is then cut to the
+// clip's edge only at its ends.
+DevicePath partInside(const QPainterPath& area, const QRegion& region) {
+  std::vector<Polygon> polygons;
+  for (const QPolygonF& p : area.toSubpathPolygons()) {
+    Polygon polygon(p.begin(), p.end());
+    if (polygon.size() > 1 && polygon.front() == polygon.back()) polygon.pop_back();
+    if (polygon.size() >= 3) polygons.push_back(std::move(polygon));
+  }
+  DevicePath out;
+  std::optional<std::pair<int, int>> run;  // the strip of whole bands not yet sent
+  const auto flush = [&] {
+    if (run) appendCut(polygons, run->first, run->second, 1, 0, out);
+    run.reset();
+  };
+  const auto end = region.end();
+  for (auto band = region.begin(); band != end;) {
+    auto next = band;
+    while (next != end && next->top() == band->top()) ++next;
+    const int top = band->top(), bottom = band->top() + band->height();
+    // The area's extent across the band.
+    bool any = false;
+    double low = 0, high = 0;
+    for (const Polygon& polygon : polygons) {
+      for (const QPointF& p : clipToSide(clipToSide(polygon, 1, top, true), 1, bottom, false)) {
+        low = any ? std::min(low, p.x()) : p.x();
+        high = any ? std::max(high, p.x()) : p.x();
+        any = true;
+      }
+    }
+    const bool whole = !any || std::any_of(band, next, [&](const QRect& r) {
+      return r.left() <= low && high <= r.left() + r.width();
+    });
+    if (whole) {
+      if (run && run->second != top) flush();
+      run = std::make_pair(run ? run->first : top, bottom);
+    } else {
+      flush();
+      for (auto r = band; r != next; ++r)
+        appendCut(polygons, top, bottom, r->left(), r->left() + r->width(), out);
+    }
+    band = next;
+  }
+  flush();
+  return out;
+}
 
 class Dispatcher {
  public:
@@ -610,52 +703,64 @@ class Dispatcher {
     return FALSE;
   }
 
-  // The driver declined and there are no bits to render on: with a complex clip the call again
-  // one clip rectangle at a time, and a stroke it still refuses as the filled area of the pen.
+  // The driver declined and there are no bits to render on: a stroke it refuses becomes the
+  // filled area of its pen; under a complex clip, see cutToClip.
   BOOL brokenDown(DrawOp op, const DrawCall& call, Objects& o, POINTL* origin, MIX mix,
                   FLONG options) {
-    std::vector<Owned<CLIPOBJ>> pieces;
-    CLIPOBJ* clip = o.clip.get();
-    const bool complex = clip->iDComplexity == DC_COMPLEX;
-    if (complex) {
-      CLIPOBJ_cEnumStart(clip, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
-      struct {
-        ULONG c;
-        RECTL arcl[16];
-      } batch;
-      BOOL more;
-      do {
-        more = CLIPOBJ_bEnum(clip, sizeof batch, reinterpret_cast<ULONG*>(&batch));
-        for (ULONG i = 0; i < batch.c; ++i) {
-          const RECTL& r = batch.arcl[i];
-          pieces.emplace_back(createClip(
-              QRegion(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)), so_->sizlBitmap));
-          if (!pieces.back()) return FALSE;
-        }
-      } while (more);
-    }
-    std::vector<CLIPOBJ*> clips;
-    for (const auto& piece : pieces) clips.push_back(piece.get());
-    if (!complex) clips.push_back(clip);
-    Owned<PATHOBJ> wide;
     bool ok = true;
-    for (CLIPOBJ* piece : clips) {
+    if (o.clip->iDComplexity == DC_COMPLEX) {
+      const QRegion region = clipRegion(o.clip.get());
       if (op != DrawOp::Stroke) {
-        // A fill the driver declined on a simple clip is not tried again.
-        ok = complex && driverFill(o.path.get(), piece, o.fillBrush.get(), origin, mix, options) &&
+        QPainterPath area = qtPath(call.path);
+        area.setFillRule(call.winding ? Qt::WindingFill : Qt::OddEvenFill);
+        ok =
+            cutToClip(region, area, o.path.get(), nullptr, o.fillBrush.get(), origin, mix, options);
+      }
+      if (op != DrawOp::Fill)
+        ok = cutToClip(region, penArea(so_, call.path, call.pen), o.path.get(), &o,
+                       o.strokeBrush.get(), origin, mix, FP_WINDINGMODE) &&
+             ok;
+    } else {
+      // On a simple clip a declined fill is not tried again.
+      ok = op == DrawOp::Stroke;
+      if (op != DrawOp::Fill) {
+        Owned<PATHOBJ> wide(createPath(figuresOf(penArea(so_, call.path, call.pen))));
+        ok = wide &&
+             driverFill(wide.get(), o.clip.get(), o.strokeBrush.get(), origin, mix,
+                        FP_WINDINGMODE) &&
              ok;
       }
-      if (op == DrawOp::Fill) continue;
-      if (complex && driverStroke(o, o.path.get(), piece, origin, mix)) continue;
-      if (!wide) wide.reset(createPath(widened(so_, call.path, call.pen)));
-      ok = wide &&
-           driverFill(wide.get(), piece, o.strokeBrush.get(), origin, mix, FP_WINDINGMODE) && ok;
     }
     if (!ok) {
       SetLastError(ERROR_NOT_SUPPORTED);
       return FALSE;
     }
     return TRUE;
+  }
+
+  // One part of a call declined for its complex clip: `area` is what it covers (a fill's path,
+  // or a pen's area when `stroke` holds the stroke's objects) and `options` its fill rule.
+  // Sending the call once per clip rectangle would repeat it for every scan line of a curved
+  // clip, so the clip is first cut to the area's bounds: when that leaves one rectangle, the
+  // call goes again with it as the clip; otherwise the part of the area inside the clip is
+  // filled as a path of its own, without a clip.
+  bool cutToClip(const QRegion& region, const QPainterPath& area, PATHOBJ* path, Objects* stroke,
+                 BRUSHOBJ* brush, POINTL* origin, MIX mix, FLONG options) {
+    const QRegion cut = region & area.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (cut.isEmpty()) return true;
+    if (cut.rectCount() == 1) {
+      Owned<CLIPOBJ> clip(createClip(cut, so_->sizlBitmap));
+      if (!clip) return false;
+      if (stroke == nullptr) return driverFill(path, clip.get(), brush, origin, mix, options);
+      if (driverStroke(*stroke, path, clip.get(), origin, mix)) return true;
+      Owned<PATHOBJ> wide(createPath(figuresOf(area)));
+      return wide && driverFill(wide.get(), clip.get(), brush, origin, mix, options);
+    }
+    const DevicePath inside = partInside(area, cut);
+    if (inside.points.empty()) return true;
+    Owned<PATHOBJ> part(createPath(inside));
+    Owned<CLIPOBJ> whole(createClip(std::nullopt, so_->sizlBitmap));
+    return part && whole && driverFill(part.get(), whole.get(), brush, origin, mix, options);
   }
 
   SURFOBJ* so_;

@@ -958,4 +958,60 @@ TEST_F(TestPageE2E, DeviceFontTextCoversWhereTheEngineDrawsIt) {
   }
 }
 
+// The test page's clip path, an ellipse, holds lines and a line of text in a device font. The
+// lines cut by the ellipse cost a few hundred bytes each (one call per scan line of the ellipse
+// would cost megabytes), and the text reaches every language's job with a clip of its own.
+TEST_F(TestPageE2E, TheClipPathsTextIsInEveryJobAndThePageStaysSmall) {
+  for (const auto& printer : kPrinters) {
+    SCOPED_TRACE(printer.name);
+    const std::string job = printTestPage(printer.name);
+    ASSERT_FALSE(job.empty());
+    EXPECT_LT(job.size(), 1000u * 1000u);
+    EXPECT_NE(job.find("Courier clipped by the ellipse"), std::string::npos);
+  }
+}
+
+// A line of text in a device font across an ellipse that clips it, as in the test page but
+// large: Ghostscript shows the text cut at the ellipse where the engine's raster cuts it.
+bool drawClippedDeviceText(HDC dc) {
+  const int inch = GetDeviceCaps(dc, LOGPIXELSY);
+  const int saved = SaveDC(dc);
+  bool ok = BeginPath(dc) && Ellipse(dc, 2 * inch, inch, 5 * inch, 4 * inch) && EndPath(dc) &&
+            SelectClipPath(dc, RGN_AND);
+  SetBkMode(dc, TRANSPARENT);
+  HFONT font =
+      CreateFontW(-inch / 2, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Courier");
+  HGDIOBJ old = SelectObject(dc, font);
+  const std::u16string text = u"Courier clipped by the ellipse";
+  ok = ok && TextOutW(dc, inch, 2 * inch, text.c_str(), static_cast<int>(text.size()));
+  SelectObject(dc, old);
+  DeleteObject(font);
+  return RestoreDC(dc, saved) && ok;
+}
+
+TEST_F(TestPageE2E, DeviceFontTextUnderAClipPathIsCutByIt) {
+  const std::string job = printPage("Page PS", false, &drawClippedDeviceText);
+  ASSERT_NE(job.find(" SDF\n"), std::string::npos) << "not printed in a device font";
+  EXPECT_NE(job.find(" eoclip np\n"), std::string::npos);
+  const Geometry g = geometry("Page PS");
+  std::string log;
+  auto page = renderPostScript(root_.path(), job, g.info.dpiX, &log);
+  ASSERT_TRUE(page) << log;
+  const GrayImage engine = engineRaster(g, &drawClippedDeviceText);
+  keepImage(*page, "ps-clipped-text", 3);
+  keepImage(engine, "engine-clipped-text", 3);
+  const QRect printed = inkBox(*page).translated(-g.offset.x, -g.offset.y);
+  const QRect drawn = inkBox(engine);
+  ASSERT_FALSE(drawn.isEmpty());
+  // The text runs from left of the ellipse to far right of it: its ends are where the ellipse
+  // cuts it, to a fiftieth of an inch. Its top and bottom are the glyphs' own, placed by the
+  // printer font's ascent where the engine draws another face by that face's: within an eighth
+  // of an inch.
+  const int tolerance = g.info.dpiX / 50;
+  EXPECT_LE(std::abs(printed.left() - drawn.left()), tolerance) << printed.left();
+  EXPECT_LE(std::abs(printed.right() - drawn.right()), tolerance) << printed.right();
+  EXPECT_LE(std::abs(printed.top() - drawn.top()), g.info.dpiY / 8) << printed.top();
+  EXPECT_LE(std::abs(printed.bottom() - drawn.bottom()), g.info.dpiY / 8) << printed.bottom();
+}
+
 }  // namespace

@@ -180,7 +180,8 @@ void grays(Page& page) {
   page.check(FrameRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
 }
 
-// A clip path: an ellipse as the clip, with lines across it.
+// A clip path: an ellipse as the clip, with lines across it and a line of text in a device
+// font cut by its top.
 void clipPath(Page& page) {
   HDC dc = page.dc();
   const int saved = SaveDC(dc);
@@ -194,6 +195,13 @@ void clipPath(Page& page) {
       page.check(LineTo(dc, x - 240, 1030));
     }
   });
+  page.check(SetBkMode(dc, TRANSPARENT) != 0);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  page.with(CreateFontW(-18, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Courier"),
+            [&] {
+              const std::u16string_view t(u"Courier clipped by the ellipse");
+              page.check(TextOutW(dc, 40, 800, t.data(), static_cast<int>(t.size())));
+            });
   page.check(RestoreDC(dc, saved));
   page.check(Arc(dc, 20, 790, 360, 1030, 360, 910, 360, 910));
 }

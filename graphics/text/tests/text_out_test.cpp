@@ -2,7 +2,9 @@
 // its cache, positioning, placement, clipping, rotation and the PostScript string forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "graphics/core/entry_points.h"
 #include "graphics/pclxl/tests/xl_test_support.h"
@@ -107,6 +109,83 @@ TEST_F(TextOutTest, PclVerticalEastAsianFaceTurnedByTheDriver) {
       text.ends_with("\x1B*p600x1400Y\x1B&a90P\x82\xA0"
                      "\x1B&a0P\x1B*p1300Y\x1B&a90P\x82\xA2\x1B&a0P"))
       << ::testing::PrintToString(text);
+}
+
+// ---- Device-font text under a clip region of many rectangles ----
+
+// A clip of three rectangles that begins right of the text "AB" from (300, 400) at an em of 100
+// pixels. Only the region's part near the text goes out, the box around the glyphs' origins
+// reaching 126 pixels beyond them: in PostScript and PCL XL as a clip path around the text, two
+// rectangles (the lower two of the region are one there), in PCL5 as their bounds (labels in an
+// input window).
+TEST_F(TextOutTest, DeviceFontTextUnderAComplexClipIsClippedByTheLanguage) {
+  namespace eng = pallux::engine;
+  const QRegion corner = QRegion(QRect(350, 0, 650, 350)) + QRegion(QRect(400, 350, 600, 100)) +
+                         QRegion(QRect(400, 450, 200, 550));
+  struct Case {
+    WORD pdl;
+    testing::RecordSpec font;
+  };
+  for (const Case& c :
+       {Case{kPdlWordPs, testing::PsCourier()}, Case{testing::kXl, testing::PclCourier()},
+        Case{testing::kPcl5e, testing::PclCourier()}}) {
+    SCOPED_TRACE(c.pdl);
+    TearDown();
+    SetUp();
+    openWithFonts(c.pdl, {{c.font}});
+    eng::Owned<CLIPOBJ> clip(eng::createClip(corner, {4800, 6400}));
+    ASSERT_EQ(clip->iDComplexity, static_cast<BYTE>(DC_COMPLEX));
+    FONTOBJ* courier = deviceFont(1, 100);
+    ASSERT_TRUE(
+        textOut(deviceString(1, 100, u"AB", {300, 400}), courier, black_.get(), clip.get()));
+    if (c.pdl == kPdlWordPs) {
+      const std::string text = out();
+      EXPECT_EQ(text.find("gs\n 137 76 350 274 B 87 177 400 350 B eoclip np\n/Courier 100 SDF\n"),
+                0u)
+          << text;
+      EXPECT_TRUE(text.ends_with(" 300 400 m (AB) show\ngr\n")) << text;
+      // The restore took the font with it: the next run selects it again.
+      ASSERT_TRUE(textOut(deviceString(1, 100, u"C", {2000, 3000}), courier, black_.get()));
+      EXPECT_EQ(out().find("/Courier 100 SDF\n"), 0u);
+    } else if (c.pdl == testing::kXl) {
+      std::vector<std::uint8_t> codes;
+      for (const auto& op : testing::ParseXl(outBytes())) codes.push_back(op.op);
+      const std::vector<std::uint8_t> clipPath = {
+          xl::kPushGs,      xl::kNewPath,          xl::kSetCursor,    xl::kLineRelPath,
+          xl::kLineRelPath, xl::kLineRelPath,      xl::kCloseSubPath, xl::kSetCursor,
+          xl::kLineRelPath, xl::kLineRelPath,      xl::kLineRelPath,  xl::kCloseSubPath,
+          xl::kSetClipMode, xl::kSetClipIntersect, xl::kNewPath};
+      ASSERT_GT(codes.size(), clipPath.size());
+      EXPECT_TRUE(std::equal(clipPath.begin(), clipPath.end(), codes.begin()));
+      EXPECT_EQ(codes[codes.size() - 2], xl::kText);
+      EXPECT_EQ(codes.back(), xl::kPopGs);
+    } else {
+      const std::string text = out();
+      EXPECT_NE(text.find("IW350,274,487,527CF2;LO21;PAPU300,400;DI;LBAB\x03IW;"),
+                std::string::npos)
+          << text;
+    }
+  }
+}
+
+TEST_F(TextOutTest, DeviceFontTextUnderAComplexClipThatCoversOrMissesIt) {
+  namespace eng = pallux::engine;
+  openWithFonts(kPdlWordPs, {{testing::PsCourier()}});
+  FONTOBJ* courier = deviceFont(1, 100);
+  // Two squares far apart; the text lies well inside the first: no clip at all.
+  const QRegion squares = QRegion(QRect(0, 0, 1000, 1000)) + QRegion(QRect(2000, 2000, 10, 10));
+  eng::Owned<CLIPOBJ> clip(eng::createClip(squares, {4800, 6400}));
+  ASSERT_TRUE(textOut(deviceString(1, 100, u"AB", {300, 400}), courier, black_.get(), clip.get()));
+  const std::string inside = out();
+  EXPECT_EQ(inside.find("gs"), std::string::npos) << inside;
+  EXPECT_TRUE(inside.ends_with(" 300 400 m (AB) show\n")) << inside;
+  // Between them: nothing shows and nothing is written.
+  ASSERT_TRUE(
+      textOut(deviceString(1, 100, u"AB", {1500, 1500}), courier, black_.get(), clip.get()));
+  EXPECT_EQ(out(), "");
+  // Text in a TrueType face is left to the engine, which clips its outlines.
+  FONTOBJ* face = trueTypeFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 100);
+  EXPECT_FALSE(textOut(trueTypeString(face, u"AB", {300, 400}), face, black_.get(), clip.get()));
 }
 
 // ---- PCL XL ----

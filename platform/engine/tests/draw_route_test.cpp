@@ -4,13 +4,18 @@
 // bands replay.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/base/lasterror.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/engine_objects.h"
 #include "platform/engine/tests/engine_test_support.h"
+
+#include <QPainterPath>
+#include <QPolygonF>
 
 namespace {
 
@@ -23,6 +28,7 @@ using pallux::engine::testing::fx;
 
 struct FakeDriver {
   std::string log;
+  std::vector<double> fillAreas;  // the area each fill's path encloses, in pixels
   bool acceptFill = true;
   bool acceptComplexFill = false;
   bool acceptStroke = true;
@@ -53,8 +59,24 @@ std::string pathText(PATHOBJ* path) {
   return std::string((flags & PD_BEZIERS) != 0 ? "curves" : "lines") + "/" + std::to_string(points);
 }
 
+// The area the path's figures enclose, for figures that do not overlap.
+double enclosedArea(PATHOBJ* path) {
+  double area = 0;
+  for (const QPolygonF& p : qtPath(*pathPoints(path)).toSubpathPolygons()) {
+    double twice = 0;
+    for (qsizetype i = 0; i < p.size(); ++i) {
+      const QPointF& a = p[i];
+      const QPointF& b = p[(i + 1) % p.size()];
+      twice += a.x() * b.y() - b.x() * a.y();
+    }
+    area += std::abs(twice) / 2;
+  }
+  return area;
+}
+
 BOOL fakeFill(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL*, MIX mix,
               FLONG options) {
+  fake->fillAreas.push_back(enclosedArea(path));
   // Asking twice realizes once.
   BRUSHOBJ_pvGetRbrush(brush);
   const void* realized = BRUSHOBJ_pvGetRbrush(brush);
@@ -72,7 +94,7 @@ BOOL fakeStroke(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOB
   fake->log += "stroke " + clipText(clip) + " " + pathText(path) +
                " width=" + std::to_string(line->elWidth.e * m.eM11) +
                " color=" + std::to_string(brush->iSolidColor) + "\n";
-  return fake->acceptStroke;
+  return clip->iDComplexity != DC_COMPLEX && fake->acceptStroke;
 }
 
 BOOL fakeStrokeAndFill(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
@@ -222,22 +244,42 @@ TEST_F(DrawRoute, CurvesReachTheDriverOnlyWhenItDrawsThem) {
   }
 }
 
-TEST_F(DrawRoute, ADeclinedComplexFillIsDrawnOneClipRectangleAtATime) {
+// Three squares of 10 x 10 pixels: a clip region the driver declines.
+QRegion threeSquares() {
+  return QRegion(QRect(0, 0, 10, 10)) + QRegion(QRect(20, 0, 10, 10)) +
+         QRegion(QRect(5, 30, 10, 10));
+}
+
+TEST_F(DrawRoute, ADeclinedComplexFillIsFilledAsItsPartInsideTheClip) {
   make(kPathHooks);
+  // Over all three squares: their outlines, filled once without a clip.
   DrawCall call = fill(box(0, 0, 60, 60));
-  call.clip =
-      QRegion(QRect(0, 0, 10, 10)) + QRegion(QRect(20, 0, 10, 10)) + QRegion(QRect(5, 30, 10, 10));
+  call.clip = threeSquares();
   ASSERT_TRUE(drawOnSurface(so_, call));
   EXPECT_EQ(driver_.log,
             "fill 3@0,0,30,40 lines/4 mix=3341 opt=1 color=3368601\n"
-            "fill 1@0,0,10,10 lines/4 mix=3341 opt=1 color=3368601\n"
-            "fill 1@20,0,30,10 lines/4 mix=3341 opt=1 color=3368601\n"
-            "fill 1@5,30,15,40 lines/4 mix=3341 opt=1 color=3368601\n");
+            "fill 0@0,0,100,100 lines/12 mix=3341 opt=1 color=3368601\n");
+  ASSERT_EQ(driver_.fillAreas.size(), 2u);
+  EXPECT_DOUBLE_EQ(driver_.fillAreas[1], 300);
+
+  // Within one square: the fill again, with that square (cut to the fill's box) as its clip.
+  driver_.log.clear();
+  call.path = box(2, 2, 8, 8);
+  ASSERT_TRUE(drawOnSurface(so_, call));
+  EXPECT_EQ(driver_.log,
+            "fill 3@0,0,30,40 lines/4 mix=3341 opt=1 color=3368601\n"
+            "fill 1@1,1,9,9 lines/4 mix=3341 opt=1 color=3368601\n");
+
+  // Between the squares: nothing more.
+  driver_.log.clear();
+  call.path = box(12, 12, 18, 18);
+  ASSERT_TRUE(drawOnSurface(so_, call));
+  EXPECT_EQ(driver_.log, "fill 3@0,0,30,40 lines/4 mix=3341 opt=1 color=3368601\n");
 }
 
-TEST_F(DrawRoute, AStrokeTheDriverRefusesBecomesTheFilledAreaOfThePen) {
-  make(kPathHooks);
-  driver_.acceptStroke = false;
+// A green line from (10, 10) to (50, 10), 4 pixels wide with flat ends: its pen covers (10, 8)
+// to (50, 12).
+DrawCall thickLine() {
   DrawCall call;
   call.path.points = {fx(10, 10), fx(50, 10)};
   call.path.types = {kPtMoveTo, kPtLineTo};
@@ -245,21 +287,99 @@ TEST_F(DrawRoute, AStrokeTheDriverRefusesBecomesTheFilledAreaOfThePen) {
   call.pen.width = 4;
   call.pen.endCap = ENDCAP_BUTT;
   call.pen.color = 0x00FF00;
-  ASSERT_TRUE(drawOnSurface(so_, call));
+  return call;
+}
+
+TEST_F(DrawRoute, AStrokeTheDriverRefusesBecomesTheFilledAreaOfThePen) {
+  make(kPathHooks);
+  driver_.acceptStroke = false;
+  ASSERT_TRUE(drawOnSurface(so_, thickLine()));
   // Refused, then filled as the pen's rectangle with the winding rule in the pen's colour.
   EXPECT_EQ(driver_.log,
             "stroke 0@0,0,100,100 lines/2 width=4.000000 color=65280\n"
             "fill 0@0,0,100,100 lines/4 mix=3341 opt=2 color=65280\n");
-  // With a complex clip: the stroke again on each rectangle, widened where still refused.
-  driver_.log.clear();
-  call.clip = QRegion(QRect(0, 0, 20, 20)) + QRegion(QRect(30, 30, 10, 10));
+}
+
+// A stroke declined for a complex clip (as this driver declines them all): the clip cut to the
+// pen's area, a stroke again where that leaves one rectangle (filled as the pen's area where
+// refused once more), else the part of the pen's area inside the clip filled without a clip.
+TEST_F(DrawRoute, AStrokeDeclinedForItsClipIsCutToTheClip) {
+  struct Case {
+    const char* name;
+    QRegion clip;
+    bool acceptStroke;
+    std::string log;
+    double lastFillArea;  // 0: no fill
+  };
+  // The clip is cut to one pixel around the pen's area.
+  const std::string declined = "stroke 3@0,0,40,40 lines/2 width=4.000000 color=65280\n";
+  const Case cases[] = {
+      {"one rectangle near the line, stroked",
+       QRegion(QRect(0, 0, 20, 20)) + QRegion(QRect(30, 30, 10, 10)), true,
+       declined + "stroke 1@9,7,20,13 lines/2 width=4.000000 color=65280\n", 0},
+      {"one rectangle near the line, refused",
+       QRegion(QRect(0, 0, 20, 20)) + QRegion(QRect(30, 30, 10, 10)), false,
+       declined + "stroke 1@9,7,20,13 lines/2 width=4.000000 color=65280\n" +
+           "fill 1@9,7,20,13 lines/4 mix=3341 opt=2 color=65280\n",
+       160},
+      {"two rectangles across the line",
+       QRegion(QRect(0, 0, 20, 20)) + QRegion(QRect(30, 0, 10, 40)), true,
+       declined + "fill 0@0,0,100,100 lines/8 mix=3341 opt=2 color=65280\n", 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    driver_ = FakeDriver{};
+    SetUp();
+    make(kPathHooks);
+    driver_.acceptStroke = c.acceptStroke;
+    DrawCall call = thickLine();
+    call.clip = c.clip;
+    ASSERT_TRUE(drawOnSurface(so_, call));
+    EXPECT_EQ(driver_.log, c.log);
+    if (c.lastFillArea > 0) {
+      ASSERT_FALSE(driver_.fillAreas.empty());
+      EXPECT_DOUBLE_EQ(driver_.fillAreas.back(), c.lastFillArea);
+    }
+  }
+}
+
+// A stroke across a round clip: one figure for the rows in which the pen lies inside the clip,
+// pieces cut to the clip only where the pen crosses its edge, all of it filling the pen's area
+// inside the clip.
+TEST_F(DrawRoute, AStrokeAcrossARoundClipIsCutOnlyAtItsEdge) {
+  make(kPathHooks);
+  const QRegion round(QRect(0, 0, 80, 80), QRegion::Ellipse);
+  DrawCall call;
+  call.path.points = {fx(0, 0), fx(80, 80)};
+  call.path.types = {kPtMoveTo, kPtLineTo};
+  call.pen.geometric = true;
+  call.pen.width = 6;
+  call.pen.endCap = ENDCAP_BUTT;
+  call.clip = round;
   ASSERT_TRUE(drawOnSurface(so_, call));
-  EXPECT_EQ(driver_.log,
-            "stroke 3@0,0,40,40 lines/2 width=4.000000 color=65280\n"
-            "stroke 1@0,0,20,20 lines/2 width=4.000000 color=65280\n"
-            "fill 1@0,0,20,20 lines/4 mix=3341 opt=2 color=65280\n"
-            "stroke 1@30,30,40,40 lines/2 width=4.000000 color=65280\n"
-            "fill 1@30,30,40,40 lines/4 mix=3341 opt=2 color=65280\n");
+  ASSERT_EQ(driver_.fillAreas.size(), 1u);
+  const std::size_t at = driver_.log.find("fill 0@0,0,100,100 lines/");
+  ASSERT_NE(at, std::string::npos) << driver_.log;
+  // The ellipse has about 80 bands; a figure for each would take 4 points or more.
+  EXPECT_LT(std::stoi(driver_.log.substr(at + 25)), 120) << driver_.log;
+  // The pen's area inside the clip, by Qt's own cut of the two shapes.
+  QPainterPath line;
+  line.moveTo(0, 0);
+  line.lineTo(80, 80);
+  QPainterPathStroker pen;
+  pen.setWidth(6);
+  pen.setCapStyle(Qt::FlatCap);
+  QPainterPath clip;
+  clip.addRegion(round);
+  double inside = 0;
+  for (const QPolygonF& p : pen.createStroke(line).intersected(clip).toFillPolygons()) {
+    double twice = 0;
+    for (qsizetype i = 0; i < p.size(); ++i)
+      twice += p[i].x() * p[(i + 1) % p.size()].y() - p[(i + 1) % p.size()].x() * p[i].y();
+    inside += std::abs(twice) / 2;
+  }
+  EXPECT_NEAR(driver_.fillAreas[0], inside, inside * 0.005) << driver_.log;
 }
 
 TEST_F(DrawRoute, AFillDeclinedOnASimpleClipWithoutBitsFails) {
