@@ -190,11 +190,12 @@ inline int RadioOfFamily(unsigned pitchAndFamily) {
 
 // The OK of the full edit dialogs (templates 109 and 105) after the name: a new id (refused
 // when an item of the same type has it; a moved item loses its resident mark), then changed
-// resident and start-up flags, each stored with the library's item update. `moved` runs after
-// a new id is stored. False (the dialog stays open) when the id is refused.
+// resident and start-up flags, each stored with the library's item update. `rewritten` runs
+// after the stored entry was written again from the metric file (a new id, a new start-up flag),
+// so that the edited face stays. False (the dialog stays open) when the id is refused.
 template <typename Record>
 bool ApplyIdAndFlags(HWND dialog, Record* record, Record& copy, ItemUpdate<Record> update,
-                     int (*moved)(const char* printer, const Record& record)) {
+                     int (*rewritten)(const char* printer, const Record& record)) {
   using Dir = typename ItemDirectory<Record>::type;
   const Session& session = CurrentSession();
   char idText[32] = {};
@@ -219,7 +220,7 @@ bool ApplyIdAndFlags(HWND dialog, Record* record, Record& copy, ItemUpdate<Recor
     Dir::update(*record, next, kOpChange, 8);
     update(session.printer, session.secondName, record, &next, kUpdateChange);
     record->id = newId;
-    if (moved != nullptr) moved(session.printer, *record);
+    if (rewritten != nullptr) rewritten(session.printer, *record);
   }
   if (copy.flags != record->flags) {
     Record next = *record;
@@ -227,9 +228,10 @@ bool ApplyIdAndFlags(HWND dialog, Record* record, Record& copy, ItemUpdate<Recor
     Dir::update(*record, next, kOpChange, 3);
     if (((copy.flags ^ record->flags) & kFlagResident) != 0)
       update(session.printer, session.secondName, record, &next, kUpdateResident);
-    if (((copy.flags ^ record->flags) & kFlagStartup) != 0)
-      update(session.printer, session.secondName, record, &next, kUpdateChange);
+    const bool startup = ((copy.flags ^ record->flags) & kFlagStartup) != 0;
+    if (startup) update(session.printer, session.secondName, record, &next, kUpdateChange);
     record->flags = copy.flags;
+    if (startup && rewritten != nullptr) rewritten(session.printer, *record);
   }
   return true;
 }

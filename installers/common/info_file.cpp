@@ -132,6 +132,17 @@ bool isPlainCommandText(std::string_view text) {
   return true;
 }
 
+// After a change: a moved item loses its resident marker; one changed in place keeps it, with
+// the new flags in its text, while it is still marked resident.
+void keepOrDropMarker(const char* printer, int what, const char* marker, bool sameId, int flags,
+                      const std::string& valueText) {
+  if (!HasResidentMarker(printer, what, marker)) return;
+  if (sameId && (flags & kFlagResident) != 0)
+    SetResidentMarker(printer, what, marker, valueText.c_str());
+  else
+    DeleteResidentMarker(printer, what, marker);
+}
+
 }  // namespace
 
 int GetInfoFile(const char* printer, char* out, int room, int which) {
@@ -195,8 +206,11 @@ int UpdateInfoFont(const char* printer, const char* secondName, const FontRecord
     case kUpdateChange: {
       if (newRecord == nullptr) return 0;
       const std::string key = keyOf(*newRecord);
-      result = StoreFontInfo(printer, key.c_str(), valueOf(*newRecord).c_str(), newRecord->type,
-                             newRecord->metricFile);
+      // Under the same id the new value (its flags) takes the stored one's place.
+      const bool sameId = newRecord->id == item->id;
+      result = (sameId ? ChangeFontInfo : StoreFontInfo)(
+          printer, key.c_str(), valueOf(*newRecord).c_str(), newRecord->type, newRecord->metricFile,
+          kPclFontNames);
       // The old entry stays until the new one is stored.
       if (shared && result != 1) return 0;
       if (shared)
@@ -206,8 +220,7 @@ int UpdateInfoFont(const char* printer, const char* secondName, const FontRecord
         DeleteFontInfo(printer, oldKey.c_str(), item->type);
         if (shared) WritePrivateProfileStringA(kFonts, oldKey.c_str(), nullptr, file.c_str());
       }
-      if (HasResidentMarker(printer, kWhatFonts, marker))
-        DeleteResidentMarker(printer, kWhatFonts, marker);
+      keepOrDropMarker(printer, kWhatFonts, marker, sameId, newRecord->flags, valueOf(*newRecord));
       break;
     }
     case kUpdateClearMarker:
@@ -262,7 +275,9 @@ int UpdateInfoMacro(const char* printer, const char* secondName, const MacroReco
     case kUpdateChange: {
       if (newRecord == nullptr) return 0;
       const std::string key = std::to_string(newRecord->id);
-      result = StoreMacroInfo(printer, key.c_str(), valueOf(*newRecord).c_str(), newRecord->type);
+      const bool sameId = newRecord->id == item->id;
+      result = (sameId ? ChangeMacroInfo : StoreMacroInfo)(
+          printer, key.c_str(), valueOf(*newRecord).c_str(), newRecord->type);
       if (shared && result != 1) return 0;
       if (shared)
         WritePrivateProfileStringA(kMacros, key.c_str(), valueOf(*newRecord).c_str(), file.c_str());
@@ -271,8 +286,7 @@ int UpdateInfoMacro(const char* printer, const char* secondName, const MacroReco
         DeleteMacroInfo(printer, oldKey.c_str(), item->type);
         if (shared) WritePrivateProfileStringA(kMacros, oldKey.c_str(), nullptr, file.c_str());
       }
-      if (HasResidentMarker(printer, kWhatMacros, marker))
-        DeleteResidentMarker(printer, kWhatMacros, marker);
+      keepOrDropMarker(printer, kWhatMacros, marker, sameId, newRecord->flags, valueOf(*newRecord));
       break;
     }
     case kUpdateClearMarker:

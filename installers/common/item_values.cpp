@@ -169,11 +169,17 @@ ItemNames macroNames(bool host) {
 
 // Adds one value with its id to the list and the count. The list is checked first, so that a
 // full or unreadable list is never rewritten; the value goes again when the list cannot be
-// written.
+// written. An existing value stays as it is, unless `replace` asks for the new one in its
+// place (list and count are then unchanged).
 int addItem(ValueStore& values, const ItemNames& names, const char* idText,
-            const std::vector<BYTE>* binary, const std::string* text) {
+            const std::vector<BYTE>* binary, const std::string* text, bool replace = false) {
   const std::string name = names.value + idText;
-  if (values.exists(name)) return 0;
+  if (values.exists(name)) {
+    if (!replace) return 0;
+    const DWORD written =
+        binary != nullptr ? values.writeBytes(name, *binary) : values.writeText(name, *text);
+    return written == ERROR_SUCCESS ? 1 : 0;
+  }
   std::string list;
   const DWORD read = values.readText(names.list, kIdListRoom, list);
   if (read != ERROR_SUCCESS) {
@@ -327,8 +333,10 @@ bool ReadHostSection(HANDLE printer, std::string& section) {
   return true;
 }
 
-int StoreFontInfo(const char* printer, const char* idText, const char* valueText, int type,
-                  const char* metricFile, const FontValueNames& names) {
+namespace {
+
+int storeFontInfo(const char* printer, const char* idText, const char* valueText, int type,
+                  const char* metricFile, const FontValueNames& names, bool replace) {
   if (idText == nullptr || valueText == nullptr || metricFile == nullptr) return 0;
   std::string text = valueText;
   if (text.empty() || text.back() != ';') text += ';';
@@ -343,7 +351,29 @@ int StoreFontInfo(const char* printer, const char* idText, const char* valueText
   if (!values.open(printer, host, DB_STORE_HOST_FONTS)) return 0;
   std::vector<BYTE> value(text.begin(), text.end());
   value.insert(value.end(), record.begin(), record.end());
-  return addItem(values, fontNames(names, host), idText, &value, nullptr);
+  return addItem(values, fontNames(names, host), idText, &value, nullptr, replace);
+}
+
+int storeMacroInfo(const char* printer, const char* idText, const char* valueText, int type,
+                   bool replace) {
+  if (idText == nullptr || valueText == nullptr) return 0;
+  const bool host = type == kTypeHost;
+  ValueStore values;
+  if (!values.open(printer, host, DB_STORE_HOST_MACROS)) return 0;
+  const std::string text = valueText;
+  return addItem(values, macroNames(host), idText, nullptr, &text, replace);
+}
+
+}  // namespace
+
+int StoreFontInfo(const char* printer, const char* idText, const char* valueText, int type,
+                  const char* metricFile, const FontValueNames& names) {
+  return storeFontInfo(printer, idText, valueText, type, metricFile, names, false);
+}
+
+int ChangeFontInfo(const char* printer, const char* idText, const char* valueText, int type,
+                   const char* metricFile, const FontValueNames& names) {
+  return storeFontInfo(printer, idText, valueText, type, metricFile, names, true);
 }
 
 int DeleteFontInfo(const char* printer, const char* idText, int type, const FontValueNames& names) {
@@ -355,12 +385,11 @@ int DeleteFontInfo(const char* printer, const char* idText, int type, const Font
 }
 
 int StoreMacroInfo(const char* printer, const char* idText, const char* valueText, int type) {
-  if (idText == nullptr || valueText == nullptr) return 0;
-  const bool host = type == kTypeHost;
-  ValueStore values;
-  if (!values.open(printer, host, DB_STORE_HOST_MACROS)) return 0;
-  const std::string text = valueText;
-  return addItem(values, macroNames(host), idText, nullptr, &text);
+  return storeMacroInfo(printer, idText, valueText, type, false);
+}
+
+int ChangeMacroInfo(const char* printer, const char* idText, const char* valueText, int type) {
+  return storeMacroInfo(printer, idText, valueText, type, true);
 }
 
 int DeleteMacroInfo(const char* printer, const char* idText, int type) {

@@ -37,11 +37,17 @@ constexpr int kWhatMacros = 32;
 // The host section of a printer ("HostInfo\" and its model name); false when unreadable.
 bool ReadHostSection(HANDLE printer, std::string& section);
 
+// Adds an item's value under its id to the list and the count; an existing value stays.
 int StoreFontInfo(const char* printer, const char* idText, const char* valueText, int type,
                   const char* metricFile, const FontValueNames& names = kPclFontNames);
 int DeleteFontInfo(const char* printer, const char* idText, int type,
                    const FontValueNames& names = kPclFontNames);
 int StoreMacroInfo(const char* printer, const char* idText, const char* valueText, int type);
+// As the Store functions, but a value already stored under the id is replaced by the new one:
+// an item changed in place (its flags) keeps its id.
+int ChangeFontInfo(const char* printer, const char* idText, const char* valueText, int type,
+                   const char* metricFile, const FontValueNames& names = kPclFontNames);
+int ChangeMacroInfo(const char* printer, const char* idText, const char* valueText, int type);
 int DeleteMacroInfo(const char* printer, const char* idText, int type);
 
 // The list without that id (every other non-empty piece, each followed by ";").

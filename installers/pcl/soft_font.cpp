@@ -347,7 +347,8 @@ bool SoftFontToDiskFont(const std::vector<std::uint8_t>& font, FontRecord& recor
       int repeat = 0;
       if (cls == 1) {
         if (srcRow > rasterSize - at) return false;
-        std::memcpy(row.data(), raster + at, srcRow);
+        // A character of width 0 (a blank) has rows of no bytes.
+        if (srcRow != 0) std::memcpy(row.data(), raster + at, srcRow);
         at += srcRow;
       } else {
         if (at >= rasterSize) return false;

@@ -47,9 +47,14 @@ int UpdateInfoPsFont(const char* printer, const char* secondName, const PsFontRe
       return DeleteFontInfo(printer, std::to_string(item->id).c_str(), item->type, kPsFontNames);
     case kUpdateChange: {
       if (newRecord == nullptr) return 0;
-      const int stored =
-          StorePsFontInfo(printer, std::to_string(newRecord->id).c_str(),
-                          valueOf(*newRecord).c_str(), newRecord->type, newRecord->metricFile);
+      // Under the same id the new value (its flags) takes the stored one's place.
+      const int stored = newRecord->id == item->id
+                             ? ChangeFontInfo(printer, std::to_string(newRecord->id).c_str(),
+                                              valueOf(*newRecord).c_str(), newRecord->type,
+                                              newRecord->metricFile, kPsFontNames)
+                             : StorePsFontInfo(printer, std::to_string(newRecord->id).c_str(),
+                                               valueOf(*newRecord).c_str(), newRecord->type,
+                                               newRecord->metricFile);
       // The old entry goes only once the new one is stored.
       if (stored == 1 && newRecord->id != item->id)
         DeleteFontInfo(printer, std::to_string(item->id).c_str(), item->type, kPsFontNames);

@@ -9,6 +9,7 @@
 #include "installers/common/directory.h"
 #include "installers/common/font_dialogs.h"
 #include "installers/common/info_file.h"
+#include "installers/common/item_values.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
 #include "installers/pcl/font_dialogs.h"
@@ -406,6 +407,72 @@ TEST_F(FontDialogs, EditResidentAndStartupBoxes) {
     EXPECT_EQ(ShowDialog(nullptr, 109, EditFontDlgProc, reinterpret_cast<LPARAM>(&r)), IDOK);
   });
   EXPECT_EQ(r.flags, 0);
+}
+
+// The user opens the edit dialog of the printer-disk font "Brush" from the fonts dialog, finds
+// the start-up box as expected, clicks it and confirms.
+void clickStartupOfBrush(bool checkedBefore) {
+  DialogUser user;
+  user.on(kFontsCaption,
+          [](HWND d) {
+            DialogUser::pick(d, kIdFontList, "Brush");
+            DialogUser::click(d, kIdEdit);
+          })
+      .on(kEditCaption,
+          [checkedBefore](HWND d) {
+            EXPECT_EQ(IsDlgButtonChecked(d, kIdStartup),
+                      checkedBefore ? BST_CHECKED : BST_UNCHECKED);
+            DialogUser::click(d, kIdStartup);
+            DialogUser::click(d, IDOK);
+          })
+      .on(kFontsCaption, [](HWND d) { DialogUser::click(d, IDCANCEL); });
+  user.run([] { ShowDialog(nullptr, 106, FontDlgFn, 0); });
+}
+
+std::string storedText(const std::vector<std::uint8_t>& value) {
+  const std::string text(value.begin(), value.end());
+  return text.substr(0, text.find(';'));
+}
+
+TEST_F(FontDialogs, StartupFlagOfADiskFontStaysAndKeepsTheResidentMark) {
+  startSession(40, 0x1F);
+  CurrentSession().kind = &kPclInstaller;
+  writeMetricFile(DB_FOLDER_FONTS_PCL_DISK, "DISK.pfm", "Brush");
+  ASSERT_EQ(StoreFontInfo(kPrinter, "3000", "4,DISK.pfm,Brush 10pt", kTypeDisk, "DISK.pfm"), 1);
+  ASSERT_EQ(SetResidentMarker(kPrinter, kWhatFonts, "PCLFontMem_3000", "4,DISK.pfm,Brush 10pt"), 1);
+
+  clickStartupOfBrush(false);
+  EXPECT_EQ(storedText(printerBinary("PCLFontDisk_3000")), "8196,DISK.pfm,Brush 10pt");
+  EXPECT_EQ(printerText("PCLFontDisk_List"), "3000;");
+  EXPECT_EQ(HasResidentMarker(kPrinter, kWhatFonts, "PCLFontMem_3000"), 1)
+      << "still resident: only the start-up flag changed";
+
+  // Shown again when the dialog is opened anew, and cleared the same way.
+  clickStartupOfBrush(true);
+  EXPECT_EQ(storedText(printerBinary("PCLFontDisk_3000")), "4,DISK.pfm,Brush 10pt");
+  EXPECT_EQ(HasResidentMarker(kPrinter, kWhatFonts, "PCLFontMem_3000"), 1);
+}
+
+TEST_F(FontDialogs, StartupFlagOfADiskFontGoesIntoTheSharedFile) {
+  const std::string pri = startSharedSession();
+  CurrentSession().flags |= kSessionStartupOption;
+  auto shared = [&] {
+    char value[256] = {};
+    GetPrivateProfileStringA("Fonts", "3000", "", value, sizeof value, pri.c_str());
+    return std::string(value);
+  };
+
+  clickStartupOfBrush(false);
+  EXPECT_EQ(shared(), "8192,DISK.pfm,Brush 10pt");
+  EXPECT_EQ(storedText(printerBinary("PCLFontDisk_3000")), "8192,DISK.pfm,Brush 10pt");
+  EXPECT_EQ(GetPrivateProfileIntA("Fonts", "ChangeCounter", -1, pri.c_str()), 6u);
+  EXPECT_EQ(GetDiskChangeCounter(kPrinter, kWhatFonts), 6);
+
+  clickStartupOfBrush(true);
+  EXPECT_EQ(shared(), "0,DISK.pfm,Brush 10pt");
+  EXPECT_EQ(storedText(printerBinary("PCLFontDisk_3000")), "0,DISK.pfm,Brush 10pt");
+  EXPECT_EQ(GetDiskChangeCounter(kPrinter, kWhatFonts), 7);
+  EXPECT_TRUE(shownMessages().empty());
 }
 
 TEST_F(FontDialogs, EditRefusesAnEmptyNameAndAnIdUsedWithinTheType) {

@@ -5,6 +5,7 @@
 #include "installers/common/dialogs.h"
 #include "installers/common/directory.h"
 #include "installers/common/font_dialogs.h"
+#include "installers/common/info_file.h"
 #include "installers/common/item_values.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
@@ -12,6 +13,7 @@
 #include "installers/tests/dialog_driver.h"
 #include "installers/tests/installer_fixture.h"
 #include "platform/fs/path.h"
+#include "platform/fs/profile.h"
 #include "settings/cfgstore.h"
 
 namespace pallux::installers::testing {
@@ -213,6 +215,40 @@ TEST_F(MacroDialogs, ModelTwentyFourOffersNoDestination) {
       });
   close(user);
   runMacros(user);
+}
+
+TEST_F(MacroDialogs, StartupFlagOfADiskMacroStaysInThePrinterDataAndTheSharedFile) {
+  const std::string pri = "C:\\SHARED\\office.pri";
+  writeFile(host_->root() / "drive" / "C" / "SHARED" / "office.pri",
+            "[Fonts]\nChangeCounter=0\n[Macros]\nChangeCounter=2\n3000=0,LOGO,LOGO\n");
+  ASSERT_EQ(SetInfoFilePath(kPrinter, "Global", pri.c_str()), 1);
+  begin(40, 0x5F);
+  CopyField(CurrentSession().infoFile, pri);
+  // Checked, then cleared again: each time the next opening shows what was stored.
+  for (const bool checkedBefore : {false, true}) {
+    SCOPED_TRACE(checkedBefore);
+    DialogUser user;
+    user.on(kMacrosCaption,
+            [](HWND d) {
+              DialogUser::pick(d, kMacroList, "LOGO");
+              DialogUser::click(d, kIdEdit);
+            })
+        .on(kEditCaption, [checkedBefore](HWND d) {
+          EXPECT_EQ(IsDlgButtonChecked(d, kIdStartup), checkedBefore ? BST_CHECKED : BST_UNCHECKED);
+          DialogUser::click(d, kIdStartup);
+          DialogUser::click(d, IDOK);
+        });
+    close(user);
+    runMacros(user);
+    const std::string expected = checkedBefore ? "0,LOGO,LOGO" : "8192,LOGO,LOGO";
+    char shared[256] = {};
+    GetPrivateProfileStringA("Macros", "3000", "", shared, sizeof shared, pri.c_str());
+    EXPECT_EQ(shared, expected);
+    EXPECT_EQ(printerText("MacroDisk_3000"), expected);
+    EXPECT_EQ(printerText("MacroDisk_List"), "3000;");
+  }
+  EXPECT_EQ(GetDiskChangeCounter(kPrinter, kWhatMacros), 4);
+  EXPECT_TRUE(shownMessages().empty());
 }
 
 TEST_F(MacroDialogs, NameRules) {

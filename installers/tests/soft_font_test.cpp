@@ -229,6 +229,33 @@ TEST_F(SoftFontTest, DiskFontOfARenderedFontDecodesToTheSameGlyphs) {
   }
 }
 
+TEST_F(SoftFontTest, ACharacterOfWidthZeroKeepsItsHeaderAndHasNoRowBytes) {
+  SoftFontHeader h;
+  h.first = 32;
+  h.last = 33;
+  SoftGlyph blank;
+  blank.code = 32;
+  blank.height = 4;  // rows of no bytes each
+  blank.deltaX = 40;
+  const SoftGlyph bang = renderedGlyphs("!")[0];
+  for (int cls : {1, 2}) {
+    FontRecord record{};
+    Bytes disk;
+    ASSERT_TRUE(SoftFontToDiskFont(bytesOf(softFont(h, {blank, bang}, cls)), record, disk)) << cls;
+    auto be16 = [&](std::size_t at) { return (disk[at] << 8) | disk[at + 1]; };
+    auto be32 = [&](std::size_t at) {
+      return static_cast<std::size_t>((disk[at] << 24) | (disk[at + 1] << 16) |
+                                      (disk[at + 2] << 8) | disk[at + 3]);
+    };
+    const std::size_t at = be32(74);
+    ASSERT_NE(at, 0u) << cls;
+    EXPECT_EQ(be16(at + 6), 4) << cls;
+    EXPECT_EQ(be16(at + 8), 0) << cls;
+    EXPECT_EQ(be16(at + 10), 40) << cls;
+    EXPECT_EQ(be32(78), at + 12) << "the next character follows the header at once, " << cls;
+  }
+}
+
 TEST_F(SoftFontTest, RepeatedRunLengthRowAndTheFirstCodeFromTheGlyphs) {
   SoftFontHeader h;
   h.first = 0;

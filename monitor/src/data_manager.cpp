@@ -82,10 +82,11 @@ void SWG_CDataManager::AnalizeData() {
     OutputDebugStringA("Deleted from EventList\r\n");
     if (wasWaiting) OutputDebugStringA("Deleted from NotificationList\r\n");
   }
-  LONGLONG now = base::secondsSinceEpoch();
+  // Compared with the oldest time still kept, so that a job time from outside cannot overflow.
+  const LONGLONG oldestKept = base::secondsSinceEpoch() - kJobLifetimeSeconds;
   std::vector<SWG_CJob*> old;
   for (const auto& j : jobs_)
-    if (now - j->time.GetTime() > kJobLifetimeSeconds) old.push_back(j.get());
+    if (j->time.GetTime() < oldestKept) old.push_back(j.get());
   // Forgotten jobs leave the shown list, so the dialog must redraw it (and may now close after
   // the last job).
   if (!old.empty()) changed_ = 1;

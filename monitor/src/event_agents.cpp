@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <span>
 #include <string>
@@ -310,13 +311,19 @@ void SWG_CEventAgent::SaveEventData(const SWG_CEvent& event, SWG_StoredEvent& st
 }
 
 void SWG_CEventAgent::CheckExpiry(const SWG_CEvent& event, SWG_ExpiryCheck& check) const {
-  LONGLONG age = check.now - event.created.GetTime();
-  if (age >= lifetime.GetTotalSeconds()) {
+  // The event ends at created + lifetime. Times from outside may lie anywhere in 64 bits: the
+  // end saturates instead of wrapping, so that no sum or difference overflows.
+  const LONGLONG life = lifetime.GetTotalSeconds();
+  LONGLONG end = 0;
+  if (__builtin_add_overflow(event.created.GetTime(), life, &end))
+    end = life < 0 ? std::numeric_limits<LONGLONG>::min() : std::numeric_limits<LONGLONG>::max();
+  if (end <= check.now) {
     check.valid = 0;
     return;
   }
   check.valid = 1;
-  check.remaining = event.created.GetTime() + lifetime.GetTotalSeconds() - check.now;
+  if (__builtin_sub_overflow(end, check.now, &check.remaining))
+    check.remaining = std::numeric_limits<LONGLONG>::max();
 }
 
 void SWG_CEventAgent::LoadSettings(const SWG_StoredAgent& stored) {

@@ -21,6 +21,13 @@ DWORD readCount(CArchive& ar, ULONGLONG fileSize, ULONGLONG& consumed, ULONGLONG
   return count;
 }
 
+// A state file may be written by any local user, so its times may be anything in 64 bits. One
+// outside the range the monitor shows and ages events in is refused with the file.
+void checkTime(const CTime& time) {
+  if (time.GetTime() < kEarliestStoredTime || time.GetTime() > kLatestStoredTime)
+    AfxThrowArchiveException(CArchiveException::badIndex);
+}
+
 }  // namespace
 
 void StoreBlock(CArchive& ar, const std::vector<std::uint8_t>& block) {
@@ -98,6 +105,8 @@ void SWG_StateFileData::Load(CArchive& ar, ULONGLONG fileSize) {
     SWG_StoredEvent e;
     DWORD code = 0;
     ar >> code >> e.created >> e.shown;
+    checkTime(e.created);
+    checkTime(e.shown);
     e.eventCode = code;
     LoadBlock(ar, e.data);
     consumed += kSmallestEvent + e.data.size();
@@ -113,6 +122,7 @@ void SWG_StateFileData::Load(CArchive& ar, ULONGLONG fileSize) {
     DWORD kind = 0;
     DWORD value = 0;
     ar >> j.made >> j.name >> spooler >> printer >> state >> kind >> value;
+    checkTime(j.made);
     j.spoolerJob = spooler;
     j.printerJobId = printer;
     j.state = state;

@@ -16,6 +16,10 @@ class CArchive;
 
 namespace pallux::monitor {
 
+// The times of events and jobs a state file may hold: 1970-01-01 to the last second of the year
+// 3000 (UTC). Within it every time can be shown as a date and aged without overflow.
+constexpr LONGLONG kEarliestStoredTime = 0;
+constexpr LONGLONG kLatestStoredTime = 32535215999;
 struct SWG_StoredAgent {
   CTimeSpan lifetime = 60;
   CTimeSpan repeatInterval = 0;
@@ -63,7 +67,8 @@ struct SWG_StateFileData {
 
   void Save(CArchive& ar) const;
   // Throws the framework's archive exceptions on a short or malformed file; counts that the
-  // rest of the file cannot hold are malformed (nothing is allocated for them).
+  // rest of the file cannot hold and times outside the stored range are malformed (nothing is
+  // allocated for them).
   void Load(CArchive& ar, ULONGLONG fileSize);
 };
 

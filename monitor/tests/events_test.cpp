@@ -10,12 +10,16 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "monitor/src/event_log.h"
 #include "monitor/src/job_event_data.h"
+#include "monitor/src/state_file.h"
 #include "monitor/tests/engine_support.h"
 #include "platform/base/clock.h"
 #include "platform/base/wallclock.h"
+#include "platform/framework/archive.h"
+#include "platform/framework/file.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/fileops.h"
 #include "platform/fs/folders.h"
@@ -487,6 +491,43 @@ TEST_F(Events, EventsLeaveWhenTheirLifetimeHasPassedAndExpiredOnesAreNeverNotifi
   EXPECT_FALSE(data().PopNotification());
   EXPECT_TRUE(root_.ui->popUps.empty());
   EXPECT_EQ(root_.ui->restores, 0);
+}
+
+TEST_F(Events, TimesAtTheEndsOfSixtyFourBitsNeitherWrapTheDeadlineNorStayForever) {
+  constexpr LONGLONG kMax = std::numeric_limits<LONGLONG>::max();
+  constexpr LONGLONG kMin = std::numeric_limits<LONGLONG>::min();
+  open(24);
+  // As a state file from before its times were checked could give them.
+  data().Load(engine_->categories(), {{40008, kMax, kT0, {}}, {40008, kMin, kT0, {}}},
+              {{kMin, "ancient", 1, 0, 0, 0, 0}, {kT0, "current", 2, 0, 0, 0, 0}});
+  data().AnalizeData();
+  ASSERT_EQ(data().Events().size(), 1u) << "the event of the smallest time has ended";
+  EXPECT_EQ(data().Events().front()->created.GetTime(), kMax);
+  EXPECT_EQ(engine_->deadline(0), kT0 + kLongestExpiry) << "not a wrapped deadline";
+  ASSERT_EQ(data().GetJobCount(), 1u);
+  EXPECT_EQ(std::string(data().GetJob(0)->name), "current");
+}
+
+TEST_F(Events, AStateFileWithATimeNoDateStandsForIsWrittenAgainAndTheMonitorStarts) {
+  open(24);
+  const std::string path(engine_->stateFilePath());
+  engine_->SetNoSave();
+  engine_.reset();
+  SWG_StateFileData bad;
+  bad.events = {{40008, kT0, std::numeric_limits<LONGLONG>::max(), {}}};
+  {
+    CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+    CArchive ar(&file, CArchive::store);
+    bad.Save(ar);
+  }
+  engine_ = root_.created("_{Office}_ NORMAL");
+  EXPECT_TRUE(data().Events().empty());
+  engine_->SetNoSave();
+  CFile file(path.c_str(), CFile::modeRead);
+  CArchive ar(&file, CArchive::load);
+  SWG_StateFileData again;
+  again.Load(ar, file.GetLength());
+  EXPECT_TRUE(again.events.empty());
 }
 
 // ---- notifications

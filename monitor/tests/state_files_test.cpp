@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,39 @@ TEST_F(StateFiles, TimeWithoutMarkerIsReadAsAStoredI32) {
   ASSERT_EQ(s.events.size(), 1u);
   EXPECT_EQ(s.events[0].created.GetTime(), 1600000000);
   EXPECT_EQ(s.events[0].shown.GetTime(), 1600000001);
+}
+
+TEST_F(StateFiles, TimesOutsideTheStoredRangeAreRefusedAndItsEndsAreRead) {
+  constexpr LONGLONG kMax = std::numeric_limits<LONGLONG>::max();
+  constexpr LONGLONG kMin = std::numeric_limits<LONGLONG>::min();
+  struct Case {
+    const char* what;
+    LONGLONG created, shown, made;
+    bool read;
+  };
+  const Case cases[] = {
+      {"the ends of the range", kEarliestStoredTime, kLatestStoredTime, kLatestStoredTime, true},
+      {"created before 1970", -1, 1, 1, false},
+      {"created at the smallest time", kMin, 1, 1, false},
+      {"shown after the year 3000", 1, kLatestStoredTime + 1, 1, false},
+      {"shown at the largest time", 1, kMax, 1, false},
+      {"job made at the largest time", 1, 1, kMax, false},
+      {"job made at the smallest time", 1, 1, kMin, false},
+  };
+  for (const auto& c : cases) {
+    SWG_StateFileData s = sampleState();
+    s.events[1].created = c.created;
+    s.events[1].shown = c.shown;
+    s.jobs[1].made = c.made;
+    saveState(data("SWG0.IDX"), s);
+    SWG_StateFileData back;
+    ASSERT_EQ(loadState(data("SWG0.IDX"), back), c.read) << c.what;
+    if (!c.read) continue;
+    EXPECT_EQ(back, s);
+    // What the event row and the pop-up show of them.
+    EXPECT_EQ(std::string(back.events[1].shown.FormatGmt("%d.%m.%Y %H:%M:%S")),
+              "31.12.3000 23:59:59");
+  }
 }
 
 TEST_F(StateFiles, ShortMalformedAndHugeStateFilesFailCleanly) {

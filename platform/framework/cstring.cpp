@@ -104,6 +104,10 @@ int CString::Compare(LPCSTR text) const {
   return pallux::base::mbcsCompare(s_, text != nullptr ? text : "", false);
 }
 
+int CString::Compare(const CString& text) const {
+  return pallux::base::mbcsCompare(s_, text.s_, false);
+}
+
 int CString::CompareNoCase(LPCSTR text) const {
   return pallux::base::mbcsCompare(s_, text != nullptr ? text : "", true);
 }

@@ -42,6 +42,9 @@ class PALLUX_API CString {
   // strcmp-like order of the bytes (characters, for double-byte text); CompareNoCase as the C
   // library's multibyte case-insensitive comparison; Collate in the user's locale.
   int Compare(LPCSTR text) const;
+  // Against another CString the whole texts count, zero bytes inside included (text read from
+  // an archive may hold them).
+  int Compare(const CString& text) const;
   int CompareNoCase(LPCSTR text) const;
   int Collate(LPCSTR text) const;
   int CollateNoCase(LPCSTR text) const;
@@ -105,8 +108,9 @@ PALLUX_API CString operator+(LPCSTR a, const CString& b);
 PALLUX_API CString operator+(const CString& a, char b);
 PALLUX_API CString operator+(char a, const CString& b);
 
+// Two CStrings are equal when their lengths and bytes are.
 inline bool operator==(const CString& a, const CString& b) {
-  return a.Compare(b) == 0;
+  return a.str() == b.str();
 }
 inline bool operator==(const CString& a, LPCSTR b) {
   return a.Compare(b) == 0;
@@ -115,7 +119,7 @@ inline bool operator==(LPCSTR a, const CString& b) {
   return b.Compare(a) == 0;
 }
 inline bool operator!=(const CString& a, const CString& b) {
-  return a.Compare(b) != 0;
+  return !(a == b);
 }
 inline bool operator!=(const CString& a, LPCSTR b) {
   return a.Compare(b) != 0;

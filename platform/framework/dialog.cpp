@@ -179,6 +179,35 @@ int AfxMessageBox(UINT id, UINT type, UINT helpId) {
   return AfxMessageBox(text, type, helpId == UINT(-1) ? id : helpId);
 }
 
+namespace pallux::framework {
+
+void ReportException(CException* e) {
+  if (e == nullptr || e->IsKindOf(RUNTIME_CLASS(CUserException))) return;
+  char text[512];
+  if (!e->GetErrorMessage(text, sizeof text) || text[0] == '\0') {
+    OutputDebugStringA(
+        (std::string("Uncaught ") + e->GetRuntimeClass()->m_lpszClassName + "\n").c_str());
+    std::snprintf(text, sizeof text, "An internal error stopped the last action.");
+  }
+  static bool reporting = false;
+  if (reporting) {
+    OutputDebugStringA((std::string("Not reported again: ") + text + "\n").c_str());
+    return;
+  }
+  reporting = true;
+  AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+  reporting = false;
+}
+
+LRESULT HandleWndProcException(CException* e, const MSG& msg) {
+  ExceptionDeleter deleter(e);
+  if (CWinApp* app = AfxGetApp()) return app->ProcessWndProcException(e, &msg);
+  ReportException(e);
+  return msg.message == WM_CREATE ? -1 : 0;
+}
+
+}  // namespace pallux::framework
+
 // ---- data exchange ---------------------------------------------------------------------------
 
 CDataExchange::CDataExchange(CWnd* dialog, BOOL saveAndValidate)
@@ -435,7 +464,13 @@ INT_PTR CALLBACK AfxDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   }
   if (message != WM_INITDIALOG) return FALSE;
   auto* dlg = dynamic_cast<CDialog*>(wnd);
-  return dlg != nullptr ? dlg->OnInitDialog() : TRUE;
+  if (dlg == nullptr) return TRUE;
+  try {
+    return dlg->OnInitDialog();
+  } catch (CException* e) {
+    pallux::framework::HandleWndProcException(e, MSG{dialog, message, wParam, lParam, 0, {0, 0}});
+    return TRUE;
+  }
 }
 
 CDialog::CDialog(UINT templateId, CWnd* parent)

@@ -27,6 +27,17 @@ PALLUX_API int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
 // The text of string resource id.
 PALLUX_API int AfxMessageBox(UINT id, UINT type = MB_OK, UINT helpId = UINT(-1));
 
+namespace pallux::framework {
+// Tells the user of a framework exception in a message box with its text (a CUserException
+// has told the user already). One raised while such a box is open (its window repainting) is
+// only written to the debugger output, so that boxes do not pile up.
+PALLUX_API void ReportException(CException* e);
+// What a window procedure does with a framework exception its handler let through: the
+// application object's ProcessWndProcException, or the report without one. Deletes it; the
+// result stands for the message's.
+LRESULT HandleWndProcException(CException* e, const MSG& msg);
+}  // namespace pallux::framework
+
 class PALLUX_API CDataExchange {
  public:
   CDataExchange(CWnd* dialog, BOOL saveAndValidate);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/command_line.h"
+#include "platform/framework/dialog.h"
 #include "platform/framework/gdi.h"
 #include "platform/framework/menu.h"
 #include "platform/loader/module.h"
@@ -46,6 +47,11 @@ int CWinApp::Run() {
     }
   }
   return ExitInstance();
+}
+
+LRESULT CWinApp::ProcessWndProcException(CException* e, const MSG* msg) {
+  pallux::framework::ReportException(e);
+  return msg != nullptr && msg->message == WM_CREATE ? -1 : 0;
 }
 
 int CWinApp::ExitInstance() {

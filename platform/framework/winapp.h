@@ -22,6 +22,11 @@ class PALLUX_API CWinApp : public CCmdTarget {
   // Offers a message to the windows from its own up to the main window.
   virtual BOOL PreTranslateMessage(MSG* msg);
   virtual BOOL OnIdle(LONG count);
+  // A framework exception that a window's handling of a message let through: shown to the user
+  // in a message box (a CUserException has told the user already) and the message taken as
+  // handled, so that the program goes on. The result stands for the message's (-1 for
+  // WM_CREATE, else 0). The caller deletes the exception.
+  virtual LRESULT ProcessWndProcException(CException* e, const MSG* msg);
 
   // Icons and cursors of the resource module; the system's cursors and icons (IDC_*, IDI_*).
   HICON LoadIcon(UINT id) const;

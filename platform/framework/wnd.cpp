@@ -79,7 +79,13 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   if (wnd == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
   MSG saved = currentMessage;
   currentMessage = MSG{hwnd, message, wParam, lParam, 0, {0, 0}};
-  LRESULT result = wnd->WindowProc(message, wParam, lParam);
+  LRESULT result = 0;
+  try {
+    result = wnd->WindowProc(message, wParam, lParam);
+  } catch (CException* e) {
+    // Never into the event loop, which cannot carry it: reported, and the program goes on.
+    result = pallux::framework::HandleWndProcException(e, currentMessage);
+  }
   currentMessage = saved;
   return result;
 }

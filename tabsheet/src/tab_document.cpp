@@ -14,6 +14,7 @@
 #include "platform/base/codepage.h"
 #include "platform/fs/path.h"
 #include "platform/fs/temp_names.h"
+#include "tabsheet/src/tab_layout.h"
 
 namespace pallux::tabsheet {
 
@@ -125,6 +126,11 @@ FileResult ParseTabSheetFile(std::string_view text, TabDocument& doc) {
   if (read.offset < 0 || read.offset >= read.tabsPerSet) return {FileError::kBadOffset};
   if (read.paper != 0 && read.paper != 1) return {FileError::kBadPaper};
   if (read.unit != 0 && read.unit != 1) return {FileError::kBadUnit};
+  const auto within = [](int value, int low, int high) { return value >= low && value <= high; };
+  if (!within(read.topMargin, 0, kMaxStoredMargin) ||
+      !within(read.bottomMargin, 0, kMaxStoredMargin) || !within(read.gap, 0, kMaxStoredGap) ||
+      !within(read.horizontalShift, -kMaxStoredShift, kMaxStoredShift))
+    return {FileError::kBadLength};
 
   // A record cut short by the end of the file takes empty texts and zeros.
   const auto line = [&](std::size_t index) {

@@ -5,7 +5,8 @@
 // The document file is lines of text (CR LF on disk): eight header lines, then seven lines per
 // tab. Reading is tolerant of a record cut short at the end of the file, but a file that would
 // leave the document unusable (no tab, no positions, a first tab off the sheet, an unknown paper
-// or unit) is refused and the document in memory is left as it was.
+// or unit, a length the editor would not take) is refused and the document in memory is left as
+// it was.
 #pragma once
 
 #include <memory>
@@ -71,6 +72,7 @@ enum class FileError {
   kBadOffset,      // first tab outside the positions of a set
   kBadPaper,       // paper neither 0 nor 1
   kBadUnit,        // unit neither 0 nor 1
+  kBadLength,      // a margin, the gap or the shift outside the editor's range
 };
 
 struct FileResult {

@@ -30,6 +30,13 @@ LengthRange marginRange(int unit);
 LengthRange gapRange(int unit);
 LengthRange shiftRange(int unit);
 
+// The same ranges as stored lengths (1/165 mm), which is all a document file may hold: the
+// layout and the preview do their sums in int with them.
+inline constexpr int kStoredInch = 4191;  // 25.4 mm
+inline constexpr int kMaxStoredMargin = 2 * kStoredInch;
+inline constexpr int kMaxStoredGap = kStoredInch;
+inline constexpr int kMaxStoredShift = kStoredInch / 2;  // either way
+
 // One spin step: v - delta x step, cut to the step and clamped to its range.
 double spinStep(double value, int delta, int unit, LengthRange range);
 

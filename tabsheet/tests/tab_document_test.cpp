@@ -10,6 +10,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/fs/path.h"
+#include "tabsheet/src/tab_layout.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -140,6 +141,19 @@ TEST_F(TabDocumentTest, FilesTheLayoutCannotUseAreRefusedAndChangeNothing) {
        FileError::kBadOffset},
       {"unknown paper", crlf({"5", "0", "2", "1", "1", "1", "0", "1"}) + tab, FileError::kBadPaper},
       {"unknown unit", crlf({"5", "0", "0", "1", "1", "1", "0", "7"}) + tab, FileError::kBadUnit},
+      // Lengths past the editor's ranges, which the layout's sums in int cannot take.
+      {"top margin past two inches", crlf({"5", "0", "0", "8383", "1", "1", "0", "1"}) + tab,
+       FileError::kBadLength},
+      {"negative bottom margin", crlf({"5", "0", "0", "1", "-1", "1", "0", "1"}) + tab,
+       FileError::kBadLength},
+      {"huge bottom margin", crlf({"5", "0", "0", "1", "2147483647", "1", "0", "1"}) + tab,
+       FileError::kBadLength},
+      {"gap past an inch", crlf({"5", "0", "0", "1", "1", "4192", "0", "1"}) + tab,
+       FileError::kBadLength},
+      {"shift past half an inch", crlf({"5", "0", "0", "1", "1", "1", "2096", "1"}) + tab,
+       FileError::kBadLength},
+      {"smallest shift", crlf({"5", "0", "0", "1", "1", "1", "-2147483648", "1"}) + tab,
+       FileError::kBadLength},
   };
   for (const auto& c : cases) {
     TabDocument doc = newDocument();
@@ -148,6 +162,26 @@ TEST_F(TabDocumentTest, FilesTheLayoutCannotUseAreRefusedAndChangeNothing) {
     EXPECT_EQ(ParseTabSheetFile(c.text, doc).error, c.error) << c.name;
     EXPECT_EQ(FormatTabSheetFile(doc), before) << c.name;
     EXPECT_EQ(doc.path, "C:\\kept.wjq") << c.name;
+  }
+}
+
+TEST_F(TabDocumentTest, LengthsAtTheEditorsLimitsAreReadAndShownWithinItsRanges) {
+  TabDocument doc;
+  ASSERT_TRUE(ParseTabSheetFile(crlf({"5", "0", "0", "8382", "8382", "4191", "-2095", "1", "T", "F",
+                                      "9", "1", "0", "0", "0"}),
+                                doc));
+  ASSERT_TRUE(ParseTabSheetFile(
+      crlf({"5", "0", "0", "0", "0", "0", "2095", "1", "T", "F", "9", "1", "0", "0", "0"}), doc));
+  for (int unit : {kUnitInches, kUnitMillimetres}) {
+    SCOPED_TRACE(unit);
+    EXPECT_DOUBLE_EQ(shownLength(kMaxStoredMargin, unit), marginRange(unit).high);
+    EXPECT_DOUBLE_EQ(shownLength(kMaxStoredGap, unit), gapRange(unit).high);
+    EXPECT_DOUBLE_EQ(shownLength(kMaxStoredShift, unit, true), shiftRange(unit).high);
+    EXPECT_DOUBLE_EQ(shownLength(-kMaxStoredShift, unit, true), shiftRange(unit).low);
+    // The editor stores its highest values within the limits.
+    EXPECT_LE(storedLength(marginRange(unit).high, unit), kMaxStoredMargin);
+    EXPECT_LE(storedLength(gapRange(unit).high, unit), kMaxStoredGap);
+    EXPECT_GE(storedLength(shiftRange(unit).low, unit), -kMaxStoredShift);
   }
 }
 

@@ -4,10 +4,13 @@
 // stop of a command, and the application's life (InitInstance, the loop, ExitInstance).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/framework/datetime.h"
 #include "platform/framework/winapp.h"
+#include "platform/ui/msgbox.h"
 
 namespace {
 
@@ -108,6 +111,43 @@ class CTestApp : public CWinApp {
 BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
 ON_COMMAND(500, OnAppCommand)
 END_MESSAGE_MAP()
+
+// A handler that lets a framework exception through, as showing a time no date stands for does.
+constexpr UINT kShowTime = 0x659;
+
+class CTimeWindow : public CWnd {
+ public:
+  LRESULT OnShowTime(WPARAM wParam, LPARAM) {
+    shown = CTime(static_cast<LONGLONG>(wParam)).Format("%c");
+    return 1;
+  }
+  CString shown;
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTimeWindow, CWnd)
+ON_MESSAGE(kShowTime, OnShowTime)
+END_MESSAGE_MAP()
+
+TEST(WindowProcedure, AFrameworkExceptionOfAHandlerIsReportedOnceAndTheWindowGoesOn) {
+  constexpr auto kNoDate = static_cast<WPARAM>(std::numeric_limits<LONGLONG>::max());
+  CTimeWindow window;
+  ASSERT_TRUE(window.CreateEx(0, nullptr, "Times", 0, 0, 0, 10, 10, nullptr, nullptr));
+  std::vector<std::u16string> boxes;
+  pallux::ui::setMessageBoxAnswerer([&](const pallux::ui::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    // The window repaints under the box and fails again: no second box.
+    EXPECT_EQ(window.SendMessage(kShowTime, kNoDate), 0);
+    return IDOK;
+  });
+  EXPECT_EQ(window.SendMessage(kShowTime, kNoDate), 0);
+  pallux::ui::setMessageBoxAnswerer({});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], u"An internal error stopped the last action.");
+  EXPECT_EQ(window.SendMessage(kShowTime, 1700000000), 1);
+  EXPECT_FALSE(window.shown.IsEmpty());
+  window.DestroyWindow();
+}
 
 class MessageMaps : public ::testing::Test {
  protected:

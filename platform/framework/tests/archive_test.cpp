@@ -108,6 +108,26 @@ TEST(ArchiveEncoding, TextLengthPrefixes) {
   }
 }
 
+TEST(ArchiveEncoding, TextsHoldingAZeroByteCompareWhole) {
+  const Bytes data =
+      bytes({4, 'a', 'b', 0, 'c', 4, 'a', 'b', 0, 'c', 4, 'a', 'b', 0, 'd', 2, 'a', 'b'});
+  CMemFile file(data.data(), static_cast<UINT>(data.size()));
+  CArchive ar(&file, CArchive::load);
+  CString a, same, other, prefix;
+  ar >> a >> same >> other >> prefix;
+  ASSERT_EQ(a.GetLength(), 4);
+  EXPECT_TRUE(a == same);
+  EXPECT_FALSE(a != same);
+  EXPECT_EQ(a.Compare(same), 0);
+  // Bytes after the zero count.
+  EXPECT_FALSE(a == other);
+  EXPECT_TRUE(a != other);
+  EXPECT_TRUE(a < other);
+  // So does the length: "ab" is not "ab\0c".
+  EXPECT_FALSE(a == prefix);
+  EXPECT_TRUE(prefix < a);
+}
+
 TEST(ArchiveEncoding, SixteenBitTextsAreReadIntoTheAnsiCodePage) {
   struct Case {
     const char* what;
