@@ -233,7 +233,14 @@ LRESULT notifyParent(HWND control, NMHDR* header, UINT code);
 
 // Widgets: made for windows of the thread that runs the Qt application.
 bool widgetsAvailable();
+// Puts the application's style under one that draws disabled controls as the classic desktop
+// does (gray, engraved text); done once, before the first window's widget is made.
+void ensureClassicLook();
 void attachWidget(HWND hwnd, QWidget* widget, bool painted);
+// Whether a disabled window's widget is disabled in Qt too, which grays it and all inside it:
+// only controls are. A disabled top-level window or dialog (the owner of a modal dialog) keeps
+// drawing its contents as they are, and only its input is held back.
+bool grayedWhenDisabled(const QWidget* widget);
 // The window's own scroll bars, made for a painted widget with WS_HSCROLL / WS_VSCROLL and laid
 // along its edges (the client area is what they leave).
 void makeWindowScrollBars(HWND hwnd, QWidget* widget, DWORD style);

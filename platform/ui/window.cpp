@@ -126,6 +126,7 @@ struct CreateArgs {
 };
 
 void makeWidgetFor(HWND hwnd, Window& window, const WindowClass& cls, CreateArgs& a) {
+  ensureClassicLook();
   bool child = (a.style & WS_CHILD) != 0;
   QWidget* parentWidget = widgetOf(a.parent);
   if (child && parentWidget == nullptr) return;  // a child of a message-only window
@@ -162,7 +163,7 @@ void makeWidgetFor(HWND hwnd, Window& window, const WindowClass& cls, CreateArgs
   window.widget = widget;
   attachWidget(hwnd, widget, painted);
   if (painted && (a.style & (WS_HSCROLL | WS_VSCROLL))) makeWindowScrollBars(hwnd, widget, a.style);
-  if (a.style & WS_DISABLED) widget->setEnabled(false);
+  if ((a.style & WS_DISABLED) && grayedWhenDisabled(widget)) widget->setEnabled(false);
 }
 
 HWND createWindow(CreateArgs a) {

@@ -134,13 +134,30 @@ void changeFocus(HWND to) {
     SendMessageA(to, WM_SETFOCUS, reinterpret_cast<WPARAM>(from), 0);
 }
 
+// A window inside a disabled window takes no input, as the disabled window itself does not.
+bool inputHeldBack(HWND hwnd) {
+  for (HWND h = hwnd; h != nullptr;) {
+    auto window = findWindow(h);
+    if (!window) return false;
+    if (window->style & WS_DISABLED) return true;
+    if (!(window->style & WS_CHILD)) return false;
+    h = window->parent;
+  }
+  return false;
+}
+
 void ensureFocusTracking() {
   static bool connected = false;
   if (connected || qApp == nullptr) return;
   connected = true;
-  QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+  QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
     if (now == nullptr) return;  // the window lost activation; its focus window stays
     HWND to = owningWindow(now);
+    if (to != nullptr && inputHeldBack(to)) {
+      // A click into a window disabled by a modal dialog leaves the focus where it was.
+      if (old != nullptr) old->setFocus(Qt::OtherFocusReason);
+      return;
+    }
     if (to != nullptr) changeFocus(to);
   });
 }
@@ -218,12 +235,17 @@ class Bridge final : public QObject {
     auto window = findWindow(hwnd);
     if (!window) return false;
     switch (e->type()) {
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+        if (inputHeldBack(hwnd)) return true;
+        break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::MouseMove:
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
+        if (inputHeldBack(hwnd)) return true;
         // Input a child window let through and Qt then offered to its parent widget was the
         // child's message already: a window gets the input meant for it, not its children's.
         if (!firstSight(static_cast<QInputEvent*>(e))) return false;
@@ -359,6 +381,10 @@ class Bridge final : public QObject {
 };
 
 }  // namespace
+
+bool grayedWhenDisabled(const QWidget* widget) {
+  return !widget->isWindow() && widget->metaObject() != &QWidget::staticMetaObject;
+}
 
 bool widgetsAvailable() {
   return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
@@ -708,17 +734,8 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     window->style &= ~WS_DISABLED;
   else
     window->style |= WS_DISABLED;
-  if (window->widget) {
+  if (window->widget && grayedWhenDisabled(window->widget))
     window->widget->setEnabled(enable != FALSE);
-    // Qt disables child windows with their parent; an owned window (a modal dialog over its
-    // disabled owner) keeps its own state.
-    if (!enable) {
-      for (QWidget* child : window->widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        HWND owned = child->isWindow() ? windowOfWidget(child) : nullptr;
-        if (owned != nullptr && IsWindowEnabled(owned)) child->setEnabled(true);
-      }
-    }
-  }
   if (!enable && focusWindow != nullptr && (focusWindow == hwnd || IsChild(hwnd, focusWindow)))
     SetFocus(nullptr);
   SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
