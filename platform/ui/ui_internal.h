@@ -248,6 +248,9 @@ void layoutWindowScrollBars(Window& window);
 // Where the client area lies in the window's widget: below a menu bar; inside a list box's frame
 // and scroll bars (its items' place). Client coordinates count from its top left corner.
 QRect clientArea(HWND hwnd);
+// Where a top-level window of the size opens when it has no place of its own: centred on its
+// owner while the owner shows, else on the screen, and kept on the screen.
+QPoint centredPlace(HWND owner, int width, int height);
 // WM_SIZE and WM_MOVE with the window's present size and place.
 void sendSize(HWND hwnd, Window& window, WPARAM kind);
 void sendMove(HWND hwnd, Window& window);

@@ -150,10 +150,14 @@ void makeWidgetFor(HWND hwnd, Window& window, const WindowClass& cls, CreateArgs
     widget->setParent(parentWidget, flags);
   }
   int x = a.x, y = a.y, w = a.width, h = a.height;
-  if (x == CW_USEDEFAULT) x = y = child ? 0 : 100;
   if (w == CW_USEDEFAULT) {
     w = child ? 0 : 400;
     h = child ? 0 : 300;
+  }
+  if (x == CW_USEDEFAULT) {
+    const QPoint place = child ? QPoint(0, 0) : centredPlace(a.parent, w, h);
+    x = place.x();
+    y = place.y();
   }
   if (child)
     y += pallux::ui::menuBarHeight(a.parent);  // the parent's client area starts below its bar

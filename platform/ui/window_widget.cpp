@@ -382,6 +382,18 @@ class Bridge final : public QObject {
 
 }  // namespace
 
+QPoint centredPlace(HWND owner, int width, int height) {
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  RECT area{0, 0, screenWidth, screenHeight};
+  if (owner != nullptr) owner = topLevelOf(owner);
+  if (owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &area);
+  const int x = area.left + (area.right - area.left - width) / 2;
+  const int y = area.top + (area.bottom - area.top - height) / 2;
+  return QPoint(std::clamp(x, 0, std::max(0, screenWidth - width)),
+                std::clamp(y, 0, std::max(0, screenHeight - height)));
+}
+
 bool grayedWhenDisabled(const QWidget* widget) {
   return !widget->isWindow() && widget->metaObject() != &QWidget::staticMetaObject;
 }

@@ -158,5 +158,75 @@ TEST_F(WindowStates, ADisabledEditIsDrawnOnTheButtonFaceWithGrayText) {
   DestroyWindow(dialog);
 }
 
+TEST_F(WindowStates, DialogsWithoutAPlaceOfTheirOwnAreCentredOnTheirOwnerOrTheScreen) {
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  HWND owner = CreateWindowExA(0, "#32770", "proprietaire", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
+                               200, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  POINT ownerClient{0, 0};
+  ClientToScreen(owner, &ownerClient);
+  struct Case {
+    const char* what;
+    short x, y;
+    DWORD style;
+    bool owned;
+    // Where the dialog's centre (or, for a placed one, its corner) is expected.
+    std::function<QPoint(const RECT&)> got;
+    QPoint expected;
+  };
+  auto centre = [](const RECT& r) {
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  auto corner = [](const RECT& r) { return QPoint(r.left, r.top); };
+  const QPoint ownerCentre(300 + 200, 200 + 150);
+  const QPoint screenCentre(screenWidth / 2, screenHeight / 2);
+  const Case cases[] = {
+      {"at 0, 0 with an owner", 0, 0, 0, true, centre, ownerCentre},
+      {"at 0, 0 without an owner", 0, 0, 0, false, centre, screenCentre},
+      {"DS_CENTER with an owner", 10, 10, DS_CENTER, true, centre, ownerCentre},
+      {"DS_CENTER without an owner", 10, 10, DS_CENTER, false, centre, screenCentre},
+  };
+  for (const Case& c : cases) {
+    DialogSpec spec;
+    spec.x = c.x;
+    spec.y = c.y;
+    spec.style |= c.style;
+    const auto bytes = buildTemplate(spec);
+    HWND dialog =
+        CreateDialogIndirectParamA(nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()),
+                                   c.owned ? owner : nullptr, quietProc, 0);
+    ASSERT_NE(dialog, nullptr) << c.what;
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    const QPoint got = c.got(r);
+    EXPECT_LE(std::abs(got.x() - c.expected.x()), 1) << c.what;
+    EXPECT_LE(std::abs(got.y() - c.expected.y()), 1) << c.what;
+    DestroyWindow(dialog);
+  }
+  // A template's own place counts from the owner's client area.
+  DialogSpec placed;
+  placed.x = 20;
+  placed.y = 10;
+  const auto bytes = buildTemplate(placed);
+  HWND dialog = CreateDialogIndirectParamA(
+      nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), owner, quietProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  RECT units{20, 10, 0, 0};
+  MapDialogRect(dialog, &units);
+  RECT r{};
+  GetWindowRect(dialog, &r);
+  EXPECT_EQ(corner(r), QPoint(ownerClient.x + units.left, ownerClient.y + units.top));
+  DestroyWindow(dialog);
+
+  // A top-level window with the default place opens in the middle of the screen.
+  HWND plain = CreateWindowExA(0, "#32770", "fen\xEAtre", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                               CW_USEDEFAULT, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  GetWindowRect(plain, &r);
+  EXPECT_EQ(corner(r), QPoint((screenWidth - 200) / 2, (screenHeight - 100) / 2));
+  DestroyWindow(plain);
+  DestroyWindow(owner);
+}
+
 }  // namespace
 }  // namespace pallux::ui::testing
