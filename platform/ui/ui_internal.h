@@ -251,6 +251,10 @@ QRect clientArea(HWND hwnd);
 // Where a top-level window of the size opens when it has no place of its own: centred on its
 // owner while the owner shows, else on the screen, and kept on the screen.
 QPoint centredPlace(HWND owner, int width, int height);
+// The stacking of the thread's top-level windows, front first: a new one goes in front, and so
+// does one brought up, with the windows it owns in front of it.
+void stackInFront(HWND hwnd);
+std::vector<HWND> stackingOrder();
 // WM_SIZE and WM_MOVE with the window's present size and place.
 void sendSize(HWND hwnd, Window& window, WPARAM kind);
 void sendMove(HWND hwnd, Window& window);

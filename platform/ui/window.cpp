@@ -166,6 +166,7 @@ void makeWidgetFor(HWND hwnd, Window& window, const WindowClass& cls, CreateArgs
   if (child) widget->hide();
   window.widget = widget;
   attachWidget(hwnd, widget, painted);
+  if (!child) stackInFront(hwnd);
   if (painted && (a.style & (WS_HSCROLL | WS_VSCROLL))) makeWindowScrollBars(hwnd, widget, a.style);
   if ((a.style & WS_DISABLED) && grayedWhenDisabled(widget)) widget->setEnabled(false);
 }
@@ -1005,8 +1006,8 @@ HWND WINAPI GetWindow(HWND hwnd, UINT relation) {
     return kids.empty() ? nullptr : kids.front();
   }
   if (relation == GW_OWNER) return (window->style & WS_CHILD) ? nullptr : window->parent;
-  if (!(window->style & WS_CHILD)) return nullptr;
-  auto siblings = childrenOf(window->parent);
+  // Children stack in their parent's order; top-level windows as they were brought up.
+  auto siblings = (window->style & WS_CHILD) ? childrenOf(window->parent) : stackingOrder();
   auto it = std::find(siblings.begin(), siblings.end(), hwnd);
   if (it == siblings.end()) return nullptr;
   switch (relation) {

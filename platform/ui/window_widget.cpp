@@ -37,6 +37,13 @@ bool filtered(MSG& m) {
 thread_local HWND focusWindow = nullptr;
 thread_local HWND captureWindow = nullptr;
 thread_local HWND activeWindow = nullptr;
+// The stacking order of the thread's top-level windows, front first.
+thread_local std::vector<HWND> stacking;
+
+void toFront(HWND hwnd) {
+  std::erase_if(stacking, [hwnd](HWND h) { return h == hwnd || !IsWindow(h); });
+  stacking.insert(stacking.begin(), hwnd);
+}
 
 // Sends a message made from a Qt event; true when the procedures let Qt handle the event.
 bool deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -173,10 +180,16 @@ QSize clientSize(HWND hwnd) {
   return QSize(rc.right, rc.bottom);
 }
 
-// Top-level stacking is the window system's; the offscreen one has none.
+// Top-level stacking is the window system's; the offscreen one has none. Windows a window owns
+// stay in front of it.
 void raiseWidget(QWidget* widget) {
   if (!widget->isWindow() || QGuiApplication::platformName() != QLatin1String("offscreen"))
     widget->raise();
+  if (!widget->isWindow()) return;
+  if (HWND hwnd = windowOfWidget(widget)) toFront(hwnd);
+  for (QWidget* owned : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (owned->isWindow() && owned->isVisible() && windowOfWidget(owned) != nullptr)
+      raiseWidget(owned);
 }
 
 }  // namespace
@@ -392,6 +405,15 @@ QPoint centredPlace(HWND owner, int width, int height) {
   const int y = area.top + (area.bottom - area.top - height) / 2;
   return QPoint(std::clamp(x, 0, std::max(0, screenWidth - width)),
                 std::clamp(y, 0, std::max(0, screenHeight - height)));
+}
+
+void stackInFront(HWND hwnd) {
+  toFront(hwnd);
+}
+
+std::vector<HWND> stackingOrder() {
+  std::erase_if(stacking, [](HWND h) { return !IsWindow(h); });
+  return stacking;
 }
 
 bool grayedWhenDisabled(const QWidget* widget) {

@@ -228,5 +228,33 @@ TEST_F(WindowStates, DialogsWithoutAPlaceOfTheirOwnAreCentredOnTheirOwnerOrTheSc
   DestroyWindow(owner);
 }
 
+TEST_F(WindowStates, AWindowBroughtUpComesToTheFrontAndOwnedWindowsStayInFrontOfTheirOwner) {
+  auto make = [](const char* title, HWND owner) {
+    return CreateWindowExA(0, "#32770", title, WS_POPUP | WS_CAPTION, 10, 10, 100, 60, owner,
+                           nullptr, nullptr, nullptr);
+  };
+  HWND main = make("principale", nullptr);
+  HWND other = make("autre", nullptr);
+  HWND popup = make("message", main);
+  ASSERT_TRUE(main && other && popup);
+  ShowWindow(main, SW_SHOW);
+  ShowWindow(other, SW_SHOW);
+  ShowWindow(popup, SW_SHOW);
+  EXPECT_EQ(GetWindow(main, GW_HWNDFIRST), popup) << "the window brought up is in front";
+  SetForegroundWindow(other);
+  EXPECT_EQ(GetWindow(popup, GW_HWNDFIRST), other);
+  // The owner comes back to the front: its pop-up stays in front of it.
+  ShowWindow(main, SW_SHOWNORMAL);
+  SetForegroundWindow(main);
+  EXPECT_EQ(GetWindow(main, GW_HWNDFIRST), popup);
+  EXPECT_EQ(GetWindow(popup, GW_HWNDNEXT), main);
+  EXPECT_EQ(GetWindow(main, GW_HWNDPREV), popup);
+  EXPECT_EQ(GetWindow(main, GW_HWNDNEXT), other);
+  DestroyWindow(popup);
+  EXPECT_EQ(GetWindow(main, GW_HWNDFIRST), main) << "a destroyed window leaves the order";
+  DestroyWindow(other);
+  DestroyWindow(main);
+}
+
 }  // namespace
 }  // namespace pallux::ui::testing
