@@ -26,6 +26,7 @@
 #include "platform/shell/launcher.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/qt_app.h"
+#include "platform/ui/winmenu.h"
 
 namespace pallux::monitor {
 namespace {
@@ -621,6 +622,31 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
   EXPECT_EQ(problem[0], "Bourrage papier");
   EXPECT_NE(problem[1].find("papier"), std::string::npos) << problem[1];
   EXPECT_TRUE(problemIcon);
+}
+
+TEST_F(Dialogs, TheMainWindowsClientAreaIsItsTemplatesSizeBelowTheMenuBar) {
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.engine("_{Office}_ NORMAL");
+  SWG_CMainStatusDlg dialog(*engine);
+  bool menu = false;
+  RECT client{}, wanted{0, 0, 330, 250}, jobs{}, jobFrame{};
+  whenUp("Statwatch - Office", [&](HWND d) {
+    menu = GetMenu(d) != nullptr && ui::menuBarHeight(d) > 0;
+    GetClientRect(d, &client);
+    MapDialogRect(d, &wanted);
+    for (auto [id, rect] : {std::pair{1000, &jobs}, std::pair{1015, &jobFrame}}) {
+      GetWindowRect(GetDlgItem(d, id), rect);
+      MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(rect), 2);
+    }
+    SendMessageA(d, WM_CLOSE, 0, 0);
+  });
+  dialog.DoModal();
+  engine->Destroy();
+  EXPECT_TRUE(menu);
+  EXPECT_EQ(client.right, wanted.right);
+  EXPECT_EQ(client.bottom, wanted.bottom) << "the menu bar adds to the window";
+  EXPECT_LE(jobFrame.bottom, client.bottom) << "the pending jobs' frame shows whole";
+  EXPECT_LE(jobs.bottom, client.bottom);
 }
 
 TEST_F(Dialogs, DoubleClickingAnEventRowOpensItsProblemInformation) {
