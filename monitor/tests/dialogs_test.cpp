@@ -297,6 +297,38 @@ TEST_F(Dialogs, MonitorSettingsKeepTheRateWithinOneToFiftyNineAndOkSetsTheEngine
   EXPECT_FALSE(engine->GetAutoRefresh(&minutes));
 }
 
+TEST_F(Dialogs, TheTwoRefreshChoicesAreOneRadioGroup) {
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.created("_{Office}_ NORMAL");
+  engine->SetAutoRefresh(true, 20);
+  struct State {
+    UINT automatic, onClick;
+    BOOL rate, minutes;
+    bool operator==(const State&) const = default;
+  };
+  std::vector<State> seen;
+  whenUp("Param\xE8tres Statwatch", [&](HWND d) {
+    for (int id : {1070, 1069, 1070}) {
+      SendDlgItemMessageA(d, id, BM_CLICK, 0, 0);
+      seen.push_back({IsDlgButtonChecked(d, 1069), IsDlgButtonChecked(d, 1070),
+                      IsWindowEnabled(GetDlgItem(d, 1073)), IsWindowEnabled(GetDlgItem(d, 1090))});
+    }
+    click(d, IDCANCEL);
+  });
+  SWG_CConfigureSWGSettings dialog(*engine);
+  dialog.DoModal();
+  const std::vector<State> expected = {{BST_UNCHECKED, BST_CHECKED, FALSE, FALSE},
+                                       {BST_CHECKED, BST_UNCHECKED, TRUE, TRUE},
+                                       {BST_UNCHECKED, BST_CHECKED, FALSE, FALSE}};
+  ASSERT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].automatic, expected[i].automatic) << "click " << i;
+    EXPECT_EQ(seen[i].onClick, expected[i].onClick) << "click " << i;
+    EXPECT_EQ(seen[i].rate, expected[i].rate) << "click " << i;
+    EXPECT_EQ(seen[i].minutes, expected[i].minutes) << "click " << i;
+  }
+}
+
 // ---- event configuration and notification methods ---------------------------------------------
 
 SWG_CEventAgent* agentTitled(SWG_CEngine& engine, unsigned titleId) {
