@@ -26,6 +26,7 @@
 #include "platform/shell/launcher.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/qt_app.h"
+#include "platform/ui/winmenu.h"
 
 namespace pallux::monitor {
 namespace {
@@ -294,6 +295,38 @@ TEST_F(Dialogs, MonitorSettingsKeepTheRateWithinOneToFiftyNineAndOkSetsTheEngine
   SWG_CConfigureSWGSettings off(*engine);
   EXPECT_EQ(off.DoModal(), IDOK);
   EXPECT_FALSE(engine->GetAutoRefresh(&minutes));
+}
+
+TEST_F(Dialogs, TheTwoRefreshChoicesAreOneRadioGroup) {
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.created("_{Office}_ NORMAL");
+  engine->SetAutoRefresh(true, 20);
+  struct State {
+    UINT automatic, onClick;
+    BOOL rate, minutes;
+    bool operator==(const State&) const = default;
+  };
+  std::vector<State> seen;
+  whenUp("Param\xE8tres Statwatch", [&](HWND d) {
+    for (int id : {1070, 1069, 1070}) {
+      SendDlgItemMessageA(d, id, BM_CLICK, 0, 0);
+      seen.push_back({IsDlgButtonChecked(d, 1069), IsDlgButtonChecked(d, 1070),
+                      IsWindowEnabled(GetDlgItem(d, 1073)), IsWindowEnabled(GetDlgItem(d, 1090))});
+    }
+    click(d, IDCANCEL);
+  });
+  SWG_CConfigureSWGSettings dialog(*engine);
+  dialog.DoModal();
+  const std::vector<State> expected = {{BST_UNCHECKED, BST_CHECKED, FALSE, FALSE},
+                                       {BST_CHECKED, BST_UNCHECKED, TRUE, TRUE},
+                                       {BST_UNCHECKED, BST_CHECKED, FALSE, FALSE}};
+  ASSERT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].automatic, expected[i].automatic) << "click " << i;
+    EXPECT_EQ(seen[i].onClick, expected[i].onClick) << "click " << i;
+    EXPECT_EQ(seen[i].rate, expected[i].rate) << "click " << i;
+    EXPECT_EQ(seen[i].minutes, expected[i].minutes) << "click " << i;
+  }
 }
 
 // ---- event configuration and notification methods ---------------------------------------------
@@ -621,6 +654,31 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
   EXPECT_EQ(problem[0], "Bourrage papier");
   EXPECT_NE(problem[1].find("papier"), std::string::npos) << problem[1];
   EXPECT_TRUE(problemIcon);
+}
+
+TEST_F(Dialogs, TheMainWindowsClientAreaIsItsTemplatesSizeBelowTheMenuBar) {
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.engine("_{Office}_ NORMAL");
+  SWG_CMainStatusDlg dialog(*engine);
+  bool menu = false;
+  RECT client{}, wanted{0, 0, 330, 250}, jobs{}, jobFrame{};
+  whenUp("Statwatch - Office", [&](HWND d) {
+    menu = GetMenu(d) != nullptr && ui::menuBarHeight(d) > 0;
+    GetClientRect(d, &client);
+    MapDialogRect(d, &wanted);
+    for (auto [id, rect] : {std::pair{1000, &jobs}, std::pair{1015, &jobFrame}}) {
+      GetWindowRect(GetDlgItem(d, id), rect);
+      MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(rect), 2);
+    }
+    SendMessageA(d, WM_CLOSE, 0, 0);
+  });
+  dialog.DoModal();
+  engine->Destroy();
+  EXPECT_TRUE(menu);
+  EXPECT_EQ(client.right, wanted.right);
+  EXPECT_EQ(client.bottom, wanted.bottom) << "the menu bar adds to the window";
+  EXPECT_LE(jobFrame.bottom, client.bottom) << "the pending jobs' frame shows whole";
+  EXPECT_LE(jobs.bottom, client.bottom);
 }
 
 TEST_F(Dialogs, DoubleClickingAnEventRowOpensItsProblemInformation) {

@@ -515,15 +515,17 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
   return Create(MAKEINTRESOURCEA(templateId), parent);
 }
 
+// A modeless dialog made without a parent is owned by the main window, as a modal one is: it
+// stays in front of it.
 BOOL CDialog::Create(LPCSTR templateName, CWnd* parent) {
   m_lpszTemplateName = templateName;
   m_pParentWnd = parent;
-  return CreateFromTemplate(FindTemplate(), parent != nullptr ? parent->m_hWnd : nullptr);
+  return CreateFromTemplate(FindTemplate(), parent != nullptr ? parent->m_hWnd : ModalOwner());
 }
 
 BOOL CDialog::CreateIndirect(LPCDLGTEMPLATEA dialogTemplate, CWnd* parent) {
   m_pParentWnd = parent;
-  return CreateFromTemplate(dialogTemplate, parent != nullptr ? parent->m_hWnd : nullptr);
+  return CreateFromTemplate(dialogTemplate, parent != nullptr ? parent->m_hWnd : ModalOwner());
 }
 
 BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATEA dialogTemplate, CWnd* parent) {

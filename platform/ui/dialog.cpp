@@ -192,17 +192,17 @@ HWND createDialog(HINSTANCE instance, std::span<const BYTE> bytes, HWND parent, 
   if (modal) style &= ~WS_CHILD;
   int x = px(t.x), y = py(t.y), w = px(t.cx), h = py(t.cy);
   if (!(style & WS_CHILD)) {
-    // Positions are from the owner's client area; centred dialogs are centred on the owner or
-    // the screen.
-    POINT origin{0, 0};
-    if (parent != nullptr && !(t.style & DS_ABSALIGN)) ClientToScreen(parent, &origin);
-    x += origin.x;
-    y += origin.y;
-    if (t.style & DS_CENTER) {
-      RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-      if (parent != nullptr) GetWindowRect(parent, &area);
-      x = area.left + (area.right - area.left - w) / 2;
-      y = area.top + (area.bottom - area.top - h) / 2;
+    // Positions are from the owner's client area. Centred dialogs, and those the template gives
+    // no place of their own, are centred on the owner or the screen.
+    if ((t.style & DS_CENTER) || (t.x == 0 && t.y == 0)) {
+      const QPoint place = centredPlace(parent, w, h);
+      x = place.x();
+      y = place.y();
+    } else {
+      POINT origin{0, 0};
+      if (parent != nullptr && !(t.style & DS_ABSALIGN)) ClientToScreen(parent, &origin);
+      x += origin.x;
+      y += origin.y;
     }
   }
   std::u16string cls = u"#32770";

@@ -213,9 +213,17 @@ void applyControlColor(HWND control, UINT ctlColorMsg, QWidget* widget) {
   QPalette palette = widget->palette();
   const bool field = ctlColorMsg == WM_CTLCOLOREDIT || ctlColorMsg == WM_CTLCOLORLISTBOX;
   if (QColor color = brushColor(brush, QColor()); color.isValid()) {
-    const QPalette::ColorRole role = field ? QPalette::Base : QPalette::Window;
-    palette.setColor(role, color);
-    if (role == QPalette::Window) palette.setColor(QPalette::Button, color);
+    if (field) {
+      // A disabled edit is drawn on the button face, whatever brush its parent gives.
+      for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Base, color);
+      const auto window = findWindow(control);
+      const bool edit = window && window->className == "EDIT";
+      palette.setColor(QPalette::Disabled, QPalette::Base, edit ? sysColor(COLOR_3DFACE) : color);
+    } else {
+      palette.setColor(QPalette::Window, color);
+      palette.setColor(QPalette::Button, color);
+    }
   }
   if (hasText) {
     // A disabled control keeps the style's gray text.

@@ -233,7 +233,14 @@ LRESULT notifyParent(HWND control, NMHDR* header, UINT code);
 
 // Widgets: made for windows of the thread that runs the Qt application.
 bool widgetsAvailable();
+// Puts the application's style under one that draws disabled controls as the classic desktop
+// does (gray, engraved text); done once, before the first window's widget is made.
+void ensureClassicLook();
 void attachWidget(HWND hwnd, QWidget* widget, bool painted);
+// Whether a disabled window's widget is disabled in Qt too, which grays it and all inside it:
+// only controls are. A disabled top-level window or dialog (the owner of a modal dialog) keeps
+// drawing its contents as they are, and only its input is held back.
+bool grayedWhenDisabled(const QWidget* widget);
 // The window's own scroll bars, made for a painted widget with WS_HSCROLL / WS_VSCROLL and laid
 // along its edges (the client area is what they leave).
 void makeWindowScrollBars(HWND hwnd, QWidget* widget, DWORD style);
@@ -241,6 +248,13 @@ void layoutWindowScrollBars(Window& window);
 // Where the client area lies in the window's widget: below a menu bar; inside a list box's frame
 // and scroll bars (its items' place). Client coordinates count from its top left corner.
 QRect clientArea(HWND hwnd);
+// Where a top-level window of the size opens when it has no place of its own: centred on its
+// owner while the owner shows, else on the screen, and kept on the screen.
+QPoint centredPlace(HWND owner, int width, int height);
+// The stacking of the thread's top-level windows, front first: a new one goes in front, and so
+// does one brought up, with the windows it owns in front of it.
+void stackInFront(HWND hwnd);
+std::vector<HWND> stackingOrder();
 // WM_SIZE and WM_MOVE with the window's present size and place.
 void sendSize(HWND hwnd, Window& window, WPARAM kind);
 void sendMove(HWND hwnd, Window& window);

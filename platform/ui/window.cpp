@@ -126,6 +126,7 @@ struct CreateArgs {
 };
 
 void makeWidgetFor(HWND hwnd, Window& window, const WindowClass& cls, CreateArgs& a) {
+  ensureClassicLook();
   bool child = (a.style & WS_CHILD) != 0;
   QWidget* parentWidget = widgetOf(a.parent);
   if (child && parentWidget == nullptr) return;  // a child of a message-only window
@@ -149,10 +150,14 @@ void makeWidgetFor(HWND hwnd, Window& window, const WindowClass& cls, CreateArgs
     widget->setParent(parentWidget, flags);
   }
   int x = a.x, y = a.y, w = a.width, h = a.height;
-  if (x == CW_USEDEFAULT) x = y = child ? 0 : 100;
   if (w == CW_USEDEFAULT) {
     w = child ? 0 : 400;
     h = child ? 0 : 300;
+  }
+  if (x == CW_USEDEFAULT) {
+    const QPoint place = child ? QPoint(0, 0) : centredPlace(a.parent, w, h);
+    x = place.x();
+    y = place.y();
   }
   if (child)
     y += pallux::ui::menuBarHeight(a.parent);  // the parent's client area starts below its bar
@@ -161,8 +166,9 @@ void makeWidgetFor(HWND hwnd, Window& window, const WindowClass& cls, CreateArgs
   if (child) widget->hide();
   window.widget = widget;
   attachWidget(hwnd, widget, painted);
+  if (!child) stackInFront(hwnd);
   if (painted && (a.style & (WS_HSCROLL | WS_VSCROLL))) makeWindowScrollBars(hwnd, widget, a.style);
-  if (a.style & WS_DISABLED) widget->setEnabled(false);
+  if ((a.style & WS_DISABLED) && grayedWhenDisabled(widget)) widget->setEnabled(false);
 }
 
 HWND createWindow(CreateArgs a) {
@@ -1000,8 +1006,8 @@ HWND WINAPI GetWindow(HWND hwnd, UINT relation) {
     return kids.empty() ? nullptr : kids.front();
   }
   if (relation == GW_OWNER) return (window->style & WS_CHILD) ? nullptr : window->parent;
-  if (!(window->style & WS_CHILD)) return nullptr;
-  auto siblings = childrenOf(window->parent);
+  // Children stack in their parent's order; top-level windows as they were brought up.
+  auto siblings = (window->style & WS_CHILD) ? childrenOf(window->parent) : stackingOrder();
   auto it = std::find(siblings.begin(), siblings.end(), hwnd);
   if (it == siblings.end()) return nullptr;
   switch (relation) {

@@ -37,6 +37,13 @@ bool filtered(MSG& m) {
 thread_local HWND focusWindow = nullptr;
 thread_local HWND captureWindow = nullptr;
 thread_local HWND activeWindow = nullptr;
+// The stacking order of the thread's top-level windows, front first.
+thread_local std::vector<HWND> stacking;
+
+void toFront(HWND hwnd) {
+  std::erase_if(stacking, [hwnd](HWND h) { return h == hwnd || !IsWindow(h); });
+  stacking.insert(stacking.begin(), hwnd);
+}
 
 // Sends a message made from a Qt event; true when the procedures let Qt handle the event.
 bool deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -134,13 +141,30 @@ void changeFocus(HWND to) {
     SendMessageA(to, WM_SETFOCUS, reinterpret_cast<WPARAM>(from), 0);
 }
 
+// A window inside a disabled window takes no input, as the disabled window itself does not.
+bool inputHeldBack(HWND hwnd) {
+  for (HWND h = hwnd; h != nullptr;) {
+    auto window = findWindow(h);
+    if (!window) return false;
+    if (window->style & WS_DISABLED) return true;
+    if (!(window->style & WS_CHILD)) return false;
+    h = window->parent;
+  }
+  return false;
+}
+
 void ensureFocusTracking() {
   static bool connected = false;
   if (connected || qApp == nullptr) return;
   connected = true;
-  QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+  QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
     if (now == nullptr) return;  // the window lost activation; its focus window stays
     HWND to = owningWindow(now);
+    if (to != nullptr && inputHeldBack(to)) {
+      // A click into a window disabled by a modal dialog leaves the focus where it was.
+      if (old != nullptr) old->setFocus(Qt::OtherFocusReason);
+      return;
+    }
     if (to != nullptr) changeFocus(to);
   });
 }
@@ -156,10 +180,16 @@ QSize clientSize(HWND hwnd) {
   return QSize(rc.right, rc.bottom);
 }
 
-// Top-level stacking is the window system's; the offscreen one has none.
+// Top-level stacking is the window system's; the offscreen one has none. Windows a window owns
+// stay in front of it.
 void raiseWidget(QWidget* widget) {
   if (!widget->isWindow() || QGuiApplication::platformName() != QLatin1String("offscreen"))
     widget->raise();
+  if (!widget->isWindow()) return;
+  if (HWND hwnd = windowOfWidget(widget)) toFront(hwnd);
+  for (QWidget* owned : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (owned->isWindow() && owned->isVisible() && windowOfWidget(owned) != nullptr)
+      raiseWidget(owned);
 }
 
 // The kind of WM_SIZE that a change of size gives: that of the window's show state.
@@ -224,12 +254,17 @@ class Bridge final : public QObject {
     auto window = findWindow(hwnd);
     if (!window) return false;
     switch (e->type()) {
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+        if (inputHeldBack(hwnd)) return true;
+        break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::MouseMove:
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
+        if (inputHeldBack(hwnd)) return true;
         // Input a child window let through and Qt then offered to its parent widget was the
         // child's message already: a window gets the input meant for it, not its children's.
         if (!firstSight(static_cast<QInputEvent*>(e))) return false;
@@ -364,6 +399,31 @@ class Bridge final : public QObject {
 };
 
 }  // namespace
+
+QPoint centredPlace(HWND owner, int width, int height) {
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  RECT area{0, 0, screenWidth, screenHeight};
+  if (owner != nullptr) owner = topLevelOf(owner);
+  if (owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &area);
+  const int x = area.left + (area.right - area.left - width) / 2;
+  const int y = area.top + (area.bottom - area.top - height) / 2;
+  return QPoint(std::clamp(x, 0, std::max(0, screenWidth - width)),
+                std::clamp(y, 0, std::max(0, screenHeight - height)));
+}
+
+void stackInFront(HWND hwnd) {
+  toFront(hwnd);
+}
+
+std::vector<HWND> stackingOrder() {
+  std::erase_if(stacking, [](HWND h) { return !IsWindow(h); });
+  return stacking;
+}
+
+bool grayedWhenDisabled(const QWidget* widget) {
+  return !widget->isWindow() && widget->metaObject() != &QWidget::staticMetaObject;
+}
 
 bool widgetsAvailable() {
   return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
@@ -714,17 +774,8 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     window->style &= ~WS_DISABLED;
   else
     window->style |= WS_DISABLED;
-  if (window->widget) {
+  if (window->widget && grayedWhenDisabled(window->widget))
     window->widget->setEnabled(enable != FALSE);
-    // Qt disables child windows with their parent; an owned window (a modal dialog over its
-    // disabled owner) keeps its own state.
-    if (!enable) {
-      for (QWidget* child : window->widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        HWND owned = child->isWindow() ? windowOfWidget(child) : nullptr;
-        if (owned != nullptr && IsWindowEnabled(owned)) child->setEnabled(true);
-      }
-    }
-  }
   if (!enable && focusWindow != nullptr && (focusWindow == hwnd || IsChild(hwnd, focusWindow)))
     SetFocus(nullptr);
   SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);

@@ -3,7 +3,7 @@
 //
 //   ui-gallery              a chooser lists the dialogs; each opens modally
 //   ui-gallery NAME         opens that dialog (controls, ownerdraw, common, painting, menu,
-//                           japanese)
+//                           japanese, states)
 //   ui-gallery --shot DIR   shows each dialog in turn and saves it as DIR/NAME.png (for a screen
 //                           without a display, QT_QPA_PLATFORM=offscreen)
 #include <QCoreApplication>
@@ -32,7 +32,8 @@ struct Entry {
 };
 constexpr Entry kDialogs[] = {{"controls", IDD_CONTROLS}, {"ownerdraw", IDD_OWNERDRAW},
                               {"common", IDD_COMMON},     {"painting", IDD_PAINTING},
-                              {"menu", IDD_MENU},         {"japanese", IDD_JAPANESE}};
+                              {"menu", IDD_MENU},         {"japanese", IDD_JAPANESE},
+                              {"states", IDD_STATES}};
 
 constexpr COLORREF kSwatches[] = {RGB(200, 0, 0), RGB(0, 150, 0), RGB(0, 0, 200), RGB(230, 180, 0)};
 const char* const kSwatchNames[] = {"Rouge", "Vert", "Bleu", "Jaune"};
@@ -50,6 +51,8 @@ void fill(HWND dialog) {
                                     : std::span<const char16_t* const>(kPeriods))
     SendDlgItemMessageW(dialog, IDC_COMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   SendDlgItemMessageA(dialog, IDC_COMBO, CB_SETCURSEL, 0, 0);
+  SetDlgItemTextA(dialog, IDC_DISABLED_EDIT, "15");
+  CheckDlgButton(dialog, IDC_DISABLED_CHECK, BST_CHECKED);
   for (int i = 0; i < 4; ++i) {
     SendDlgItemMessageA(dialog, IDC_OWNERLIST, LB_ADDSTRING, 0,
                         reinterpret_cast<LPARAM>(kSwatchNames[i]));

@@ -522,6 +522,26 @@ TEST_F(FrameworkDialogs, AModelessDialogLivesUntilDestroyed) {
   EXPECT_EQ(dlg.m_hWnd, nullptr);
 }
 
+TEST_F(FrameworkDialogs, AModelessDialogWithoutAParentStaysInFrontOfTheMainWindow) {
+  HWND main = CreateWindowExA(0, "#32770", "principale", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0,
+                              300, 200, nullptr, nullptr, nullptr, nullptr);
+  CWnd mainObject;
+  mainObject.Attach(main);
+  theApp.m_pMainWnd = &mainObject;
+  CSettingsDlg dlg(bytes_);
+  ASSERT_TRUE(dlg.CreateIndirect(reinterpret_cast<LPCDLGTEMPLATEA>(bytes_.data())));
+  theApp.m_pMainWnd = nullptr;
+  EXPECT_EQ(GetWindow(dlg.m_hWnd, GW_OWNER), main);
+  ShowWindow(dlg.m_hWnd, SW_SHOW);
+  // The main window is brought back to the front (a notification restores it): the dialog
+  // stays in front of it.
+  SetForegroundWindow(main);
+  EXPECT_EQ(GetWindow(main, GW_HWNDFIRST), dlg.m_hWnd);
+  dlg.DestroyWindow();
+  mainObject.Detach();
+  DestroyWindow(main);
+}
+
 // ---- owner drawing in the control's own class ---------------------------------------------
 
 std::vector<std::string> drawn;

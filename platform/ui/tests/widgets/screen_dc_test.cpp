@@ -259,8 +259,12 @@ TEST_F(ScreenDc, StaticsWriteInTheTextColourTheirParentSets) {
   EXPECT_GT(count(selected, highlight), selected.width() * selected.height() / 2);
   EXPECT_GT(count(selected, light), 5) << "the text in the highlight text colour";
   EXPECT_EQ(count(selected, dark), 0);
-  // A disabled static keeps the style's gray text.
-  EXPECT_EQ(count(widgetOf(GetDlgItem(dialog, 101))->grab().toImage(), light), 0);
+  // A disabled static keeps the gray text of disabled controls.
+  auto gray = [](QColor c) {
+    return std::abs(c.red() - 128) < 24 && std::abs(c.green() - 128) < 24 &&
+           std::abs(c.blue() - 128) < 24;
+  };
+  EXPECT_GT(count(widgetOf(GetDlgItem(dialog, 101))->grab().toImage(), gray), 5);
 
   // Left to the default, the text is the window text again.
   highlighted = false;

@@ -227,7 +227,6 @@ TEST_F(Windows, FocusMovesBetweenChildrenWithKillAndSetFocus) {
   EXPECT_FALSE(EnableWindow(a, FALSE));
   EXPECT_TRUE(EnableWindow(a, FALSE)) << "it was disabled already";
   EXPECT_FALSE(IsWindowEnabled(a));
-  EXPECT_FALSE(widgetOf(a)->isEnabled());
   EXPECT_EQ(SetFocus(a), nullptr);
   EXPECT_EQ(GetFocus(), b);
   EnableWindow(b, FALSE);
