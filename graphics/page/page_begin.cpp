@@ -17,7 +17,7 @@
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
 #include "graphics/pclxl/pclxl.h"
-#include "graphics/postscript/job_header.h"
+#include "graphics/postscript/ps_job_header.h"
 #include "platform/base/muldiv.h"
 
 namespace pallux::render {
