@@ -239,6 +239,8 @@ constexpr std::uint16_t kPrivStamp = 12345;
 constexpr std::uint8_t kBindToPrinter = 0x40;
 constexpr std::uint32_t kJobFlagNoJournal = 0x100;
 constexpr std::uint16_t kOutputModeNormal = 1;
+// Sent without any PJL around the job.
+constexpr std::uint16_t kOutputModeNoPjl = 5;
 constexpr std::uint16_t kOutputModeBroadcast = 6;
 constexpr std::uint32_t kNoPaperVariant = 0xFFFF;
 

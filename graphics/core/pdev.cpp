@@ -414,4 +414,25 @@ int JobHasExtraSheets(const PDEV* pdev) {
   return 0;
 }
 
+int ExtraSheetPageCount(PDEV* pdev, int sided, int tray) {
+  if (sided == 0) return 1;
+  const ModelDesc* model = pdev->model.get();
+  bool capable = true;
+  if (tray != kAutoTray && model != nullptr) {
+    // The model's trays in table order, ending at the first without a name.
+    for (std::size_t i = 0; i < model->trays.count && i < 8; ++i) {
+      const TrayRecord& record = model->trays[i];
+      if (record.name[0] == '\0') break;
+      if (record.number == tray - 256) capable = (record.value6 & 1) != 0;
+    }
+  }
+  if (!capable) return 1;
+  if (model == nullptr) return 2;
+  const SHORT source = pdev->settings.pub.dmDefaultSource;
+  pdev->settings.pub.dmDefaultSource = static_cast<SHORT>(tray);
+  const int forbidden = ConstraintCheck(*model, pdev->settings, kKindDuplex, 1);
+  pdev->settings.pub.dmDefaultSource = source;
+  return forbidden != 0 ? 1 : 2;
+}
+
 }  // namespace pallux::render

@@ -286,6 +286,11 @@ std::int32_t InsertedSheetWord(const PDEV* pdev, std::size_t entry, std::size_t 
 // 1 when the job prints extra sheets: a settings entry enabled and printed, or with chapter
 // mode an inserted sheet with an image or a tab.
 int JobHasExtraSheets(const PDEV* pdev);
+// 1 or 2: the physical pages one inserted sheet from that tray code (256 + tray number,
+// kAutoTray automatic) adds; two only on two sides from a tray that can print both and where
+// the model's constraints allow it.
+constexpr int kAutoTray = 15;
+int ExtraSheetPageCount(PDEV* pdev, int sided, int tray);
 inline PDEV* PdevFrom(DHPDEV handle) {
   return reinterpret_cast<PDEV*>(handle);
 }

@@ -19,7 +19,7 @@
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
 #include "graphics/passthrough/passthrough.h"
-#include "graphics/postscript/job_header.h"
+#include "graphics/postscript/ps_job_header.h"
 #include "platform/spooler/winspool.h"
 
 namespace pallux::render {

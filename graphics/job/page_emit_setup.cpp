@@ -5,7 +5,6 @@
 #include "graphics/core/pdev.h"
 #include "graphics/job/job_flow.h"
 #include "graphics/pages/page_setup.h"
-#include "graphics/postscript/job_header.h"
 
 namespace pallux::render {
 

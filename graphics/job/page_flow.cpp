@@ -7,11 +7,11 @@
 #include "graphics/core/pdev.h"
 #include "graphics/draw/draw.h"
 #include "graphics/job/job_flow.h"
+#include "graphics/job/job_header.h"
 #include "graphics/output/format.h"
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
-#include "graphics/postscript/job_header.h"
 #include "platform/base/codepage.h"
 #include "platform/base/muldiv.h"
 

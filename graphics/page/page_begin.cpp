@@ -16,8 +16,9 @@
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
+#include "graphics/page/page_shift.h"
 #include "graphics/pclxl/pclxl.h"
-#include "graphics/postscript/job_header.h"
+#include "graphics/postscript/ps_job_header.h"
 #include "platform/base/muldiv.h"
 
 namespace pallux::render {
@@ -375,7 +376,7 @@ int XlEmitPageTransform(PDEV* pdev) {
   const CellGeometry g = computeCell(pdev);
   if (priv.BookletMode != 0) {
     const LONG h = pdev->chosenBlock.height;
-    XlSetPageOrigin(pdev, 0, MulDiv(bookletUpperHalf(*pdev) ? h / 2 : h, q, 1000));
+    XlEmitPageOrigin(pdev, 0, MulDiv(bookletUpperHalf(*pdev) ? h / 2 : h, q, 1000));
     XlSetPageRotation(pdev, 90);
   }
   // The cell rectangle is kept bottom-up; the PCL XL origin counts from the top.
@@ -395,7 +396,7 @@ int XlEmitPageTransform(PDEV* pdev) {
       break;
   }
   const float scale = g.plainScale;
-  XlSetPageOrigin(pdev, MulDiv(corner.x, q, 1000), MulDiv(g.sheetLong - corner.y, q, 1000));
+  XlEmitPageOrigin(pdev, MulDiv(corner.x, q, 1000), MulDiv(g.sheetLong - corner.y, q, 1000));
   XlSetPageRotation(pdev, static_cast<WORD>(g.rotation));
   XlSetPageScale(pdev, scale);
   invalidateDrawing(pdev);

@@ -13,7 +13,6 @@
 #include "graphics/page/page.h"
 #include "graphics/pages/page_setup.h"
 #include "graphics/pclxl/pclxl.h"
-#include "graphics/postscript/job_header.h"
 
 namespace pallux::render {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "graphics/core/devmode.h"
 #include "graphics/core/pdev.h"
+#include "graphics/pclxl/pclxl.h"
 
 namespace pallux::render {
 namespace {
@@ -85,6 +86,11 @@ PageShift XlPageImageShift(const PDEV& dev) {
   const long long quality = dev.settings.pub.dmPrintQuality;
   return {static_cast<LONG>(x * quality / kShiftUnitsPerInch),
           static_cast<LONG>(y * quality / kShiftUnitsPerInch)};
+}
+
+int XlEmitPageOrigin(PDEV* pdev, LONG x, LONG y) {
+  const PageShift shift = XlPageImageShift(*pdev);
+  return XlSetPageOrigin(pdev, x + shift.x, y + shift.y);
 }
 
 }  // namespace pallux::render

@@ -39,4 +39,7 @@ struct PageShift {
 // Dots to add to the PCL XL page origin of the current physical page.
 PageShift XlPageImageShift(const PDEV& dev);
 
+// The PCL XL page origin (dots) moved by the current physical page's image shift.
+int XlEmitPageOrigin(PDEV* pdev, LONG x, LONG y);
+
 }  // namespace pallux::render

@@ -6,7 +6,6 @@
 
 #include "graphics/core/pdev.h"
 #include "graphics/output/writer.h"
-#include "graphics/page/page_shift.h"
 #include "graphics/pclxl/xl_encoder.h"
 
 namespace pallux::render {
@@ -251,10 +250,9 @@ int XlSetPageDefaultCtm(OutputDevice* dev) {
   return SendOp(dev, xl::kSetPageDefaultCtm);
 }
 
-int XlSetPageOrigin(PDEV* dev, LONG x, LONG y) {
-  const PageShift shift = XlPageImageShift(*dev);
+int XlSetPageOrigin(OutputDevice* dev, LONG x, LONG y) {
   Encoder e;
-  e.Sint16Xy(static_cast<std::int16_t>(x + shift.x), static_cast<std::int16_t>(y + shift.y))
+  e.Sint16Xy(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y))
       .Attribute(xl::kPageOrigin)
       .Operator(xl::kSetPageOrigin);
   return e.Send(*dev);
@@ -434,8 +432,8 @@ int XlReadImageData(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE co
   // A row of an image is short: the operator and the row go as one write.
   BYTE both[512];
   if (dataLength > sizeof both - kReadRasterBytes) {
-    const int result = SendReadRaster(dev, startLine, blockHeight, compression, dataLength,
-                                      xl::kReadImage);
+    const int result =
+        SendReadRaster(dev, startLine, blockHeight, compression, dataLength, xl::kReadImage);
     if (result <= 0) return result;
     return dataLength != 0 ? xl::SendBytes(*dev, data, dataLength) : result;
   }

@@ -32,8 +32,7 @@ int XlBeginPage(PDEV* dev, BOOL sourceFlag, BYTE source, DWORD duplex, BOOL medi
                 const char* mediaTypeName, BOOL colorFlag, const char* colorName);
 int XlEndPage(OutputDevice* dev);
 int XlSetPageDefaultCtm(OutputDevice* dev);
-// The origin is moved first by the current page's image shift (per-page paper ranges).
-int XlSetPageOrigin(PDEV* dev, LONG x, LONG y);
+int XlSetPageOrigin(OutputDevice* dev, LONG x, LONG y);
 int XlSetPageRotation(OutputDevice* dev, WORD angle);
 int XlSetPageScale(OutputDevice* dev, float scale);
 

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "graphics/core/constraints.h"
+#include "graphics/job/job_header.h"
 #include "graphics/pjl/pjl_text.h"
-#include "graphics/postscript/job_header.h"
+#include "graphics/postscript/ps_job_header.h"
 #include "graphics/postscript/ps_procset.h"
 #include "graphics/postscript/ps_text.h"
 #include "job_fixture.h"

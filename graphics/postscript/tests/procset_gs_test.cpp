@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/postscript/job_header.h"
+#include "graphics/job/job_header.h"
+#include "graphics/postscript/ps_job_header.h"
 #include "job_fixture.h"
 #include "tests/support/ghostscript.h"
 
