@@ -232,6 +232,32 @@ TEST_F(DivmakerDialog, InsertingAfterTheThirdTabNumbersTheNewOne) {
   EXPECT_EQ(items[4], sjis("5: タブ4"));  // the old fourth tab, renumbered
 }
 
+// Renaming a tab in the list: the edit shows the label without the tab's number, and what the
+// user types there becomes the label.
+TEST_F(DivmakerDialog, RenamingATabEditsItsLabelOnly) {
+  command(ID_TAB_INSERT);
+  SetDlgItemTextA(dlg->GetSafeHwnd(), IDC_TEXT, sjis("第2章 詳細").c_str());
+  ASSERT_EQ(dlg->document().tabs[1]->text, sjis("第2章 詳細"));
+  HWND list = dlg->GetDlgItem(IDC_TAB_LIST)->GetSafeHwnd();
+  SetFocus(list);
+  command(IDOK);  // Enter in the list edits the current tab's label
+  auto edit = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETEDITCONTROL, 0, 0));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(IsWindowVisible(edit));
+  char shown[128] = "";
+  GetWindowTextA(edit, shown, sizeof shown);
+  EXPECT_EQ(std::string(shown), sjis("第2章 詳細"));
+  // The typed text replaces the selected label, as an input method commits it.
+  auto* line = qobject_cast<QLineEdit*>(widgetOf(edit));
+  ASSERT_NE(line, nullptr);
+  line->insert(QString::fromUtf8("付録"));
+  QTest::keyClick(line, Qt::Key_Return);
+  EXPECT_FALSE(IsWindow(edit)) << "Enter ends the editing";
+  EXPECT_EQ(dlg->document().tabs[1]->text, sjis("付録"));
+  EXPECT_EQ(listItems()[1], sjis("2: 付録"));
+  EXPECT_EQ(text(IDC_TEXT), sjis("付録"));
+}
+
 TEST_F(DivmakerDialog, DeletingEveryTabLeavesTheFirst) {
   for (int i = 0; i < 3; ++i) command(ID_TAB_INSERT);
   HWND list = dlg->GetDlgItem(IDC_TAB_LIST)->GetSafeHwnd();
