@@ -683,8 +683,9 @@ TEST_F(DivmakerFontCombo, AFaceCanBeTyped) {
   EXPECT_EQ(dlg->document().tabs[0]->face, "Face 3");
 }
 
-// On a U.S. system a new document is in inches on the other tab paper; the lengths shown rounded
-// in inches stay as stored until the user changes them.
+// On a U.S. system a new document is in inches, on the tab paper the paper box offers (the model
+// has only the A4 tab sheet); the lengths shown rounded in inches stay as stored until the user
+// changes them.
 class DivmakerDialogUS : public DivmakerDialog {
  protected:
   const char* measurementLocale() const override { return "en_US.UTF-8"; }
@@ -692,7 +693,8 @@ class DivmakerDialogUS : public DivmakerDialog {
 
 TEST_F(DivmakerDialogUS, StartsInInchesAndKeepsTheStoredLengths) {
   EXPECT_EQ(dlg->document().unit, kUnitInches);
-  EXPECT_EQ(dlg->document().paper, 1);
+  EXPECT_EQ(dlg->document().paper, 0);
+  EXPECT_EQ(text(IDC_PAPER), sjis("A4タブ"));
   EXPECT_EQ(text(IDC_TOP), "1.30");
   EXPECT_EQ(text(IDC_GAP), "0.35");
   type(IDC_TEXT, "X");
