@@ -306,6 +306,23 @@ TEST_F(DivmakerDialog, MadeSavedAndReopened) {
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// The open dialog speaks the program's language, as on a Japanese system.
+TEST_F(DivmakerDialog, TheOpenDialogIsJapanese) {
+  std::u16string caption, cancel;
+  QTimer::singleShot(0, [&] {
+    HWND d = activeDialog();
+    char16_t t[64] = u"";
+    GetWindowTextW(d, t, 64);
+    caption = t;
+    GetWindowTextW(GetDlgItem(d, IDCANCEL), t, 64);
+    cancel = t;
+    SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  command(ID_FILE_OPEN);
+  EXPECT_EQ(caption, u"ファイルを開く");
+  EXPECT_EQ(cancel, u"キャンセル");
+}
+
 TEST_F(DivmakerDialog, AMalformedFileIsRefusedAndTheDocumentKept) {
   writeAll("C:\\tabs\\bad.wjq", "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\nX\r\n");
   type(IDC_TEXT, "Kept");
