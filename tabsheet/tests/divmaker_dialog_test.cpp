@@ -674,6 +674,65 @@ TEST_F(DivmakerFontCombo, EntriesShowTheKindOfFontFromTheImageList) {
   widget()->hidePopup();
 }
 
+// The open list draws every entry's name legibly: the highlighted entry on the highlight colour
+// with its name written over it, and the letters of a name with their counters open (an "M" is
+// no solid block).
+TEST_F(DivmakerFontCombo, EntriesAreDrawnLegiblyWithTheHighlight) {
+  fonts().AddFace("MMMM", {0, 1, ANSI_CHARSET});
+  const int highlighted = fullListEntry("Face 2");
+  const int plain = fullListEntry("MMMM");
+  ASSERT_GE(highlighted, 0);
+  ASSERT_GE(plain, 0);
+  highlight(highlighted);
+  QAbstractItemView* view = widget()->view();
+  view->setFocus();  // the open list takes the keyboard, as it does for the user
+  pallux::ui::testing::settle();
+  QImage picture = view->viewport()->grab().toImage();
+  picture.save(QString::fromStdString(::testing::TempDir() + "divmaker-font-highlight.png"));
+  auto color = [](int index) {
+    const COLORREF c = GetSysColor(index);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+  };
+  // The name's part of an entry (right of the picture of its kind).
+  auto namePart = [&](int entry) {
+    return view->visualRect(widget()->model()->index(entry, 0)).adjusted(17, 0, 0, 0) &
+           picture.rect();
+  };
+  const QRect selected = namePart(highlighted);
+  ASSERT_FALSE(selected.isEmpty());
+  int background = 0, text = 0;
+  const QColor highlightColor = color(COLOR_HIGHLIGHT);
+  for (int y = selected.top(); y <= selected.bottom(); ++y)
+    for (int x = selected.left(); x <= selected.right(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c == highlightColor) ++background;
+      // Text: well away from the highlight, toward the highlight-text colour.
+      if (std::abs(qGray(c.rgb()) - qGray(highlightColor.rgb())) > 60) ++text;
+    }
+  EXPECT_GT(background, selected.width() * selected.height() / 2) << "not highlighted";
+  EXPECT_GT(text, 15) << "the highlighted name is not drawn";
+
+  // "MMMM": the letters' counters stay open, so most of the box their ink spans is not dark (an
+  // M drawn as a solid block fills it).
+  view->scrollTo(widget()->model()->index(plain, 0));
+  pallux::ui::testing::settle();
+  picture = view->viewport()->grab().toImage();
+  picture.save(QString::fromStdString(::testing::TempDir() + "divmaker-font-entries.png"));
+  const QRect name = namePart(plain);
+  ASSERT_FALSE(name.isEmpty());
+  QRect ink;
+  for (int y = name.top(); y <= name.bottom(); ++y)
+    for (int x = name.left(); x <= name.right(); ++x)
+      if (qGray(picture.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(ink.isEmpty()) << "the name is not drawn";
+  int dark = 0;
+  for (int y = ink.top(); y <= ink.bottom(); ++y)
+    for (int x = ink.left(); x <= ink.right(); ++x) dark += qGray(picture.pixel(x, y)) < 128;
+  const double filled = double(dark) / (ink.width() * ink.height());
+  EXPECT_LT(filled, 0.5) << "the M are solid blocks";
+  widget()->hidePopup();
+}
+
 // The face can be typed as well as chosen: a typed face that is in the list becomes the tab's
 // face; one that is not is taken back when the user leaves the combo.
 TEST_F(DivmakerFontCombo, AFaceCanBeTyped) {

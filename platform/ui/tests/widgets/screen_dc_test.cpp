@@ -112,10 +112,13 @@ TEST_F(ScreenDc, AWindowPaintsWithPensBrushesShapesIconsAndFocusRectangles) {
   ASSERT_TRUE(pictureOf(LoadIconA(nullptr, IDI_WARNING), IMAGE_ICON, &icon));
   const QPoint inside(140 + icon.width() / 2, 10 + icon.height() / 2);
   EXPECT_EQ(image.pixelColor(inside), icon.pixelColor(icon.width() / 2, icon.height() / 2));
-  // The text lies inside the focus rectangle.
+  // The text lies inside the focus rectangle (its edges smoothed toward the black fill).
   int green = 0;
   for (int y = 61; y < 79; ++y)
-    for (int x = 9; x < 80; ++x) green += image.pixelColor(x, y) == QColor(Qt::green) ? 1 : 0;
+    for (int x = 9; x < 80; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      green += c.green() >= 128 && c.red() == 0 && c.blue() == 0 ? 1 : 0;
+    }
   EXPECT_GT(green, 20) << "the text's ink";
   // The focus rectangle inverts every other pixel of the black fill.
   EXPECT_EQ(image.pixelColor(8, 60), QColor(Qt::white));
