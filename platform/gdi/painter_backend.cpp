@@ -381,6 +381,12 @@ BOOL PainterBackend::text(const engine::TextCall& call) {
       painter_ != nullptr && drawsGlyphs && mode == QPainter::CompositionMode_SourceOver;
   QPainterPath outlines;
   outlines.setFillRule(Qt::WindingFill);
+  // Placed by the font's own advances, the outlines keep the advances' fractions: each glyph
+  // sits where the pen is, not on the whole pixel the glyph images need, so the gaps between
+  // letters and words stay even.
+  const bool byAdvances = call.dx.empty();
+  bool started = false;
+  QPointF pen;
   STROBJ_vEnumStart(str.get());
   BOOL more;
   do {
@@ -392,10 +398,14 @@ BOOL PainterBackend::text(const engine::TextCall& call) {
       PVOID data = nullptr;
       if (smooth) {
         if (FONTOBJ_cGetGlyphs(font.get(), FO_PATHOBJ, 1, &glyph, &data) != 1) return FALSE;
-        const engine::DevicePath* path = engine::pathPoints(static_cast<GLYPHDATA*>(data)->gdf.ppo);
+        const auto* glyphData = static_cast<GLYPHDATA*>(data);
+        const QPointF at =
+            byAdvances && started ? pen : QPointF(positions[i].ptl.x, positions[i].ptl.y);
+        started = true;
+        pen = at + QPointF(glyphData->ptqD.x / 4294967296.0, glyphData->ptqD.y / 4294967296.0);
+        const engine::DevicePath* path = engine::pathPoints(glyphData->gdf.ppo);
         if (path != nullptr && !path->points.empty())
-          outlines.addPath(
-              engine::qtPath(*path).translated(positions[i].ptl.x, positions[i].ptl.y));
+          outlines.addPath(engine::qtPath(*path).translated(at));
         continue;
       }
       if (FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &glyph, &data) != 1) return FALSE;
