@@ -686,6 +686,7 @@ TEST_F(DivmakerFontCombo, EntriesAreDrawnLegiblyWithTheHighlight) {
   highlight(highlighted);
   QAbstractItemView* view = widget()->view();
   view->setFocus();  // the open list takes the keyboard, as it does for the user
+  tick();            // the face's pop-up shows beside the list
   pallux::ui::testing::settle();
   QImage picture = view->viewport()->grab().toImage();
   picture.save(QString::fromStdString(::testing::TempDir() + "divmaker-font-highlight.png"));
