@@ -685,6 +685,9 @@ TEST_F(DivmakerFontCombo, EntriesAreDrawnLegiblyWithTheHighlight) {
   ASSERT_GE(plain, 0);
   highlight(highlighted);
   QAbstractItemView* view = widget()->view();
+  // The entry well down the list, below the height of the closed combo.
+  view->scrollTo(widget()->model()->index(std::max(highlighted - 5, 0), 0),
+                 QAbstractItemView::PositionAtTop);
   view->setFocus();  // the open list takes the keyboard, as it does for the user
   tick();            // the face's pop-up shows beside the list
   pallux::ui::testing::settle();
