@@ -454,7 +454,11 @@ TEST_F(Dialogs, ConditionRowsShowTheirBitmapsAndGrayWhileTheCategoryDoesNotNotif
     }
     QRect title(16, r.top + 1, r.right - 30 - 16 - 1, r.bottom - r.top - 2);
     bool anyDark = anyPixel(image, title, dark);
-    bool anyGray = anyPixel(image, title, [](COLORREF c) { return c == RGB(192, 192, 192); });
+    // Light gray ink: gray pixels no darker than the title's colour (its smoothed edges lighter).
+    bool anyGray = anyPixel(image, title, [](COLORREF c) {
+      return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c) && GetRValue(c) >= 192 &&
+             GetRValue(c) < 255;
+    });
     if (look.titleDark != anyDark || (!look.titleDark && look.row == 1 && !anyGray))
       failures.push_back(std::string(look.what) + ": title colour");
   };

@@ -370,6 +370,23 @@ BOOL PainterBackend::text(const engine::TextCall& call) {
   };
   std::vector<Placed> glyphs;
   const QRgb ink = colorOf(call.foreground).rgb();
+  QPainter::CompositionMode mode{};
+  const bool drawsGlyphs = compositionOfMix(call.mix, mode);
+  // Text written on a window over what is there is drawn from the glyphs' outlines with smoothed
+  // edges, as a screen shows small text: thin strokes (the bar of a "t") and the gaps between
+  // close stems (an "M") stay visible where whole-pixel glyph images lose them. Bitmaps keep the
+  // glyph images the printer's road draws, and so do the raster operations, which work on whole
+  // pixels.
+  const bool smooth =
+      painter_ != nullptr && drawsGlyphs && mode == QPainter::CompositionMode_SourceOver;
+  QPainterPath outlines;
+  outlines.setFillRule(Qt::WindingFill);
+  // Placed by the font's own advances, the outlines keep the advances' fractions: each glyph
+  // sits where the pen is, not on the whole pixel the glyph images need, so the gaps between
+  // letters and words stay even.
+  const bool byAdvances = call.dx.empty();
+  bool started = false;
+  QPointF pen;
   STROBJ_vEnumStart(str.get());
   BOOL more;
   do {
@@ -379,6 +396,18 @@ BOOL PainterBackend::text(const engine::TextCall& call) {
     for (ULONG i = 0; i < count && positions != nullptr; ++i) {
       HGLYPH glyph = positions[i].hg;
       PVOID data = nullptr;
+      if (smooth) {
+        if (FONTOBJ_cGetGlyphs(font.get(), FO_PATHOBJ, 1, &glyph, &data) != 1) return FALSE;
+        const auto* glyphData = static_cast<GLYPHDATA*>(data);
+        const QPointF at =
+            byAdvances && started ? pen : QPointF(positions[i].ptl.x, positions[i].ptl.y);
+        started = true;
+        pen = at + QPointF(glyphData->ptqD.x / 4294967296.0, glyphData->ptqD.y / 4294967296.0);
+        const engine::DevicePath* path = engine::pathPoints(glyphData->gdf.ppo);
+        if (path != nullptr && !path->points.empty())
+          outlines.addPath(engine::qtPath(*path).translated(at));
+        continue;
+      }
       if (FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &glyph, &data) != 1) return FALSE;
       const GLYPHBITS* bits = static_cast<GLYPHDATA*>(data)->gdf.pgb;
       if (bits == nullptr || bits->sizlBitmap.cx <= 0 || bits->sizlBitmap.cy <= 0) continue;
@@ -392,8 +421,6 @@ BOOL PainterBackend::text(const engine::TextCall& call) {
            image.convertToFormat(QImage::Format_ARGB32_Premultiplied)});
     }
   } while (more);
-  QPainter::CompositionMode mode{};
-  const bool drawsGlyphs = compositionOfMix(call.mix, mode);
   auto rect = [](const RECTL& r) {
     return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
   };
@@ -402,6 +429,11 @@ BOOL PainterBackend::text(const engine::TextCall& call) {
     if (!drawsGlyphs) return;
     p.setCompositionMode(mode);
     for (const Placed& g : glyphs) p.drawImage(g.at, g.image);
+    if (!outlines.isEmpty()) {
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.fillPath(outlines, QColor::fromRgb(ink));
+      p.setRenderHint(QPainter::Antialiasing, false);
+    }
     for (const RECTL& bar : call.extra) p.fillRect(rect(bar), colorOf(call.foreground));
   });
   return TRUE;

@@ -352,9 +352,11 @@ bool enableSurface(PrinterDc& dc, Pdev& pdev) {
 }
 
 HDC createDc(const char16_t* driverName, const char16_t* device, const DEVMODEW* initData) {
+  // A printer's context: the driver argument, "WINSPOOL" or the printer driver's name, is not
+  // looked at; the display has no context here.
   if (device == nullptr || device[0] == 0 ||
-      (driverName != nullptr && !pallux::base::equalsNoCase(std::u16string_view(driverName),
-                                                            std::u16string_view(u"WINSPOOL")))) {
+      (driverName != nullptr && pallux::base::equalsNoCase(std::u16string_view(driverName),
+                                                           std::u16string_view(u"DISPLAY")))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

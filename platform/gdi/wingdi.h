@@ -121,8 +121,9 @@ struct DOCINFOW {
   DWORD fwType;
 };
 
-// Printer device contexts. The driver is "WINSPOOL" or null, the device the printer's name;
-// the device settings default to the printer's. Null on failure with the last error.
+// Printer device contexts. The driver ("WINSPOOL", the printer driver's name or null) is not
+// looked at, but "DISPLAY" is refused; the device is the printer's name; the device settings
+// default to the printer's. Null on failure with the last error.
 PALLUX_EXPORT HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output,
                                    const DEVMODEW* initData);
 PALLUX_EXPORT HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output,

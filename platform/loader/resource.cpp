@@ -1,4 +1,5 @@
 #include "platform/loader/resource.h"
+#include "platform/loader/resource_language.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -299,6 +300,23 @@ pallux::loader::ResourceBytes pallux::loader::findResourceBytes(HMODULE module, 
   auto located = decodeResource(found);
   if (!located.data) return {};
   return {located.data->bytes.data(), located.data->bytes.size(), located.data->codePage};
+}
+
+std::uint16_t pallux::loader::resourceLanguage(HMODULE handle) {
+  auto module = findModule(handle);
+  if (module == nullptr) return 0;
+  DWORD error = ERROR_SUCCESS;
+  const ResourceDirectory* dir = moduleResources(*module, &error);
+  if (dir == nullptr) return 0;
+  std::uint16_t first = 0;
+  for (std::uint32_t i = 0; i < dir->size(); ++i) {
+    auto entry = dir->at(i);
+    if (!entry || entry->language == 0) continue;
+    if (first == 0) first = entry->language;
+    // A string block: its texts are what the user reads.
+    if (entry->codePage != 0) return entry->language;
+  }
+  return first;
 }
 
 BOOL WINAPI FreeResource(HGLOBAL) {

@@ -86,6 +86,7 @@ std::optional<ResourceData> ResourceDirectory::at(std::uint32_t index) const {
   data.bytes = blob_.subspan(readU32(blob_, at + f::kEntryDataOffset),
                              readU32(blob_, at + f::kEntryDataSize));
   data.codePage = readU16(blob_, at + f::kEntryCodePage);
+  data.language = readU16(blob_, at + f::kEntryLanguage);
   data.index = index;
   return data;
 }

@@ -26,7 +26,8 @@ struct ResourceKey {
 struct ResourceData {
   std::span<const std::uint8_t> bytes;
   std::uint16_t codePage = 0;
-  std::uint32_t index = 0;  // position in the directory
+  std::uint16_t language = 0;  // the LANGID the script gave it; 0 neutral
+  std::uint32_t index = 0;     // position in the directory
 };
 
 class ResourceDirectory {

@@ -17,6 +17,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/base/muldiv.h"
 #include "platform/base/strings.h"
+#include "platform/fonts/font_mapper.h"
 #include "platform/loader/resource.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/ui_internal.h"
@@ -62,7 +63,18 @@ std::pair<int, int> baseUnits(const QFont& font) {
 QFont dialogFont(const DialogTemplate& t) {
   QFont font = QApplication::font();
   if (t.hasFont) {
-    if (!t.face.empty()) font.setFamily(toQString(t.face));
+    // The face the GDI's font mapper gives the name, as for fonts the program makes itself: every
+    // program's dialogs (their template's face, or the font a program sets on its controls)
+    // show in the same installed face.
+    if (!t.face.empty()) {
+      pallux::fonts::FontRequest request;
+      request.faceName = t.face;
+      request.weight = t.weight;
+      request.italic = t.italic != 0;
+      request.charSet = t.charSet;
+      const auto mapped = pallux::fonts::MapFont(request);
+      font.setFamily(mapped ? QString::fromStdU16String(mapped->ownFamily) : toQString(t.face));
+    }
     // Points at the 96 dots per inch dialogs were laid out for.
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(t.pointSize * 96.0 / 72.0))));
     if (t.weight != 0)

@@ -20,6 +20,7 @@
 #include "platform/loader/resource.h"
 #include "platform/ui/commdlg_internal.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/standard_texts.h"
 
 namespace pallux::ui::detail {
 namespace {
@@ -212,10 +213,12 @@ std::string textOf(HWND dialog, int id) {
   return s;
 }
 
-int message(HWND dialog, const std::string& text, UINT type) {
-  char title[256] = "";
-  GetWindowTextA(dialog, title, sizeof title);
-  return MessageBoxA(dialog, text.c_str(), title, type);
+// A path or name and the standard text that follows it, in the dialog's language.
+int message(HWND dialog, const std::string& subject, StandardText what, UINT type) {
+  char16_t title[256] = u"";
+  GetWindowTextW(dialog, title, 256);
+  const std::u16string text = base::ansiToWide(subject) + standardText(uiLanguageFor(dialog), what);
+  return MessageBoxW(dialog, text.c_str(), title, type);
 }
 
 UINT_PTR callHook(FileDialog& d, HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -327,8 +330,7 @@ void accept(FileDialog& d, HWND dialog) {
   std::string name = full.substr(slash + 1);
   if (hasWildcard(name)) {
     if (!isFolder(folder)) {
-      message(dialog, full + "\nPath does not exist.\nCheck the path and try again.",
-              MB_OK | MB_ICONEXCLAMATION);
+      message(dialog, full, StandardText::kPathMissing, MB_OK | MB_ICONEXCLAMATION);
       return;
     }
     d.pattern = name;
@@ -347,28 +349,24 @@ void accept(FileDialog& d, HWND dialog) {
       *d.ofn->lpstrDefExt != '\0')
     full += std::string(".") + d.ofn->lpstrDefExt;
   if (name.find_first_of("<>|\"") != std::string::npos) {
-    message(dialog, name + "\nThe file name is not valid.", MB_OK | MB_ICONEXCLAMATION);
+    message(dialog, name, StandardText::kNameNotValid, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   DWORD flags = d.ofn->Flags;
   if (!isFolder(folder)) {
-    message(dialog, full + "\nPath does not exist.\nCheck the path and try again.",
-            MB_OK | MB_ICONEXCLAMATION);
+    message(dialog, full, StandardText::kPathMissing, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   bool there = exists(full);
   if (!d.save && (flags & OFN_FILEMUSTEXIST) && !there) {
-    message(dialog, full + "\nFile not found.\nCheck the file name and try again.",
-            MB_OK | MB_ICONEXCLAMATION);
+    message(dialog, full, StandardText::kFileNotFound, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   if (!d.save && (flags & OFN_CREATEPROMPT) && !there &&
-      message(dialog, full + "\nThis file does not exist.\nDo you want to create it?",
-              MB_YESNO | MB_ICONQUESTION) != IDYES)
+      message(dialog, full, StandardText::kCreatePrompt, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   if (d.save && (flags & OFN_OVERWRITEPROMPT) && there &&
-      message(dialog, full + " already exists.\nDo you want to replace it?",
-              MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+      message(dialog, full, StandardText::kReplacePrompt, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
     return;
   if (!writeResult(d, dialog, full)) {
     EndDialog(dialog, IDABORT);
@@ -488,26 +486,30 @@ INT_PTR CALLBACK fileDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
   }
 }
 
-const DLGTEMPLATE* builtInTemplate(bool save, TemplateWriter& w) {
-  w.item(kStatic, u"File &name:", SS_LEFT, 6, 6, 90, 9, stc3);
+const DLGTEMPLATE* builtInTemplate(bool save, UiLanguage language, TemplateWriter& w) {
+  auto text = [language](StandardText t) { return standardText(language, t); };
+  w.item(kStatic, text(StandardText::kFileName), SS_LEFT, 6, 6, 90, 9, stc3);
   w.item(kEdit, u"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 6, 16, 90, 12, edt1);
   w.item(kListBox, u"", LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 6, 32, 90, 68,
          lst1);
-  w.item(kStatic, u"&Folders:", SS_LEFT, 110, 6, 92, 9, -1);
+  w.item(kStatic, text(StandardText::kFolders), SS_LEFT, 110, 6, 92, 9, -1);
   w.item(kStatic, u"", SS_LEFT | SS_NOPREFIX, 110, 16, 92, 9, stc1);
   w.item(kListBox, u"", LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 110, 32, 92,
          68, lst2);
-  w.item(kStatic, save ? u"Save file as &type:" : u"List files of &type:", SS_LEFT, 6, 104, 90, 9,
-         stc2);
+  w.item(kStatic, text(save ? StandardText::kSaveFileAsType : StandardText::kListFilesOfType),
+         SS_LEFT, 6, 104, 90, 9, stc2);
   w.item(kComboBox, u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 6, 114, 90, 36,
          cmb1);
-  w.item(kStatic, u"Dri&ves:", SS_LEFT, 110, 104, 92, 9, stc4);
+  w.item(kStatic, text(StandardText::kDrives), SS_LEFT, 110, 104, 92, 9, stc4);
   w.item(kComboBox, u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 110, 114, 92, 68,
          cmb2);
-  w.item(kButton, u"OK", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 208, 6, 50, 14, IDOK);
-  w.item(kButton, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 208, 24, 50, 14, IDCANCEL);
-  w.item(kButton, u"&Help", BS_PUSHBUTTON | WS_TABSTOP, 208, 46, 50, 14, pshHelp);
-  w.item(kButton, u"&Read only", BS_AUTOCHECKBOX | WS_TABSTOP, 208, 68, 50, 12, chx1);
+  w.item(kButton, text(StandardText::kOk), BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 208, 6, 50, 14,
+         IDOK);
+  w.item(kButton, text(StandardText::kCancel), BS_PUSHBUTTON | WS_TABSTOP, 208, 24, 50, 14,
+         IDCANCEL);
+  w.item(kButton, text(StandardText::kHelp), BS_PUSHBUTTON | WS_TABSTOP, 208, 46, 50, 14, pshHelp);
+  w.item(kButton, text(StandardText::kReadOnly), BS_AUTOCHECKBOX | WS_TABSTOP, 208, 68, 50, 12,
+         chx1);
   return w.bytes();
 }
 
@@ -550,8 +552,12 @@ BOOL runFileDialog(OPENFILENAMEA* ofn, void* hookParam, bool save) {
   d.fileOk = RegisterWindowMessageA(FILEOKSTRINGA);
   d.help = RegisterWindowMessageA(HELPMSGSTRINGA);
   const DLGTEMPLATE* tmpl = nullptr;
-  TemplateWriter builtIn(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 264, 134,
-                         save ? u"Save As" : u"Open");
+  // The built-in dialog speaks the language of the program that opens it.
+  const UiLanguage language =
+      uiLanguageFor(ofn->hwndOwner, (ofn->Flags & OFN_ENABLETEMPLATE) ? ofn->hInstance : nullptr);
+  TemplateWriter builtIn(
+      WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 264, 134,
+      standardText(language, save ? StandardText::kSaveAsTitle : StandardText::kOpenTitle));
   if (ofn->Flags & OFN_ENABLETEMPLATEHANDLE) {
     tmpl = reinterpret_cast<const DLGTEMPLATE*>(ofn->hInstance);
   } else if (ofn->Flags & OFN_ENABLETEMPLATE) {
@@ -565,7 +571,7 @@ BOOL runFileDialog(OPENFILENAMEA* ofn, void* hookParam, bool save) {
       return FALSE;
     }
   } else {
-    tmpl = builtInTemplate(save, builtIn);
+    tmpl = builtInTemplate(save, language, builtIn);
   }
   // With a template handle, hInstance is the template, no module.
   HINSTANCE module = (ofn->Flags & OFN_ENABLETEMPLATEHANDLE) ? nullptr : ofn->hInstance;

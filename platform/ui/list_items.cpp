@@ -1,5 +1,6 @@
 #include "platform/ui/list_items.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
@@ -55,8 +56,10 @@ void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                       nullptr,
                       RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()},
                       static_cast<ULONG_PTR>(index.data(kItemDataRole).toLongLong())};
+  // The item is painted on the view's viewport (an open combo box's list is a window of its own).
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
   painter->save();
-  sendDrawItem(control_, painter, item);
+  sendDrawItem(control_, painter, item, view != nullptr ? view->viewport() : nullptr);
   painter->restore();
 }
 

@@ -554,11 +554,11 @@ void endEdit(HWND hwnd, bool commit) {
   s->editor = nullptr;
   s->editing = -1;
   bool wide = IsWindowUnicode(hwnd) != 0;
-  std::u16string text;
-  {
-    auto w = findWindow(editor);
-    if (w) text = w->text;
-  }
+  // What the edit holds now: typed by the user or set by the parent.
+  std::u16string text(static_cast<std::size_t>(std::max(GetWindowTextLengthW(editor), 0)) + 1,
+                      u'\0');
+  text.resize(static_cast<std::size_t>(
+      std::max(GetWindowTextW(editor, text.data(), static_cast<int>(text.size())), 0)));
   std::string ansi = pallux::base::wideToAnsi(text);
   LRESULT accepted = 0;
   if (wide) {
@@ -600,6 +600,19 @@ LRESULT editLabel(HWND hwnd, int index) {
                         : s->items[static_cast<std::size_t>(index)].texts[0];
   std::u16string text = fromQString(current);
   std::string ansi = pallux::base::wideToAnsi(text);
+  // The edit exists, hidden, while the parent hears of the edit beginning: it may change the
+  // edit's text or limit (LVM_GETEDITCONTROL) before the user sees it.
+  QRect r = itemRect(hwnd, index, LVIR_LABEL);
+  r.setHeight(std::max(r.height(), tree->fontMetrics().height() + 6));
+  r.setWidth(std::max(r.width(), 40));
+  HWND editor =
+      CreateWindowExW(0, u"EDIT", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, r.left(),
+                      r.top(), r.width(), r.height(), hwnd, nullptr, nullptr, nullptr);
+  if (editor == nullptr) return 0;
+  s->editor = editor;
+  s->editing = index;
+  s->editorProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editorProc)));
   LRESULT refused;
   if (wide) {
     NMLVDISPINFOW info{};
@@ -616,19 +629,17 @@ LRESULT editLabel(HWND hwnd, int index) {
     info.item.lParam = s->items[static_cast<std::size_t>(index)].param;
     refused = notifyParent(hwnd, &info.hdr, LVN_BEGINLABELEDITA);
   }
-  if (refused != 0 || !IsWindow(hwnd)) return 0;
+  if (!IsWindow(hwnd)) return 0;
   s = controlState<ListViewState>(hwnd);
-  QRect r = itemRect(hwnd, index, LVIR_LABEL);
-  r.setHeight(std::max(r.height(), tree->fontMetrics().height() + 6));
-  r.setWidth(std::max(r.width(), 40));
-  HWND editor =
-      CreateWindowExW(0, u"EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                      r.left(), r.top(), r.width(), r.height(), hwnd, nullptr, nullptr, nullptr);
-  if (editor == nullptr) return 0;
-  s->editor = editor;
-  s->editing = index;
-  s->editorProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editorProc)));
+  if (refused != 0 || s == nullptr || s->editor != editor) {
+    if (s != nullptr && s->editor == editor) {
+      s->editor = nullptr;
+      s->editing = -1;
+    }
+    if (IsWindow(editor)) DestroyWindow(editor);
+    return 0;
+  }
+  ShowWindow(editor, SW_SHOW);
   if (QWidget* w = widgetOf(editor)) w->raise();
   SetFocus(editor);
   SendMessageA(editor, EM_SETSEL, 0, -1);

@@ -15,6 +15,7 @@
 #include "platform/base/strings.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/qt_app.h"
+#include "platform/ui/standard_texts.h"
 
 namespace pallux::ui {
 namespace {
@@ -35,29 +36,36 @@ BeepListener& beepListener() {
 struct ButtonSpec {
   int id;
   QMessageBox::StandardButton standard;
+  detail::StandardText text;
 };
 
 // The buttons of each set, left to right.
 std::vector<ButtonSpec> buttonsOf(UINT set) {
+  using T = detail::StandardText;
+  constexpr ButtonSpec ok{IDOK, QMessageBox::Ok, T::kOk};
+  constexpr ButtonSpec cancel{IDCANCEL, QMessageBox::Cancel, T::kCancel};
+  constexpr ButtonSpec yes{IDYES, QMessageBox::Yes, T::kYes};
+  constexpr ButtonSpec no{IDNO, QMessageBox::No, T::kNo};
+  constexpr ButtonSpec retry{IDRETRY, QMessageBox::Retry, T::kRetry};
   switch (set) {
     case MB_OK:
-      return {{IDOK, QMessageBox::Ok}};
+      return {ok};
     case MB_OKCANCEL:
-      return {{IDOK, QMessageBox::Ok}, {IDCANCEL, QMessageBox::Cancel}};
+      return {ok, cancel};
     case MB_ABORTRETRYIGNORE:
-      return {{IDABORT, QMessageBox::Abort},
-              {IDRETRY, QMessageBox::Retry},
-              {IDIGNORE, QMessageBox::Ignore}};
+      return {{IDABORT, QMessageBox::Abort, T::kAbort},
+              retry,
+              {IDIGNORE, QMessageBox::Ignore, T::kIgnore}};
     case MB_YESNOCANCEL:
-      return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDCANCEL, QMessageBox::Cancel}};
+      return {yes, no, cancel};
     case MB_YESNO:
-      return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}};
+      return {yes, no};
     case MB_RETRYCANCEL:
-      return {{IDRETRY, QMessageBox::Retry}, {IDCANCEL, QMessageBox::Cancel}};
+      return {retry, cancel};
     case MB_CANCELTRYCONTINUE:
-      return {{IDCANCEL, QMessageBox::Cancel},
-              {IDTRYAGAIN, QMessageBox::NoButton},
-              {IDCONTINUE, QMessageBox::NoButton}};
+      return {cancel,
+              {IDTRYAGAIN, QMessageBox::NoButton, T::kTryAgain},
+              {IDCONTINUE, QMessageBox::NoButton, T::kContinue}};
     default:
       return {};
   }
@@ -115,14 +123,16 @@ int showBox(const MessageBoxRequest& request) {
   }
   std::vector<std::pair<QAbstractButton*, int>> made;
   int escapeId = 0;
+  // The buttons speak the program's language, as the system of its users does.
+  const detail::UiLanguage language = detail::uiLanguageFor(request.owner);
   for (const auto& spec : buttons) {
+    const QString label = qtText(detail::standardText(language, spec.text));
     QAbstractButton* button = nullptr;
     if (spec.standard != QMessageBox::NoButton) {
       button = box.addButton(spec.standard);
+      button->setText(label);
     } else {
-      button = box.addButton(
-          spec.id == IDTRYAGAIN ? QStringLiteral("Réessayer") : QStringLiteral("Continuer"),
-          QMessageBox::AcceptRole);
+      button = box.addButton(label, QMessageBox::AcceptRole);
     }
     made.emplace_back(button, spec.id);
     if (spec.id == IDCANCEL) escapeId = IDCANCEL;

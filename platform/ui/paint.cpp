@@ -173,12 +173,14 @@ void paintCycle(HWND hwnd, QWidget* widget, const QRect& area) {
   }
 }
 
-void sendDrawItem(HWND control, QPainter* painter, DRAWITEMSTRUCT item) {
+void sendDrawItem(HWND control, QPainter* painter, DRAWITEMSTRUCT item, QWidget* surface) {
   HWND parent = GetParent(control);
   if (parent == nullptr) return;
   item.CtlID = static_cast<UINT>(GetDlgCtrlID(control));
   item.hwndItem = control;
-  item.hDC = makeDc(painter, widgetOf(control));
+  // The context covers what the painter paints: items of an open list lie below the closed
+  // combo box's own height.
+  item.hDC = makeDc(painter, surface != nullptr ? surface : widgetOf(control));
   // The item is drawn in the control's font, as the control shows its own text.
   if (const ScreenGdi* g = gdi.load(); g != nullptr && g->selectFont != nullptr)
     if (auto window = findWindow(control); window && window->font != nullptr)

@@ -296,7 +296,10 @@ void releaseDc(HDC dc);
 QColor brushColor(HBRUSH brush, QColor fallback);
 QColor sysColor(int index);
 // Sends an owner-draw request to the control's parent and paints through its device context.
-void sendDrawItem(HWND control, QPainter* painter, DRAWITEMSTRUCT item);
+// `surface` is the widget the painter paints (a list's viewport, or an open combo box's list);
+// null: the control itself.
+void sendDrawItem(HWND control, QPainter* painter, DRAWITEMSTRUCT item,
+                  QWidget* surface = nullptr);
 // Sends WM_MEASUREITEM to the parent; returns the height asked for.
 UINT sendMeasureItem(HWND control, UINT type, UINT itemId, ULONG_PTR itemData, UINT height);
 // The brush and the text colour a parent gives for a control's WM_CTLCOLOR* message, applied

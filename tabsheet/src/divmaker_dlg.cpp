@@ -283,6 +283,10 @@ void CDivmakerDlg::NewTabDocument() {
   const bool metric = measure[0] != '1';
   doc.unit = metric ? kUnitMillimetres : kUnitInches;
   doc.paper = metric ? 0 : 1;
+  // The paper box offers only the tab papers the model has; a paper it does not list would
+  // leave the box empty, so the new document takes the first one it does.
+  const auto papers = SendDlgItemMessage(IDC_PAPER, CB_GETCOUNT);
+  if (papers > 0 && doc.paper >= papers) doc.paper = 0;
   updateTitle(false);
   SelectTab(0, true);
 }

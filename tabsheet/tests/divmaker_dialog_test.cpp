@@ -232,6 +232,32 @@ TEST_F(DivmakerDialog, InsertingAfterTheThirdTabNumbersTheNewOne) {
   EXPECT_EQ(items[4], sjis("5: タブ4"));  // the old fourth tab, renumbered
 }
 
+// Renaming a tab in the list: the edit shows the label without the tab's number, and what the
+// user types there becomes the label.
+TEST_F(DivmakerDialog, RenamingATabEditsItsLabelOnly) {
+  command(ID_TAB_INSERT);
+  SetDlgItemTextA(dlg->GetSafeHwnd(), IDC_TEXT, sjis("第2章 詳細").c_str());
+  ASSERT_EQ(dlg->document().tabs[1]->text, sjis("第2章 詳細"));
+  HWND list = dlg->GetDlgItem(IDC_TAB_LIST)->GetSafeHwnd();
+  SetFocus(list);
+  command(IDOK);  // Enter in the list edits the current tab's label
+  auto edit = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETEDITCONTROL, 0, 0));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(IsWindowVisible(edit));
+  char shown[128] = "";
+  GetWindowTextA(edit, shown, sizeof shown);
+  EXPECT_EQ(std::string(shown), sjis("第2章 詳細"));
+  // The typed text replaces the selected label, as an input method commits it.
+  auto* line = qobject_cast<QLineEdit*>(widgetOf(edit));
+  ASSERT_NE(line, nullptr);
+  line->insert(QString::fromUtf8("付録"));
+  QTest::keyClick(line, Qt::Key_Return);
+  EXPECT_FALSE(IsWindow(edit)) << "Enter ends the editing";
+  EXPECT_EQ(dlg->document().tabs[1]->text, sjis("付録"));
+  EXPECT_EQ(listItems()[1], sjis("2: 付録"));
+  EXPECT_EQ(text(IDC_TEXT), sjis("付録"));
+}
+
 TEST_F(DivmakerDialog, DeletingEveryTabLeavesTheFirst) {
   for (int i = 0; i < 3; ++i) command(ID_TAB_INSERT);
   HWND list = dlg->GetDlgItem(IDC_TAB_LIST)->GetSafeHwnd();
@@ -278,6 +304,23 @@ TEST_F(DivmakerDialog, MadeSavedAndReopened) {
   EXPECT_EQ(title(), sjis("キンデロ") + " - [C:\\tabs\\set.wjq]");
   EXPECT_EQ(readAll("C:\\tabs\\set.wjq").substr(saved.find("\r\nA\r\n"), 5), "\r\nC\r\n");
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The open dialog speaks the program's language, as on a Japanese system.
+TEST_F(DivmakerDialog, TheOpenDialogIsJapanese) {
+  std::u16string caption, cancel;
+  QTimer::singleShot(0, [&] {
+    HWND d = activeDialog();
+    char16_t t[64] = u"";
+    GetWindowTextW(d, t, 64);
+    caption = t;
+    GetWindowTextW(GetDlgItem(d, IDCANCEL), t, 64);
+    cancel = t;
+    SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  command(ID_FILE_OPEN);
+  EXPECT_EQ(caption, u"ファイルを開く");
+  EXPECT_EQ(cancel, u"キャンセル");
 }
 
 TEST_F(DivmakerDialog, AMalformedFileIsRefusedAndTheDocumentKept) {
@@ -631,6 +674,69 @@ TEST_F(DivmakerFontCombo, EntriesShowTheKindOfFontFromTheImageList) {
   widget()->hidePopup();
 }
 
+// The open list draws every entry's name legibly: the highlighted entry on the highlight colour
+// with its name written over it, and the letters of a name with their counters open (an "M" is
+// no solid block).
+TEST_F(DivmakerFontCombo, EntriesAreDrawnLegiblyWithTheHighlight) {
+  fonts().AddFace("MMMM", {0, 1, ANSI_CHARSET});
+  const int highlighted = fullListEntry("Face 2");
+  const int plain = fullListEntry("MMMM");
+  ASSERT_GE(highlighted, 0);
+  ASSERT_GE(plain, 0);
+  highlight(highlighted);
+  QAbstractItemView* view = widget()->view();
+  // The entry well down the list, below the height of the closed combo.
+  view->scrollTo(widget()->model()->index(std::max(highlighted - 5, 0), 0),
+                 QAbstractItemView::PositionAtTop);
+  view->setFocus();  // the open list takes the keyboard, as it does for the user
+  tick();            // the face's pop-up shows beside the list
+  pallux::ui::testing::settle();
+  QImage picture = view->viewport()->grab().toImage();
+  picture.save(QString::fromStdString(::testing::TempDir() + "divmaker-font-highlight.png"));
+  auto color = [](int index) {
+    const COLORREF c = GetSysColor(index);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+  };
+  // The name's part of an entry (right of the picture of its kind).
+  auto namePart = [&](int entry) {
+    return view->visualRect(widget()->model()->index(entry, 0)).adjusted(17, 0, 0, 0) &
+           picture.rect();
+  };
+  const QRect selected = namePart(highlighted);
+  ASSERT_FALSE(selected.isEmpty());
+  int background = 0, text = 0;
+  const QColor highlightColor = color(COLOR_HIGHLIGHT);
+  for (int y = selected.top(); y <= selected.bottom(); ++y)
+    for (int x = selected.left(); x <= selected.right(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c == highlightColor) ++background;
+      // Text: well away from the highlight, toward the highlight-text colour.
+      if (std::abs(qGray(c.rgb()) - qGray(highlightColor.rgb())) > 60) ++text;
+    }
+  EXPECT_GT(background, selected.width() * selected.height() / 2) << "not highlighted";
+  EXPECT_GT(text, 15) << "the highlighted name is not drawn";
+
+  // "MMMM": the letters' counters stay open, so most of the box their ink spans is not dark (an
+  // M drawn as a solid block fills it).
+  view->scrollTo(widget()->model()->index(plain, 0));
+  pallux::ui::testing::settle();
+  picture = view->viewport()->grab().toImage();
+  picture.save(QString::fromStdString(::testing::TempDir() + "divmaker-font-entries.png"));
+  const QRect name = namePart(plain);
+  ASSERT_FALSE(name.isEmpty());
+  QRect ink;
+  for (int y = name.top(); y <= name.bottom(); ++y)
+    for (int x = name.left(); x <= name.right(); ++x)
+      if (qGray(picture.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(ink.isEmpty()) << "the name is not drawn";
+  int dark = 0;
+  for (int y = ink.top(); y <= ink.bottom(); ++y)
+    for (int x = ink.left(); x <= ink.right(); ++x) dark += qGray(picture.pixel(x, y)) < 128;
+  const double filled = double(dark) / (ink.width() * ink.height());
+  EXPECT_LT(filled, 0.5) << "the M are solid blocks";
+  widget()->hidePopup();
+}
+
 // The face can be typed as well as chosen: a typed face that is in the list becomes the tab's
 // face; one that is not is taken back when the user leaves the combo.
 TEST_F(DivmakerFontCombo, AFaceCanBeTyped) {
@@ -657,8 +763,9 @@ TEST_F(DivmakerFontCombo, AFaceCanBeTyped) {
   EXPECT_EQ(dlg->document().tabs[0]->face, "Face 3");
 }
 
-// On a U.S. system a new document is in inches on the other tab paper; the lengths shown rounded
-// in inches stay as stored until the user changes them.
+// On a U.S. system a new document is in inches, on the tab paper the paper box offers (the model
+// has only the A4 tab sheet); the lengths shown rounded in inches stay as stored until the user
+// changes them.
 class DivmakerDialogUS : public DivmakerDialog {
  protected:
   const char* measurementLocale() const override { return "en_US.UTF-8"; }
@@ -666,7 +773,8 @@ class DivmakerDialogUS : public DivmakerDialog {
 
 TEST_F(DivmakerDialogUS, StartsInInchesAndKeepsTheStoredLengths) {
   EXPECT_EQ(dlg->document().unit, kUnitInches);
-  EXPECT_EQ(dlg->document().paper, 1);
+  EXPECT_EQ(dlg->document().paper, 0);
+  EXPECT_EQ(text(IDC_PAPER), sjis("A4タブ"));
   EXPECT_EQ(text(IDC_TOP), "1.30");
   EXPECT_EQ(text(IDC_GAP), "0.35");
   type(IDC_TEXT, "X");

@@ -253,6 +253,36 @@ class DivmakerPostScript : public pallux::ui::testing::UiTest {
   bool hadAll_ = false;
 };
 
+// The font list holds the printer's own fonts beside the screen's: each device font of the
+// printer's device context, listed as a printer font unless a screen font has its name.
+TEST_F(DivmakerPostScript, TheFontListHoldsThePrintersFonts) {
+  std::string name = kPrinter;
+  HDC printerDc = CreateDCA(nullptr, name.c_str(), nullptr, nullptr);
+  ASSERT_NE(printerDc, nullptr) << "the printer with stored settings makes a device context";
+  std::vector<std::string> deviceFonts;
+  LOGFONTA all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExA(
+      printerDc, &all,
+      [](const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM found) {
+        if ((type & DEVICE_FONTTYPE) && !(type & TRUETYPE_FONTTYPE))
+          reinterpret_cast<std::vector<std::string>*>(found)->push_back(font->lfFaceName);
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&deviceFonts), 0);
+  DeleteDC(printerDc);
+  ASSERT_FALSE(deviceFonts.empty()) << "the model has device fonts";
+  CFontNameCombo& fonts = dlg->fontCombo();
+  int printerEntries = 0;
+  for (const std::string& face : deviceFonts) {
+    const CFontNameCombo::FontRecord* record = fonts.find(face);
+    ASSERT_NE(record, nullptr) << face << " is not listed";
+    EXPECT_GE(fonts.FindStringExact(-1, face.c_str()), 0) << face;
+    if (record->kind == 2) ++printerEntries;
+  }
+  EXPECT_GT(printerEntries, 0) << "no face is listed as a printer font";
+}
+
 TEST_F(DivmakerPostScript, EachSheetHasItsLabelInsideItsTabPosition) {
   openSample();
   const TabDocument& doc = dlg->document();

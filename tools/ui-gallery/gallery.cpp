@@ -18,6 +18,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/ui/commctrl.h"
+#include "platform/ui/commdlg.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/qt_app.h"
 #include "platform/ui/winimage.h"
@@ -232,6 +233,19 @@ INT_PTR CALLBACK galleryProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
         case IDM_CLOSE:
           closeDialog(dialog, LOWORD(wParam));
           return TRUE;
+        case IDM_OPEN: {
+          // The open dialog, in the language of the gallery's resources.
+          char file[MAX_PATH] = "";
+          OPENFILENAMEA ofn{};
+          ofn.lStructSize = sizeof ofn;
+          ofn.hwndOwner = dialog;
+          ofn.lpstrFilter = "Tous les fichiers (*.*)\0*.*\0";
+          ofn.lpstrFile = file;
+          ofn.nMaxFile = sizeof file;
+          ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+          GetOpenFileNameA(&ofn);
+          return TRUE;
+        }
         case IDM_ABOUT:
           MessageBoxW(dialog, u"Galerie de la couche fen\u00eatres", u"\u00c0 propos",
                       MB_ICONINFORMATION);

@@ -334,6 +334,15 @@ TEST_F(PrinterDcTest, PortThatCannotTakeTheJobFailsEndDoc) {
   EXPECT_TRUE(DeleteDC(dc));
 }
 
+// The driver argument may name the printer's driver, as programs that read it from the printer
+// pass it; the context is the printer's all the same.
+TEST_F(PrinterDcTest, TheDriverArgumentMayNameThePrintersDriver) {
+  HDC dc = CreateDCA("Test Driver", "Test Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_TRUE(DeleteDC(dc));
+}
+
 TEST_F(PrinterDcTest, CreateFailsCleanly) {
   SetLastError(0);
   EXPECT_EQ(CreateDCW(u"DISPLAY", u"Test Printer", nullptr, nullptr), nullptr);

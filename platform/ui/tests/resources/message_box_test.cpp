@@ -125,7 +125,7 @@ TEST_F(MessageBoxTest, RealBoxesClosedByTheKeyboard) {
       {"Cancel Try Continue, fourth falls back to the first",
        MB_CANCELTRYCONTINUE | MB_DEFBUTTON4,
        QMessageBox::NoIcon,
-       {"Cancel", "Réessayer", "Continuer"},
+       {"Cancel", "&Try Again", "&Continue"},
        0,
        Qt::Key_Return,
        IDCANCEL},

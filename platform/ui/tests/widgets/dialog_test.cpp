@@ -1,6 +1,7 @@
 // Dialogs from templates, driven as a user drives them: typing, clicking, Tab, arrows, Enter,
 // Escape, the close box and mnemonics; the template reader on both forms and on damaged bytes.
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "platform/fonts/font_mapper.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/tests/widgets/template_builder.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
@@ -404,6 +406,26 @@ TEST_F(Dialogs, DialogUnitsComeFromTheFont) {
   EXPECT_GT(LOWORD(GetDialogBaseUnits()), 0);
   DestroyWindow(da);
   DestroyWindow(db);
+}
+
+// A template naming the old dialog face shows in the installed face the font mapper gives that
+// name, the face a program's own GDI font of that name draws in, at the template's size.
+TEST_F(Dialogs, TemplateFontsShowInTheFaceTheFontMapperGives) {
+  DialogSpec spec = settingsDialog();
+  spec.face = u"MS Sans Serif";
+  auto bytes = buildTemplate(spec);
+  HWND dialog = CreateDialogIndirectParamA(
+      nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), nullptr, settingsProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  pallux::fonts::FontRequest request;
+  request.faceName = u"MS Sans Serif";
+  const auto mapped = pallux::fonts::MapFont(request);
+  ASSERT_TRUE(mapped);
+  const QFont shown = widgetOf(dialog)->font();
+  EXPECT_EQ(QFontInfo(shown).family().toStdString(),
+            QString::fromStdU16String(mapped->ownFamily).toStdString());
+  EXPECT_EQ(shown.pixelSize(), 11) << "8 points at 96 dots per inch";
+  DestroyWindow(dialog);
 }
 
 TEST(DialogTemplates, BothFormsReadBack) {

@@ -3,7 +3,9 @@
 // GetDC context draws showing until the next repaint. Shots are kept for a person to look at.
 #include <QImage>
 #include <QPixmap>
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "platform/gdi/wingdi.h"
 #include "platform/ui/tests/widgets/template_builder.h"
@@ -112,14 +114,85 @@ TEST_F(ScreenDc, AWindowPaintsWithPensBrushesShapesIconsAndFocusRectangles) {
   ASSERT_TRUE(pictureOf(LoadIconA(nullptr, IDI_WARNING), IMAGE_ICON, &icon));
   const QPoint inside(140 + icon.width() / 2, 10 + icon.height() / 2);
   EXPECT_EQ(image.pixelColor(inside), icon.pixelColor(icon.width() / 2, icon.height() / 2));
-  // The text lies inside the focus rectangle.
+  // The text lies inside the focus rectangle (its edges smoothed toward the black fill).
   int green = 0;
   for (int y = 61; y < 79; ++y)
-    for (int x = 9; x < 80; ++x) green += image.pixelColor(x, y) == QColor(Qt::green) ? 1 : 0;
+    for (int x = 9; x < 80; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      green += c.green() >= 128 && c.red() == 0 && c.blue() == 0 ? 1 : 0;
+    }
   EXPECT_GT(green, 20) << "the text's ink";
   // The focus rectangle inverts every other pixel of the black fill.
   EXPECT_EQ(image.pixelColor(8, 60), QColor(Qt::white));
   EXPECT_EQ(image.pixelColor(9, 60), QColor(Qt::black));
+  DestroyWindow(w);
+}
+
+// A job's name as the status monitor's job rows write it: the small dialog face, black on white,
+// in a box of its own.
+constexpr char16_t kJobName[] = u"Rapport annuel \u00e9t\u00e9 2026.doc";
+
+LRESULT CALLBACK smallTextProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HFONT small =
+      CreateFontW(-8, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 1, 2, 1, 34, u"Small Fonts");
+  HGDIOBJ old = SelectObject(dc, small);
+  SetBkMode(dc, TRANSPARENT);
+  RECT box{86, 1, 260, 25};
+  DrawTextW(dc, kJobName, -1, &box, DT_LEFT | DT_NOPREFIX);
+  SelectObject(dc, old);
+  DeleteObject(small);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+// Small text keeps its blanks: the room at the blank between "annuel" and "été" is wider than
+// any room between the letters of "annuel", so the words read apart.
+TEST_F(ScreenDc, SmallTextKeepsTheRoomOfItsBlanks) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = smallTextProc;
+  wc.lpszClassName = "PalluxSmallText";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "PalluxSmallText", "", WS_POPUP | WS_VISIBLE, 0, 0, 260, 26, nullptr,
+                           nullptr, nullptr, nullptr);
+  settle();
+  const QImage image = screenshot(w, "pallux-small-text.png");
+  // Where the words lie: the extents of the name's beginnings in the same face.
+  HDC measure = CreateCompatibleDC(nullptr);
+  HFONT small =
+      CreateFontW(-8, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 1, 2, 1, 34, u"Small Fonts");
+  HGDIOBJ old = SelectObject(measure, small);
+  auto extent = [&](int characters) {
+    SIZE size{};
+    GetTextExtentPoint32W(measure, kJobName, characters, &size);
+    return 86 + static_cast<int>(size.cx);
+  };
+  const int wordStart = extent(8), wordEnd = extent(14);  // "annuel"
+  SelectObject(measure, old);
+  DeleteObject(small);
+  DeleteDC(measure);
+  auto inked = [&](int x) {
+    for (int y = 0; y < image.height(); ++y)
+      if (qGray(image.pixel(x, y)) < 192) return true;
+    return false;
+  };
+  // The widest run of clear columns inside "annuel".
+  int widestWithin = 0, run = 0;
+  for (int x = wordStart + 1; x < wordEnd - 1; ++x) {
+    run = inked(x) ? 0 : run + 1;
+    widestWithin = std::max(widestWithin, run);
+  }
+  // The clear columns around the blank's place.
+  int from = wordEnd, to = wordEnd;
+  while (from > wordStart && !inked(from - 1)) --from;
+  while (to < image.width() && !inked(to)) ++to;
+  EXPECT_GT(to - from, widestWithin)
+      << "the blank between the words is no wider than the room between letters";
   DestroyWindow(w);
 }
 
