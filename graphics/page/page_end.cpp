@@ -14,6 +14,7 @@
 #include "graphics/pages/page_setup.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/postscript/job_header.h"
+#include "platform/base/bytes.h"
 
 namespace pallux::render {
 namespace {
@@ -354,8 +355,7 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
           }
         }
       }
-      std::int32_t overlayKind = 0;
-      std::memcpy(&overlayKind, priv.OverlayBlock + 4, 4);
+      const std::uint32_t overlayKind = base::loadLe32(priv.OverlayBlock + 4);
       if (overlayKind != 0) {
         clearFontSelections(pdev);
         pdev->brushColorInvalid = 1;
