@@ -13,6 +13,7 @@
 #include "graphics/draw/draw_internal.h"
 #include "graphics/draw/path_entry.h"
 #include "graphics/image/gray.h"
+#include "platform/base/bytes.h"
 #include "platform/engine/ddi_image.h"
 
 namespace pallux::render {
@@ -289,7 +290,7 @@ DWORD patternPixelColor(const BYTE* row, LONG x, ULONG bpp, XLATEOBJ* xlate, con
       return index < entries ? vector[index] & 0xFFFFFF : 0;
     }
     case 16: {
-      const ULONG v = row[2 * x] | (ULONG{row[2 * x + 1]} << 8);
+      const ULONG v = base::loadLe16(row + 2 * x);
       if (xlate != nullptr && (xlate->flXlate & XO_TRIVIAL) == 0)
         return XLATEOBJ_iXlate(xlate, v) & 0xFFFFFF;
       const ULONG r = ((v >> 11) & 0x1F) * 255 / 31;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/base/bytes.h"
+
 namespace pallux::render {
 
 constexpr std::size_t kFontMetricRecordSize = 689;
@@ -59,16 +61,15 @@ constexpr std::uint8_t kCharSetClassShiftJisFirst = 5;
 constexpr std::uint8_t kCharSetClassShiftJisLast = 7;
 constexpr std::uint8_t kCharSetClassGb2312 = 8;
 
+// The record's 16-bit fields, little-endian.
 inline std::int16_t FmrInt16(const std::uint8_t* record, std::size_t offset) {
-  return static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(record[offset] | (record[offset + 1] << 8)));
+  return static_cast<std::int16_t>(base::loadLe16(record + offset));
 }
 inline std::uint16_t FmrUint16(const std::uint8_t* record, std::size_t offset) {
-  return static_cast<std::uint16_t>(record[offset] | (record[offset + 1] << 8));
+  return base::loadLe16(record + offset);
 }
 inline void FmrPutInt16(std::uint8_t* record, std::size_t offset, int value) {
-  record[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  record[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+  base::storeLe16(record + offset, static_cast<std::uint16_t>(value));
 }
 
 // The record's fields, decoded.

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/base/bytes.h"
+
 namespace pallux::render {
 namespace {
 
+using base::loadBe16;
+using base::loadBe32;
 using tt::Font;
 using tt::TableRecord;
 using tt::Tag;
@@ -24,23 +28,14 @@ Span SpanTo(const BYTE* p, const BYTE* end) {
   return {p, static_cast<std::size_t>(end - p)};
 }
 
-std::uint16_t Be16(const BYTE* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-
-std::uint32_t Be32(const BYTE* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
-         std::uint32_t(p[3]);
-}
-
 Span FileSpan(const TtFontObject& file) {
   return file.data != nullptr ? Span{file.data, file.size} : Span{};
 }
 
 std::optional<Font> SfntAt(const TtFontObject& file, std::size_t offset) {
   if (!FileSpan(file).Has(offset, 28)) return std::nullopt;
-  if (Be32(file.data + offset) == Tag("OTTO")) return std::nullopt;
-  return Font{offset, Be16(file.data + offset + 4)};
+  if (loadBe32(file.data + offset) == Tag("OTTO")) return std::nullopt;
+  return Font{offset, loadBe16(file.data + offset + 4)};
 }
 
 // Walks the directory for the tag. `budget` counts the records a whole search may look at: the
@@ -70,37 +65,37 @@ std::u16string_view CutAtZero(std::u16string_view face) {
 bool NameMatchesIn(Span table, std::u16string_view face) {
   face = CutAtZero(face);
   if (!table.Has(0, 6)) return false;
-  const std::size_t count = Be16(table.p + 2);
-  const std::size_t strings = Be16(table.p + 4);
+  const std::size_t count = loadBe16(table.p + 2);
+  const std::size_t strings = loadBe16(table.p + 4);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t rec = 6 + 12 * i;
     if (!table.Has(rec, 12)) return false;
     const BYTE* r = table.p + rec;
-    if (Be16(r) != 3 || Be16(r + 2) != 1 || Be16(r + 6) != 4) continue;
-    const std::size_t length = Be16(r + 8);
-    const std::size_t start = strings + Be16(r + 10);
+    if (loadBe16(r) != 3 || loadBe16(r + 2) != 1 || loadBe16(r + 6) != 4) continue;
+    const std::size_t length = loadBe16(r + 8);
+    const std::size_t start = strings + loadBe16(r + 10);
     // Equal lengths: a record that is only a prefix of the face ("Cambria" for "Cambria Math")
     // names another font of the collection.
     if (!table.Has(start, length) || length != 2 * face.size()) continue;
     const BYTE* s = table.p + start;
     bool same = true;
     for (std::size_t k = 0; k < face.size() && same; ++k)
-      same = Be16(s + 2 * k) == static_cast<std::uint16_t>(face[k]);
+      same = loadBe16(s + 2 * k) == static_cast<std::uint16_t>(face[k]);
     if (same) return true;
   }
   return false;
 }
 
 bool HasUnicodeCmapIn(Span cmap) {
-  if (!cmap.Has(0, 4) || Be16(cmap.p) != 0) return false;
-  const std::size_t count = Be16(cmap.p + 2);
+  if (!cmap.Has(0, 4) || loadBe16(cmap.p) != 0) return false;
+  const std::size_t count = loadBe16(cmap.p + 2);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t rec = 4 + 8 * i;
     if (!cmap.Has(rec, 8)) return false;
     const BYTE* r = cmap.p + rec;
-    if (Be16(r) != 3 || Be16(r + 2) != 1) continue;
-    const std::size_t sub = Be32(r + 4);
-    if (cmap.Has(sub, 2) && Be16(cmap.p + sub) == 4) return true;
+    if (loadBe16(r) != 3 || loadBe16(r + 2) != 1) continue;
+    const std::size_t sub = loadBe32(r + 4);
+    if (cmap.Has(sub, 2) && loadBe16(cmap.p + sub) == 4) return true;
   }
   return false;
 }
@@ -112,24 +107,24 @@ std::uint32_t Format0(Span sub, std::uint32_t code) {
 
 std::uint32_t Format4(Span sub, std::uint32_t code) {
   if (code > 0xFFFF || !sub.Has(0, 14)) return 0;
-  const std::size_t segments = Be16(sub.p + 6) / 2;
+  const std::size_t segments = loadBe16(sub.p + 6) / 2;
   const std::size_t ends = 14;
   const std::size_t starts = ends + 2 * segments + 2;
   const std::size_t deltas = starts + 2 * segments;
   const std::size_t ranges = deltas + 2 * segments;
   if (!sub.Has(0, ranges + 2 * segments)) return 0;
   std::size_t i = 0;
-  while (i < segments && Be16(sub.p + ends + 2 * i) < code) ++i;
+  while (i < segments && loadBe16(sub.p + ends + 2 * i) < code) ++i;
   if (i == segments) return 0;
-  const std::uint32_t start = Be16(sub.p + starts + 2 * i);
+  const std::uint32_t start = loadBe16(sub.p + starts + 2 * i);
   if (start > code) return 0;
-  const std::uint16_t delta = Be16(sub.p + deltas + 2 * i);
-  const std::size_t rangeOffset = Be16(sub.p + ranges + 2 * i);
+  const std::uint16_t delta = loadBe16(sub.p + deltas + 2 * i);
+  const std::size_t rangeOffset = loadBe16(sub.p + ranges + 2 * i);
   if (rangeOffset == 0) return (code + delta) & 0xFFFFu;
   // The glyph array entry is addressed from the idRangeOffset entry itself.
   const std::size_t entry = ranges + 2 * i + rangeOffset + 2 * (code - start);
   if (!sub.Has(entry, 2)) return 0;
-  const std::uint32_t glyph = Be16(sub.p + entry);
+  const std::uint32_t glyph = loadBe16(sub.p + entry);
   return glyph == 0 ? 0 : (glyph + delta) & 0xFFFFu;
 }
 
@@ -137,12 +132,12 @@ std::uint32_t Format4(Span sub, std::uint32_t code) {
 
 const BYTE* TtGetCollectionHeader(const BYTE* data, const BYTE* end) {
   const Span s = SpanTo(data, end);
-  return s.Has(0, 16) && Be32(data) == Tag("ttcf") ? data : nullptr;
+  return s.Has(0, 16) && loadBe32(data) == Tag("ttcf") ? data : nullptr;
 }
 
 const BYTE* TtGetSfntHeader(const BYTE* data, const BYTE* end) {
   const Span s = SpanTo(data, end);
-  return s.Has(0, 28) && Be32(data) != Tag("OTTO") ? data : nullptr;
+  return s.Has(0, 28) && loadBe32(data) != Tag("OTTO") ? data : nullptr;
 }
 
 const BYTE* TtFindTable(const BYTE* fontHeader, std::uint32_t tag, const BYTE* fileStart,
@@ -152,7 +147,7 @@ const BYTE* TtFindTable(const BYTE* fontHeader, std::uint32_t tag, const BYTE* f
   const std::size_t offset = static_cast<std::size_t>(fontHeader - fileStart);
   if (!file.Has(offset, 6)) return nullptr;
   const TtFontObject object{file.p, file.n, {}};
-  const auto record = tt::FindTable(object, Font{offset, Be16(fontHeader + 4)}, tag);
+  const auto record = tt::FindTable(object, Font{offset, loadBe16(fontHeader + 4)}, tag);
   return record ? fileStart + record->offset : nullptr;
 }
 
@@ -161,7 +156,7 @@ int TtCmapSubtableLookup(const BYTE* subtable, std::uint32_t code, std::uint32_t
   const Span sub = SpanTo(subtable, end);
   std::uint32_t found = 0;
   if (sub.Has(0, 2)) {
-    const std::uint16_t format = Be16(subtable);
+    const std::uint16_t format = loadBe16(subtable);
     if (format == 0) found = Format0(sub, code);
     if (format == 4) found = Format4(sub, code);
   }
@@ -172,14 +167,14 @@ int TtCmapSubtableLookup(const BYTE* subtable, std::uint32_t code, std::uint32_t
 int TtCmapLookup(const BYTE* cmap, std::uint32_t code, std::uint32_t* glyph, const BYTE* end) {
   if (glyph != nullptr) *glyph = 0;
   const Span table = SpanTo(cmap, end);
-  if (!table.Has(0, 4) || Be16(cmap) != 0) return 0;
-  const std::size_t count = Be16(cmap + 2);
+  if (!table.Has(0, 4) || loadBe16(cmap) != 0) return 0;
+  const std::size_t count = loadBe16(cmap + 2);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t rec = 4 + 8 * i;
     if (!table.Has(rec, 8)) return 0;
     const BYTE* r = cmap + rec;
-    const std::size_t sub = Be32(r + 4);
-    if (Be16(r) != 3 || !table.Has(sub, 2)) continue;
+    const std::size_t sub = loadBe32(r + 4);
+    if (loadBe16(r) != 3 || !table.Has(sub, 2)) continue;
     if (TtCmapSubtableLookup(cmap + sub, code, glyph, end)) return 1;
   }
   return 0;
@@ -193,16 +188,16 @@ int TtGetHMetrics(const BYTE* hhea, const BYTE* hmtx, const BYTE* end, std::uint
   const Span head = SpanTo(hhea, end);
   const Span metrics = SpanTo(hmtx, end);
   if (head.Has(0, 36) && glyphCount > 0) {
-    const std::size_t n = Be16(hhea + 34);
+    const std::size_t n = loadBe16(hhea + 34);
     const std::size_t g = std::min<std::size_t>(glyph, glyphCount - 1);
     if (n > 0 && g < n && metrics.Has(4 * g, 4)) {
-      a = Be16(hmtx + 4 * g);
-      b = static_cast<std::int16_t>(Be16(hmtx + 4 * g + 2));
+      a = loadBe16(hmtx + 4 * g);
+      b = static_cast<std::int16_t>(loadBe16(hmtx + 4 * g + 2));
       ok = true;
     } else if (n > 0 && g >= n && metrics.Has(4 * (n - 1), 4) &&
                metrics.Has(4 * n + 2 * (g - n), 2)) {
-      a = Be16(hmtx + 4 * (n - 1));
-      b = static_cast<std::int16_t>(Be16(hmtx + 4 * n + 2 * (g - n)));
+      a = loadBe16(hmtx + 4 * (n - 1));
+      b = static_cast<std::int16_t>(loadBe16(hmtx + 4 * n + 2 * (g - n)));
       ok = true;
     }
   }
@@ -231,13 +226,13 @@ namespace tt {
 std::optional<Font> FindFont(const TtFontObject& file, bool allow) {
   const Span s = FileSpan(file);
   if (!allow || !s.Has(0, 4)) return std::nullopt;
-  if (Be32(file.data) != Tag("ttcf")) return SfntAt(file, 0);
+  if (loadBe32(file.data) != Tag("ttcf")) return SfntAt(file, 0);
   if (!s.Has(0, 16)) return std::nullopt;
-  const std::size_t count = Be32(file.data + 8);
+  const std::size_t count = loadBe32(file.data + 8);
   std::size_t budget = file.size / 16 + 1;
   for (std::size_t i = 0; i < count; ++i) {
     if (!s.Has(12 + 4 * i, 4)) return std::nullopt;
-    const auto font = SfntAt(file, Be32(file.data + 12 + 4 * i));
+    const auto font = SfntAt(file, loadBe32(file.data + 12 + 4 * i));
     if (!font) continue;
     const auto name = FindTableCounted(file, *font, Tag("name"), &budget);
     if (name && NameMatchesIn(Span{file.data + name->offset, name->length}, file.faceName))
@@ -251,7 +246,7 @@ std::optional<TableRecord> Record(const TtFontObject& file, const Font& font, st
   const std::size_t at = font.offset + 12 + 16 * i;
   if (i >= font.tableCount || !FileSpan(file).Has(at, 16)) return std::nullopt;
   const BYTE* p = file.data + at;
-  return TableRecord{Be32(p), Be32(p + 4), Be32(p + 8), Be32(p + 12)};
+  return TableRecord{loadBe32(p), loadBe32(p + 4), loadBe32(p + 8), loadBe32(p + 12)};
 }
 
 bool DataInside(const TtFontObject& file, const TableRecord& record) {

@@ -25,6 +25,7 @@
 #include "graphics/draw/path_entry.h"
 #include "graphics/image/gray.h"
 #include "graphics/image/image.h"
+#include "platform/base/bytes.h"
 #include "platform/base/muldiv.h"
 #include "platform/engine/color_adjust.h"
 #include "platform/engine/ddi_blit.h"
@@ -104,7 +105,7 @@ COLORADJUSTMENT halftoneAdjustment(const PDEV* pdev, bool plain) {
         BYTE bytes[4] = {};
         DWORD n = sizeof bytes;
         if (db->GetData(pdev->printer, DB_STORE_PRINTER, stem, key, bytes, &n) == 0 && n >= 2)
-          out = static_cast<SHORT>(bytes[0] | bytes[1] << 8);
+          out = static_cast<SHORT>(base::loadLe16(bytes));
       };
       factor("ContrastFactor", contrast);
       factor("BrightnessFactor", brightness);

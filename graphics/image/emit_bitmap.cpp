@@ -20,6 +20,47 @@ bool grayOnlyImageMode(WORD mode) {
   return mode == 19 || mode == 20 || mode == 21;
 }
 
+// The comments of one axis of the page-clipping road, by where a pair in order lies.
+struct AxisComments {
+  const char* before;      // wholly before the page
+  const char* beyond;      // wholly beyond its far edge
+  const char* startCut;    // starts before the page, ends on it
+  const char* farEdgeCut;  // ends beyond the page's far edge
+};
+constexpr AxisComments kAcross{"%%[r<0]\n", "%%[X<l]\n", "%%[0<r<X]\n", "%%[X<r]\n"};
+constexpr AxisComments kDown{"%%[b<0]\n", "%%[Y<t]\n", "%%[0<b<Y]\n", "%%[Y<b]\n"};
+
+// One axis of the page-clipping road for a pair in order (lo < hi): the destination cut to
+// [0, extent), the source cut in proportion, each cut noted. False when nothing is left.
+bool clipAxisWithComments(PDEV* pdev, LONG lo, LONG hi, LONG extent, const AxisComments& notes,
+                          LONG& sourceStart, LONG& sourceSize, LONG& position, LONG& size) {
+  const LONG whole = sourceSize;
+  if (lo < 0 && hi <= 0) {
+    WriteText(pdev, notes.before);
+    return false;
+  }
+  if (lo >= extent) {
+    WriteText(pdev, notes.beyond);
+    return false;
+  }
+  if (lo < 0) {
+    sourceStart += MulDiv(whole, -lo, hi - lo);
+    position = 0;
+    size = std::min(hi, extent);
+    sourceSize = MulDiv(whole, size, hi - lo);
+    WriteText(pdev, hi <= extent ? notes.startCut : notes.farEdgeCut);
+  } else if (hi > extent) {
+    sourceSize = MulDiv(whole, extent - lo, hi - lo);
+    position = lo;
+    size = extent - lo;
+    WriteText(pdev, notes.farEdgeCut);
+  } else {
+    position = lo;
+    size = hi - lo;
+  }
+  return true;
+}
+
 // The page-clipping road of PostScript: the destination cut to [0, X) x [0, Y), the source cut
 // in proportion, each cut noted in a comment. False when nothing is left to draw; *failed for
 // an upside-down destination.
@@ -32,35 +73,8 @@ bool clipToPageWithComments(PDEV* pdev, LONG pageX, LONG pageY, const RECTL& dst
   const LONG w = src.width;
   if (L == R) return false;
   if (R > L) {
-    if (L < 0 && R <= 0) {
-      WriteText(pdev, "%%[r<0]\n");
+    if (!clipAxisWithComments(pdev, L, R, X, kAcross, src.x, src.width, out.x, out.width))
       return false;
-    }
-    if (L >= X) {
-      WriteText(pdev, "%%[X<l]\n");
-      return false;
-    }
-    if (L < 0 && R <= X) {
-      src.x += MulDiv(w, -L, R - L);
-      src.width = MulDiv(w, R, R - L);
-      out.x = 0;
-      out.width = R;
-      WriteText(pdev, "%%[0<r<X]\n");
-    } else if (L < 0) {
-      src.x += MulDiv(w, -L, R - L);
-      src.width = MulDiv(w, X, R - L);
-      out.x = 0;
-      out.width = X;
-      WriteText(pdev, "%%[X<r]\n");
-    } else if (R > X) {
-      src.width = MulDiv(w, X - L, R - L);
-      out.x = L;
-      out.width = X - L;
-      WriteText(pdev, "%%[X<r]\n");
-    } else {
-      out.x = L;
-      out.width = R - L;
-    }
   } else {
     // Mirrored: the source's first column is at the left edge value L, to the right of R.
     if (R >= X) {
@@ -98,42 +112,11 @@ bool clipToPageWithComments(PDEV* pdev, LONG pageX, LONG pageY, const RECTL& dst
 
   const LONG T = dst.top;
   const LONG B = dst.bottom;
-  const LONG Y = pageY;
-  const LONG h = src.height;
   if (T >= B) {
     *failed = true;
     return false;
   }
-  if (T >= Y) {
-    WriteText(pdev, "%%[Y<t]\n");
-    return false;
-  }
-  if (T < 0 && B <= 0) {
-    WriteText(pdev, "%%[b<0]\n");
-    return false;
-  }
-  if (T >= 0 && B > Y) {
-    src.height = MulDiv(h, Y - T, B - T);
-    out.y = T;
-    out.height = Y - T;
-    WriteText(pdev, "%%[Y<b]\n");
-  } else if (T < 0 && B > Y) {
-    src.y += MulDiv(h, -T, B - T);
-    src.height = MulDiv(h, Y, B - T);
-    out.y = 0;
-    out.height = Y;
-    WriteText(pdev, "%%[Y<b]\n");
-  } else if (T < 0) {
-    src.y += MulDiv(h, -T, B - T);
-    src.height = MulDiv(h, B, B - T);
-    out.y = 0;
-    out.height = B;
-    WriteText(pdev, "%%[0<b<Y]\n");
-  } else {
-    out.y = T;
-    out.height = B - T;
-  }
-  return true;
+  return clipAxisWithComments(pdev, T, B, pageY, kDown, src.y, src.height, out.y, out.height);
 }
 
 // One edge pair of the other roads, put in order. A pair starting before the page is cut at the

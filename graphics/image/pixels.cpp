@@ -4,6 +4,7 @@
 #include "graphics/core/pdev.h"
 #include "graphics/image/gray.h"
 #include "graphics/image/image_private.h"
+#include "platform/base/bytes.h"
 
 namespace pallux::render {
 
@@ -20,7 +21,7 @@ BYTE PixelIndex(const BYTE* row, int bitsPerPixel, LONG x) {
 
 ULONG PixelRgb(const BYTE* row, int bitsPerPixel, LONG x) {
   if (bitsPerPixel == 16) {
-    const unsigned p = row[2 * x] | (static_cast<unsigned>(row[2 * x + 1]) << 8);
+    const unsigned p = base::loadLe16(row + 2 * x);
     const ULONG r = ((p >> 11) & 0x1F) * 255 / 31;
     const ULONG g = ((p >> 5) & 0x3F) * 255 / 63;
     const ULONG b = (p & 0x1F) * 255 / 31;

@@ -87,6 +87,19 @@ int blankBackSide(PDEV* pdev) {
   return r;
 }
 
+// The page counters and the band and side state, as a job starts with them: set at the job's
+// start and again at its end, so that nothing of one job reaches the next.
+void resetJobCounters(PDEV* pdev) {
+  pdev->bandState = kBandNone;
+  pdev->logicalPages = 0;
+  pdev->sheetPages = 0;
+  pdev->physicalPages = 0;
+  pdev->duplexSide = 0;
+  pdev->nupPosition = 0;
+  pdev->sideState = 0;
+  pdev->passThrough.pageDone = 0;
+}
+
 constexpr DWORD kRopPatternCopy = 0xF00021;
 
 // A frame round the page's cell, outlined with a thin black pen in 28.4 fixed point. With one
@@ -141,15 +154,8 @@ int JobStart(PDEV* pdev, const char16_t* documentName) {
     pdev->fonts.textState[0] = -1;
     pdev->fonts.textState[1] = -1;
   }
-  pdev->bandState = kBandNone;
-  pdev->logicalPages = 0;
-  pdev->sheetPages = 0;
-  pdev->physicalPages = 0;
-  pdev->duplexSide = 0;
-  pdev->nupPosition = 0;
-  pdev->sideState = 0;
+  resetJobCounters(pdev);
   pdev->pageMark54 = 0;
-  pdev->passThrough.pageDone = 0;
   r = EmitJobHeader(pdev);
   return r;
 }
@@ -311,15 +317,8 @@ int JobEnd(PDEV* pdev) {
 
   pdev->fonts.textState[0] = -1;
   pdev->fonts.textState[1] = -1;
-  pdev->bandState = kBandNone;
-  pdev->logicalPages = 0;
-  pdev->sheetPages = 0;
-  pdev->physicalPages = 0;
-  pdev->duplexSide = 0;
-  pdev->nupPosition = 0;
-  pdev->sideState = 0;
+  resetJobCounters(pdev);
   pdev->passThrough.active = 0;
-  pdev->passThrough.pageDone = 0;
   pdev->passThrough.eps = 0;
   pdev->passThrough.epsEofMatched = 0;
   pdev->pdfFilter = PdfFilterState{};

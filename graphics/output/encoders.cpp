@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/base/bytes.h"
+
 namespace pallux::render {
 
 namespace {
@@ -90,9 +92,7 @@ int EncAscii85(const BYTE* bytes, int count, char* out, int room) {
   int i = 0;
   // Whole groups while five digits and a newline surely fit.
   while (count - i >= 4 && room - written >= 6) {
-    const std::uint32_t value = (std::uint32_t{bytes[i]} << 24) |
-                                (std::uint32_t{bytes[i + 1]} << 16) |
-                                (std::uint32_t{bytes[i + 2]} << 8) | bytes[i + 3];
+    const std::uint32_t value = base::loadBe32(bytes + i);
     i += 4;
     int n = 5;
     if (value == 0) {

@@ -9,6 +9,7 @@
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
 #include "graphics/page/page_shift.h"
+#include "platform/base/bytes.h"
 
 namespace pallux::render {
 namespace {
@@ -30,8 +31,8 @@ struct Overlay {
 Overlay readOverlay(const PDEV& pdev) {
   Overlay o;
   const std::uint8_t* block = pdev.settings.priv.OverlayBlock;
-  std::memcpy(&o.number, block, 4);
-  std::memcpy(&o.kind, block + 4, 4);
+  o.number = static_cast<std::int32_t>(base::loadLe32(block));
+  o.kind = static_cast<std::int32_t>(base::loadLe32(block + 4));
   std::memcpy(o.name, block + 8, kOverlayNameSize - 1);
   return o;
 }

@@ -13,6 +13,7 @@
 #include "graphics/page/page.h"
 #include "graphics/pages/page_setup.h"
 #include "graphics/pclxl/pclxl.h"
+#include "platform/base/bytes.h"
 
 namespace pallux::render {
 namespace {
@@ -353,8 +354,7 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
           }
         }
       }
-      std::int32_t overlayKind = 0;
-      std::memcpy(&overlayKind, priv.OverlayBlock + 4, 4);
+      const std::uint32_t overlayKind = base::loadLe32(priv.OverlayBlock + 4);
       if (overlayKind != 0) {
         clearFontSelections(pdev);
         pdev->brushColorInvalid = 1;

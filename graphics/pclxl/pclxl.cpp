@@ -7,6 +7,7 @@
 #include "graphics/core/pdev.h"
 #include "graphics/output/writer.h"
 #include "graphics/pclxl/xl_encoder.h"
+#include "platform/base/bytes.h"
 
 namespace pallux::render {
 namespace {
@@ -54,16 +55,12 @@ constexpr std::size_t kReadRasterBytes = 20;
 
 void EncodeReadRaster(BYTE* out, WORD startLine, WORD blockHeight, BYTE compression,
                       DWORD dataLength, xl::Op op) {
-  const auto le16 = [](BYTE* at, DWORD v) {
-    at[0] = static_cast<BYTE>(v);
-    at[1] = static_cast<BYTE>(v >> 8);
-  };
   out[0] = xl::kUint16;
-  le16(out + 1, startLine);
+  base::storeLe16(out + 1, startLine);
   out[3] = xl::kAttrUbyte;
   out[4] = xl::kStartLine;
   out[5] = xl::kUint16;
-  le16(out + 6, blockHeight);
+  base::storeLe16(out + 6, blockHeight);
   out[8] = xl::kAttrUbyte;
   out[9] = xl::kBlockHeight;
   out[10] = xl::kUbyte;
@@ -72,8 +69,7 @@ void EncodeReadRaster(BYTE* out, WORD startLine, WORD blockHeight, BYTE compress
   out[13] = xl::kCompressMode;
   out[14] = op;
   out[15] = xl::kEmbeddedData;
-  le16(out + 16, dataLength & 0xFFFF);
-  le16(out + 18, dataLength >> 16);
+  base::storeLe32(out + 16, dataLength);
 }
 
 int SendReadRaster(OutputDevice* dev, WORD startLine, WORD blockHeight, BYTE compression,
@@ -121,11 +117,7 @@ BYTE* PutSpacing(BYTE* at, const SHORT* spacing, int n, xl::Attr attr) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(at, spacing, 2 * static_cast<std::size_t>(n));
   } else {
-    for (int i = 0; i < n; ++i) {
-      const auto v = static_cast<std::uint16_t>(spacing[i]);
-      at[2 * i] = static_cast<BYTE>(v & 0xFF);
-      at[2 * i + 1] = static_cast<BYTE>(v >> 8);
-    }
+    for (int i = 0; i < n; ++i) base::storeLe16(at + 2 * i, static_cast<std::uint16_t>(spacing[i]));
   }
   at += 2 * static_cast<std::size_t>(n);
   Encoder tail;

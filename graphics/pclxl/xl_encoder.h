@@ -11,6 +11,7 @@
 
 #include "graphics/output/output_state.h"
 #include "graphics/pclxl/xl_codes.h"
+#include "platform/base/bytes.h"
 
 namespace pallux::render::xl {
 
@@ -52,10 +53,10 @@ class Encoder {
     return *this;
   }
   Encoder& Bytes(std::span<const std::uint8_t> bytes);
-  Encoder& Le16(std::uint16_t v) { return Byte(v & 0xFF).Byte(v >> 8); }
-  Encoder& Le32(std::uint32_t v) { return Le16(v & 0xFFFF).Le16(v >> 16); }
-  Encoder& Be16(std::uint16_t v) { return Byte(v >> 8).Byte(v & 0xFF); }
-  Encoder& Be32(std::uint32_t v) { return Be16(v >> 16).Be16(v & 0xFFFF); }
+  Encoder& Le16(std::uint16_t v) { return Fixed<std::uint16_t, base::storeLe16>(v); }
+  Encoder& Le32(std::uint32_t v) { return Fixed<std::uint32_t, base::storeLe32>(v); }
+  Encoder& Be16(std::uint16_t v) { return Fixed<std::uint16_t, base::storeBe16>(v); }
+  Encoder& Be32(std::uint32_t v) { return Fixed<std::uint32_t, base::storeBe32>(v); }
 
   std::size_t size() const { return size_; }
   const std::uint8_t* data() const { return bytes_; }
@@ -67,6 +68,18 @@ class Encoder {
 
  private:
   static std::uint32_t FloatBits(float v);
+
+  // One value in the given byte order: all of it or, like Bytes, nothing and the overflow mark.
+  template <class T, void (*store)(std::uint8_t*, T)>
+  Encoder& Fixed(T v) {
+    if (sizeof(T) > kCapacity - size_) {
+      overflow_ = true;
+      return *this;
+    }
+    store(bytes_ + size_, v);
+    size_ += sizeof(T);
+    return *this;
+  }
 
   std::uint8_t bytes_[kCapacity];
   std::size_t size_ = 0;

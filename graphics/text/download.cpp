@@ -23,6 +23,7 @@
 #include "graphics/output/writer.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/text/text_state.h"
+#include "platform/base/bytes.h"
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/engine/ddi_draw.h"
@@ -33,6 +34,10 @@
 namespace pallux::render {
 
 namespace {
+
+using base::appendBe16;
+using base::loadBe16;
+using base::loadBe32;
 
 constexpr DWORD kBudgetAfterRelease = 80000;
 constexpr DWORD kBudgetPsHeader = 3000;
@@ -123,11 +128,6 @@ class DownloadChannel {
   DWORD saved_;
   bool switched_ = false;
 };
-
-void put16(std::string& out, int v) {
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-  out.push_back(static_cast<char>(v & 0xFF));
-}
 
 bool isKatakana(char16_t c) {
   return c >= 0xFF66 && c <= 0xFF9F;
@@ -369,11 +369,11 @@ bool pclGlyph(PDEV* pdev, FONTOBJ* font, HGLYPH glyph, UINT code) {
       block += "\x0E\x01";
       block.push_back('\0');
       block.push_back('\0');
-      put16(block, static_cast<int>(c.left));
-      put16(block, static_cast<int>(c.top));
-      put16(block, static_cast<int>(c.width));
-      put16(block, static_cast<int>(c.height));
-      put16(block, static_cast<int>(advance * 4));
+      appendBe16(block, static_cast<int>(c.left));
+      appendBe16(block, static_cast<int>(c.top));
+      appendBe16(block, static_cast<int>(c.width));
+      appendBe16(block, static_cast<int>(c.height));
+      appendBe16(block, static_cast<int>(advance * 4));
     } else {
       block += "\x04\x01";
     }
@@ -432,21 +432,21 @@ std::string pclDescriptor(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, ULONG
               (part != nullptr && part->number > 1 ? 8 : 4);
   }
   std::string d;
-  put16(d, resolutionFormat ? 68 : 64);
+  appendBe16(d, resolutionFormat ? 68 : 64);
   d.push_back(static_cast<char>(resolutionFormat ? 20 : 0));
   d.push_back(2);
   d.push_back(0);
   d.push_back(0);
-  put16(d, ty(ifi->fwdWinAscender));
-  put16(d, tx(ifi->fwdMaxCharInc));
+  appendBe16(d, ty(ifi->fwdWinAscender));
+  appendBe16(d, tx(ifi->fwdMaxCharInc));
   const int cellHeight = ty(ifi->fwdCapHeight);
-  put16(d, cellHeight);
+  appendBe16(d, cellHeight);
   d.push_back(0);
   d.push_back(static_cast<char>(fixed ? 0 : 1));
-  put16(d, 629);
-  put16(d, pitch);
-  put16(d, static_cast<int>(em * 4));
-  put16(d, static_cast<int>(pointSize(pdev, font) * 3));
+  appendBe16(d, 629);
+  appendBe16(d, pitch);
+  appendBe16(d, static_cast<int>(em * 4));
+  appendBe16(d, static_cast<int>(pointSize(pdev, font) * 3));
   d.push_back(0);
   d.push_back(static_cast<char>((ifi->fsSelection & 1) != 0 ? 1 : 0));
   d.push_back(static_cast<char>(PclStrokeWeight(ifi->usWinWeight)));
@@ -457,32 +457,25 @@ std::string pclDescriptor(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, ULONG
   d.push_back(0);
   d.push_back(static_cast<char>(ty(ifi->fwdWinAscender - ifi->fwdUnderscorePosition) & 0xFF));
   d.push_back(static_cast<char>(quality == 300 ? 3 : 6));
-  put16(d, cellHeight * 120 / 100);
-  put16(d, pitch);
-  put16(d, ifi->chFirstChar);
-  put16(d, ifi->chLastChar);
+  appendBe16(d, cellHeight * 120 / 100);
+  appendBe16(d, pitch);
+  appendBe16(d, ifi->chFirstChar);
+  appendBe16(d, ifi->chLastChar);
   d.push_back(0);
   d.push_back(0);
-  put16(d, 0);
+  appendBe16(d, 0);
   d.append(4, '\0');
   std::string name = familyName(font).substr(0, 16);
   name.resize(16, '\0');
   d += name;
   if (resolutionFormat) {
-    put16(d, quality);
-    put16(d, quality);
+    appendBe16(d, quality);
+    appendBe16(d, quality);
   }
   return d;
 }
 
 // ---- PCL XL outline characters ----
-
-std::uint32_t be16(const BYTE* p) {
-  return (std::uint32_t(p[0]) << 8) | p[1];
-}
-std::uint32_t be32(const BYTE* p) {
-  return (be16(p) << 16) | be16(p + 2);
-}
 
 struct TtTables {
   const BYTE* start = nullptr;
@@ -520,8 +513,8 @@ bool findTables(const TtFontObject& file, TtTables& t) {
   t.vmtx = at("vmtx", &t.vmtxLength);
   if (!t.cmap || !t.head || !t.hhea || !t.hmtx || !t.maxp || !t.loca || !t.glyf) return false;
   if (headLength < 54 || maxpLength < 6) return false;
-  t.longOffsets = be16(t.head + 50) != 0;
-  t.glyphCount = be16(t.maxp + 4);
+  t.longOffsets = loadBe16(t.head + 50) != 0;
+  t.glyphCount = loadBe16(t.maxp + 4);
   return true;
 }
 
@@ -532,12 +525,12 @@ bool glyphBytes(const TtTables& t, std::uint32_t index, const BYTE** data, std::
   std::uint32_t from, to;
   if (t.longOffsets) {
     if ((std::uint64_t(index) + 2) * 4 > t.locaLength) return false;
-    from = be32(t.loca + index * 4);
-    to = be32(t.loca + index * 4 + 4);
+    from = loadBe32(t.loca + index * 4);
+    to = loadBe32(t.loca + index * 4 + 4);
   } else {
     if ((std::uint64_t(index) + 2) * 2 > t.locaLength) return false;
-    from = be16(t.loca + index * 2) * 2;
-    to = be16(t.loca + index * 2 + 2) * 2;
+    from = loadBe16(t.loca + index * 2) * 2;
+    to = loadBe16(t.loca + index * 2 + 2) * 2;
   }
   if (to < from || to > t.glyfLength) return false;
   *data = t.glyf + from;
@@ -551,13 +544,13 @@ constexpr int kCompositeDepthLimit = 8;
 // false when the component records run past the data.
 template <typename Each>
 bool forEachComponent(const BYTE* data, std::uint32_t length, Each each) {
-  if (length < 10 || static_cast<std::int16_t>(be16(data)) >= 0) return true;
+  if (length < 10 || static_cast<std::int16_t>(loadBe16(data)) >= 0) return true;
   const BYTE* p = data + 10;
   const BYTE* end = data + length;
   for (;;) {
     if (p + 4 > end) return false;
-    const std::uint32_t flags = be16(p);
-    const std::uint32_t component = be16(p + 2);
+    const std::uint32_t flags = loadBe16(p);
+    const std::uint32_t component = loadBe16(p + 2);
     p += 4 + ((flags & 0x0001) != 0 ? 4 : 2);  // word or byte arguments
     if ((flags & 0x0008) != 0)
       p += 2;  // a scale
@@ -586,18 +579,18 @@ bool glyphSound(const TtTables& t, std::uint32_t index, std::vector<std::uint32_
 }
 
 bool hMetrics(const TtTables& t, std::uint32_t index, WORD* advance, SHORT* lsb) {
-  const std::uint32_t longCount = be16(t.hhea + 34);
+  const std::uint32_t longCount = loadBe16(t.hhea + 34);
   if (longCount == 0) return false;
   const BYTE* m = t.hmtx + std::min(index, longCount - 1) * 4;
   if (m + 4 > t.end) return false;
-  *advance = static_cast<WORD>(be16(m));
+  *advance = static_cast<WORD>(loadBe16(m));
   if (index < longCount) {
-    *lsb = static_cast<SHORT>(be16(m + 2));
+    *lsb = static_cast<SHORT>(loadBe16(m + 2));
     return true;
   }
   const BYTE* l = t.hmtx + longCount * 4 + (index - longCount) * 2;
   if (l + 2 > t.end) return false;
-  *lsb = static_cast<SHORT>(be16(l));
+  *lsb = static_cast<SHORT>(loadBe16(l));
   return true;
 }
 
@@ -614,7 +607,7 @@ bool turnedGlyph(const TtTables& t, std::uint32_t index, std::vector<BYTE>& out,
   SHORT unusedLsb = 0;
   if (!glyphBytes(t, index, &data, &length) || !hMetrics(t, index, &width, &unusedLsb))
     return false;
-  const auto s16 = [](const BYTE* p) { return static_cast<std::int16_t>(be16(p)); };
+  const auto s16 = [](const BYTE* p) { return static_cast<std::int16_t>(loadBe16(p)); };
   int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   if (length >= 10) {
     xMin = s16(data + 2);
@@ -628,39 +621,36 @@ bool turnedGlyph(const TtTables& t, std::uint32_t index, std::vector<BYTE>& out,
   int height = hasOs2 ? s16(t.os2 + 68) - s16(t.os2 + 70) : s16(t.hhea + 4) - s16(t.hhea + 6);
   int top = yMax + (height - (yMax - yMin)) / 2;
   if (t.vhea != nullptr && t.vmtx != nullptr && t.vheaLength >= 36) {
-    const std::uint32_t longCount = be16(t.vhea + 34);
+    const std::uint32_t longCount = loadBe16(t.vhea + 34);
     if (longCount > 0) {
       const std::uint32_t at = std::min(index, longCount - 1) * 4;
       const std::uint32_t tsbAt =
           index < longCount ? at + 2 : longCount * 4 + (index - longCount) * 2;
       if (at + 4 <= t.vmtxLength && tsbAt + 2 <= t.vmtxLength) {
-        height = be16(t.vmtx + at);
+        height = loadBe16(t.vmtx + at);
         top = yMax + s16(t.vmtx + tsbAt);
       }
     }
   }
-  const int winAscent = hasOs2 ? be16(t.os2 + 74) : s16(t.hhea + 4);
-  const int winDescent = hasOs2 ? be16(t.os2 + 76) : -s16(t.hhea + 6);
+  const int winAscent = hasOs2 ? loadBe16(t.os2 + 74) : s16(t.hhea + 4);
+  const int winDescent = hasOs2 ? loadBe16(t.os2 + 76) : -s16(t.hhea + 6);
   const int middle = static_cast<int>(std::lround((winAscent - winDescent) / 2.0 - width / 2.0));
-  const auto put16 = [&](int v) {
-    out.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
-    out.push_back(static_cast<BYTE>(v & 0xFF));
-  };
   out.clear();
-  put16(-1);  // a composite
+  appendBe16(out, -1);  // a composite
   if (length >= 10) {
-    put16(top - yMax);
-    put16(xMin + middle);
-    put16(top - yMin);
-    put16(xMax + middle);
+    appendBe16(out, top - yMax);
+    appendBe16(out, xMin + middle);
+    appendBe16(out, top - yMin);
+    appendBe16(out, xMax + middle);
   } else {
-    for (int i = 0; i < 4; ++i) put16(0);
+    for (int i = 0; i < 4; ++i) appendBe16(out, 0);
   }
-  put16(0x0001 | 0x0002 | 0x0080);  // word arguments, x and y offsets, a two-by-two matrix
-  put16(static_cast<int>(index));
-  put16(top);
-  put16(middle);
-  for (int v : {0, 0x4000, 0xC000, 0}) put16(v);  // x' = -y, y' = x
+  // Word arguments, x and y offsets, a two-by-two matrix.
+  appendBe16(out, 0x0001 | 0x0002 | 0x0080);
+  appendBe16(out, static_cast<int>(index));
+  appendBe16(out, top);
+  appendBe16(out, middle);
+  for (int v : {0, 0x4000, 0xC000, 0}) appendBe16(out, v);  // x' = -y, y' = x
   *advance = static_cast<WORD>(std::abs(height));
   *lsb = static_cast<SHORT>(length >= 10 ? top - yMax : 0);
   return true;
@@ -1251,8 +1241,7 @@ int PfbToPsText(const BYTE* data, std::size_t length, std::string& out) {
       SetLastError(ERROR_INVALID_DATA);
       return 0;
     }
-    const std::size_t size = std::size_t(data[at + 2]) | std::size_t(data[at + 3]) << 8 |
-                             std::size_t(data[at + 4]) << 16 | std::size_t(data[at + 5]) << 24;
+    const std::size_t size = base::loadLe32(data + at + 2);
     at += 6;
     // The segment's length must lie within the bytes left.
     if (size > length - at) {

@@ -15,6 +15,7 @@
 #include "graphics/font/font_metrics.h"
 #include "graphics/text/download.h"
 #include "graphics/text/text.h"
+#include "platform/base/bytes.h"
 #include "platform/base/codepage.h"
 #include "platform/base/muldiv.h"
 #include "platform/loader/module.h"
@@ -127,11 +128,8 @@ void fillDeviceMetrics(const PDEV* pdev, const IFIMETRICS* m, XFORMOBJ* xo, FD_D
 }  // namespace
 
 FD_GLYPHSET* GlyphSetFromResource(const BYTE* data, DWORD size) {
-  auto word = [&](std::size_t at) {
-    return static_cast<DWORD>(data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) |
-                              (DWORD{data[at + 3]} << 24));
-  };
-  auto half = [&](std::size_t at) { return static_cast<WORD>(data[at] | (data[at + 1] << 8)); };
+  auto word = [&](std::size_t at) { return base::loadLe32(data + at); };
+  auto half = [&](std::size_t at) { return base::loadLe16(data + at); };
   if (data == nullptr || size < 16) return nullptr;
   const DWORD runs = word(12);
   if (runs == 0 || runs > (size - 16) / 8) return nullptr;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
 #include "platform/engine/ddi_text.h"
 #include "platform/engine/engine_internal.h"
@@ -135,7 +136,7 @@ COLORREF patternColor(const DeviceBrush& b, const BYTE* row, LONG x) {
     case 8:
       return entry(row[x]);
     case 16: {
-      const ULONG v = row[2 * x] | (ULONG{row[2 * x + 1]} << 8);
+      const ULONG v = base::loadLe16(row + 2 * x);
       const ULONG r = ((v >> 11) & 0x1F) * 255 / 31;
       const ULONG g = ((v >> 5) & 0x3F) * 255 / 63;
       const ULONG bl = (v & 0x1F) * 255 / 31;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/bytes.h"
 #include "platform/engine/winddi.h"
 
 namespace pallux::engine {
@@ -38,7 +39,7 @@ class Pixels {
       case 8:
         return r[x];
       case 16:
-        return r[2 * x] | (ULONG{r[2 * x + 1]} << 8);
+        return base::loadLe16(r + 2 * x);
       case 24:
         return r[3 * x] | (ULONG{r[3 * x + 1]} << 8) | (ULONG{r[3 * x + 2]} << 16);
       default: {
@@ -64,8 +65,7 @@ class Pixels {
         r[x] = static_cast<BYTE>(v);
         break;
       case 16:
-        r[2 * x] = static_cast<BYTE>(v);
-        r[2 * x + 1] = static_cast<BYTE>(v >> 8);
+        base::storeLe16(r + 2 * x, static_cast<std::uint16_t>(v));
         break;
       case 24:
         r[3 * x] = static_cast<BYTE>(v);
