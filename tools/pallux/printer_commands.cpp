@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "platform/base/lasterror.h"
+#include "platform/base/strings.h"
 #include "platform/fs/profile.h"
 #include "platform/fs/root.h"
 #include "platform/spooler/winspool.h"
 #include "tools/pallux/cfgstore_api.h"
 #include "tools/pallux/commands.h"
 #include "tools/pallux/errors.h"
+#include "tools/pallux/printer_defaults.h"
 #include "tools/pallux/printer_handle.h"
 #include "tools/pallux/shell_extensions.h"
 #include "tools/pallux/text.h"
@@ -131,8 +133,10 @@ Outcome addPrinter(const Invocation& call) {
     pallux::spooler::PortRecord record;
     if (pallux::spooler::findPort(port, record) != ERROR_SUCCESS)
       return Outcome::failure("unknown port \"" + *given + "\" (add it with 'pallux port add')");
-  } else if (Outcome bad = ensureDefaultPort(); !bad.succeeded()) {
-    return bad;
+  }
+  // FILE:, named or not, writes under the root unless it was given a file of its own.
+  if (base::equalsNoCase(port, kDefaultPort)) {
+    if (Outcome bad = ensureDefaultPort(); !bad.succeeded()) return bad;
   }
 
   // Bound before anything is registered, so a missing cfgstore leaves nothing half done.
@@ -179,6 +183,10 @@ Outcome addPrinter(const Invocation& call) {
     DeletePrinter(printer.get());
     return Outcome::failure("cannot mark printer \"" + shownName +
                             "\" as a printer of this driver: " + errorText(error));
+  }
+  if (Outcome bad = storeDriverDefaults(printer.get(), name, driverDir); !bad.succeeded()) {
+    DeletePrinter(printer.get());
+    return Outcome::failure("cannot set up printer \"" + shownName + "\": " + bad.message);
   }
   // The suite's data folder tree and its shared files, as the driver's installer leaves them;
   // existing files keep their contents.
@@ -322,7 +330,9 @@ constexpr Command kPrinterCommands[] = {
      .run = addPrinter,
      .details = "The printer's driver module is DIR/rendcore.so and its description file the "
                 "model's .phd file;\nthe printer is marked as a printer of this driver "
-                "(printer data $pDriver_Driver = 1)\nand the suite's data folder is created "
+                "(printer data $pDriver_Driver = 1), gets the\ndriver's default device "
+                "settings, its language (LogicalPrinter_PDL) and the offset of the\nmargin "
+                "type in the settings (_nMarginType), and the suite's data folder is created\n"
                 "where it is missing."},
     {.name = "list", .summary = "List the printers.", .run = listPrinters},
     {.name = "remove",
