@@ -520,6 +520,7 @@ INT_PTR CDialog::DoModal() {
   if (CreateFromTemplate(dialogTemplate, owner)) {
     INT_PTR ended = 0;
     if (!m_bEnded && !pallux::ui::dialogHasEnded(m_hWnd, &ended)) ShowWindow(SW_SHOWNORMAL);
+    if (!m_bEnded) pallux::ui::answerModalFromEnvironment(m_hWnd);
     MSG msg{};
     while (m_hWnd != nullptr && ::IsWindow(m_hWnd) && !m_bEnded) {
       if (pallux::ui::dialogHasEnded(m_hWnd, &ended)) {
