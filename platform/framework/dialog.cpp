@@ -559,6 +559,7 @@ INT_PTR CDialog::DoModal() {
     // A dialog that showed itself while starting (minimised, say) keeps the state it chose.
     if (!m_bEnded && !pallux::ui::dialogHasEnded(m_hWnd, &ended) && !::IsWindowVisible(m_hWnd))
       ShowWindow(SW_SHOWNORMAL);
+    if (!m_bEnded) pallux::ui::answerModalFromEnvironment(m_hWnd);
     MSG msg{};
     while (m_hWnd != nullptr && ::IsWindow(m_hWnd) && !m_bEnded) {
       if (pallux::ui::dialogHasEnded(m_hWnd, &ended)) {

@@ -18,6 +18,7 @@
 #include "platform/fs/root.h"
 #include "platform/shell/launcher.h"
 #include "platform/shell/shellapi.h"
+#include "platform/ui/msgbox.h"
 
 extern char** environ;
 
@@ -183,12 +184,18 @@ std::string utf8(std::string_view ansi) {
   return base::utf16ToUtf8(base::ansiToWide(ansi));
 }
 
-int launchOpener(const std::string& target) {
-  LaunchRequest request;
-  request.program = kOpenerProgram;
-  request.args = {target};
-  request.opener = true;
-  return launcher().launch(request);
+// Without the desktop's opener a document, help file or address would open nowhere without a
+// word: the user is told which file could not be opened, as the shell tells of a file it has no
+// program for.
+void tellNoOpener(HWND owner, const std::string& target) {
+  const std::string name = sfs::path(target).filename().string();
+  const std::string text = "Cannot open \"" + target + "\": the desktop's opener (" +
+                           kOpenerProgram +
+                           ") is not installed. Install it (Debian: xdg-utils) or open the file "
+                           "with a program of your choice.";
+  const std::u16string wideText = base::utf8ToUtf16(text);
+  const std::u16string caption = base::utf8ToUtf16(name.empty() ? target : name);
+  MessageBoxW(owner, wideText.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // A program started with a command line given as text (UTF-8): its arguments are split from
@@ -233,13 +240,13 @@ HINSTANCE result(int value) {
   return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(value));
 }
 
-int shellExecute(const std::string* verb, const std::string& file, const std::string& parameters,
-                 const std::string* directory) {
+int shellExecute(HWND owner, const std::string* verb, const std::string& file,
+                 const std::string& parameters, const std::string* directory) {
   if (verb != nullptr && !verb->empty() && !base::equalsNoCase(*verb, "open"))
     return SE_ERR_NOASSOC;
   if (file.empty()) return SE_ERR_FNF;
   if (isAddress(file)) {
-    int rc = launchOpener(utf8(file));
+    int rc = openWithDesktop(owner, utf8(file));
     return rc == 0 ? kStarted : startError(rc);
   }
   sfs::path workingFolder;
@@ -261,7 +268,7 @@ int shellExecute(const std::string* verb, const std::string& file, const std::st
     if (!parameters.empty()) commandLine += " " + utf8(parameters);
     rc = launchProgram(target, commandLine, workingFolder);
   } else {
-    rc = launchOpener(target.string());
+    rc = openWithDesktop(owner, target.string());
   }
   return rc == 0 ? kStarted : startError(rc);
 }
@@ -277,7 +284,7 @@ int openCompiledHelp(std::string_view commandLine) {
   while (!file.empty() && (file.back() == ' ' || file.back() == '"')) file.pop_back();
   sfs::path native = pallux::fs::toNative(file);
   if (file.empty() || !isRegular(native)) return ERROR_FILE_NOT_FOUND;
-  int rc = launchOpener(native.string());
+  int rc = openWithDesktop(nullptr, native.string());
   return rc == 0 ? kStarted : startError(rc);
 }
 
@@ -285,6 +292,17 @@ int openCompiledHelp(std::string_view commandLine) {
 
 Launcher& launcher() {
   return *current.load();
+}
+
+int openWithDesktop(HWND owner, const std::string& target, const std::filesystem::path& folder) {
+  LaunchRequest request;
+  request.program = kOpenerProgram;
+  request.args = {target};
+  request.workingFolder = folder;
+  request.opener = true;
+  const int rc = launcher().launch(request);
+  if (rc == ENOENT) tellNoOpener(owner, target);
+  return rc;
 }
 
 void setLauncher(Launcher* launcher) {
@@ -295,12 +313,12 @@ void setLauncher(Launcher* launcher) {
 
 using namespace pallux::shell;
 
-HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
-                               int) {
+HINSTANCE WINAPI ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
+                               LPCSTR directory, int) {
   if (file == nullptr) return result(SE_ERR_FNF);
   std::string verbText = verb != nullptr ? verb : "";
   std::string directoryText = directory != nullptr ? directory : "";
-  return result(shellExecute(verb != nullptr ? &verbText : nullptr, file,
+  return result(shellExecute(owner, verb != nullptr ? &verbText : nullptr, file,
                              parameters != nullptr ? parameters : "",
                              directory != nullptr ? &directoryText : nullptr));
 }
@@ -349,7 +367,7 @@ UINT WINAPI WinExec(LPCSTR commandLine, UINT) {
   return static_cast<UINT>(rc);
 }
 
-BOOL WINAPI WinHelpA(HWND, LPCSTR helpFile, UINT command, ULONG_PTR) {
+BOOL WINAPI WinHelpA(HWND owner, LPCSTR helpFile, UINT command, ULONG_PTR) {
   if (command == HELP_QUIT) return TRUE;
   if (helpFile == nullptr || *helpFile == '\0') {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -363,7 +381,7 @@ BOOL WINAPI WinHelpA(HWND, LPCSTR helpFile, UINT command, ULONG_PTR) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
-  int rc = launchOpener(native.string());
+  int rc = openWithDesktop(owner, native.string());
   if (rc != 0) {
     SetLastError(static_cast<DWORD>(startError(rc)));
     return FALSE;

@@ -49,4 +49,10 @@ PALLUX_API void setLauncher(Launcher* launcher);
 // The desktop's opener program.
 inline constexpr const char* kOpenerProgram = "xdg-open";
 
+// Opens a document, help file or address with the desktop's opener (in workingFolder when not
+// empty). When the opener is not installed, a message box owned by `owner` names the file that
+// could not be opened. 0 when the opener was started, else an errno value.
+PALLUX_API int openWithDesktop(HWND owner, const std::string& target,
+                               const std::filesystem::path& workingFolder = {});
+
 }  // namespace pallux::shell

@@ -542,6 +542,12 @@ bool dialogHasEnded(HWND dialog, INT_PTR* result) {
   if (result != nullptr) *result = state->result;
   return true;
 }
+
+void answerModalFromEnvironment(HWND dialog) {
+  INT_PTR ended = 0;
+  const int answer = dialogEnvironmentAnswer();
+  if (answer != 0 && !dialogHasEnded(dialog, &ended)) answerFromEnvironment(dialog, answer);
+}
 }  // namespace pallux::ui
 
 INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND owner,

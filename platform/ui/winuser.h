@@ -1188,6 +1188,9 @@ PALLUX_API void setResourceImageLoader(ResourceImageLoader loader);
 // Whether EndDialog was called for a dialog (and with what result): a modal loop of its own
 // (the class framework's) stops on it.
 PALLUX_API bool dialogHasEnded(HWND dialog, INT_PTR* result);
+// The test seam of modal dialogs for such a loop: PALLUX_DIALOG_ANSWER clicks its button in the
+// dialog once shown, as the platform's own modal loop does.
+PALLUX_API void answerModalFromEnvironment(HWND dialog);
 
 // Keys the user types reach their window directly, not through the program's message loop. A
 // filter set here sees each key and character message first, before the dialog manager and the

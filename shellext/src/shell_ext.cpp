@@ -264,12 +264,7 @@ void CShellExt::invoke(std::uint32_t code) {
       const bool absolute =
           readme[0] == '/' || readme[0] == '\\' || (readme.size() > 1 && readme[1] == ':');
       std::filesystem::path file = fs::toNative(absolute ? readme : folder + readme);
-      shell::LaunchRequest request;
-      request.program = shell::kOpenerProgram;
-      request.args = {file.string()};
-      request.opener = true;
-      request.workingFolder = fs::toNative(folder);
-      shell::launcher().launch(request);
+      shell::openWithDesktop(nullptr, file.string(), fs::toNative(folder));
       break;
     }
     case kImgrelay:

@@ -1,7 +1,7 @@
 // The sample tab sheet printed from the editor through the real driver in PostScript, on a
-// printer set up in the test's own root, and rendered by Ghostscript: each sheet carries ink only
-// inside its tab's position on the strip, and that ink is the tab's Japanese label (its amount
-// and extent match the same text drawn in the Japanese gothic font).
+// printer added by `pallux printer add` in the test's own root, and rendered by Ghostscript:
+// each sheet carries ink only inside its tab's position on the strip, and that ink is the tab's
+// Japanese label (its amount and extent match the same text drawn in the Japanese gothic font).
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -22,13 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "graphics/core/devmode_private.h"
 #include "platform/base/codepage.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
 #include "tabsheet/src/divmaker_dlg.h"
 #include "tabsheet/src/resource.h"
 #include "tabsheet/src/tab_layout.h"
-#include "tests/support/driver_printers.h"
+#include "tests/e2e/run_program.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/temp_root.h"
 
@@ -167,33 +166,13 @@ class DivmakerPostScript : public pallux::ui::testing::UiTest {
       boxes.push_back(QString::fromStdU16String(r.text).toStdString());
       return IDOK;
     });
-    output_ = root_.path() / "tabs.prn";
-    const pallux::testing::DriverPrinter printers[] = {{kPrinter, "PX-7600PS", 0}};
-    const std::string failure = pallux::testing::setUpPrinters(printers, PALLUX_E2E_DRIVER_DIR,
-                                                               PALLUX_E2E_MODELS_DIR, output_);
-    ASSERT_EQ(failure, "");
-    // The printer's installation stores the driver's default settings on the printer and
-    // records where the driver keeps its margin type in its private part, for divmaker.
-    const auto settings = pallux::testing::printerSettings(kPrinter);
-    ASSERT_NE(settings, nullptr);
-    HANDLE printer = nullptr;
-    std::string name = kPrinter;
-    PRINTER_DEFAULTSA admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterA(name.data(), &printer, &admin));
-    std::vector<BYTE> info;
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    info.resize(needed);
-    ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
-    reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode =
-        const_cast<DEVMODEW*>(&settings->pub);
-    EXPECT_TRUE(SetPrinterW(printer, 2, info.data(), 0)) << GetLastError();
-    DWORD offset = offsetof(render::DevmodePrivate, nMarginType);
-    std::string key = "_nMarginType";
-    EXPECT_EQ(SetPrinterDataA(printer, key.data(), REG_DWORD, reinterpret_cast<BYTE*>(&offset),
-                              sizeof offset),
-              ERROR_SUCCESS);
-    ClosePrinter(printer);
+    // The printer as a user adds it: its installation leaves the driver's default settings
+    // and the margin type's place in them, which divmaker needs to print edge to edge.
+    const pallux::testing::ProgramResult added =
+        pallux::testing::runProgram(pallux::testing::driverDir() / "pallux",
+                                    {"printer", "add", kPrinter, "--model", "PX-7600PS"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    output_ = root_.path() / "output" / "FILE.prn";
     dlg = std::make_unique<CDivmakerDlg>(kPrinter);
     ASSERT_TRUE(dlg->Create(IDD_DIVMAKER));
   }

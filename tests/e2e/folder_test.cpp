@@ -261,6 +261,22 @@ TEST_F(PrintersFolder, MissingToolsAndUnknownItems) {
   EXPECT_EQ(readFile(log_), "");
 }
 
+// Without the desktop's opener the readme has nothing to open it: the user is told so, with the
+// file's name, instead of nothing happening (the printers folder shows its message boxes as
+// lines).
+TEST_F(PrintersFolder, TheReadmeWithoutAnOpenerSaysWhichFileItCouldNotOpen) {
+  stdfs::remove(drivers_ / "xdg-open");
+  const stdfs::path empty = root_.path() / "no programs";
+  stdfs::create_directories(empty);
+  ::setenv("PATH", empty.c_str(), 1);
+  const std::string readme = (drivers_ / "readme.txt").string();
+  EXPECT_EQ(ok({"folder", "invoke", "Office", "Readme"}),
+            "Cannot open \"" + readme +
+                "\": the desktop's opener (xdg-open) is not installed. Install it (Debian: "
+                "xdg-utils) or open the file with a program of your choice.\n"
+                "ran \"Readme\" for printer \"Office\"\n");
+}
+
 class CopyHook : public PrintersFolder {
  protected:
   void SetUp() override {

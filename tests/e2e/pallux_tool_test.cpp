@@ -1,11 +1,14 @@
 // The pallux program run as a user runs it: printers, ports and settings in a fresh root.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/spooler/winspool.h"
 #include "tests/e2e/run_program.h"
 #include "tests/support/temp_root.h"
 
@@ -394,6 +397,7 @@ TEST_F(PalluxTool, InstallerSessionHelpNamesItsOptions) {
 // ends with what the session returned.
 TEST_F(PalluxTool, InstallerSessionsOpenTheirDialogAndSayWhatTheyReturned) {
   addOffice();
+  ok({"printer", "add", "Studio", "--model", "PX-7600PS"});
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("PALLUX_DIALOG_ANSWER", "2", 1);
   ::setenv("PALLUX_DEBUG_OUTPUT", "stderr", 1);
@@ -403,7 +407,7 @@ TEST_F(PalluxTool, InstallerSessionsOpenTheirDialogAndSayWhatTheyReturned) {
   };
   const Case cases[] = {
       {{"fonts", "Office"}, "Dialog: Polices PCL\n"},
-      {{"fonts", "Office", "--type1"}, "Dialog: Polices PS\n"},
+      {{"fonts", "Studio", "--type1"}, "Dialog: Polices PS\n"},
       {{"macros", "Office", "--flags", "0x0E"}, "Dialog: Macros PCL\n"},
   };
   for (const Case& c : cases) {
@@ -414,4 +418,92 @@ TEST_F(PalluxTool, InstallerSessionsOpenTheirDialogAndSayWhatTheyReturned) {
   }
   ::unsetenv("PALLUX_DEBUG_OUTPUT");
   ::unsetenv("PALLUX_DIALOG_ANSWER");
+}
+
+// An installer serves the languages of its fonts or macros; a printer whose model prints none of
+// them is refused in one line before any library is loaded.
+TEST_F(PalluxTool, InstallersRefuseAPrinterOfAnotherLanguage) {
+  addOffice();
+  ok({"printer", "add", "Studio", "--model", "PX-7600PS"});
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"fonts", "Studio"},
+       "printer 'Studio' takes no PCL fonts: its model prints PostScript only"},
+      {{"macros", "Studio"},
+       "printer 'Studio' takes no PCL macros: its model prints PostScript only"},
+      {{"fonts", "Office", "--type1"},
+       "printer 'Office' takes no Type 1 fonts: its model prints PCL only"},
+  };
+  for (const Case& c : cases) fails(c.args, 1, c.message);
+}
+
+namespace {
+
+// The language word of the device settings stored as the printer's own (0 when it has none).
+WORD storedLanguage(const std::string& printer) {
+  HANDLE handle = nullptr;
+  std::string name = printer;
+  if (!OpenPrinterA(name.data(), &handle, nullptr)) return 0;
+  DWORD needed = 0;
+  GetPrinterW(handle, 8, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  WORD language = 0;
+  if (needed != 0 && GetPrinterW(handle, 8, info.data(), needed, &needed)) {
+    const auto* record = reinterpret_cast<const BYTE*>(
+        reinterpret_cast<const PRINTER_INFO_8W*>(info.data())->pDevMode);
+    // PdlWord of the driver's private part, behind the 220 bytes of the public part.
+    if (record != nullptr) std::memcpy(&language, record + 220 + 15122, sizeof language);
+  }
+  ClosePrinter(handle);
+  return language;
+}
+
+}  // namespace
+
+// What the driver's installation leaves on a printer, and what the programs make of it: the
+// model's language, the driver's default settings (a PostScript model's print PostScript) and
+// the place of the margin type in them.
+TEST_F(PalluxTool, AddedPrintersCarryTheDriversDefaults) {
+  struct Case {
+    const char* model;
+    WORD word;
+    const char* language;
+    bool postScript;
+  };
+  const Case cases[] = {
+      {"PX-1000", 0x8C, "140 (0x0000008C)", false},
+      {"PX-5200", 0x8C, "140 (0x0000008C)", false},
+      {"PX-7600PS", 0x103, "259 (0x00000103)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    const std::string name = std::string("My ") + c.model;
+    ok({"printer", "add", name, "--model", c.model});
+    EXPECT_EQ(ok({"data", "get", name, "LogicalPrinter", "PDL"}), std::string(c.language) + "\n");
+    EXPECT_EQ(ok({"data", "get", name, "", "nMarginType"}), "15104 (0x00003B00)\n");
+    EXPECT_EQ(storedLanguage(name), c.word);
+
+    const stdfs::path file = root_.path() / "output" / "FILE.prn";
+    EXPECT_EQ(ok({"print", "--printer", name, "--pages", "1"}),
+              "port FILE: wrote the job to " + file.string() + "\n");
+    std::ifstream in(file, std::ios::binary);
+    const std::string job{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(contains(job, "@PJL ENTER LANGUAGE=POSTSCRIPT"), c.postScript);
+    EXPECT_EQ(contains(job, "PalluxDict begin"), c.postScript);
+    EXPECT_EQ(contains(job, "@PJL ENTER LANGUAGE = PCL"), !c.postScript);
+  }
+}
+
+// The settings stored for the printer follow its language, as the driver's settings dialog
+// writes both.
+TEST_F(PalluxTool, StoredSettingsFollowThePrintersLanguage) {
+  ok({"printer", "add", "Office", "--model", "PX-5200"});
+  ASSERT_EQ(storedLanguage("Office"), 0x8C);
+  ok({"data", "set", "Office", "LogicalPrinter", "PDL", "0x4000", "--type", "dword"});
+  EXPECT_EQ(storedLanguage("Office"), 0x4000);
+  ok({"data", "set", "Office", "LogicalPrinter", "IP", "10.0.0.7"});
+  EXPECT_EQ(storedLanguage("Office"), 0x4000);
 }

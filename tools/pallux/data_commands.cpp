@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/strings.h"
 #include "platform/spooler/winspool.h"
 #include "tools/pallux/cfgstore_api.h"
 #include "tools/pallux/commands.h"
 #include "tools/pallux/errors.h"
+#include "tools/pallux/printer_defaults.h"
 #include "tools/pallux/printer_handle.h"
 #include "tools/pallux/text.h"
 
@@ -147,6 +149,15 @@ DWORD readValue(const CfgStore& cfg, HANDLE printer, DWORD store, const std::str
   return readBytes(cfg, printer, store, section, key, value.bytes);
 }
 
+// The printer's language, "LogicalPrinter_PDL" in its printer data: the device settings stored
+// for the printer follow it.
+bool isPrinterLanguage(DWORD store, const std::string& section, const std::string& key) {
+  const bool printerData =
+      store == DB_STORE_PRINTER || store == DB_STORE_PRINTER_FONTS || store == 8;
+  return printerData && base::equalsNoCase(section, "LogicalPrinter") &&
+         base::equalsNoCase(key, "PDL");
+}
+
 // What every data command starts with: the store, cfgstore and the printer.
 struct Target {
   DWORD store = DB_STORE_PRINTER;
@@ -236,6 +247,14 @@ Outcome setData(const Invocation& call) {
   if (error != ERROR_SUCCESS)
     return Outcome::failure("cannot write " + address(call, target.store, true) + ": " +
                             errorText(error));
+  if (isPrinterLanguage(target.store, target.section, key)) {
+    std::string name;
+    if (Outcome bad = ansiArgument(call.argument(0), "printer name", name); !bad.succeeded())
+      return bad;
+    if (Outcome bad = followPrinterLanguage(printer, name); !bad.succeeded())
+      return Outcome::failure("the language of \"" + call.argument(0) +
+                              "\" was written, but: " + bad.message);
+  }
   return Outcome::ok();
 }
 

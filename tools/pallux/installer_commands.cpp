@@ -2,7 +2,10 @@
 // the driver's user interface opens them, with what the session returned.
 #include <iostream>
 #include <string>
+#include <utility>
 
+#include "graphics/core/cfgstore_api.h"
+#include "graphics/core/model_desc.h"
 #include "platform/loader/module.h"
 #include "platform/spooler/winspool.h"
 #include "platform/ui/qt_app.h"
@@ -17,13 +20,41 @@ constexpr int kDefaultFlags = 0x1E;
 
 using EnterInstallerFn = int(WINAPI*)(HWND, LPCSTR, LPCSTR, int, int);
 
-Outcome runSession(const Invocation& call, const char* library, int which) {
+// The languages of a model's supported-language word, in words: "PostScript and PCL XL".
+std::string languagesOf(WORD supported) {
+  std::string text;
+  const std::pair<WORD, const char*> names[] = {{render::kPdlWordPcl, "PCL"},
+                                                {render::kPdlWordPclXl, "PCL XL"},
+                                                {render::kPdlWordPs, "PostScript"}};
+  for (const auto& [bits, name] : names)
+    if ((supported & bits) != 0) text += (text.empty() ? "" : " and ") + std::string(name);
+  return text.empty() ? "no language" : text;
+}
+
+// An installer serves printers of its languages only: PCL fonts need PCL or PCL XL, PCL macros
+// PCL, Type 1 fonts PostScript. What the printer's model prints comes from its description.
+Outcome checkLanguage(HANDLE printer, const std::string& name, const char* items, WORD wanted) {
+  const std::string folder = render::PrinterDriverFolder(printer);
+  if (folder.empty() || !render::CfgStoreBind(folder))
+    return Outcome::failure("cannot load the settings library of printer '" + name + "'");
+  const auto model = render::ModelDescGet(printer, name.c_str(), false);
+  if (!model)
+    return Outcome::failure("cannot read the model description of printer '" + name + "'");
+  if ((model->supportedPdl & wanted) != 0) return Outcome::ok();
+  return Outcome::failure("printer '" + name + "' takes no " + items + ": its model prints " +
+                          languagesOf(model->supportedPdl) + " only");
+}
+
+Outcome runSession(const Invocation& call, const char* library, int which, const char* items,
+                   WORD languages) {
   const std::string printer = call.argument(0);
   HANDLE handle = nullptr;
   PRINTER_DEFAULTSA use{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!OpenPrinterA(const_cast<char*>(printer.c_str()), &handle, &use))
     return Outcome::failure("no printer named '" + printer + "' (see 'pallux printer list')");
+  const Outcome language = checkLanguage(handle, printer, items, languages);
   ClosePrinter(handle);
+  if (!language.succeeded()) return language;
   int flags = kDefaultFlags;
   if (auto text = call.option("flags")) {
     try {
@@ -58,11 +89,14 @@ Outcome runSession(const Invocation& call, const char* library, int which) {
 }
 
 Outcome fonts(const Invocation& call) {
-  return runSession(call, call.option("type1") ? "t1fontd.so" : "fontvault.so", 16);
+  if (call.option("type1"))
+    return runSession(call, "t1fontd.so", 16, "Type 1 fonts", render::kPdlWordPs);
+  return runSession(call, "fontvault.so", 16, "PCL fonts",
+                    render::kPdlWordPcl | render::kPdlWordPclXl);
 }
 
 Outcome macros(const Invocation& call) {
-  return runSession(call, "fontvault.so", 32);
+  return runSession(call, "fontvault.so", 32, "PCL macros", render::kPdlWordPcl);
 }
 
 constexpr std::string_view kPrinterArgument[] = {"PRINTER"};

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "tools/pallux/image_page.h"
 #include "tools/pallux/printer_handle.h"
 #include "tools/pallux/test_page.h"
+#include "tools/pallux/text.h"
 #include "tools/pallux/text_job.h"
 
 namespace pallux::tool {
@@ -224,6 +226,22 @@ std::string deliveryFailure(int jobId, DWORD error) {
   return text;
 }
 
+// Where a delivered job went, from the spooler's record of it and of its port: the file it was
+// written to, the address it was sent to, or the job file the port left for its monitor.
+std::string deliveryReport(int jobId) {
+  spooler::JobRecord job;
+  if (jobId <= 0 || spooler::findJob(static_cast<DWORD>(jobId), job) != ERROR_SUCCESS)
+    return "the job was printed";
+  const std::string port = "port " + fromAnsi(job.port);
+  if (!job.spoolFile.empty()) return port + " kept the job in " + job.spoolFile;
+  spooler::PortRecord record;
+  if (spooler::findPort(job.port, record) != ERROR_SUCCESS || record.target.empty())
+    return port + " took the job";
+  if (base::equalsNoCase(record.monitor, spooler::kTcpPortMonitor))
+    return port + " sent the job to " + fromAnsi(record.target);
+  return port + " wrote the job to " + fromAnsi(record.target);
+}
+
 // The inserted-sheet table: a tab sheet after each listed page, ended by a key of -1.
 std::vector<char> tabSheetTable(const std::vector<int>& keys) {
   using render::ExtraSheetEntry;
@@ -410,6 +428,8 @@ Outcome printDocument(const Invocation& call) {
     }
     if (EndDoc(dc) <= 0 && outcome.succeeded())
       outcome = Outcome::failure(deliveryFailure(jobId, GetLastError()));
+    else if (outcome.succeeded())
+      std::cout << deliveryReport(jobId) << "\n";
   }
   DeleteDC(dc);
   return outcome;

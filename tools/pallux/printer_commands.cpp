@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/lasterror.h"
+#include "platform/base/strings.h"
 #include "platform/fs/profile.h"
 #include "platform/fs/root.h"
 #include "platform/spooler/winspool.h"
@@ -13,6 +14,7 @@
 #include "tools/pallux/commands.h"
 #include "tools/pallux/errors.h"
 #include "tools/pallux/folder_registration.h"
+#include "tools/pallux/printer_defaults.h"
 #include "tools/pallux/printer_handle.h"
 #include "tools/pallux/shell_extensions.h"
 #include "tools/pallux/text.h"
@@ -132,8 +134,10 @@ Outcome addPrinter(const Invocation& call) {
     pallux::spooler::PortRecord record;
     if (pallux::spooler::findPort(port, record) != ERROR_SUCCESS)
       return Outcome::failure("unknown port \"" + *given + "\" (add it with 'pallux port add')");
-  } else if (Outcome bad = ensureDefaultPort(); !bad.succeeded()) {
-    return bad;
+  }
+  // FILE:, named or not, writes under the root unless it was given a file of its own.
+  if (base::equalsNoCase(port, kDefaultPort)) {
+    if (Outcome bad = ensureDefaultPort(); !bad.succeeded()) return bad;
   }
 
   // Bound before anything is registered, so a missing cfgstore leaves nothing half done.
@@ -182,6 +186,10 @@ Outcome addPrinter(const Invocation& call) {
     DeletePrinter(printer.get());
     return Outcome::failure("cannot mark printer \"" + shownName +
                             "\" as a printer of this driver: " + errorText(error));
+  }
+  if (Outcome bad = storeDriverDefaults(printer.get(), name, driverDir); !bad.succeeded()) {
+    DeletePrinter(printer.get());
+    return Outcome::failure("cannot set up printer \"" + shownName + "\": " + bad.message);
   }
   // The suite's data folder tree and its shared files, as the driver's installer leaves them;
   // existing files keep their contents.
@@ -326,8 +334,10 @@ constexpr Command kPrinterCommands[] = {
      .run = addPrinter,
      .details = "The printer's driver module is DIR/rendcore.so and its description file the "
                 "model's .phd file;\nthe printer is marked as a printer of this driver "
-                "(printer data $pDriver_Driver = 1),\nthe suite's data folder is created "
-                "where it is missing, and the printers folder's extension\nDIR/ctxmenu.so "
+                "(printer data $pDriver_Driver = 1), gets the\ndriver's default device "
+                "settings, its language (LogicalPrinter_PDL) and the offset of the\nmargin "
+                "type in the settings (_nMarginType), the suite's data folder is created\n"
+                "where it is missing, and the printers folder's extension DIR/ctxmenu.so\n"
                 "registers itself (and the print-file types where the printer offers the "
                 "quick-print tool)."},
     {.name = "list", .summary = "List the printers.", .run = listPrinters},

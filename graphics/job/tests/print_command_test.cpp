@@ -1,7 +1,11 @@
 // `pallux print` end to end: printers of the sample models on FILE: ports, documents of blank
 // pages printed through the platform's printer device context and the driver, the job files
 // checked for their pages and, for PostScript, run through Ghostscript.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/job/tests/pcl_sides.h"
@@ -325,6 +330,74 @@ TEST_F(PrintCommandTest, APortThatDoesNotTakeTheJobSaysWhyAndWhereItIsKept) {
     EXPECT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(std::filesystem::path(file).parent_path(), root_.path() / "spool");
   }
+}
+
+// A printer that reads whatever a raw TCP port sends it, on a port of the loopback interface.
+class TcpPrinter {
+ public:
+  TcpPrinter() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(listener_, 1) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    reader_ = std::thread([this] {
+      const int connection = ::accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(connection, buffer, sizeof buffer)) > 0;)
+        received_.append(buffer, static_cast<std::size_t>(n));
+      ::close(connection);
+    });
+  }
+  ~TcpPrinter() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (reader_.joinable()) reader_.join();
+    ::close(listener_);
+  }
+  int port() const { return port_; }
+  // What arrived, once the sender has closed the connection.
+  const std::string& received() {
+    if (reader_.joinable()) reader_.join();
+    return received_;
+  }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread reader_;
+  std::string received_;
+};
+
+// Every printed job ends with a line naming its port and where the port took it; a printer
+// added on FILE: in a fresh root writes under the root's output folder, as the help says.
+TEST_F(PrintCommandTest, ThePrintSaysWhereThePortTookTheJob) {
+  const std::filesystem::path fresh = root_.path() / "fresh root";
+  const std::string inFresh = "--root '" + fresh.string() + "' ";
+  ASSERT_EQ(pallux(inFresh + "printer add Desk --model PX-1000 --port FILE:").status, 0);
+  ProgramRun run = pallux(inFresh + "print --printer Desk --pages 1");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::filesystem::path file = fresh / "output" / "FILE.prn";
+  EXPECT_EQ(run.output, "port FILE: wrote the job to " + file.string() + "\n");
+  EXPECT_GT(std::filesystem::file_size(file), 0u);
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::is_empty(fresh / "spool", ec) || ec) << "a job was left behind";
+
+  TcpPrinter printer;
+  ASSERT_NE(printer.port(), 0);
+  const std::string address = "127.0.0.1:" + std::to_string(printer.port());
+  ASSERT_EQ(pallux("port add net --monitor \"Standard TCP/IP Port\" --target " + address).status,
+            0);
+  ASSERT_EQ(pallux("printer add Net --model PX-5200 --port net").status, 0);
+  run = pallux("print --printer Net --pages 1");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "port net sent the job to " + address + "\n");
+  EXPECT_NE(printer.received().find("@PJL ENTER LANGUAGE = PCL"), std::string::npos);
 }
 
 TEST_F(PrintCommandTest, PclAndPclXlJobsReachThePort) {
