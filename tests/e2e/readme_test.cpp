@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/loader/module.h"
 #include "tests/e2e/run_program.h"
 #include "tests/support/temp_root.h"
 
@@ -47,6 +46,17 @@ std::string squeezed(const std::string& text) {
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+// The text of the first plain block after the shell block holding COMMAND: what it prints.
+std::string menuShownAfter(const std::string& readme, const std::string& command) {
+  const std::size_t at = readme.find(command);
+  if (at == std::string::npos) return {};
+  const std::size_t open = readme.find("\n```\n", readme.find("\n```\n", at) + 1);
+  if (open == std::string::npos) return {};
+  const std::size_t from = open + 5;
+  const std::size_t close = readme.find("```\n", from);
+  return close == std::string::npos ? std::string() : readme.substr(from, close - from);
 }
 
 // The commands of the README's shell examples that use the pallux program, in order.
@@ -112,15 +122,6 @@ class Readme : public ::testing::Test {
 };
 
 TEST_F(Readme, ExamplesRunInOrderOnAFreshRootDoWhatItSays) {
-  // ctxmenu registers itself, as the driver's installation has it do.
-  HMODULE ctxmenu = LoadLibraryA((pallux::testing::driverDir() / "ctxmenu.so").c_str());
-  ASSERT_NE(ctxmenu, nullptr);
-  auto registerExtension =
-      reinterpret_cast<void (*)()>(GetProcAddress(ctxmenu, "RegisterShellExtension"));
-  ASSERT_NE(registerExtension, nullptr);
-  registerExtension();
-  FreeLibrary(ctxmenu);
-
   const std::string readme = readFile(stdfs::path(PALLUX_SOURCE_DIR) / "README.md");
   const std::vector<std::string> commands = readmeCommands(readme);
   ASSERT_GE(commands.size(), 20u) << "the README's examples were not found";
@@ -135,6 +136,11 @@ TEST_F(Readme, ExamplesRunInOrderOnAFreshRootDoWhatItSays) {
                        line.find(" data list ") != std::string::npos;
     if (shows && comment != std::string::npos) {
       EXPECT_EQ(squeezed(result.out), squeezed(line.substr(comment + 4)));
+    }
+    // The menu the README shows is the one the printer gets (the extension was registered by
+    // `printer add`).
+    if (line.find(" folder menu ") != std::string::npos) {
+      EXPECT_EQ(result.out, menuShownAfter(readme, line));
     }
     if (line.find(" print ") != std::string::npos) {
       std::smatch where;
