@@ -775,7 +775,11 @@ int DownloadFontMakeName(char* out, std::size_t room, PDEV* pdev, FONTOBJ* font,
   return static_cast<int>(n);
 }
 
-DownloadFont* DownloadFontNew(PDEV* pdev, FONTOBJ* font, int outline) {
+namespace {
+
+// A new record at the head of the job's download list for `device` (none for a font the driver
+// builds). A host soft font that replaces a TrueType face keeps its own name and id.
+DownloadFont* addRecord(PDEV* pdev, FONTOBJ* font, int outline, const DeviceFont* device) {
   std::shared_ptr<void>& slot = listSlot(pdev);
   if (!slot) {
     auto made = std::shared_ptr<DownloadList>(new (std::nothrow) DownloadList());
@@ -788,16 +792,29 @@ DownloadFont* DownloadFontNew(PDEV* pdev, FONTOBJ* font, int outline) {
   auto* list = static_cast<DownloadList*>(slot.get());
   auto* f = new (std::nothrow) DownloadFont();
   if (f == nullptr) return nullptr;
-  const DeviceFont* device = deviceFontOf(pdev, font);
   f->faceId = outline != 0 || device != nullptr ? 0 : font->iUniq;
   f->trueTypeId = device != nullptr ? 0 : static_cast<DWORD>(font->iTTUniq);
-  DownloadFontMakeName(f->name, sizeof f->name, pdev, font, 0, outline);
+  if (device != nullptr && device != deviceFontOf(pdev, font)) {
+    const DeviceFontPrivate* priv = IfiPrivate(device->metrics.get());
+    const std::size_t n = std::min({strnlen(priv->name, sizeof priv->name),
+                                    static_cast<std::size_t>(kPsNameLimit), sizeof f->name - 1});
+    std::memcpy(f->name, priv->name, n);
+    f->name[n] = '\0';
+  } else {
+    DownloadFontMakeName(f->name, sizeof f->name, pdev, font, 0, outline);
+  }
   for (int i = 0; i < 256; ++i) f->map[i] = device != nullptr ? DWORD(i) : kGlyphMapEmpty;
   f->deviceFont = device;
   f->softFontId = device != nullptr ? device->id : SoftFontNextId(pdev);
   f->next = list->head;
   list->head = f;
   return f;
+}
+
+}  // namespace
+
+DownloadFont* DownloadFontNew(PDEV* pdev, FONTOBJ* font, int outline) {
+  return addRecord(pdev, font, outline, deviceFontOf(pdev, font));
 }
 
 DownloadFontPart* DownloadFontAddPart(PDEV* pdev, FONTOBJ* font, DownloadFont* download,
@@ -1003,6 +1020,19 @@ int EmitGlyphs(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, const UINT* code
 
 namespace {
 
+// The job's record of a host soft font: the one of its own font object's name, or, for a TrueType
+// face it replaces, any record of that device font.
+DownloadFont* hostFontRecord(PDEV* pdev, FONTOBJ* font, const DeviceFont& device) {
+  if (deviceFontOf(pdev, font) == &device) {
+    DownloadFont* d = DownloadFontFind(pdev, font, 1);
+    return d != nullptr ? d : DownloadFontNew(pdev, font, 1);
+  }
+  if (const DownloadList* list = listOf(pdev))
+    for (DownloadFont* f = list->head; f != nullptr; f = f->next)
+      if (f->deviceFont == &device) return f;
+  return addRecord(pdev, font, 1, &device);
+}
+
 // Whether each glyph of the run starts where the previous one's whole-pixel advance ends.
 bool wholePixelPlacement(FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count) {
   for (ULONG i = 0; i + 1 < count; ++i) {
@@ -1029,13 +1059,12 @@ ULONG TextDownloadGlyphs(PDEV* pdev, FONTOBJ* font, CLIPOBJ* clip, const char16_
   const DeviceFont* ownDevice = deviceFontOf(pdev, font);
   if (run->download == 0 || ownDevice != nullptr) {
     // A device-font run prints with the printer's font; a host soft font the printer does not
-    // keep is put into the job once, under the record of its own name.
+    // keep is put into the job once, under the record of its own name, whether it prints as
+    // itself or in place of a TrueType face.
     const DeviceFont* device = ownDevice;
     if (device == nullptr && run->deviceFont >= 0) device = RunDeviceFont(pdev, *run);
-    if (device != nullptr && device->kind == kDeviceFontHost && run->deviceFlag != 0 &&
-        (font->flFontType & FO_TYPE_DEVICE) != 0) {
-      DownloadFont* d = DownloadFontFind(pdev, font, 1);
-      if (d == nullptr) d = DownloadFontNew(pdev, font, 1);
+    if (device != nullptr && device->kind == kDeviceFontHost && run->deviceFlag != 0) {
+      DownloadFont* d = hostFontRecord(pdev, font, *device);
       if (d == nullptr) return 0;
       if (d->headerSent == 0) EmitFontHeader(pdev, font, nullptr, 0, d, nullptr, 1);
     }

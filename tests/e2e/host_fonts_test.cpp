@@ -1,7 +1,8 @@
 // A host PCL soft font as a user installs it and prints with it: the font converted and
 // installed through the PCL installer's exports, text printed in its face with `pallux print`.
 // A font the printer does not keep goes into every job once; one marked as kept resident in the
-// printer is selected by its id and never sent again.
+// printer is selected by its id and never sent again. Both hold for a TrueType face that the
+// user's substitution table replaces by the soft font.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/job/tests/pcl_sides.h"
@@ -52,12 +54,12 @@ class HostFontsE2E : public ::testing::Test {
     return pallux::testing::runProgram(pallux::testing::driverDir() / "pallux", args);
   }
 
-  // One text job in the soft font's face; its bytes.
-  std::string printText() {
+  // One text job in `face`; its bytes.
+  std::string printText(const std::string& face) {
     const stdfs::path job = root_.path() / "output" / "FILE.prn";
     stdfs::remove(job);
-    const auto run = pallux({"print", "--printer", kPrinter, "--text", text_.string(), "--font",
-                             "DejaVu Test", "--size", "12"});
+    const auto run = pallux(
+        {"print", "--printer", kPrinter, "--text", text_.string(), "--font", face, "--size", "12"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::ifstream in(job, std::ios::binary);
     std::ostringstream all;
@@ -102,13 +104,22 @@ TEST_F(HostFontsE2E, ResidentFontIsSelectedByItsIdAndOthersAreSentOnceAJob) {
   ASSERT_EQ(install(kPrinter, "", &record), 1);
   ASSERT_EQ(record.id, 1000);
 
+  // The user's substitution table prints the TrueType face DejaVu Sans in the soft font.
+  for (const auto& [key, value] :
+       {std::pair{"Accessed", "TRUE"}, std::pair{"1", "DejaVu Sans,DejaVu Test"}}) {
+    const auto set = pallux({"data", "set", kPrinter, "FontSubstitutionPCL", key, value});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+  }
+  const std::string faces[] = {"DejaVu Test", "DejaVu Sans"};
+
   // The text twice in one job.
   text_ = root_.path() / "host.txt";
   std::ofstream(text_, std::ios::binary) << "Host\nHost\n";
   const std::string select = "\x1b(1000X";
   for (int job = 1; job <= 2; ++job) {
-    SCOPED_TRACE("not resident, job " + std::to_string(job));
-    const std::string bytes = printText();
+    const std::string& face = faces[job - 1];
+    SCOPED_TRACE("not resident, job " + std::to_string(job) + " in " + face);
+    const std::string bytes = printText(face);
     EXPECT_EQ(count(bytes, font), 1u) << "the font goes into the job once";
     EXPECT_EQ(count(bytes, "\x1b*c1000D" + font), 1u);
     EXPECT_GE(count(bytes, select), 1u);
@@ -123,8 +134,9 @@ TEST_F(HostFontsE2E, ResidentFontIsSelectedByItsIdAndOthersAreSentOnceAJob) {
   resident.flags = kFlagResident;
   ASSERT_EQ(update(kPrinter, "", &record, &resident, kUpdateResident), 1);
   for (int job = 1; job <= 2; ++job) {
-    SCOPED_TRACE("resident, job " + std::to_string(job));
-    const std::string bytes = printText();
+    const std::string& face = faces[job - 1];
+    SCOPED_TRACE("resident, job " + std::to_string(job) + " in " + face);
+    const std::string bytes = printText(face);
     EXPECT_EQ(count(bytes, font.substr(0, 64)), 0u) << "the printer keeps the font";
     EXPECT_EQ(count(bytes, "\x1b*c1000D"), 0u);
     EXPECT_GE(count(bytes, select), 1u);

@@ -30,6 +30,7 @@ namespace {
 using testing::TestBrush;
 
 constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr char kDejaVuMono[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 class DownloadTest : public testing::TextTest {
  protected:
@@ -152,32 +153,49 @@ TEST_F(DownloadTest, PclBitmapFontHeaderDescriptorAndCharacter) {
 
 // A host soft font the printer keeps (its resident marker) is selected by its id and never
 // sent; one it does not keep goes into the job once, whatever sizes and font objects print with
-// it.
+// it, as itself or in place of a TrueType face through the substitution table.
 TEST_F(DownloadTest, HostSoftFontGoesIntoTheJobOnceUnlessThePrinterKeepsIt) {
   const std::string path = "C:\\FONTS\\HOST.SFP";
   const std::string file = "<the host soft font>";
-  std::filesystem::create_directories(fs::toNative("C:\\FONTS"));
-  std::ofstream(fs::toNative(path), std::ios::binary) << file;
-  testing::RecordSpec host = testing::PclCourier();
-  host.face = "Host Face";
+  // The built-in table replaces "Courier New" by the device font "Courier".
+  const testing::RecordSpec host = testing::PclCourier();
   const struct {
+    const char* road;
+    bool replaced;
     WORD residency;
     std::size_t sent;
-  } cases[] = {{kResidencyNotResident, 1}, {kResidencyResident, 0}};
+  } cases[] = {
+      {"device font", false, kResidencyNotResident, 1},
+      {"device font", false, kResidencyResident, 0},
+      {"replacing a TrueType face", true, kResidencyNotResident, 1},
+      {"replacing a TrueType face", true, kResidencyResident, 0},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.residency);
-    openWithFonts(testing::kPcl5, {{host, kDeviceFontHost, c.residency, 1000}});
+    SCOPED_TRACE(std::string(c.road) + ", residency " + std::to_string(c.residency));
+    openWithFonts(testing::kPcl5e, {{host, kDeviceFontHost, c.residency, 1000}},
+                  [](DevmodeFull& s) { s.priv.TrueTypeOption = 1; });
+    std::filesystem::create_directories(fs::toNative("C:\\FONTS"));
+    std::ofstream(fs::toNative(path), std::ios::binary) << file;
     std::snprintf(list_->fonts[0].text, sizeof list_->fonts[0].text, "%s", path.c_str());
+    ASSERT_EQ(FontSubstBuildTable(pdev_, 0), 1);
     std::string job;
     for (LONG em : {50, 100, 50}) {
-      ASSERT_TRUE(
-          textOut(deviceString(1, em, u"Host", {300, 400 + em}), deviceFont(1, em), black_.get()));
+      const POINTL at{300, 400 + em};
+      if (c.replaced) {
+        FONTOBJ* font = trueTypeFont(kDejaVuMono, em, u"Courier New");
+        ASSERT_EQ(FontMatchDevice(pdev_, font, nullptr), 0);
+        ASSERT_TRUE(textOut(trueTypeString(font, u"Host", at), font, black_.get()));
+      } else {
+        ASSERT_TRUE(textOut(deviceString(1, em, u"Host", at), deviceFont(1, em), black_.get()));
+      }
       job += out();
     }
     EXPECT_EQ(count(job, file), c.sent) << ::testing::PrintToString(job);
     EXPECT_EQ(count(job, "\x1B*c1000D"), c.sent);
     EXPECT_GE(count(job, "\x1B(1000X"), 1u);
     EXPECT_NE(job.find("Host"), std::string::npos);
+    EXPECT_EQ(job.find("\x1B)s"), std::string::npos) << "no soft font is built for the face";
+    FontSubstFreeTable(pdev_);
     TearDown();
   }
 }
@@ -706,6 +724,32 @@ std::string segment(BYTE type, const std::string& data) {
   const auto n = static_cast<std::uint32_t>(data.size());
   for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
   return s + data;
+}
+
+// A host Type 1 font that replaces a TrueType face goes into the job once, as when it prints as
+// itself, and is then selected as a font the job defined.
+TEST_F(DownloadTest, HostType1FontReplacingATrueTypeFaceGoesIntoTheJobOnce) {
+  const std::string body = "/FontName /Courier def /Encoding StandardEncoding def";
+  openWithFonts(kPdlWordPs, {{testing::PsCourier(), kDeviceFontHost, kResidencyNotResident, 1000}},
+                [](DevmodeFull& s) { s.priv.TrueTypeOption = 1; });
+  std::filesystem::create_directories(fs::toNative("C:\\FONTS"));
+  // The record names the metric file; the font file is beside it, its last letter a "b".
+  std::ofstream(fs::toNative("C:\\FONTS\\HOST.PFb"), std::ios::binary)
+      << segment(1, body) + segment(3, "");
+  std::snprintf(list_->fonts[0].text, sizeof list_->fonts[0].text, "%s", "C:\\FONTS\\HOST.PFM");
+  ASSERT_EQ(FontSubstBuildTable(pdev_, 0), 1);
+  std::string job;
+  for (LONG em : {50, 100, 50}) {
+    FONTOBJ* font = trueTypeFont(kDejaVuMono, em, u"Courier New");
+    ASSERT_EQ(FontMatchDevice(pdev_, font, nullptr), 0);
+    ASSERT_TRUE(textOut(trueTypeString(font, u"Host", {300, 400 + em}), font, black_.get()));
+    job += out();
+  }
+  EXPECT_EQ(count(job, body), 1u) << ::testing::PrintToString(job);
+  EXPECT_EQ(count(job, " SDF\n"), 0u);
+  EXPECT_GE(count(job, " SF\n"), 1u);
+  EXPECT_EQ(count(job, " CF\t"), 0u) << "no soft font is built for the face";
+  FontSubstFreeTable(pdev_);
 }
 
 TEST(PfbToPsText, SegmentsBecomeText) {
