@@ -10,7 +10,7 @@
 #include "graphics/core/devmode_private.h"
 #include "graphics/core/model_desc.h"
 #include "graphics/output/output_state.h"
-#include "graphics/pages/page_setup_record.h"
+#include "graphics/page/page_setup_record.h"
 #include "platform/base/wintypes.h"
 #include "platform/engine/winddi.h"
 
@@ -141,7 +141,7 @@ struct PDEV final : OutputDevice {
   DWORD extraSheetMode = 0;
   BYTE escape65[kEscape65BlockSize] = {};
 
-  // Page setup: the last record sent (graphics/pages), and the job state it reads that the job
+  // Page setup: the last record sent (graphics/page), and the job state it reads that the job
   // header, pass-through, page sequencing and page end keep.
   PageSetupRecord lastPageSetup;
   DWORD jobLine = 0;              // 1 after a PJL job line, until a page setup's PJL block

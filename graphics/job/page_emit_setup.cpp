@@ -4,7 +4,7 @@
 #include "graphics/core/devmode.h"
 #include "graphics/core/pdev.h"
 #include "graphics/job/job_flow.h"
-#include "graphics/pages/page_setup.h"
+#include "graphics/page/page_setup.h"
 
 namespace pallux::render {
 

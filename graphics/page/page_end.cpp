@@ -11,7 +11,7 @@
 #include "graphics/output/format.h"
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
-#include "graphics/pages/page_setup.h"
+#include "graphics/page/page_setup.h"
 #include "graphics/pclxl/pclxl.h"
 #include "platform/base/bytes.h"
 

@@ -1,6 +1,6 @@
 // EmitPageSetup: change detection against the last record sent, then the changes as PJL SET
 // lines, a setpagedevice dictionary, PCL page commands or the PCL XL media and BeginPage.
-#include "graphics/pages/page_setup.h"
+#include "graphics/page/page_setup.h"
 #include "graphics/core/job_output.h"
 
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "graphics/pages/page_setup.h"
+#include "graphics/page/page_setup.h"
 
 #include <gtest/gtest.h>
 

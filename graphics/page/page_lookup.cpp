@@ -5,7 +5,7 @@
 
 #include "graphics/core/constraints.h"
 #include "graphics/core/pdev.h"
-#include "graphics/pages/page_setup.h"
+#include "graphics/page/page_setup.h"
 
 namespace pallux::render {
 
