@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 #include "platform/ui/ui_internal.h"
 
@@ -97,6 +98,35 @@ class OwnerDrawButton final : public QAbstractButton {
   HWND hwnd_;
 };
 
+// A group box is an etched frame over its template's whole rectangle: the top line runs through
+// the middle of the title's line, and the title sits over it on the background, a little in from
+// the left edge. The controls it frames are its siblings, drawn over it.
+class GroupBox final : public QGroupBox {
+ public:
+  explicit GroupBox(QWidget* parent) : QGroupBox(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetrics metrics = fontMetrics();
+    const int top = metrics.height() / 2;
+    const QRect frame(0, top, width() - 1, height() - top - 1);
+    p.setPen(sysColor(COLOR_3DSHADOW));
+    p.drawRect(frame.adjusted(0, 0, -1, -1));
+    p.setPen(sysColor(COLOR_3DHILIGHT));
+    p.drawRect(frame.adjusted(1, 1, 0, 0));
+    if (title().isEmpty()) return;
+    constexpr int kIndent = 8;
+    constexpr int kPad = 2;
+    const QString text = withoutMnemonic(title());
+    const QRect behind(kIndent, 0, metrics.horizontalAdvance(text) + 2 * kPad, metrics.height());
+    p.fillRect(behind, palette().color(QPalette::Window));
+    style()->drawItemText(&p, behind.adjusted(kPad, 0, 0, 0),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, palette(),
+                          isEnabled(), title(), QPalette::WindowText);
+  }
+};
+
 struct ButtonState final : ControlState {
   HANDLE image = nullptr;
   UINT imageType = IMAGE_BITMAP;
@@ -164,7 +194,7 @@ QWidget* makeButtonWidget(HWND hwnd, DWORD style, QWidget* parent) {
       return radio;
     }
     case BS_GROUPBOX: {
-      auto* group = new QGroupBox(parent);
+      auto* group = new GroupBox(parent);
       // A group box lets clicks through to the controls it frames.
       group->setAttribute(Qt::WA_TransparentForMouseEvents);
       group->setFocusPolicy(Qt::NoFocus);

@@ -1,6 +1,7 @@
 // How windows look and sit as their styles say: disabled controls drawn gray and engraved, a
-// window disabled under a modal dialog drawn as it was, a disabled edit on the button face, where
-// top-level windows and dialogs open, and owned windows in front of their owner.
+// group box's frame through its title, a window disabled under a modal dialog drawn as it was, a
+// disabled edit on the button face, where top-level windows and dialogs open, and owned windows
+// in front of their owner.
 #include <QImage>
 #include <QTest>
 #include <functional>
@@ -93,6 +94,62 @@ TEST_F(WindowStates, DisabledLabelsChecksAndRadiosShowTheirTextGrayAndEngraved) 
         << c.what << ": the disabled text is gray";
     EXPECT_GT(engraved(disabled), 5) << c.what << ": a white copy engraves it";
   }
+  DestroyWindow(dialog);
+}
+
+TEST_F(WindowStates, AGroupBoxFramesItsRectangleWithTheTopLineThroughItsTitle) {
+  DialogSpec spec;
+  spec.cx = 200;
+  spec.cy = 80;
+  spec.items = {{kButton, {}, u"Fr\u00e9quence", BS_GROUPBOX, 5, 5, 150, 50, kFirst},
+                {kButton, {}, u"Mise \u00e0 jour", BS_AUTORADIOBUTTON, 12, 16, 60, 10, kFirst + 1}};
+  HWND dialog = showDialog(spec, quietProc);
+  ASSERT_NE(dialog, nullptr);
+  HWND group = GetDlgItem(dialog, kFirst);
+  // The box is the template's rectangle: its place and size, each in dialog units.
+  RECT want{5, 5, 150, 50};
+  MapDialogRect(dialog, &want);
+  RECT has;
+  GetWindowRect(group, &has);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&has), 2);
+  EXPECT_EQ(has.left, want.left);
+  EXPECT_EQ(has.top, want.top);
+  EXPECT_EQ(has.right - has.left, want.right);
+  EXPECT_EQ(has.bottom - has.top, want.bottom);
+
+  const QImage shot = pictureOf(group);
+  const QColor face = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+  // Rows drawn over across the right half, clear of the title: the frame's horizontal lines.
+  std::vector<int> lines;
+  for (int y = 0; y < shot.height(); ++y) {
+    int drawn = 0;
+    for (int x = shot.width() / 2; x < shot.width() - 2; ++x)
+      if (shot.pixelColor(x, y) != face) ++drawn;
+    if (drawn > (shot.width() / 2 - 2) * 9 / 10) lines.push_back(y);
+  }
+  ASSERT_FALSE(lines.empty());
+  const int textHeight = widgetOf(group)->fontMetrics().height();
+  const int top = lines.front();
+  EXPECT_LT(top, textHeight) << "the top line lies within the title's line";
+  std::vector<int> lower;
+  for (int y : lines)
+    if (y > top + 1 && y < shot.height() - 2) lower.push_back(y);
+  EXPECT_TRUE(lower.empty()) << "frame drawn lower, at row " << lower.front();
+  EXPECT_GE(lines.back(), shot.height() - 2) << "the bottom line is at the bottom edge";
+  for (int y = top + 2; y < shot.height() - 2; ++y)
+    EXPECT_NE(shot.pixelColor(0, y), face) << "the left side runs down the left edge, row " << y;
+
+  // The title's text straddles the line, and the background behind it breaks the line.
+  int above = 0, below = 0, gap = 0;
+  for (int x = 0; x < shot.width() / 2; ++x) {
+    for (int y = 0; y < top; ++y) above += dark(shot.pixelColor(x, y));
+    for (int y = top + 2; y < textHeight; ++y) below += dark(shot.pixelColor(x, y));
+    gap += shot.pixelColor(x, top) == face;
+  }
+  EXPECT_GT(above, 3);
+  EXPECT_GT(below, 3);
+  EXPECT_GT(gap, 2);
+  EXPECT_NE(shot.pixelColor(2, top), face) << "the line starts at the left edge";
   DestroyWindow(dialog);
 }
 
