@@ -277,6 +277,7 @@ FONTOBJ* createFontObject(const FontRealization& spec) {
   font->glyphs = std::move(glyphs);
   font->glyphs->SetSimulation(spec.simulateBold, spec.simulateItalic);
   font->glyphs->SetVertical(spec.vertical);
+  font->glyphs->SetGridFitted(spec.gridFitted);
   const fonts::FaceMetrics& m = font->glyphs->Metrics();
   buildIfi(*font);
   // Notional units to device pixels: the em scale, then the em's transform.

@@ -23,6 +23,7 @@ struct FontRealization {
   LONG resolution = 0;      // device pixels per inch
   BYTE charSet = 0;         // the character set realized (ANSI_CHARSET unless asked for another)
   bool vertical = false;    // vertical writing: full-width glyphs turned (a face named with "@")
+  bool gridFitted = false;  // outlines fitted to the pixel grid (text on a screen)
 };
 
 // Null with ERROR_INVALID_PARAMETER when the face cannot be opened at that size.

@@ -41,6 +41,7 @@ struct GlyphSource::Impl {
   std::array<std::atomic<ULONG>, 256> latinIndex;
   bool italic = false;
   bool vertical = false;
+  bool gridFitted = false;
   LONG emPixels = 0;
 
   Impl() {
@@ -52,11 +53,12 @@ struct GlyphSource::Impl {
     if (library != nullptr) FT_Done_FreeType(library);
   }
   // Loads the glyph scaled and transformed into the slot (outlines only: embedded bitmaps
-  // would not follow the transform).
-  bool Load(ULONG handle) {
+  // would not follow the transform); `fitted` fits it to the pixel grid.
+  bool Load(ULONG handle, bool fitted = false) {
     if ((handle & kTurnedGlyph) != 0) return LoadTurned(handle & ~kTurnedGlyph);
+    const FT_Int32 hinting = fitted ? FT_LOAD_FORCE_AUTOHINT : FT_LOAD_NO_HINTING;
     if (handle >= static_cast<ULONG>(face->num_glyphs) ||
-        FT_Load_Glyph(face, handle, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
+        FT_Load_Glyph(face, handle, FT_LOAD_NO_BITMAP | hinting) != 0 ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
       return false;
     if (bold) Embolden();
@@ -269,6 +271,11 @@ void GlyphSource::SetVertical(bool vertical) {
   impl_->vertical = vertical;
 }
 
+void GlyphSource::SetGridFitted(bool fitted) {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->gridFitted = fitted;
+}
+
 const FaceMetrics& GlyphSource::Metrics() const {
   return impl_->metrics;
 }
@@ -384,7 +391,7 @@ bool GlyphSource::Bitmap(ULONG glyph, GlyphBitmap* bitmap) const {
 bool GlyphSource::Outline(ULONG glyph, std::vector<OutlineFigure>* figures) const {
   std::lock_guard<std::mutex> guard(impl_->lock);
   figures->clear();
-  if (!impl_->Load(glyph)) return false;
+  if (!impl_->Load(glyph, impl_->gridFitted)) return false;
   static const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
   Decomposer d{figures, {}};
   if (FT_Outline_Decompose(&impl_->face->glyph->outline, &funcs, &d) != 0) {

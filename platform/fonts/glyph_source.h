@@ -98,6 +98,10 @@ class GlyphSource {
   // a quarter turn counter-clockwise within the line and advance by their vertical advance, their
   // em centred across the line's cell; other characters stay as they are, along the line.
   PALLUX_API void SetVertical(bool vertical);
+  // Outlines for a screen: each one fitted to the pixel grid (stems and gaps on whole pixels),
+  // so that small text drawn from them with smoothed edges keeps close stems apart (the four
+  // stems of an "M" in a half-width em). Metrics and glyph images stay the face's own design.
+  PALLUX_API void SetGridFitted(bool fitted);
 
  private:
   struct Impl;

@@ -353,7 +353,21 @@ BOOL PainterBackend::blit(const engine::BlitCall& call) {
 }
 
 BOOL PainterBackend::text(const engine::TextCall& call) {
-  std::unique_ptr<FONTOBJ, void (*)(FONTOBJ*)> font(engine::createFontObject(call.font),
+  QPainter::CompositionMode mode{};
+  const bool drawsGlyphs = compositionOfMix(call.mix, mode);
+  // Text written on a window over what is there is drawn from the glyphs' outlines with smoothed
+  // edges, as a screen shows small text: thin strokes (the bar of a "t") and the gaps between
+  // close stems (an "M") stay visible where whole-pixel glyph images lose them. The outlines are
+  // fitted to the pixel grid and each glyph starts on a whole pixel: unfitted, the stems of a
+  // small "M" fall across pixels and smooth into one gray block. Bitmaps keep the glyph images
+  // the printer's road draws, and so do the raster operations, which work on whole pixels.
+  const bool smooth =
+      painter_ != nullptr && drawsGlyphs && mode == QPainter::CompositionMode_SourceOver;
+  engine::FontRealization realization = call.font;
+  // Below ten pixels an em the fitting widens letters by whole pixels and eats the blanks
+  // between words: such tiny text keeps the design's outlines.
+  realization.gridFitted = smooth && call.font.emPixels >= 10;
+  std::unique_ptr<FONTOBJ, void (*)(FONTOBJ*)> font(engine::createFontObject(realization),
                                                     engine::deleteFontObject);
   if (!font) return FALSE;
   const LONG* dx = call.dx.empty() ? nullptr : call.dx.data();
@@ -370,20 +384,11 @@ BOOL PainterBackend::text(const engine::TextCall& call) {
   };
   std::vector<Placed> glyphs;
   const QRgb ink = colorOf(call.foreground).rgb();
-  QPainter::CompositionMode mode{};
-  const bool drawsGlyphs = compositionOfMix(call.mix, mode);
-  // Text written on a window over what is there is drawn from the glyphs' outlines with smoothed
-  // edges, as a screen shows small text: thin strokes (the bar of a "t") and the gaps between
-  // close stems (an "M") stay visible where whole-pixel glyph images lose them. Bitmaps keep the
-  // glyph images the printer's road draws, and so do the raster operations, which work on whole
-  // pixels.
-  const bool smooth =
-      painter_ != nullptr && drawsGlyphs && mode == QPainter::CompositionMode_SourceOver;
   QPainterPath outlines;
   outlines.setFillRule(Qt::WindingFill);
-  // Placed by the font's own advances, the outlines keep the advances' fractions: each glyph
-  // sits where the pen is, not on the whole pixel the glyph images need, so the gaps between
-  // letters and words stay even.
+  // Placed by the font's own advances, the pen keeps the advances' fractions: each glyph sits on
+  // the whole pixel nearest the pen, not where the rounded advances before it would put it, so
+  // the gaps between letters and words stay even.
   const bool byAdvances = call.dx.empty();
   bool started = false;
   QPointF pen;
@@ -405,7 +410,7 @@ BOOL PainterBackend::text(const engine::TextCall& call) {
         pen = at + QPointF(glyphData->ptqD.x / 4294967296.0, glyphData->ptqD.y / 4294967296.0);
         const engine::DevicePath* path = engine::pathPoints(glyphData->gdf.ppo);
         if (path != nullptr && !path->points.empty())
-          outlines.addPath(engine::qtPath(*path).translated(at));
+          outlines.addPath(engine::qtPath(*path).translated(QPointF(at.toPoint())));
         continue;
       }
       if (FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &glyph, &data) != 1) return FALSE;

@@ -716,8 +716,9 @@ TEST_F(DivmakerFontCombo, EntriesAreDrawnLegiblyWithTheHighlight) {
   EXPECT_GT(background, selected.width() * selected.height() / 2) << "not highlighted";
   EXPECT_GT(text, 15) << "the highlighted name is not drawn";
 
-  // "MMMM": the letters' counters stay open, so most of the box their ink spans is not dark (an
-  // M drawn as a solid block fills it).
+  // "MMMM": the letters' counters stay open, so a good part of the box their ink spans is not
+  // dark (an M drawn as a solid block fills it; a crisp M's two full stems and middle strokes
+  // cover a little over half).
   view->scrollTo(widget()->model()->index(plain, 0));
   pallux::ui::testing::settle();
   picture = view->viewport()->grab().toImage();
@@ -733,7 +734,7 @@ TEST_F(DivmakerFontCombo, EntriesAreDrawnLegiblyWithTheHighlight) {
   for (int y = ink.top(); y <= ink.bottom(); ++y)
     for (int x = ink.left(); x <= ink.right(); ++x) dark += qGray(picture.pixel(x, y)) < 128;
   const double filled = double(dark) / (ink.width() * ink.height());
-  EXPECT_LT(filled, 0.5) << "the M are solid blocks";
+  EXPECT_LT(filled, 0.7) << "the M are solid blocks";
   widget()->hidePopup();
 }
 

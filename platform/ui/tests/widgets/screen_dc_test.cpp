@@ -132,35 +132,48 @@ TEST_F(ScreenDc, AWindowPaintsWithPensBrushesShapesIconsAndFocusRectangles) {
 // in a box of its own.
 constexpr char16_t kJobName[] = u"Rapport annuel \u00e9t\u00e9 2026.doc";
 
-LRESULT CALLBACK smallTextProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+// Paints a window white and writes on it in a font, ink black, background left as it is.
+LRESULT paintOnWhite(HWND hwnd, HFONT font, const std::function<void(HDC)>& write) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   RECT rc;
   GetClientRect(hwnd, &rc);
   FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  HFONT small =
-      CreateFontW(-8, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 1, 2, 1, 34, u"Small Fonts");
-  HGDIOBJ old = SelectObject(dc, small);
+  HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
-  RECT box{86, 1, 260, 25};
-  DrawTextW(dc, kJobName, -1, &box, DT_LEFT | DT_NOPREFIX);
+  write(dc);
   SelectObject(dc, old);
-  DeleteObject(small);
+  DeleteObject(font);
   EndPaint(hwnd, &ps);
   return 0;
+}
+
+// A shown pop-up window of its own class painted by `proc`.
+HWND textWindow(const char* className, WNDPROC proc, int width, int height) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = className;
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, className, "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                           nullptr, nullptr, nullptr);
+  settle();
+  return w;
+}
+
+LRESULT CALLBACK smallTextProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return paintOnWhite(
+      hwnd, CreateFontW(-8, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 1, 2, 1, 34, u"Small Fonts"),
+      [](HDC dc) {
+        RECT box{86, 1, 260, 25};
+        DrawTextW(dc, kJobName, -1, &box, DT_LEFT | DT_NOPREFIX);
+      });
 }
 
 // Small text keeps its blanks: the room at the blank between "annuel" and "été" is wider than
 // any room between the letters of "annuel", so the words read apart.
 TEST_F(ScreenDc, SmallTextKeepsTheRoomOfItsBlanks) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = smallTextProc;
-  wc.lpszClassName = "PalluxSmallText";
-  RegisterClassA(&wc);
-  HWND w = CreateWindowExA(0, "PalluxSmallText", "", WS_POPUP | WS_VISIBLE, 0, 0, 260, 26, nullptr,
-                           nullptr, nullptr, nullptr);
-  settle();
+  HWND w = textWindow("PalluxSmallText", smallTextProc, 260, 26);
   const QImage image = screenshot(w, "pallux-small-text.png");
   // Where the words lie: the extents of the name's beginnings in the same face.
   HDC measure = CreateCompatibleDC(nullptr);
@@ -193,6 +206,54 @@ TEST_F(ScreenDc, SmallTextKeepsTheRoomOfItsBlanks) {
   while (to < image.width() && !inked(to)) ++to;
   EXPECT_GT(to - from, widestWithin)
       << "the blank between the words is no wider than the room between letters";
+  DestroyWindow(w);
+}
+
+// The Japanese dialog face at the size of a 9-point label, black on white: "M" has four close
+// stems in a half-width em.
+LRESULT CALLBACK gothicTextProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return paintOnWhite(hwnd,
+                      CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0,
+                                  FIXED_PITCH, u"\uff2d\uff33 \u30b4\u30b7\u30c3\u30af"),
+                      [](HDC dc) { TextOutW(dc, 4, 4, u"M", 1); });
+}
+
+// A small "M" shows its outer stems as dark columns the height of the letter with lighter
+// columns between them, not a gray block whose stems blur into their neighbours.
+TEST_F(ScreenDc, SmallTextKeepsCloseStemsApart) {
+  HWND w = textWindow("PalluxGothicText", gothicTextProc, 24, 24);
+  const QImage image = screenshot(w, "pallux-small-gothic-m.png");
+  // The letter's ink box.
+  int left = image.width(), right = -1, top = image.height(), bottom = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 160) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right - left, 3) << "no letter drawn";
+  const int height = bottom - top + 1;
+  ASSERT_GE(height, 6);
+  // Per column, the rows of the letter it covers darkly.
+  auto darkRows = [&](int x) {
+    int rows = 0;
+    for (int y = top; y <= bottom; ++y) rows += qGray(image.pixel(x, y)) < 96 ? 1 : 0;
+    return rows;
+  };
+  std::string columns;
+  for (int x = left; x <= right; ++x) columns += std::to_string(darkRows(x)) + " ";
+  int stemFrom = -1, stemTo = -1;
+  for (int x = left; x <= right; ++x)
+    if (darkRows(x) * 4 >= height * 3) {
+      if (stemFrom < 0) stemFrom = x;
+      stemTo = x;
+    }
+  ASSERT_GE(stemFrom, 0) << "no stem runs the letter's height; dark rows per column: " << columns;
+  EXPECT_GE(stemTo - stemFrom, 3) << "dark rows per column: " << columns;
+  int lightest = height;
+  for (int x = stemFrom + 1; x < stemTo; ++x) lightest = std::min(lightest, darkRows(x));
+  EXPECT_LE(lightest * 2, height) << "no lighter column between the stems: " << columns;
   DestroyWindow(w);
 }
 
