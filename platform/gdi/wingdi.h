@@ -1,11 +1,11 @@
 // Device contexts for programs, printer side: a printer device context loads the printer's
 // driver module and drives it through the engine (platform/engine). Win32 semantics: handles,
-// BOOL/int results with the last error set, A and W forms. Also the plain GDI value records
-// (rectangles, points, logical fonts) the engine and drivers share. POINT lives with the window
-// layer (platform/ui/winuser.h).
+// BOOL/int results with the last error set, A and W forms. The plain value records (points,
+// rectangles, sizes, colours, logical fonts) come from platform/base/windef.h.
 #pragma once
 
 #include "platform/base/devmode.h"
+#include "platform/base/windef.h"
 #include "platform/base/wintypes.h"
 #include "platform/ui/winuser.h"
 
@@ -15,51 +15,6 @@ struct HPALETTE__;
 using HPALETTE = HPALETTE__*;
 struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
-
-using COLORREF = DWORD;
-
-struct RECTL {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-static_assert(sizeof(RECTL) == 16);
-
-struct POINTL {
-  LONG x;
-  LONG y;
-};
-static_assert(sizeof(POINTL) == 8);
-
-struct SIZEL {
-  LONG cx;
-  LONG cy;
-};
-static_assert(sizeof(SIZEL) == 8);
-
-constexpr int LF_FACESIZE = 32;
-
-// Logical font, UTF-16 face name: 92 bytes.
-struct LOGFONTW {
-  LONG lfHeight;
-  LONG lfWidth;
-  LONG lfEscapement;
-  LONG lfOrientation;
-  LONG lfWeight;
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  WCHAR lfFaceName[LF_FACESIZE];
-};
-static_assert(sizeof(LOGFONTW) == 92);
-static_assert(offsetof(LOGFONTW, lfCharSet) == 23);
-static_assert(offsetof(LOGFONTW, lfFaceName) == 28);
 
 // Character sets.
 constexpr BYTE ANSI_CHARSET = 0;
@@ -166,8 +121,6 @@ using HPEN = HPEN__*;
 struct HRGN__;
 using HRGN = HRGN__*;
 using FLOAT = float;
-
-// RECT, SIZE and the RGB colour macros come with the window layer (platform/ui/winuser.h).
 
 // World transform: x' = x * eM11 + y * eM21 + eDx, y' = x * eM12 + y * eM22 + eDy.
 struct XFORM {
@@ -675,26 +628,7 @@ PALLUX_EXPORT COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
 // leading), 0 for the default size. Escapements are tenths of a degree counterclockwise on the
 // device.
 
-// Logical font, ANSI face name: 60 bytes.
 using LPINT = INT*;
-
-struct LOGFONTA {
-  LONG lfHeight;
-  LONG lfWidth;
-  LONG lfEscapement;
-  LONG lfOrientation;
-  LONG lfWeight;
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  CHAR lfFaceName[LF_FACESIZE];
-};
-static_assert(sizeof(LOGFONTA) == 60);
 
 struct TEXTMETRICW {
   LONG tmHeight;

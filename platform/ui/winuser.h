@@ -4,6 +4,7 @@
 // queue; a thread with a Qt event dispatcher waits inside Qt's loop so Qt events keep flowing.
 #pragma once
 
+#include "platform/base/windef.h"
 #include "platform/base/wintypes.h"
 
 struct HMENU__;
@@ -21,33 +22,11 @@ struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
 using HGDIOBJ = void*;
 using ATOM = WORD;
-using COLORREF = DWORD;
 
 using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void(CALLBACK*)(HWND, UINT, UINT_PTR, DWORD);
 using INT_PTR = std::intptr_t;
 using DLGPROC = INT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
-
-struct POINT {
-  LONG x;
-  LONG y;
-};
-using LPPOINT = POINT*;
-
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-static_assert(sizeof(RECT) == 16);
-using LPRECT = RECT*;
-using LPCRECT = const RECT*;
-
-struct SIZE {
-  LONG cx;
-  LONG cy;
-};
 
 struct MSG {
   HWND hwnd;
@@ -260,12 +239,6 @@ constexpr int HELPINFO_MENUITEM = 0x0002;
 #define HIWORD(v) (static_cast<WORD>((static_cast<DWORD_PTR>(v) >> 16) & 0xFFFF))
 #define GET_X_LPARAM(lp) (static_cast<int>(static_cast<short>(LOWORD(lp))))
 #define GET_Y_LPARAM(lp) (static_cast<int>(static_cast<short>(HIWORD(lp))))
-#define RGB(r, g, b)                                                                             \
-  (static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | \
-                         (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
-#define GetRValue(c) (static_cast<BYTE>((c)&0xFF))
-#define GetGValue(c) (static_cast<BYTE>(((c) >> 8) & 0xFF))
-#define GetBValue(c) (static_cast<BYTE>(((c) >> 16) & 0xFF))
 #define MAKEINTATOM(a) (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(a))))
 
 // Messages.
