@@ -13,7 +13,7 @@
 #include "installers/common/messages.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 
 namespace pallux::installers {
 

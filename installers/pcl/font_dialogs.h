@@ -3,7 +3,7 @@
 #pragma once
 
 #include "installers/common/records.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::installers {
 

@@ -1,7 +1,7 @@
 // t1fontd's dialogs: installed fonts, edit font and the hooked install dialog.
 #pragma once
 
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::installers {
 

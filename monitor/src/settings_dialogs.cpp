@@ -11,11 +11,11 @@
 #include "platform/fs/profile.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/loader/module.h"
-#include "platform/ui/commdlg.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/winimage.h"
-#include "platform/ui/winmenu.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/common_dialogs/commdlg.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/core/winuser.h"
+#include "platform/ui/resources/winimage.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::monitor {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/base/devmode.h"
 #include "platform/base/windef.h"
 #include "platform/base/wintypes.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 struct HDC__;
 using HDC = HDC__*;

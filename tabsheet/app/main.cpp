@@ -9,7 +9,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/framework/winapp.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 #include "tabsheet/src/divmaker_dlg.h"
 #include "tabsheet/src/resource.h"
 

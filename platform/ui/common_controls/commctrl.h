@@ -3,7 +3,7 @@
 // messages, notifications and records.
 #pragma once
 
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 struct INITCOMMONCONTROLSEX {
   DWORD dwSize;

@@ -5,8 +5,8 @@
 
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
-#include "platform/ui/commctrl.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/common_controls/commctrl.h"
+#include "platform/ui/core/ui_internal.h"
 
 namespace pallux::ui::detail {
 namespace {

@@ -7,8 +7,8 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
@@ -16,10 +16,10 @@
 #include <QTreeWidget>
 
 #include "platform/base/codepage.h"
-#include "platform/ui/commctrl.h"
-#include "platform/ui/listview_layout.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winmenu.h"
+#include "platform/ui/common_controls/commctrl.h"
+#include "platform/ui/common_controls/listview_layout.h"
+#include "platform/ui/core/ui_internal.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::ui::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/ui/listview_layout.h"
+#include "platform/ui/common_controls/listview_layout.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "platform/ui/commctrl.h"
+#include "platform/ui/common_controls/commctrl.h"
 
 namespace pallux::ui::detail {
 

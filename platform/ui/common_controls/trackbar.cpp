@@ -2,8 +2,8 @@
 // parent as WM_HSCROLL / WM_VSCROLL with the TB_* codes.
 #include <QSlider>
 
-#include "platform/ui/commctrl.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/common_controls/commctrl.h"
+#include "platform/ui/core/ui_internal.h"
 
 namespace pallux::ui::detail {
 namespace {

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "platform/base/clock.h"
-#include "platform/ui/commctrl.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/common_controls/commctrl.h"
+#include "platform/ui/core/ui_internal.h"
 
 namespace pallux::ui::detail {
 namespace {

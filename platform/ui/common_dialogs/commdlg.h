@@ -8,7 +8,7 @@
 #include "platform/base/devmode.h"
 #include "platform/base/global_memory.h"
 #include "platform/base/wintypes.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 using LPOFNHOOKPROC = UINT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 using LPPRINTHOOKPROC = UINT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);

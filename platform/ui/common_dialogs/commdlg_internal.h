@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ui/commdlg.h"
+#include "platform/ui/common_dialogs/commdlg.h"
 
 namespace pallux::ui::detail {
 

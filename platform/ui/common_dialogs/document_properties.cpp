@@ -8,9 +8,9 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/commdlg.h"
-#include "platform/ui/commdlg_internal.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/commdlg.h"
+#include "platform/ui/common_dialogs/commdlg_internal.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 
 namespace pallux::ui::detail {
 namespace {

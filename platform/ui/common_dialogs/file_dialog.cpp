@@ -18,9 +18,9 @@
 #include "platform/fs/find.h"
 #include "platform/fs/path.h"
 #include "platform/loader/resource.h"
-#include "platform/ui/commdlg_internal.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/standard_texts.h"
+#include "platform/ui/common_dialogs/commdlg_internal.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/common_dialogs/standard_texts.h"
 
 namespace pallux::ui::detail {
 namespace {

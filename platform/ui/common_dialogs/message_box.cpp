@@ -13,9 +13,9 @@
 #include "platform/base/debug.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/strings.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/qt_app.h"
-#include "platform/ui/standard_texts.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/common_dialogs/standard_texts.h"
+#include "platform/ui/core/qt_app.h"
 
 namespace pallux::ui {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/base/wintypes.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;

@@ -14,8 +14,8 @@
 #include "platform/fs/profile.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/commdlg_internal.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/commdlg_internal.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 
 namespace pallux::ui::detail {
 namespace {

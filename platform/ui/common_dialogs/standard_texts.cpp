@@ -1,9 +1,9 @@
-#include "platform/ui/standard_texts.h"
+#include "platform/ui/common_dialogs/standard_texts.h"
 
 #include <array>
 
 #include "platform/loader/resource_language.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::ui::detail {
 namespace {

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QStyle>
 
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/core/ui_internal.h"
 
 namespace pallux::ui::detail {
 namespace {

@@ -11,7 +11,7 @@
 #include <QStyleOptionComboBox>
 #include <cstring>
 
-#include "platform/ui/list_items.h"
+#include "platform/ui/controls/list_items.h"
 
 namespace pallux::ui::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/ui/list_items.h"
+#include "platform/ui/controls/list_items.h"
 
 #include <QAbstractItemView>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/core/ui_internal.h"
 
 namespace pallux::ui::detail {
 

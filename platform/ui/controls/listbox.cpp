@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <cstring>
 
-#include "platform/ui/list_items.h"
+#include "platform/ui/controls/list_items.h"
 
 namespace pallux::ui::detail {
 namespace {

@@ -3,7 +3,7 @@
 #include <QScrollBar>
 
 #include "platform/base/lasterror.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/core/ui_internal.h"
 
 namespace pallux::ui::detail {
 namespace {

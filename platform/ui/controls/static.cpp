@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/core/ui_internal.h"
 
 namespace pallux::ui::detail {
 namespace {

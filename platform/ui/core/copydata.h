@@ -7,7 +7,7 @@
 // processes and fit in 32 bits.
 #pragma once
 
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 struct COPYDATASTRUCT {
   ULONG_PTR dwData;

@@ -19,9 +19,9 @@
 #include "platform/base/strings.h"
 #include "platform/fonts/font_mapper.h"
 #include "platform/loader/resource.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winmenu.h"
+#include "platform/ui/core/ui_internal.h"
+#include "platform/ui/resources/dialog_template.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::ui::detail {
 namespace {

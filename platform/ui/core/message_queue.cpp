@@ -15,9 +15,9 @@
 #include "platform/base/clock.h"
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
-#include "platform/ui/remote_windows.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/wait_source.h"
+#include "platform/ui/core/remote_windows.h"
+#include "platform/ui/core/ui_internal.h"
+#include "platform/ui/core/wait_source.h"
 
 namespace pallux::ui::detail {
 namespace {

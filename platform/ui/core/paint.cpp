@@ -16,8 +16,8 @@
 #include <mutex>
 
 #include "platform/base/lasterror.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winmenu.h"
+#include "platform/ui/core/ui_internal.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::ui::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/ui/qt_app.h"
+#include "platform/ui/core/qt_app.h"
 
 #include <QApplication>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/ui/remote_windows.h"
+#include "platform/ui/core/remote_windows.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,7 +20,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/base/strings.h"
 #include "platform/fs/root.h"
-#include "platform/ui/copydata.h"
+#include "platform/ui/core/copydata.h"
 
 namespace pallux::ui::detail {
 namespace {

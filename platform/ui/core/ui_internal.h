@@ -16,7 +16,7 @@
 #include <QWidget>
 
 #include "platform/base/handle_table.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 class QAbstractEventDispatcher;
 class QObject;

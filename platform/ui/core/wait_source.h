@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::ui {
 

@@ -13,9 +13,9 @@
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/strings.h"
-#include "platform/ui/remote_windows.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winmenu.h"
+#include "platform/ui/core/remote_windows.h"
+#include "platform/ui/core/ui_internal.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::ui::detail {
 namespace {

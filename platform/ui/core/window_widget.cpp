@@ -14,8 +14,8 @@
 #include <atomic>
 
 #include "platform/base/lasterror.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winmenu.h"
+#include "platform/ui/core/ui_internal.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::ui::detail {
 namespace {

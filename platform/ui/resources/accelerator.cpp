@@ -6,8 +6,8 @@
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
 #include "platform/loader/resource.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winmenu.h"
+#include "platform/ui/core/ui_internal.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::ui {
 namespace {

@@ -4,8 +4,8 @@
 #include <QCursor>
 #include <QPixmap>
 
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winimage.h"
+#include "platform/ui/core/ui_internal.h"
+#include "platform/ui/resources/winimage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/resources/dialog_template.h"
 
 namespace pallux::ui {
 namespace {

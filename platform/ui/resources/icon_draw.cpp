@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "platform/base/lasterror.h"
-#include "platform/ui/winimage.h"
+#include "platform/ui/resources/winimage.h"
 
 BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, UINT flags) {
   pallux::ui::IconPicture picture;

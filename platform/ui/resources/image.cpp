@@ -14,7 +14,7 @@
 #include "platform/fs/path.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/loader/resource.h"
-#include "platform/ui/winimage.h"
+#include "platform/ui/resources/winimage.h"
 
 namespace pallux::ui {
 namespace {

@@ -10,9 +10,9 @@
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
 #include "platform/loader/resource.h"
-#include "platform/ui/menu_qt.h"
-#include "platform/ui/qt_app.h"
-#include "platform/ui/winmenu.h"
+#include "platform/ui/core/qt_app.h"
+#include "platform/ui/resources/menu_qt.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::ui {
 namespace {

@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "platform/base/lasterror.h"
-#include "platform/ui/menu_qt.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winmenu.h"
+#include "platform/ui/core/ui_internal.h"
+#include "platform/ui/resources/menu_qt.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::ui {
 namespace {

@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QPoint>
 
-#include "platform/ui/winmenu.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::ui::detail {
 

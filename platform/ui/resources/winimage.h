@@ -9,7 +9,7 @@
 
 #include "platform/base/wintypes.h"
 #include "platform/loader/resource.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 struct HBITMAP__;
 using HBITMAP = HBITMAP__*;

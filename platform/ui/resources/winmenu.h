@@ -8,7 +8,7 @@ class QMenuBar;
 
 #include "platform/base/wintypes.h"
 #include "platform/loader/resource.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 struct HACCEL__;
 using HACCEL = HACCEL__*;

@@ -16,8 +16,8 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/fs/root.h"
-#include "platform/ui/synch.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
+#include "platform/ui/system/synch.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "platform/base/debug.h"
 #include "platform/base/lasterror.h"
 #include "platform/fs/path.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/sound.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/system/sound.h"
 
 extern char** environ;
 
