@@ -10,6 +10,7 @@
 #include <QStandardItemModel>
 #include <QStyleOptionComboBox>
 #include <cstring>
+#include <optional>
 
 #include "platform/ui/controls/list_items.h"
 
@@ -182,180 +183,237 @@ QWidget* makeComboBoxWidget(HWND hwnd, DWORD style, QWidget* parent) {
   return combo;
 }
 
-LRESULT CALLBACK comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto window = findWindow(hwnd);
-  auto* combo = dynamic_cast<ComboWidget*>(window ? window->widget.data() : nullptr);
-  if (combo == nullptr || !window) return defaultProc(hwnd, msg, wParam, lParam);
-  DWORD style = window->style;
-  auto* state = controlState<ComboState>(hwnd);
-  int count = combo->count();
-  auto index = static_cast<int>(static_cast<LONG>(wParam));
-  bool valid = index >= 0 && index < count;
-  switch (msg) {
-    case WM_CREATE: {
-      auto owned = std::make_shared<ComboState>();
-      window->control = owned;
-      window->ctlColor = combo->isEditable() ? WM_CTLCOLOREDIT : WM_CTLCOLORLISTBOX;
-      if (ownerDrawn(style)) {
-        owned->delegate = new OwnerDrawDelegate(hwnd, ODT_COMBOBOX, combo);
-        owned->delegate->fixedHeight = static_cast<int>(sendMeasureItem(
-            hwnd, ODT_COMBOBOX, 0, 0, static_cast<UINT>(combo->fontMetrics().height())));
-        combo->setItemDelegate(owned->delegate);
+namespace {
+
+// One call of the window procedure, with what its handlers read: the box, its state, and the
+// item that wParam names.
+struct ComboCall {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  Window& window;
+  ComboWidget* combo;
+  ComboState* state;  // null until WM_CREATE
+  DWORD style;
+  int count;  // entries before the message
+
+  int index() const { return static_cast<int>(static_cast<LONG>(wParam)); }
+  bool valid() const { return index() >= 0 && index() < count; }
+};
+using Result = std::optional<LRESULT>;
+
+LRESULT passOn(const ComboCall& c) {
+  return defaultProc(c.hwnd, c.msg, c.wParam, c.lParam);
+}
+
+// WM_CREATE: the state, the owner-draw delegate, and the user's edits and choices as
+// notifications.
+LRESULT create(const ComboCall& c) {
+  HWND hwnd = c.hwnd;
+  ComboWidget* combo = c.combo;
+  auto owned = std::make_shared<ComboState>();
+  c.window.control = owned;
+  c.window.ctlColor = combo->isEditable() ? WM_CTLCOLOREDIT : WM_CTLCOLORLISTBOX;
+  if (ownerDrawn(c.style)) {
+    owned->delegate = new OwnerDrawDelegate(hwnd, ODT_COMBOBOX, combo);
+    owned->delegate->fixedHeight = static_cast<int>(sendMeasureItem(
+        hwnd, ODT_COMBOBOX, 0, 0, static_cast<UINT>(combo->fontMetrics().height())));
+    combo->setItemDelegate(owned->delegate);
+  }
+  if (QLineEdit* edit = combo->lineEdit()) {
+    watchInput(hwnd, edit);
+    QObject::connect(edit, &QLineEdit::textEdited, combo, [hwnd, combo, edit] {
+      // Typing into the closed box leaves no entry selected; the typed text stays.
+      if (combo->currentIndex() >= 0 && !combo->dropped()) {
+        const QString typed = edit->text();
+        const int cursor = edit->cursorPosition();
+        {
+          MuteNotifications mute(hwnd);
+          combo->setCurrentIndex(-1);
+        }
+        edit->setText(typed);
+        edit->setCursorPosition(cursor);
+        if (auto* s = controlState<ComboState>(hwnd)) s->lastIndex = -1;
       }
-      if (QLineEdit* edit = combo->lineEdit()) {
-        watchInput(hwnd, edit);
-        QObject::connect(edit, &QLineEdit::textEdited, combo, [hwnd, combo, edit] {
-          // Typing into the closed box leaves no entry selected; the typed text stays.
-          if (combo->currentIndex() >= 0 && !combo->dropped()) {
-            const QString typed = edit->text();
-            const int cursor = edit->cursorPosition();
-            {
-              MuteNotifications mute(hwnd);
-              combo->setCurrentIndex(-1);
-            }
-            edit->setText(typed);
-            edit->setCursorPosition(cursor);
-            if (auto* s = controlState<ComboState>(hwnd)) s->lastIndex = -1;
-          }
-          syncText(hwnd, combo);
-          notifyParent(hwnd, CBN_EDITUPDATE);
-          notifyParent(hwnd, CBN_EDITCHANGE);
-        });
-      }
-      QObject::connect(combo, &QComboBox::activated, combo, [hwnd, combo](int i) {
-        auto* s = controlState<ComboState>(hwnd);
-        if (s == nullptr) return;
-        bool changed = s->lastIndex != i;
-        s->lastIndex = i;
-        syncText(hwnd, combo);
-        if (changed) notifyParent(hwnd, CBN_SELCHANGE);
-        notifyParent(hwnd, CBN_SELENDOK);
-      });
-      return 0;
-    }
-    case WM_SETTEXT: {
-      LRESULT r = defaultProc(hwnd, msg, wParam, lParam);
-      if (combo->isEditable()) {
-        MuteNotifications mute(hwnd);
-        combo->setEditText(toQString(window->text));
-        return r;
-      }
-      // A drop-down list shows only its items' texts.
-      int found = findItem(
-          count, [&](int i) { return combo->itemText(i); }, -1, toQString(window->text), true);
-      if (found < 0) return CB_ERR;
-      select(hwnd, combo, found);
-      return r;
-    }
-    case CB_ADDSTRING:
-      return insert(hwnd, combo, -1, lParam);
-    case CB_INSERTSTRING:
-      if (index < -1 || index > count) return CB_ERR;
-      return insert(hwnd, combo, index < 0 ? count : index, lParam);
-    case CB_DELETESTRING: {
-      if (!valid) return CB_ERR;
-      MuteNotifications mute(hwnd);
-      combo->removeItem(index);
-      state->lastIndex = combo->currentIndex();
       syncText(hwnd, combo);
-      return combo->count();
+      notifyParent(hwnd, CBN_EDITUPDATE);
+      notifyParent(hwnd, CBN_EDITCHANGE);
+    });
+  }
+  QObject::connect(combo, &QComboBox::activated, combo, [hwnd, combo](int i) {
+    auto* s = controlState<ComboState>(hwnd);
+    if (s == nullptr) return;
+    bool changed = s->lastIndex != i;
+    s->lastIndex = i;
+    syncText(hwnd, combo);
+    if (changed) notifyParent(hwnd, CBN_SELCHANGE);
+    notifyParent(hwnd, CBN_SELENDOK);
+  });
+  return 0;
+}
+
+// WM_SETTEXT: an edit takes any text; a drop-down list only one of its items' texts.
+LRESULT setText(const ComboCall& c) {
+  LRESULT r = passOn(c);
+  if (c.combo->isEditable()) {
+    MuteNotifications mute(c.hwnd);
+    c.combo->setEditText(toQString(c.window.text));
+    return r;
+  }
+  int found = findItem(
+      c.count, [&](int i) { return c.combo->itemText(i); }, -1, toQString(c.window.text), true);
+  if (found < 0) return CB_ERR;
+  select(c.hwnd, c.combo, found);
+  return r;
+}
+
+// Adding and removing entries.
+Result entries(const ComboCall& c) {
+  switch (c.msg) {
+    case CB_ADDSTRING:
+      return insert(c.hwnd, c.combo, -1, c.lParam);
+    case CB_INSERTSTRING:
+      if (c.index() < -1 || c.index() > c.count) return CB_ERR;
+      return insert(c.hwnd, c.combo, c.index() < 0 ? c.count : c.index(), c.lParam);
+    case CB_DELETESTRING: {
+      if (!c.valid()) return CB_ERR;
+      MuteNotifications mute(c.hwnd);
+      c.combo->removeItem(c.index());
+      c.state->lastIndex = c.combo->currentIndex();
+      syncText(c.hwnd, c.combo);
+      return c.combo->count();
     }
     case CB_RESETCONTENT: {
-      MuteNotifications mute(hwnd);
-      combo->clear();
-      state->lastIndex = -1;
-      syncText(hwnd, combo);
+      MuteNotifications mute(c.hwnd);
+      c.combo->clear();
+      c.state->lastIndex = -1;
+      syncText(c.hwnd, c.combo);
       return CB_OKAY;
     }
     case CB_GETCOUNT:
-      return count;
+      return c.count;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The selection, and finding entries by their text (or, without strings, their data).
+Result selection(const ComboCall& c) {
+  switch (c.msg) {
     case CB_GETCURSEL: {
       // While the list is open its selection follows the highlight.
-      int current = combo->currentIndex();
-      if (combo->dropped() && combo->view()->currentIndex().isValid())
-        current = combo->view()->currentIndex().row();
+      int current = c.combo->currentIndex();
+      if (c.combo->dropped() && c.combo->view()->currentIndex().isValid())
+        current = c.combo->view()->currentIndex().row();
       return current >= 0 ? current : CB_ERR;
     }
     case CB_SETCURSEL:
-      select(hwnd, combo, valid ? index : -1);
-      return valid ? index : CB_ERR;
-    case CB_GETLBTEXT:
-      if (!valid) return CB_ERR;
-      if (!hasStrings(style)) {
-        auto data = static_cast<ULONG_PTR>(combo->itemData(index, kItemDataRole).toLongLong());
-        std::memcpy(reinterpret_cast<void*>(lParam), &data, sizeof data);
-        return sizeof data;
-      }
-      return copyTextOut(fromQString(combo->itemText(index)), lParam, SIZE_MAX / 4);
-    case CB_GETLBTEXTLEN:
-      if (!valid) return CB_ERR;
-      return hasStrings(style) ? textLength(fromQString(combo->itemText(index)))
-                               : static_cast<LRESULT>(sizeof(ULONG_PTR));
+      select(c.hwnd, c.combo, c.valid() ? c.index() : -1);
+      return c.valid() ? c.index() : CB_ERR;
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT:
     case CB_SELECTSTRING: {
       int found =
-          hasStrings(style)
+          hasStrings(c.style)
               ? findItem(
-                    count, [&](int i) { return combo->itemText(i); }, index,
-                    toQString(textParam(lParam)), msg == CB_FINDSTRINGEXACT)
+                    c.count, [&](int i) { return c.combo->itemText(i); }, c.index(),
+                    toQString(textParam(c.lParam)), c.msg == CB_FINDSTRINGEXACT)
               : findItem(
-                    count,
+                    c.count,
                     [&](int i) {
-                      return QString::number(combo->itemData(i, kItemDataRole).toLongLong());
+                      return QString::number(c.combo->itemData(i, kItemDataRole).toLongLong());
                     },
-                    index, QString::number(static_cast<qlonglong>(lParam)), true);
+                    c.index(), QString::number(static_cast<qlonglong>(c.lParam)), true);
       if (found < 0) return CB_ERR;
-      if (msg == CB_SELECTSTRING) select(hwnd, combo, found);
+      if (c.msg == CB_SELECTSTRING) select(c.hwnd, c.combo, found);
       return found;
     }
+    default:
+      return std::nullopt;
+  }
+}
+
+// An entry's text and data.
+Result entryContent(const ComboCall& c) {
+  switch (c.msg) {
+    case CB_GETLBTEXT:
+      if (!c.valid()) return CB_ERR;
+      if (!hasStrings(c.style)) {
+        auto data =
+            static_cast<ULONG_PTR>(c.combo->itemData(c.index(), kItemDataRole).toLongLong());
+        std::memcpy(reinterpret_cast<void*>(c.lParam), &data, sizeof data);
+        return sizeof data;
+      }
+      return copyTextOut(fromQString(c.combo->itemText(c.index())), c.lParam, SIZE_MAX / 4);
+    case CB_GETLBTEXTLEN:
+      if (!c.valid()) return CB_ERR;
+      return hasStrings(c.style) ? textLength(fromQString(c.combo->itemText(c.index())))
+                                 : static_cast<LRESULT>(sizeof(ULONG_PTR));
     case CB_GETITEMDATA:
-      return valid ? static_cast<LRESULT>(combo->itemData(index, kItemDataRole).toLongLong())
-                   : CB_ERR;
+      return c.valid()
+                 ? static_cast<LRESULT>(c.combo->itemData(c.index(), kItemDataRole).toLongLong())
+                 : CB_ERR;
     case CB_SETITEMDATA:
-      if (!valid) return CB_ERR;
-      combo->setItemData(index, static_cast<qlonglong>(lParam), kItemDataRole);
+      if (!c.valid()) return CB_ERR;
+      c.combo->setItemData(c.index(), static_cast<qlonglong>(c.lParam), kItemDataRole);
       return CB_OKAY;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The drop-down list.
+Result dropDown(const ComboCall& c) {
+  switch (c.msg) {
     case CB_SHOWDROPDOWN:
-      if (wParam)
-        combo->showPopup();
+      if (c.wParam)
+        c.combo->showPopup();
       else
-        combo->hidePopup();
+        c.combo->hidePopup();
       return TRUE;
     case CB_GETDROPPEDSTATE:
-      return combo->dropped() ? TRUE : FALSE;
+      return c.combo->dropped() ? TRUE : FALSE;
     case CB_GETDROPPEDCONTROLRECT: {
       // The box with its open list, in screen coordinates.
-      if (lParam == 0) return CB_ERR;
-      QRect box(combo->mapToGlobal(QPoint(0, 0)), combo->size());
-      if (combo->dropped()) box = box.united(combo->view()->window()->frameGeometry());
-      *reinterpret_cast<RECT*>(lParam) =
+      if (c.lParam == 0) return CB_ERR;
+      QRect box(c.combo->mapToGlobal(QPoint(0, 0)), c.combo->size());
+      if (c.combo->dropped()) box = box.united(c.combo->view()->window()->frameGeometry());
+      *reinterpret_cast<RECT*>(c.lParam) =
           RECT{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
       return TRUE;
     }
     case CB_GETTOPINDEX: {
-      QModelIndex top = combo->view()->indexAt(QPoint(0, 0));
+      QModelIndex top = c.combo->view()->indexAt(QPoint(0, 0));
       return top.isValid() ? top.row() : 0;
     }
+    default:
+      return std::nullopt;
+  }
+}
+
+// The edit field of the simple and drop-down boxes: its limit and selection.
+Result editField(const ComboCall& c) {
+  switch (c.msg) {
     case CB_LIMITTEXT:
-      state->limit = static_cast<int>(wParam);
-      if (QLineEdit* edit = combo->lineEdit())
-        edit->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(wParam));
+      c.state->limit = static_cast<int>(c.wParam);
+      if (QLineEdit* edit = c.combo->lineEdit())
+        edit->setMaxLength(c.wParam == 0 ? 32767 : static_cast<int>(c.wParam));
       return TRUE;
     case CB_GETEDITSEL: {
-      QLineEdit* edit = combo->lineEdit();
+      QLineEdit* edit = c.combo->lineEdit();
       if (edit == nullptr) return CB_ERR;
       int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
       int end = start + static_cast<int>(edit->selectedText().size());
-      if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(start);
-      if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
+      if (c.wParam != 0) *reinterpret_cast<DWORD*>(c.wParam) = static_cast<DWORD>(start);
+      if (c.lParam != 0) *reinterpret_cast<DWORD*>(c.lParam) = static_cast<DWORD>(end);
       return MAKELRESULT(start, end);
     }
     case CB_SETEDITSEL: {
-      QLineEdit* edit = combo->lineEdit();
+      QLineEdit* edit = c.combo->lineEdit();
       if (edit == nullptr) return CB_ERR;
-      int start = static_cast<short>(LOWORD(lParam));
-      int end = static_cast<short>(HIWORD(lParam));
+      int start = static_cast<short>(LOWORD(c.lParam));
+      int end = static_cast<short>(HIWORD(c.lParam));
       int length = static_cast<int>(edit->text().size());
       if (start < 0) {
         edit->deselect();
@@ -365,41 +423,86 @@ LRESULT CALLBACK comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       edit->setSelection(start, end - start);
       return TRUE;
     }
+    case EM_SETSEL:
+      return comboBoxProc(c.hwnd, CB_SETEDITSEL, 0,
+                          MAKELPARAM(static_cast<WORD>(c.wParam), static_cast<WORD>(c.lParam)));
+    default:
+      return std::nullopt;
+  }
+}
+
+// The heights of the selection field (index -1) and of the entries.
+Result itemHeights(const ComboCall& c) {
+  switch (c.msg) {
     case CB_SETITEMHEIGHT: {
-      auto h = static_cast<int>(lParam);
+      auto h = static_cast<int>(c.lParam);
       if (h <= 0 || h > 255) return CB_ERR;
-      if (index == -1) {
-        combo->setMinimumHeight(h + 6);
-      } else if (state->delegate != nullptr) {
-        if (style & CBS_OWNERDRAWVARIABLE) {
-          if (!valid) return CB_ERR;
-          combo->setItemData(index, h, kItemHeightRole);
+      if (c.index() == -1) {
+        c.combo->setMinimumHeight(h + 6);
+      } else if (c.state->delegate != nullptr) {
+        if (c.style & CBS_OWNERDRAWVARIABLE) {
+          if (!c.valid()) return CB_ERR;
+          c.combo->setItemData(c.index(), h, kItemHeightRole);
         } else {
-          state->delegate->fixedHeight = h;
+          c.state->delegate->fixedHeight = h;
         }
       }
       return CB_OKAY;
     }
     case CB_GETITEMHEIGHT:
-      if (index == -1) return combo->height() - 6;
-      if ((style & CBS_OWNERDRAWVARIABLE) && valid)
-        return combo->itemData(index, kItemHeightRole).toInt();
-      return state->delegate != nullptr ? state->delegate->fixedHeight
-                                        : combo->fontMetrics().height();
+      if (c.index() == -1) return c.combo->height() - 6;
+      if ((c.style & CBS_OWNERDRAWVARIABLE) && c.valid())
+        return c.combo->itemData(c.index(), kItemHeightRole).toInt();
+      return c.state->delegate != nullptr ? c.state->delegate->fixedHeight
+                                          : c.combo->fontMetrics().height();
+    default:
+      return std::nullopt;
+  }
+}
+
+// The window messages a control answers: creation, text, the dialog's keys, the focus.
+Result windowMessages(const ComboCall& c) {
+  switch (c.msg) {
+    case WM_CREATE:
+      return create(c);
+    case WM_SETTEXT:
+      return setText(c);
     case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_WANTARROWS | (combo->isEditable() ? DLGC_HASSETSEL : 0);
+      return DLGC_WANTCHARS | DLGC_WANTARROWS | (c.combo->isEditable() ? DLGC_HASSETSEL : 0);
     case WM_SETFOCUS:
-      notifyParent(hwnd, CBN_SETFOCUS);
+      notifyParent(c.hwnd, CBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
-      notifyParent(hwnd, CBN_KILLFOCUS);
+      notifyParent(c.hwnd, CBN_KILLFOCUS);
       return 0;
-    case EM_SETSEL:
-      return comboBoxProc(hwnd, CB_SETEDITSEL, 0,
-                          MAKELPARAM(static_cast<WORD>(wParam), static_cast<WORD>(lParam)));
     default:
-      return defaultProc(hwnd, msg, wParam, lParam);
+      return std::nullopt;
   }
+}
+
+// The control's messages, group by group; what no group takes goes to the default procedure.
+constexpr Result (*kGroups[])(const ComboCall&) = {
+    windowMessages, entries, selection, entryContent, dropDown, editField, itemHeights,
+};
+
+}  // namespace
+
+LRESULT CALLBACK comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto window = findWindow(hwnd);
+  auto* combo = dynamic_cast<ComboWidget*>(window ? window->widget.data() : nullptr);
+  if (combo == nullptr || !window) return defaultProc(hwnd, msg, wParam, lParam);
+  const ComboCall call{.hwnd = hwnd,
+                       .msg = msg,
+                       .wParam = wParam,
+                       .lParam = lParam,
+                       .window = *window,
+                       .combo = combo,
+                       .state = controlState<ComboState>(hwnd),
+                       .style = window->style,
+                       .count = combo->count()};
+  for (auto group : kGroups)
+    if (Result r = group(call)) return *r;
+  return defaultProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace pallux::ui::detail
