@@ -14,6 +14,7 @@
 #include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <QTreeWidget>
+#include <optional>
 
 #include "platform/base/codepage.h"
 #include "platform/ui/common_controls/commctrl.h"
@@ -855,183 +856,288 @@ QWidget* makeListViewWidget(HWND hwnd, DWORD style, QWidget* parent) {
   return tree;
 }
 
-LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto window = findWindow(hwnd);
-  auto* tree = dynamic_cast<ListViewWidget*>(window ? window->widget.data() : nullptr);
-  if (tree == nullptr) return defaultProc(hwnd, msg, wParam, lParam);
-  auto* s = controlState<ListViewState>(hwnd);
-  int count = s != nullptr ? static_cast<int>(s->items.size()) : 0;
-  auto index = static_cast<int>(static_cast<LONG>(wParam));
-  bool valid = index >= 0 && index < count;
-  switch (msg) {
+namespace {
+
+// One call of the window procedure, with what its handlers read: the control, its state, and
+// the item that wParam names.
+struct ListViewCall {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  Window& window;
+  ListViewWidget* tree;
+  ListViewState* state;  // null until WM_CREATE
+  int count;             // items before the message
+
+  int index() const { return static_cast<int>(static_cast<LONG>(wParam)); }
+  bool valid() const { return index() >= 0 && index() < count; }
+};
+using Result = std::optional<LRESULT>;
+
+// WM_CREATE: the state, and what the user does to Qt's tree as notifications.
+LRESULT create(const ListViewCall& c) {
+  HWND hwnd = c.hwnd;
+  ListViewWidget* tree = c.tree;
+  c.window.control = std::make_shared<ListViewState>();
+  c.window.ctlColor = WM_CTLCOLORLISTBOX;
+  QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [hwnd] { syncFromQt(hwnd); });
+  QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [hwnd] { syncFromQt(hwnd); });
+  QObject::connect(tree, &QTreeWidget::itemClicked, tree,
+                   [hwnd, tree](QTreeWidgetItem* it, int column) {
+                     const int index = tree->indexOfTopLevelItem(it);
+                     activate(hwnd, index, column, NM_CLICK);
+                     clickToEdit(hwnd, index, column == 0);
+                   });
+  tree->viewport()->installEventFilter(new PressWatcher(hwnd, tree));
+  QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree,
+                   [hwnd, tree](QTreeWidgetItem* it, int column) {
+                     activate(hwnd, tree->indexOfTopLevelItem(it), column, NM_DBLCLK);
+                   });
+  QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree, [hwnd](int column) {
+    NMLISTVIEW nm{};
+    nm.iItem = -1;
+    nm.iSubItem = column;
+    notifyParent(hwnd, &nm.hdr, LVN_COLUMNCLICK);
+  });
+  return 0;
+}
+
+// WM_STYLECHANGED: the view follows the style; the focused item stays in sight.
+LRESULT styleChanged(const ListViewCall& c) {
+  const auto* change = reinterpret_cast<const STYLESTRUCT*>(c.lParam);
+  if (static_cast<int>(static_cast<LONG_PTR>(c.wParam)) != GWL_STYLE || change == nullptr) return 0;
+  if ((change->styleOld ^ change->styleNew) & LVS_TYPEMASK) endEdit(c.hwnd, false);
+  c.tree->setStyle(change->styleNew);
+  auto* s = controlState<ListViewState>(c.hwnd);
+  const int focused = s != nullptr ? nextItem(*s, -1, LVNI_FOCUSED) : -1;
+  if (focused >= 0) SendMessageA(c.hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(focused), 0);
+  return 0;
+}
+
+// The window messages a control answers: creation, the dialog's keys, the focus, the style.
+Result windowMessages(const ListViewCall& c) {
+  switch (c.msg) {
     case WM_CREATE:
-      window->control = std::make_shared<ListViewState>();
-      window->ctlColor = WM_CTLCOLORLISTBOX;
-      QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree,
-                       [hwnd] { syncFromQt(hwnd); });
-      QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [hwnd] { syncFromQt(hwnd); });
-      QObject::connect(tree, &QTreeWidget::itemClicked, tree,
-                       [hwnd, tree](QTreeWidgetItem* it, int c) {
-                         const int index = tree->indexOfTopLevelItem(it);
-                         activate(hwnd, index, c, NM_CLICK);
-                         clickToEdit(hwnd, index, c == 0);
-                       });
-      tree->viewport()->installEventFilter(new PressWatcher(hwnd, tree));
-      QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree,
-                       [hwnd, tree](QTreeWidgetItem* it, int c) {
-                         activate(hwnd, tree->indexOfTopLevelItem(it), c, NM_DBLCLK);
-                       });
-      QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree, [hwnd](int c) {
-        NMLISTVIEW nm{};
-        nm.iItem = -1;
-        nm.iSubItem = c;
-        notifyParent(hwnd, &nm.hdr, LVN_COLUMNCLICK);
-      });
+      return create(c);
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS: {
+      repaint(c.hwnd);
+      NMHDR nm{};
+      notifyParent(c.hwnd, &nm, NM_SETFOCUS);
       return 0;
+    }
+    case WM_KILLFOCUS: {
+      repaint(c.hwnd);
+      NMHDR nm{};
+      notifyParent(c.hwnd, &nm, NM_KILLFOCUS);
+      return 0;
+    }
+    case WM_STYLECHANGED:
+      return styleChanged(c);
+    default:
+      return std::nullopt;
+  }
+}
+
+// LVM_DELETECOLUMN: the column goes with its sub-item texts.
+LRESULT deleteColumn(const ListViewCall& c) {
+  ListViewWidget* tree = c.tree;
+  const int index = c.index();
+  int columns = tree->property("palluxColumns").toInt();
+  if (index < 0 || index >= columns) return FALSE;
+  QStringList labels;
+  for (int column = 0; column < columns; ++column)
+    if (column != index) labels << tree->headerItem()->text(column);
+  for (auto& it : c.state->items)
+    if (static_cast<std::size_t>(index) < it.texts.size()) it.texts.erase(it.texts.begin() + index);
+  tree->setColumnCount(std::max(1, static_cast<int>(labels.size())));
+  tree->setHeaderLabels(labels);
+  tree->setProperty("palluxColumns", static_cast<int>(labels.size()));
+  for (int i = 0; i < c.count; ++i) showItem(c.hwnd, i);
+  return TRUE;
+}
+
+// The report view's columns, and the list view's one column width.
+Result columns(const ListViewCall& c) {
+  ListViewWidget* tree = c.tree;
+  switch (c.msg) {
     case LVM_INSERTCOLUMNA: {
       TextForm f(false);
-      return insertColumn(hwnd, index, reinterpret_cast<const LVCOLUMNA*>(lParam));
+      return insertColumn(c.hwnd, c.index(), reinterpret_cast<const LVCOLUMNA*>(c.lParam));
     }
     case LVM_INSERTCOLUMNW: {
       TextForm f(true);
-      return insertColumn(hwnd, index, reinterpret_cast<const LVCOLUMNW*>(lParam));
+      return insertColumn(c.hwnd, c.index(), reinterpret_cast<const LVCOLUMNW*>(c.lParam));
     }
-    case LVM_DELETECOLUMN: {
-      int columns = tree->property("palluxColumns").toInt();
-      if (index < 0 || index >= columns) return FALSE;
-      QStringList labels;
-      for (int c = 0; c < columns; ++c)
-        if (c != index) labels << tree->headerItem()->text(c);
-      for (auto& it : s->items)
-        if (static_cast<std::size_t>(index) < it.texts.size())
-          it.texts.erase(it.texts.begin() + index);
-      tree->setColumnCount(std::max(1, static_cast<int>(labels.size())));
-      tree->setHeaderLabels(labels);
-      tree->setProperty("palluxColumns", static_cast<int>(labels.size()));
-      for (int i = 0; i < count; ++i) showItem(hwnd, i);
-      return TRUE;
-    }
+    case LVM_DELETECOLUMN:
+      return deleteColumn(c);
     case LVM_SETCOLUMNWIDTH: {
-      const int width = static_cast<short>(LOWORD(lParam));
+      const int width = static_cast<short>(LOWORD(c.lParam));
       if (tree->view() == LVS_LIST) {
         // The list view's one width for all its columns; the automatic sizes fit the items.
-        if (index != 0) return FALSE;
-        s->listColumnWidth = std::max(width, 0);
+        if (c.index() != 0) return FALSE;
+        c.state->listColumnWidth = std::max(width, 0);
         tree->relayout();
         return TRUE;
       }
       if (tree->drawn()) return FALSE;
-      tree->setColumnWidth(index, width);
+      tree->setColumnWidth(c.index(), width);
       return TRUE;
     }
     case LVM_GETCOLUMNWIDTH:
       if (tree->view() == LVS_LIST) return tree->layout(LVS_LIST).cell().width();
-      return tree->drawn() ? 0 : tree->columnWidth(index);
+      return tree->drawn() ? 0 : tree->columnWidth(c.index());
+    default:
+      return std::nullopt;
+  }
+}
+
+// LVM_GETITEMTEXTA / W: the text of the sub-item the record names.
+LRESULT getItemText(const ListViewCall& c) {
+  TextForm f(c.msg == LVM_GETITEMTEXTW);
+  if (!c.valid() || c.lParam == 0) return 0;
+  auto* item = reinterpret_cast<LVITEMA*>(c.lParam);
+  const auto& texts = c.state->items[static_cast<std::size_t>(c.index())].texts;
+  QString text = item->iSubItem >= 0 && static_cast<std::size_t>(item->iSubItem) < texts.size()
+                     ? texts[static_cast<std::size_t>(item->iSubItem)]
+                     : QString();
+  return copyTextOut(fromQString(text), reinterpret_cast<LPARAM>(item->pszText),
+                     static_cast<std::size_t>(std::max(item->cchTextMax, 0)));
+}
+
+// LVM_SORTITEMS: the program's comparison of the items' data orders them.
+LRESULT sortItems(const ListViewCall& c) {
+  auto compare = reinterpret_cast<PFNLVCOMPARE>(c.lParam);
+  if (compare == nullptr) return FALSE;
+  std::stable_sort(c.state->items.begin(), c.state->items.end(), [&](const Item& a, const Item& b) {
+    return compare(a.param, b.param, static_cast<LPARAM>(c.wParam)) < 0;
+  });
+  for (int i = 0; i < c.count; ++i) showItem(c.hwnd, i);
+  showStates(c.hwnd);
+  return TRUE;
+}
+
+// LVM_DELETEITEM: the parent hears of the item before it goes.
+LRESULT deleteItem(const ListViewCall& c) {
+  const int index = c.index();
+  if (!c.valid()) return FALSE;
+  NMLISTVIEW nm{};
+  nm.iItem = index;
+  nm.lParam = c.state->items[static_cast<std::size_t>(index)].param;
+  notifyParent(c.hwnd, &nm.hdr, LVN_DELETEITEM);
+  auto* s = controlState<ListViewState>(c.hwnd);
+  if (s == nullptr) return FALSE;
+  s->items.erase(s->items.begin() + index);
+  if (s->mark == index)
+    s->mark = -1;
+  else if (s->mark > index)
+    --s->mark;
+  s->syncing = true;
+  delete c.tree->takeTopLevelItem(index);
+  s->syncing = false;
+  c.tree->relayout();
+  return TRUE;
+}
+
+// LVM_DELETEALLITEMS: the parent hears of the whole, then of each item unless it declines.
+LRESULT deleteAllItems(const ListViewCall& c) {
+  NMLISTVIEW all{};
+  all.iItem = -1;
+  // A parent that answers TRUE wants no LVN_DELETEITEM per item.
+  bool each = notifyParent(c.hwnd, &all.hdr, LVN_DELETEALLITEMS) == 0;
+  auto* s = controlState<ListViewState>(c.hwnd);
+  for (int i = 0; each && s != nullptr && i < static_cast<int>(s->items.size()); ++i) {
+    NMLISTVIEW nm{};
+    nm.iItem = i;
+    nm.lParam = s->items[static_cast<std::size_t>(i)].param;
+    notifyParent(c.hwnd, &nm.hdr, LVN_DELETEITEM);
+    s = controlState<ListViewState>(c.hwnd);
+  }
+  if (s == nullptr) return FALSE;
+  s->items.clear();
+  s->mark = -1;
+  s->syncing = true;
+  c.tree->clear();
+  s->syncing = false;
+  c.tree->relayout();
+  return TRUE;
+}
+
+// Items: adding and removing them, their texts, data and images, their order.
+Result items(const ListViewCall& c) {
+  switch (c.msg) {
     case LVM_INSERTITEMA: {
       TextForm f(false);
-      return insertItem(hwnd, reinterpret_cast<const LVITEMA*>(lParam));
+      return insertItem(c.hwnd, reinterpret_cast<const LVITEMA*>(c.lParam));
     }
     case LVM_INSERTITEMW: {
       TextForm f(true);
-      return insertItem(hwnd, reinterpret_cast<const LVITEMW*>(lParam));
+      return insertItem(c.hwnd, reinterpret_cast<const LVITEMW*>(c.lParam));
     }
     case LVM_SETITEMA: {
       TextForm f(false);
-      return setItem(hwnd, reinterpret_cast<const LVITEMA*>(lParam), false);
+      return setItem(c.hwnd, reinterpret_cast<const LVITEMA*>(c.lParam), false);
     }
     case LVM_SETITEMW: {
       TextForm f(true);
-      return setItem(hwnd, reinterpret_cast<const LVITEMW*>(lParam), false);
+      return setItem(c.hwnd, reinterpret_cast<const LVITEMW*>(c.lParam), false);
     }
     case LVM_SETITEMTEXTA: {
       TextForm f(false);
-      auto item = *reinterpret_cast<const LVITEMA*>(lParam);
-      item.iItem = index;
-      return setItem(hwnd, &item, true);
+      auto item = *reinterpret_cast<const LVITEMA*>(c.lParam);
+      item.iItem = c.index();
+      return setItem(c.hwnd, &item, true);
     }
     case LVM_SETITEMTEXTW: {
       TextForm f(true);
-      auto item = *reinterpret_cast<const LVITEMW*>(lParam);
-      item.iItem = index;
-      return setItem(hwnd, &item, true);
+      auto item = *reinterpret_cast<const LVITEMW*>(c.lParam);
+      item.iItem = c.index();
+      return setItem(c.hwnd, &item, true);
     }
     case LVM_GETITEMA: {
       TextForm f(false);
-      return getItem(hwnd, reinterpret_cast<LVITEMA*>(lParam));
+      return getItem(c.hwnd, reinterpret_cast<LVITEMA*>(c.lParam));
     }
     case LVM_GETITEMW: {
       TextForm f(true);
-      return getItem(hwnd, reinterpret_cast<LVITEMW*>(lParam));
+      return getItem(c.hwnd, reinterpret_cast<LVITEMW*>(c.lParam));
     }
     case LVM_GETITEMTEXTA:
-    case LVM_GETITEMTEXTW: {
-      bool wide = msg == LVM_GETITEMTEXTW;
-      TextForm f(wide);
-      if (!valid || lParam == 0) return 0;
-      auto* item = reinterpret_cast<LVITEMA*>(lParam);
-      const auto& texts = s->items[static_cast<std::size_t>(index)].texts;
-      QString text = item->iSubItem >= 0 && static_cast<std::size_t>(item->iSubItem) < texts.size()
-                         ? texts[static_cast<std::size_t>(item->iSubItem)]
-                         : QString();
-      return copyTextOut(fromQString(text), reinterpret_cast<LPARAM>(item->pszText),
-                         static_cast<std::size_t>(std::max(item->cchTextMax, 0)));
-    }
-    case LVM_DELETEITEM: {
-      if (!valid) return FALSE;
-      NMLISTVIEW nm{};
-      nm.iItem = index;
-      nm.lParam = s->items[static_cast<std::size_t>(index)].param;
-      notifyParent(hwnd, &nm.hdr, LVN_DELETEITEM);
-      s = controlState<ListViewState>(hwnd);
-      if (s == nullptr) return FALSE;
-      s->items.erase(s->items.begin() + index);
-      if (s->mark == index)
-        s->mark = -1;
-      else if (s->mark > index)
-        --s->mark;
-      s->syncing = true;
-      delete tree->takeTopLevelItem(index);
-      s->syncing = false;
-      tree->relayout();
-      return TRUE;
-    }
-    case LVM_DELETEALLITEMS: {
-      NMLISTVIEW all{};
-      all.iItem = -1;
-      // A parent that answers TRUE wants no LVN_DELETEITEM per item.
-      bool each = notifyParent(hwnd, &all.hdr, LVN_DELETEALLITEMS) == 0;
-      s = controlState<ListViewState>(hwnd);
-      for (int i = 0; each && s != nullptr && i < static_cast<int>(s->items.size()); ++i) {
-        NMLISTVIEW nm{};
-        nm.iItem = i;
-        nm.lParam = s->items[static_cast<std::size_t>(i)].param;
-        notifyParent(hwnd, &nm.hdr, LVN_DELETEITEM);
-        s = controlState<ListViewState>(hwnd);
-      }
-      if (s == nullptr) return FALSE;
-      s->items.clear();
-      s->mark = -1;
-      s->syncing = true;
-      tree->clear();
-      s->syncing = false;
-      tree->relayout();
-      return TRUE;
-    }
+    case LVM_GETITEMTEXTW:
+      return getItemText(c);
+    case LVM_DELETEITEM:
+      return deleteItem(c);
+    case LVM_DELETEALLITEMS:
+      return deleteAllItems(c);
     case LVM_GETITEMCOUNT:
-      return count;
+      return c.count;
+    case LVM_SORTITEMS:
+      return sortItems(c);
+    default:
+      return std::nullopt;
+  }
+}
+
+// Item states: selection, focus and the selection mark.
+Result states(const ListViewCall& c) {
+  auto* s = c.state;
+  switch (c.msg) {
     case LVM_GETNEXTITEM:
-      return s != nullptr ? nextItem(*s, index, static_cast<UINT>(LOWORD(lParam))) : -1;
+      return s != nullptr ? nextItem(*s, c.index(), static_cast<UINT>(LOWORD(c.lParam))) : -1;
     case LVM_SETITEMSTATE: {
-      auto* item = reinterpret_cast<const LVITEMA*>(lParam);
-      if (item == nullptr || index < -1 || index >= count) return FALSE;
-      for (int i = index < 0 ? 0 : index; i < (index < 0 ? count : index + 1); ++i)
-        setState(hwnd, i, item->state, item->stateMask);
+      auto* item = reinterpret_cast<const LVITEMA*>(c.lParam);
+      const int index = c.index();
+      if (item == nullptr || index < -1 || index >= c.count) return FALSE;
+      for (int i = index < 0 ? 0 : index; i < (index < 0 ? c.count : index + 1); ++i)
+        setState(c.hwnd, i, item->state, item->stateMask);
       return TRUE;
     }
     case LVM_GETITEMSTATE:
-      return valid ? static_cast<LRESULT>(s->items[static_cast<std::size_t>(index)].state &
-                                          static_cast<UINT>(lParam))
-                   : 0;
+      return c.valid() ? static_cast<LRESULT>(s->items[static_cast<std::size_t>(c.index())].state &
+                                              static_cast<UINT>(c.lParam))
+                       : 0;
     case LVM_GETSELECTEDCOUNT: {
       LRESULT n = 0;
       for (auto& it : s->items)
@@ -1044,51 +1150,66 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       // An index that names no item leaves the mark as it is.
       if (s == nullptr) return -1;
       const int old = s->mark;
-      const auto mark = static_cast<int>(static_cast<LONG>(lParam));
-      if (mark >= -1 && mark < count) s->mark = mark;
+      const auto mark = static_cast<int>(static_cast<LONG>(c.lParam));
+      if (mark >= -1 && mark < c.count) s->mark = mark;
       return old;
     }
+    default:
+      return std::nullopt;
+  }
+}
+
+// LVM_GETTOPINDEX: the first item in sight.
+LRESULT topIndex(const ListViewCall& c) {
+  ListViewWidget* tree = c.tree;
+  if (tree->view() == LVS_LIST) {
+    // The first item of the first column in sight.
+    const ItemLayout items = tree->layout(LVS_LIST);
+    const int column = tree->horizontalScrollBar()->value() / items.cell().width();
+    return std::min(column * items.perLine(), std::max(c.count - 1, 0));
+  }
+  if (tree->drawn()) return 0;
+  QTreeWidgetItem* top = tree->itemAt(QPoint(1, 1));
+  return top != nullptr ? tree->indexOfTopLevelItem(top) : 0;
+}
+
+// Where the items are: scrolling to them, their rectangles, hit tests, the icon grid.
+Result geometry(const ListViewCall& c) {
+  ListViewWidget* tree = c.tree;
+  const int index = c.index();
+  switch (c.msg) {
     case LVM_ENSUREVISIBLE:
-      if (!valid) return FALSE;
+      if (!c.valid()) return FALSE;
       if (tree->drawn())
         tree->ensureVisible(index);
       else
         tree->scrollToItem(tree->topLevelItem(index));
       return TRUE;
-    case LVM_GETTOPINDEX: {
-      if (tree->view() == LVS_LIST) {
-        // The first item of the first column in sight.
-        const ItemLayout items = tree->layout(LVS_LIST);
-        const int column = tree->horizontalScrollBar()->value() / items.cell().width();
-        return std::min(column * items.perLine(), std::max(count - 1, 0));
-      }
-      if (tree->drawn()) return 0;
-      QTreeWidgetItem* top = tree->itemAt(QPoint(1, 1));
-      return top != nullptr ? tree->indexOfTopLevelItem(top) : 0;
-    }
+    case LVM_GETTOPINDEX:
+      return topIndex(c);
     case LVM_GETITEMRECT: {
-      if (!valid || lParam == 0) return FALSE;
-      auto* rect = reinterpret_cast<RECT*>(lParam);
+      if (!c.valid() || c.lParam == 0) return FALSE;
+      auto* rect = reinterpret_cast<RECT*>(c.lParam);
       if (rect->left < LVIR_BOUNDS || rect->left > LVIR_SELECTBOUNDS) return FALSE;
-      const QRect r = itemRect(hwnd, index, rect->left);
+      const QRect r = itemRect(c.hwnd, index, rect->left);
       *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
       return TRUE;
     }
     case LVM_GETITEMPOSITION: {
-      if (!valid || lParam == 0) return FALSE;
-      const QPoint at = itemRect(hwnd, index, LVIR_BOUNDS).topLeft();
-      *reinterpret_cast<POINT*>(lParam) = POINT{at.x(), at.y()};
+      if (!c.valid() || c.lParam == 0) return FALSE;
+      const QPoint at = itemRect(c.hwnd, index, LVIR_BOUNDS).topLeft();
+      *reinterpret_cast<POINT*>(c.lParam) = POINT{at.x(), at.y()};
       return TRUE;
     }
     case LVM_HITTEST: {
-      auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
+      auto* info = reinterpret_cast<LVHITTESTINFO*>(c.lParam);
       if (info == nullptr) return -1;
-      info->iItem = hitTest(hwnd, QPoint(info->pt.x, info->pt.y), &info->flags);
+      info->iItem = hitTest(c.hwnd, QPoint(info->pt.x, info->pt.y), &info->flags);
       info->iSubItem = 0;
       return info->iItem;
     }
     case LVM_GETITEMSPACING: {
-      const QSize cell = tree->layout(wParam != 0 ? LVS_SMALLICON : LVS_ICON).cell();
+      const QSize cell = tree->layout(c.wParam != 0 ? LVS_SMALLICON : LVS_ICON).cell();
       return MAKELONG(cell.width(), cell.height());
     }
     case LVM_ARRANGE:
@@ -1096,78 +1217,70 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (tree->view() != LVS_ICON && tree->view() != LVS_SMALLICON) return FALSE;
       tree->relayout();
       return TRUE;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Editing an item's label.
+Result labelEditing(const ListViewCall& c) {
+  switch (c.msg) {
     case LVM_EDITLABELA:
     case LVM_EDITLABELW:
-      if (index < 0) {
-        endEdit(hwnd, false);
+      if (c.index() < 0) {
+        endEdit(c.hwnd, false);
         return 0;
       }
-      return editLabel(hwnd, index);
+      return editLabel(c.hwnd, c.index());
     case LVM_GETEDITCONTROL:
-      return s != nullptr ? reinterpret_cast<LRESULT>(s->editor) : 0;
+      return c.state != nullptr ? reinterpret_cast<LRESULT>(c.state->editor) : 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The image lists and the extended styles.
+Result looks(const ListViewCall& c) {
+  auto* s = c.state;
+  switch (c.msg) {
     case LVM_SETIMAGELIST: {
-      if (s == nullptr || wParam > LVSIL_STATE) return 0;
-      HIMAGELIST old = s->images[wParam];
-      s->images[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
-      for (int i = 0; i < count; ++i) showItem(hwnd, i);
-      tree->relayout();
+      if (s == nullptr || c.wParam > LVSIL_STATE) return 0;
+      HIMAGELIST old = s->images[c.wParam];
+      s->images[c.wParam] = reinterpret_cast<HIMAGELIST>(c.lParam);
+      for (int i = 0; i < c.count; ++i) showItem(c.hwnd, i);
+      c.tree->relayout();
       return reinterpret_cast<LRESULT>(old);
     }
     case LVM_GETIMAGELIST:
-      return s != nullptr && wParam <= LVSIL_STATE ? reinterpret_cast<LRESULT>(s->images[wParam])
-                                                   : 0;
+      return s != nullptr && c.wParam <= LVSIL_STATE
+                 ? reinterpret_cast<LRESULT>(s->images[c.wParam])
+                 : 0;
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
       DWORD old = s->extended;
-      DWORD mask = wParam != 0 ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
-      s->extended = (old & ~mask) | (static_cast<DWORD>(lParam) & mask);
-      tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-      tree->setAllColumnsShowFocus((s->extended & LVS_EX_FULLROWSELECT) != 0);
+      DWORD mask = c.wParam != 0 ? static_cast<DWORD>(c.wParam) : 0xFFFFFFFFu;
+      s->extended = (old & ~mask) | (static_cast<DWORD>(c.lParam) & mask);
+      c.tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+      c.tree->setAllColumnsShowFocus((s->extended & LVS_EX_FULLROWSELECT) != 0);
       return old;
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
       return s->extended;
-    case LVM_SORTITEMS: {
-      auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
-      if (compare == nullptr) return FALSE;
-      std::stable_sort(s->items.begin(), s->items.end(), [&](const Item& a, const Item& b) {
-        return compare(a.param, b.param, static_cast<LPARAM>(wParam)) < 0;
-      });
-      for (int i = 0; i < count; ++i) showItem(hwnd, i);
-      showStates(hwnd);
-      return TRUE;
-    }
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS: {
-      repaint(hwnd);
-      NMHDR nm{};
-      notifyParent(hwnd, &nm, NM_SETFOCUS);
-      return 0;
-    }
-    case WM_KILLFOCUS: {
-      repaint(hwnd);
-      NMHDR nm{};
-      notifyParent(hwnd, &nm, NM_KILLFOCUS);
-      return 0;
-    }
-    case WM_STYLECHANGED: {
-      const auto* change = reinterpret_cast<const STYLESTRUCT*>(lParam);
-      if (static_cast<int>(static_cast<LONG_PTR>(wParam)) != GWL_STYLE || change == nullptr)
-        return 0;
-      if ((change->styleOld ^ change->styleNew) & LVS_TYPEMASK) endEdit(hwnd, false);
-      tree->setStyle(change->styleNew);
-      s = controlState<ListViewState>(hwnd);
-      const int focused = s != nullptr ? nextItem(*s, -1, LVNI_FOCUSED) : -1;
-      if (focused >= 0) SendMessageA(hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(focused), 0);
-      return 0;
-    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// Keys and the mouse: the parent hears of keys first; the drawn views handle both themselves,
+// the report view leaves them to Qt's tree.
+Result input(const ListViewCall& c) {
+  switch (c.msg) {
     case WM_KEYDOWN: {
       NMLVKEYDOWN nm{};
-      nm.wVKey = static_cast<WORD>(wParam);
-      notifyParent(hwnd, &nm.hdr, LVN_KEYDOWN);
-      if (!IsWindow(hwnd)) return 0;
-      if (tree->drawn() && viewKey(hwnd, static_cast<UINT>(wParam))) return 0;
-      return defaultProc(hwnd, msg, wParam, lParam);
+      nm.wVKey = static_cast<WORD>(c.wParam);
+      notifyParent(c.hwnd, &nm.hdr, LVN_KEYDOWN);
+      if (!IsWindow(c.hwnd)) return 0;
+      if (c.tree->drawn() && viewKey(c.hwnd, static_cast<UINT>(c.wParam))) return 0;
+      return defaultProc(c.hwnd, c.msg, c.wParam, c.lParam);
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -1179,13 +1292,38 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MBUTTONUP:
     case WM_MBUTTONDBLCLK:
     case WM_MOUSEMOVE:
-      if (!tree->drawn()) return defaultProc(hwnd, msg, wParam, lParam);
-      viewMouse(hwnd, msg, wParam,
-                QPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
+      if (!c.tree->drawn()) return defaultProc(c.hwnd, c.msg, c.wParam, c.lParam);
+      viewMouse(c.hwnd, c.msg, c.wParam,
+                QPoint(static_cast<short>(LOWORD(c.lParam)), static_cast<short>(HIWORD(c.lParam))));
       return 0;
     default:
-      return defaultProc(hwnd, msg, wParam, lParam);
+      return std::nullopt;
   }
+}
+
+// The control's messages, group by group; what no group takes goes to the default procedure.
+constexpr Result (*kGroups[])(const ListViewCall&) = {
+    windowMessages, columns, items, states, geometry, labelEditing, looks, input,
+};
+
+}  // namespace
+
+LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto window = findWindow(hwnd);
+  auto* tree = dynamic_cast<ListViewWidget*>(window ? window->widget.data() : nullptr);
+  if (tree == nullptr) return defaultProc(hwnd, msg, wParam, lParam);
+  auto* state = controlState<ListViewState>(hwnd);
+  const ListViewCall call{.hwnd = hwnd,
+                          .msg = msg,
+                          .wParam = wParam,
+                          .lParam = lParam,
+                          .window = *window,
+                          .tree = tree,
+                          .state = state,
+                          .count = state != nullptr ? static_cast<int>(state->items.size()) : 0};
+  for (auto group : kGroups)
+    if (Result r = group(call)) return *r;
+  return defaultProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace pallux::ui::detail
