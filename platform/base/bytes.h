@@ -1,6 +1,7 @@
-// Byte order: 16- and 32-bit values read from and written to byte buffers, big- or little-endian,
-// whatever the host's own order and whatever the buffer's alignment. The pointer forms trust the
-// caller to have checked the room; the span reads check it themselves.
+// Byte order: 16- and 32-bit values (and little-endian 64-bit ones) read from and written to byte
+// buffers, big- or little-endian, whatever the host's own order and whatever the buffer's
+// alignment. The pointer forms trust the caller to have checked the room; the span reads check
+// it themselves.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,9 @@ constexpr std::uint16_t loadLe16(const std::uint8_t* p) {
 constexpr std::uint32_t loadLe32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
          (std::uint32_t{p[3]} << 24);
+}
+constexpr std::uint64_t loadLe64(const std::uint8_t* p) {
+  return std::uint64_t{loadLe32(p)} | (std::uint64_t{loadLe32(p + 4)} << 32);
 }
 
 constexpr void storeBe16(std::uint8_t* p, std::uint16_t v) {
@@ -55,6 +59,16 @@ void appendLe16(Bytes& out, std::uint16_t v) {
   out.push_back(static_cast<Byte>(v & 0xFF));
   out.push_back(static_cast<Byte>(v >> 8));
 }
+template <class Bytes>
+void appendLe32(Bytes& out, std::uint32_t v) {
+  appendLe16(out, static_cast<std::uint16_t>(v));
+  appendLe16(out, static_cast<std::uint16_t>(v >> 16));
+}
+template <class Bytes>
+void appendLe64(Bytes& out, std::uint64_t v) {
+  appendLe32(out, static_cast<std::uint32_t>(v));
+  appendLe32(out, static_cast<std::uint32_t>(v >> 32));
+}
 
 // The value at `at` when it lies wholly inside `bytes`; nothing otherwise, whatever `at` is.
 namespace bytes_detail {
@@ -69,5 +83,6 @@ inline constexpr auto readBe16 = bytes_detail::read<std::uint16_t, loadBe16>;
 inline constexpr auto readBe32 = bytes_detail::read<std::uint32_t, loadBe32>;
 inline constexpr auto readLe16 = bytes_detail::read<std::uint16_t, loadLe16>;
 inline constexpr auto readLe32 = bytes_detail::read<std::uint32_t, loadLe32>;
+inline constexpr auto readLe64 = bytes_detail::read<std::uint64_t, loadLe64>;
 
 }  // namespace pallux::base

@@ -32,6 +32,16 @@ TEST(Bytes, LoadsInEachOrder) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
 
+TEST(Bytes, SixtyFourBitValuesKeepTheirHighHalf) {
+  constexpr std::array<std::uint8_t, 9> kLong = {0x00, 0xF1, 0x82, 0x93, 0xA4,
+                                                 0xB5, 0xC6, 0xD7, 0xE8};
+  EXPECT_EQ(loadLe64(kLong.data() + 1), 0xE8D7C6B5A49382F1u);
+  const std::span<const std::uint8_t> all(kLong);
+  EXPECT_EQ(readLe64(all, 1), 0xE8D7C6B5A49382F1u);
+  EXPECT_FALSE(readLe64(all, 2).has_value()) << "one byte short";
+  EXPECT_FALSE(readLe64(all, std::numeric_limits<std::size_t>::max() - 3).has_value());
+}
+
 TEST(Bytes, StoresInEachOrder) {
   struct Case {
     const char* name;
@@ -67,6 +77,11 @@ TEST(Bytes, AppendsToStringsAndVectors) {
   std::vector<std::uint8_t> bytes;
   appendBe16(bytes, static_cast<std::uint16_t>(-2));
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0xFF, 0xFE}));
+  std::string wide;
+  appendLe32(wide, 0xF18293A4);
+  appendLe64(wide, 0xE8D7C6B5A49382F1u);
+  EXPECT_EQ(wide, std::string("\xA4\x93\x82\xF1"
+                              "\xF1\x82\x93\xA4\xB5\xC6\xD7\xE8"));
 }
 
 TEST(Bytes, SpanReadsOnlyInsideTheBuffer) {
