@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/base/bytes.h"
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/fs/attributes.h"
@@ -59,19 +60,16 @@ void TemplateWriter::item(WORD classOrdinal, const std::u16string& label, DWORD 
 }
 
 const DLGTEMPLATE* TemplateWriter::bytes() {
-  bytes_[8] = static_cast<BYTE>(count_ & 0xFF);
-  bytes_[9] = static_cast<BYTE>(count_ >> 8);
+  base::storeLe16(bytes_.data() + 8, static_cast<std::uint16_t>(count_));
   return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data());
 }
 
 void TemplateWriter::word(WORD w) {
-  bytes_.push_back(static_cast<BYTE>(w & 0xFF));
-  bytes_.push_back(static_cast<BYTE>(w >> 8));
+  base::appendLe16(bytes_, w);
 }
 
 void TemplateWriter::dword(DWORD d) {
-  word(static_cast<WORD>(d & 0xFFFF));
-  word(static_cast<WORD>(d >> 16));
+  base::appendLe32(bytes_, d);
 }
 
 void TemplateWriter::text(const std::u16string& s) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/bytes.h"
 #include "platform/base/codepage.h"
 #include "platform/base/debug.h"
 #include "platform/base/lasterror.h"
@@ -39,32 +40,22 @@ constexpr std::uint32_t kMaxPayload = 64u << 20;
 // How long a search waits for a process that does not answer.
 constexpr int kFindTimeoutSeconds = 5;
 
-void putU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void putU64(std::string& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 void putText(std::string& out, const std::optional<std::string>& text) {
   out += static_cast<char>(text ? 1 : 0);
-  putU32(out, text ? static_cast<std::uint32_t>(text->size()) : 0);
+  base::appendLe32(out, text ? static_cast<std::uint32_t>(text->size()) : 0);
   if (text) out += *text;
 }
 
 struct Reader {
   std::string_view data;
   bool ok = true;
-  std::uint64_t number(int bytes) {
-    if (data.size() < static_cast<std::size_t>(bytes)) {
-      ok = false;
-      return 0;
-    }
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-      v |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i])) << (8 * i);
-    data.remove_prefix(static_cast<std::size_t>(bytes));
-    return v;
+  std::uint8_t u8() {
+    std::optional<std::uint8_t> value;
+    if (!data.empty()) value = rest()[0];
+    return take(value, 1);
   }
+  std::uint32_t u32() { return take(base::readLe32(rest(), 0), 4); }
+  std::uint64_t u64() { return take(base::readLe64(rest(), 0), 8); }
   std::string bytes(std::size_t n) {
     if (data.size() < n) {
       ok = false;
@@ -75,11 +66,26 @@ struct Reader {
     return out;
   }
   std::optional<std::string> text() {
-    bool present = number(1) != 0;
-    auto n = static_cast<std::size_t>(number(4));
+    bool present = u8() != 0;
+    auto n = static_cast<std::size_t>(u32());
     std::string t = bytes(n);
     if (!present) return std::nullopt;
     return t;
+  }
+
+ private:
+  std::span<const std::uint8_t> rest() const {
+    return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
+  }
+  // The value read, consumed; 0 and the reader failed when too few bytes are left.
+  template <class T>
+  T take(std::optional<T> value, std::size_t size) {
+    if (!value) {
+      ok = false;
+      return 0;
+    }
+    data.remove_prefix(size);
+    return *value;
   }
 };
 
@@ -107,9 +113,9 @@ bool readAll(int fd, char* buffer, std::size_t size) {
 
 bool sendFrame(int fd, std::uint32_t code, const std::string& payload) {
   std::string frame;
-  putU32(frame, kMagic);
-  putU32(frame, code);
-  putU32(frame, static_cast<std::uint32_t>(payload.size()));
+  base::appendLe32(frame, kMagic);
+  base::appendLe32(frame, code);
+  base::appendLe32(frame, static_cast<std::uint32_t>(payload.size()));
   return writeAll(fd, frame + payload);
 }
 
@@ -117,9 +123,9 @@ bool receiveFrame(int fd, std::uint32_t& code, std::string& payload) {
   char header[12];
   if (!readAll(fd, header, sizeof header)) return false;
   Reader r{std::string_view(header, sizeof header)};
-  if (r.number(4) != kMagic) return false;
-  code = static_cast<std::uint32_t>(r.number(4));
-  auto length = static_cast<std::uint32_t>(r.number(4));
+  if (r.u32() != kMagic) return false;
+  code = r.u32();
+  auto length = r.u32();
   if (length > kMaxPayload) return false;
   payload.resize(length);
   return length == 0 || readAll(fd, payload.data(), length);
@@ -264,15 +270,15 @@ void serveConnection(int fd) {
       return;
     }
     std::string answer;
-    putU32(answer, findLocal(cls, title));
+    base::appendLe32(answer, findLocal(cls, title));
     sendFrame(fd, kOk, answer);
     return;
   }
   if (kind == kCopyData) {
-    auto handle = static_cast<std::uint32_t>(r.number(4));
-    auto wParam = static_cast<WPARAM>(r.number(8));
-    auto dwData = static_cast<ULONG_PTR>(r.number(8));
-    auto size = static_cast<std::size_t>(r.number(4));
+    auto handle = r.u32();
+    auto wParam = static_cast<WPARAM>(r.u64());
+    auto dwData = static_cast<ULONG_PTR>(r.u64());
+    auto size = static_cast<std::size_t>(r.u32());
     std::string data = r.bytes(size);
     if (!r.ok) {
       sendFrame(fd, kBadRequest, {});
@@ -287,7 +293,7 @@ void serveConnection(int fd) {
                        data.empty() ? nullptr : data.data()};
     LRESULT result = SendMessageA(hwnd, WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(&cds));
     std::string answer;
-    putU64(answer, static_cast<std::uint64_t>(result));
+    base::appendLe64(answer, static_cast<std::uint64_t>(result));
     sendFrame(fd, kOk, answer);
     return;
   }
@@ -434,7 +440,7 @@ HWND findAnywhere(const std::optional<std::string>& cls, const std::optional<std
     auto reply = ask(slot, kFind, payload, false);
     if (!reply || reply->first != kOk) continue;
     Reader r{reply->second};
-    auto handle = static_cast<std::uint32_t>(r.number(4));
+    auto handle = r.u32();
     // A process answers only with its own windows.
     if (r.ok && handle != 0 && (handle >> kSlotShift) == slot) return toHwnd(handle);
   }
@@ -454,15 +460,15 @@ LRESULT sendToOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
   std::string payload;
-  putU32(payload, handle);
-  putU64(payload, static_cast<std::uint64_t>(wParam));
-  putU64(payload, cds != nullptr ? static_cast<std::uint64_t>(cds->dwData) : 0);
+  base::appendLe32(payload, handle);
+  base::appendLe64(payload, static_cast<std::uint64_t>(wParam));
+  base::appendLe64(payload, cds != nullptr ? static_cast<std::uint64_t>(cds->dwData) : 0);
   std::uint32_t size = cds != nullptr && cds->lpData != nullptr ? cds->cbData : 0;
   if (size > kMaxPayload - 64) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
-  putU32(payload, size);
+  base::appendLe32(payload, size);
   if (size > 0) payload.append(static_cast<const char*>(cds->lpData), size);
   // Synchronous, as within a process: the answer comes when the window's thread has run it.
   auto reply = ask(slot, kCopyData, payload, true);
@@ -471,7 +477,7 @@ LRESULT sendToOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   Reader r{reply->second};
-  return static_cast<LRESULT>(r.number(8));
+  return static_cast<LRESULT>(r.u64());
 }
 
 }  // namespace pallux::ui::detail

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/base/bytes.h"
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
 #include "platform/loader/resource.h"
@@ -140,8 +141,8 @@ HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
     const std::uint8_t* e = found.data + at;
     ACCEL a{};
     a.fVirt = static_cast<BYTE>(e[0] & ~pallux::ui::kLastEntry);
-    a.key = static_cast<WORD>(e[2] | (e[3] << 8));
-    a.cmd = static_cast<WORD>(e[4] | (e[5] << 8));
+    a.key = pallux::base::loadLe16(e + 2);
+    a.cmd = pallux::base::loadLe16(e + 4);
     entries.push_back(a);
     if (e[0] & pallux::ui::kLastEntry) break;
   }

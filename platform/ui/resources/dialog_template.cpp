@@ -1,5 +1,7 @@
 #include "platform/ui/resources/dialog_template.h"
 
+#include "platform/base/bytes.h"
+
 namespace pallux::ui {
 namespace {
 
@@ -15,7 +17,7 @@ class Reader {
 
   WORD word(const char* what) {
     if (!need(2, what)) return 0;
-    WORD v = static_cast<WORD>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
+    WORD v = base::loadLe16(bytes_.data() + pos_);
     pos_ += 2;
     return v;
   }

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/base/bytes.h"
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
 #include "platform/fs/path.h"
@@ -34,13 +35,6 @@ HICON toIcon(std::uint32_t value) {
 }
 std::uint32_t valueOf(const void* handle) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle));
-}
-
-std::uint32_t le16(const std::uint8_t* d) {
-  return d[0] | (std::uint32_t{d[1]} << 8);
-}
-std::uint32_t le32(const std::uint8_t* d) {
-  return le16(d) | (le16(d + 2) << 16);
 }
 
 constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -108,11 +102,11 @@ std::optional<std::vector<Candidate>> groupFromResources(HMODULE module, LPCSTR 
   auto group = loader::findResourceBytes(module, name, cursor ? RT_GROUP_CURSOR : RT_GROUP_ICON);
   if (!group) return std::nullopt;
   std::vector<Candidate> out;
-  if (group.size < 6 || le16(group.data + 2) != (cursor ? 2u : 1u)) {
+  if (group.size < 6 || base::loadLe16(group.data + 2) != (cursor ? 2u : 1u)) {
     SetLastError(ERROR_BAD_FORMAT);
     return std::nullopt;
   }
-  std::size_t count = le16(group.data + 4);
+  std::size_t count = base::loadLe16(group.data + 4);
   if (group.size < 6 + count * 14) {
     SetLastError(ERROR_BAD_FORMAT);
     return std::nullopt;
@@ -121,15 +115,15 @@ std::optional<std::vector<Candidate>> groupFromResources(HMODULE module, LPCSTR 
     const std::uint8_t* e = group.data + 6 + i * 14;
     Candidate c;
     if (cursor) {
-      c.width = static_cast<int>(le16(e));
-      c.height = static_cast<int>(le16(e + 2));
-      c.bits = static_cast<int>(le16(e + 6));
+      c.width = static_cast<int>(base::loadLe16(e));
+      c.height = static_cast<int>(base::loadLe16(e + 2));
+      c.bits = static_cast<int>(base::loadLe16(e + 6));
     } else {
       c.width = e[0] == 0 ? 256 : e[0];
       c.height = e[1] == 0 ? 256 : e[1];
-      c.bits = static_cast<int>(le16(e + 6));
+      c.bits = static_cast<int>(base::loadLe16(e + 6));
     }
-    auto image = loader::findResourceBytes(module, MAKEINTRESOURCEA(le16(e + 12)),
+    auto image = loader::findResourceBytes(module, MAKEINTRESOURCEA(base::loadLe16(e + 12)),
                                            cursor ? RT_CURSOR : RT_ICON);
     if (!image) return std::nullopt;
     c.data = {image.data, image.size};
@@ -138,8 +132,8 @@ std::optional<std::vector<Candidate>> groupFromResources(HMODULE module, LPCSTR 
         SetLastError(ERROR_BAD_FORMAT);
         return std::nullopt;
       }
-      c.hotX = static_cast<int>(le16(image.data));
-      c.hotY = static_cast<int>(le16(image.data + 2));
+      c.hotX = static_cast<int>(base::loadLe16(image.data));
+      c.hotY = static_cast<int>(base::loadLe16(image.data + 2));
       c.data = c.data.subspan(4);
       // The directory gives the bitmap's height, twice the cursor's with its mask.
       if (!isPng(c.data)) c.height /= 2;
@@ -153,22 +147,23 @@ std::optional<std::vector<Candidate>> groupFromResources(HMODULE module, LPCSTR 
 std::optional<std::vector<Candidate>> groupFromFile(const std::vector<std::uint8_t>& file,
                                                     bool cursor) {
   std::vector<Candidate> out;
-  if (file.size() < 6 || le16(file.data()) != 0 || le16(file.data() + 2) != (cursor ? 2u : 1u))
+  if (file.size() < 6 || base::loadLe16(file.data()) != 0 ||
+      base::loadLe16(file.data() + 2) != (cursor ? 2u : 1u))
     return std::nullopt;
-  std::size_t count = le16(file.data() + 4);
+  std::size_t count = base::loadLe16(file.data() + 4);
   if (count == 0 || file.size() < 6 + count * 16) return std::nullopt;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* e = file.data() + 6 + i * 16;
-    std::uint32_t size = le32(e + 8);
-    std::uint32_t offset = le32(e + 12);
+    std::uint32_t size = base::loadLe32(e + 8);
+    std::uint32_t offset = base::loadLe32(e + 12);
     if (offset > file.size() || size > file.size() - offset) return std::nullopt;
     Candidate c;
     c.width = e[0] == 0 ? 256 : e[0];
     c.height = e[1] == 0 ? 256 : e[1];
-    c.bits = cursor ? 0 : static_cast<int>(le16(e + 6));
+    c.bits = cursor ? 0 : static_cast<int>(base::loadLe16(e + 6));
     if (cursor) {
-      c.hotX = static_cast<int>(le16(e + 4));
-      c.hotY = static_cast<int>(le16(e + 6));
+      c.hotX = static_cast<int>(base::loadLe16(e + 4));
+      c.hotY = static_cast<int>(base::loadLe16(e + 6));
     }
     c.data = std::span<const std::uint8_t>(file.data() + offset, size);
     out.push_back(c);

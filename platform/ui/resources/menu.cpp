@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/bytes.h"
 #include "platform/base/codepage.h"
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
@@ -306,10 +307,8 @@ class TemplateReader {
     return nullptr;
   }
   bool has(std::size_t n) const { return at_ <= size_ && size_ - at_ >= n; }
-  std::uint16_t u16(std::size_t at) const {
-    return static_cast<std::uint16_t>(data_[at] | (data_[at + 1] << 8));
-  }
-  std::uint32_t u32(std::size_t at) const { return u16(at) | (std::uint32_t{u16(at + 2)} << 16); }
+  std::uint16_t u16(std::size_t at) const { return base::loadLe16(data_ + at); }
+  std::uint32_t u32(std::size_t at) const { return base::loadLe32(data_ + at); }
   bool text(std::u16string* out) {
     while (true) {
       if (!has(2)) return false;
