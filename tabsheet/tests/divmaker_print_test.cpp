@@ -18,8 +18,8 @@
 #include "platform/spooler/winspool.h"
 #include "platform/ui/commdlg.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
-#include "tabsheet/src/divmaker_dlg.h"
-#include "tabsheet/src/resource.h"
+#include "tabsheet/dialogs/divmaker_dialog.h"
+#include "tabsheet/res/resource.h"
 #include "tests/support/temp_root.h"
 
 namespace pallux::tabsheet {

@@ -1,68 +1,16 @@
-// The gamma editor's dialog (template 102): three sliders for gamma, contrast and brightness,
-// the preview of the curve, the profile list, and Apply / OK / Cancel / Help.
+// The gamma editor's dialog (template IDD_TONECURVE): three sliders for gamma, contrast and
+// brightness, the preview of the curve, the profile list, and Apply / OK / Cancel / Help.
 #pragma once
 
 #include <string>
 
+#include "gamma/controls/bitmap_view.h"
+#include "gamma/controls/profile_list.h"
 #include "gamma/src/profiles.h"
 #include "gamma/src/tone_curve.h"
 #include "platform/framework/dialog.h"
 
 namespace pallux::gamma {
-
-// Control ids of template 102.
-enum : int {
-  kIdApply = 1000,
-  kIdPreview = 1001,
-  kIdGamma = 1002,
-  kIdGammaLabel = 1003,
-  kIdBrightness = 1004,
-  kIdContrast = 1005,
-  kIdBrightnessLabel = 1007,
-  kIdContrastLabel = 1008,
-  kIdFactoryDefault = 1016,
-  kIdSave = 1065,
-  kIdProfiles = 1440,
-  kIdProfileName = 1442,
-  kIdLoad = 1449,
-  kIdDelete = 1644,
-  kIdHelp = 57670,
-};
-inline constexpr UINT kIdAbout = 16;  // system-menu command
-inline constexpr UINT kStrAboutItem = 101;
-inline constexpr UINT kStrDeleteBuiltIn = 108;
-inline constexpr UINT kStrCaption = 109;
-inline constexpr UINT kStrReplace = 110;
-inline constexpr UINT kStrNoBackslash = 111;
-inline constexpr UINT kStrReplaceBuiltIn = 112;
-inline constexpr UINT kStrNoFullAccess = 113;
-inline constexpr UINT kStrWriteFailed = 114;
-inline constexpr UINT kStrCannotOpenPrinter = 115;
-
-// `BitmapView`: the preview, drawn over the static frame 1001. Every painting recomputes the
-// table and draws the picture and the ramp through the colour adjustment.
-class BitmapView : public CStatic {
- public:
-  CurveSettings settings;
-  GammaTable table{};
-  void DrawItem(LPDRAWITEMSTRUCT item) override;
-  // Repaints at once.
-  void Refresh();
-};
-
-// `MyListBox`: the profile list, owner-drawn; its first entries (the defaults) are bold.
-class MyListBox : public CListBox {
- public:
-  int boldItems = 3;
-  void DrawItem(LPDRAWITEMSTRUCT item) override;
-  // The widest item text plus 2 pixels.
-  int WidestItem();
-};
-
-class CAboutDlg : public CDialog {
- public:
-  CAboutDlg() : CDialog(100u) {}
-};
 
 class CTonecurveDlg : public CDialog {
  public:

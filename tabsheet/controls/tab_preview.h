@@ -4,10 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/framework/dialog.h"
 #include "tabsheet/src/tab_document.h"
-#include "tabsheet/src/tab_layout.h"
 
 namespace pallux::tabsheet {
 
@@ -46,17 +47,11 @@ class CTabPreviewWnd : public CWnd {
   UINT OnGetDlgCode() { return static_cast<UINT>(DLGC_WANTARROWS | DLGC_WANTCHARS); }
 
  private:
-  // The character set of a face from the font list; false when the face is not listed.
-  bool charsetOf(const std::string& face, BYTE& charset) const;
+  // The character set of a face from the font list; none when the face is not listed.
+  std::optional<BYTE> charsetOf(const std::string& face) const;
   void repaintNow();
 
   DECLARE_MESSAGE_MAP()
 };
-
-// Moves a rectangle.
-void moveRect(RECT& r, int dx, int dy);
-
-// Splits Shift-JIS text into its characters (a lead byte starts a two-byte character).
-std::vector<std::string> splitCharacters(const std::string& text);
 
 }  // namespace pallux::tabsheet

@@ -1,32 +1,19 @@
-#include "gamma/app/tonecurve_dlg.h"
+#include "gamma/dialogs/tonecurve_dialog.h"
 
-#include <QFontMetrics>
-#include <QPainter>
-#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "gamma/dialogs/about_dialog.h"
+#include "gamma/res/resource.h"
 #include "gamma/src/lookups.h"
-#include "gamma/src/preview.h"
-#include "platform/base/codepage.h"
 #include "platform/loader/resource.h"
 #include "platform/spooler/winspool.h"
 
 namespace pallux::gamma {
 
 namespace {
-
-QColor sysColor(int index) {
-  const COLORREF c = GetSysColor(index);
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF),
-                static_cast<int>(c >> 16 & 0xFF));
-}
-
-QString fromAnsi(const char* text) {
-  return QString::fromStdU16String(base::ansiToWide(text));
-}
 
 std::string loadString(UINT id) {
   char text[512] = {};
@@ -40,130 +27,56 @@ int clampFactor(LONG value) {
 
 }  // namespace
 
-// ---- BitmapView ----
-
-void BitmapView::DrawItem(LPDRAWITEMSTRUCT item) {
-  table = CurveTable(settings);
-  QPainter* painter = pallux::ui::painterOfDc(item->hDC);
-  if (painter == nullptr) return;
-  const RECT& r = item->rcItem;
-  const QImage picture =
-      RenderPreview(settings, r.right - r.left, r.bottom - r.top, sysColor(COLOR_3DFACE).rgb());
-  painter->drawImage(r.left, r.top, picture);
-}
-
-void BitmapView::Refresh() {
-  Invalidate(TRUE);
-  UpdateWindow();
-}
-
-// ---- MyListBox ----
-
-void MyListBox::DrawItem(LPDRAWITEMSTRUCT item) {
-  QPainter* painter = pallux::ui::painterOfDc(item->hDC);
-  if (painter == nullptr) return;
-  const RECT& rc = item->rcItem;
-  const QRect r(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-  auto focusRect = [&] {
-    painter->save();
-    painter->setPen(QPen(sysColor(COLOR_WINDOWTEXT), 1, Qt::DotLine));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(r.adjusted(0, 0, -1, -1));
-    painter->restore();
-  };
-  if (item->itemID == static_cast<UINT>(-1)) {
-    if (item->itemAction & ODA_FOCUS) focusRect();
-    return;
-  }
-  const bool selected = (item->itemState & ODS_SELECTED) != 0;
-  if (selected && (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
-    painter->fillRect(r, sysColor(COLOR_HIGHLIGHT));
-  else if (!selected && (item->itemAction & ODA_SELECT))
-    painter->fillRect(r, sysColor(COLOR_WINDOW));
-  if (item->itemAction & ODA_FOCUS) focusRect();
-
-  painter->save();
-  painter->setPen(selected                           ? sysColor(COLOR_HIGHLIGHTTEXT)
-                  : (item->itemState & ODS_DISABLED) ? sysColor(COLOR_GRAYTEXT)
-                                                     : sysColor(COLOR_WINDOWTEXT));
-  QWidget* widget = pallux::ui::widgetOf(m_hWnd);
-  QFont font = widget != nullptr ? widget->font() : painter->font();
-  font.setBold(static_cast<int>(item->itemID) < boldItems);
-  painter->setFont(font);
-  CString text;
-  GetText(static_cast<int>(item->itemID), text);
-  painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fromAnsi(text));
-  painter->restore();
-}
-
-int MyListBox::WidestItem() {
-  QWidget* widget = pallux::ui::widgetOf(m_hWnd);
-  if (widget == nullptr) return 0;
-  QFont bold = widget->font();
-  bold.setBold(true);
-  const QFontMetrics plainMetrics(widget->font()), boldMetrics(bold);
-  int widest = 0;
-  for (int i = 0; i < GetCount(); ++i) {
-    CString text;
-    GetText(i, text);
-    const QFontMetrics& m = i < boldItems ? boldMetrics : plainMetrics;
-    widest = std::max(widest, m.horizontalAdvance(fromAnsi(text)));
-  }
-  return widest + 2;
-}
-
-// ---- CTonecurveDlg ----
-
 BEGIN_MESSAGE_MAP(CTonecurveDlg, CDialog)
 ON_WM_SYSCOMMAND()
 ON_WM_QUERYDRAGICON()
 ON_WM_VSCROLL()
-ON_BN_CLICKED(kIdApply, OnApply)
-ON_LBN_SELCHANGE(kIdProfiles, OnSelectProfile)
-ON_EN_CHANGE(kIdProfileName, OnNameChange)
-ON_BN_CLICKED(kIdLoad, OnLoad)
-ON_BN_CLICKED(kIdSave, OnSave)
-ON_BN_CLICKED(kIdDelete, OnDelete)
-ON_BN_CLICKED(kIdFactoryDefault, OnFactoryDefault)
+ON_BN_CLICKED(IDC_APPLY, OnApply)
+ON_LBN_SELCHANGE(IDC_PROFILES, OnSelectProfile)
+ON_EN_CHANGE(IDC_PROFILE_NAME, OnNameChange)
+ON_BN_CLICKED(IDC_LOAD, OnLoad)
+ON_BN_CLICKED(IDC_SAVE, OnSave)
+ON_BN_CLICKED(IDC_DELETE, OnDelete)
+ON_BN_CLICKED(IDC_FACTORY_DEFAULT, OnFactoryDefault)
 END_MESSAGE_MAP()
 
 CTonecurveDlg::CTonecurveDlg(std::string printerName, std::string folder, CWnd* parent)
-    : CDialog(102u, parent), printerName_(std::move(printerName)), folder_(std::move(folder)) {
-  icon_ = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(128));
+    : CDialog(IDD_TONECURVE, parent), printerName_(std::move(printerName)), folder_(std::move(folder)) {
+  icon_ = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_TONECURVE));
 }
 
 CTonecurveDlg::~CTonecurveDlg() = default;
 
 void CTonecurveDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, kIdProfiles, list_);
-  DDX_Control(dx, kIdGamma, gammaSlider_);
-  DDX_Control(dx, kIdContrast, contrastSlider_);
-  DDX_Control(dx, kIdBrightness, brightnessSlider_);
-  DDX_Control(dx, kIdPreview, preview_);
-  DDX_Slider(dx, kIdGamma, gammaPos_);
+  DDX_Control(dx, IDC_PROFILES, list_);
+  DDX_Control(dx, IDC_GAMMA, gammaSlider_);
+  DDX_Control(dx, IDC_CONTRAST, contrastSlider_);
+  DDX_Control(dx, IDC_BRIGHTNESS, brightnessSlider_);
+  DDX_Control(dx, IDC_PREVIEW, preview_);
+  DDX_Slider(dx, IDC_GAMMA, gammaPos_);
   // The contrast and brightness sliders have +100 at their top end.
   int contrast = -contrast_, brightness = -brightness_;
-  DDX_Slider(dx, kIdContrast, contrast);
-  DDX_Slider(dx, kIdBrightness, brightness);
+  DDX_Slider(dx, IDC_CONTRAST, contrast);
+  DDX_Slider(dx, IDC_BRIGHTNESS, brightness);
   if (dx->m_bSaveAndValidate) {
     contrast_ = -contrast;
     brightness_ = -brightness;
   }
-  DDX_Text(dx, kIdGammaLabel, gammaLabel_);
-  DDX_Text(dx, kIdContrastLabel, contrastLabel_);
-  DDX_Text(dx, kIdBrightnessLabel, brightnessLabel_);
+  DDX_Text(dx, IDC_GAMMA_LABEL, gammaLabel_);
+  DDX_Text(dx, IDC_CONTRAST_LABEL, contrastLabel_);
+  DDX_Text(dx, IDC_BRIGHTNESS_LABEL, brightnessLabel_);
   // Last: filling the edit runs the name-change handler, which reads the other controls.
-  DDX_Text(dx, kIdProfileName, profileName_);
+  DDX_Text(dx, IDC_PROFILE_NAME, profileName_);
 }
 
 BOOL CTonecurveDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  const std::string about = loadString(kStrAboutItem);
+  const std::string about = loadString(IDS_ABOUT_ITEM);
   if (!about.empty()) {
     if (CMenu* system = GetSystemMenu(FALSE)) {
       system->AppendMenu(MF_SEPARATOR);
-      system->AppendMenu(MF_STRING, kIdAbout, about.c_str());
+      system->AppendMenu(MF_STRING, IDM_ABOUTBOX, about.c_str());
     }
   }
   SetIcon(icon_, TRUE);
@@ -191,7 +104,7 @@ BOOL CTonecurveDlg::OnInitDialog() {
   }
   store_ = ProfileStore(word_);
 
-  SetWindowText((printerName_ + " (" + word_ + ")" + " - " + loadString(kStrCaption)).c_str());
+  SetWindowText((printerName_ + " (" + word_ + ")" + " - " + loadString(IDS_APP_TITLE)).c_str());
 
   gammaSlider_.SetRange(0, kGammaPositions, FALSE);
   gammaSlider_.SetPos(gammaPos_);
@@ -206,9 +119,9 @@ BOOL CTonecurveDlg::OnInitDialog() {
   preview_.ModifyStyle(SS_TYPEMASK, SS_OWNERDRAW);
   SetPreviewFromMembers();
 
-  for (int id : {kIdApply, kIdLoad, kIdSave, kIdDelete}) Enable(id, false);
+  for (int id : {IDC_APPLY, IDC_LOAD, IDC_SAVE, IDC_DELETE}) Enable(id, false);
   FillProfilesList();
-  if (CWnd* edit = GetDlgItem(kIdProfileName)) edit->SendMessage(EM_LIMITTEXT, 127, 0);
+  if (CWnd* edit = GetDlgItem(IDC_PROFILE_NAME)) edit->SendMessage(EM_LIMITTEXT, 127, 0);
   UpdateData(FALSE);
   preview_.Refresh();
   return TRUE;
@@ -247,17 +160,17 @@ int CTonecurveDlg::Message(UINT id, UINT type, const char* argument, DWORD code)
                   static_cast<unsigned long>(code));
     text = formatted.data();
   }
-  return MessageBox(text.c_str(), loadString(kStrCaption).c_str(), type);
+  return MessageBox(text.c_str(), loadString(IDS_APP_TITLE).c_str(), type);
 }
 
 std::string CTonecurveDlg::NameText() {
   CString text;
-  GetDlgItemText(kIdProfileName, text);
+  GetDlgItemText(IDC_PROFILE_NAME, text);
   return static_cast<LPCSTR>(text);
 }
 
 void CTonecurveDlg::OnSysCommand(UINT id, LPARAM) {
-  if ((id & 0xFFF0) == kIdAbout) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
     CAboutDlg about;
     about.DoModal();
     return;
@@ -271,9 +184,9 @@ HCURSOR CTonecurveDlg::OnQueryDragIcon() {
 
 void CTonecurveDlg::OnVScroll(UINT, UINT, CScrollBar*) {
   UpdateData(TRUE);
-  Enable(kIdApply, true);
+  Enable(IDC_APPLY, true);
   const std::string name = NameText();
-  if (!name.empty() && !IsBuiltInProfile(name.c_str())) Enable(kIdSave, true);
+  if (!name.empty() && !IsBuiltInProfile(name.c_str())) Enable(IDC_SAVE, true);
   SetLabels();
   SetPreviewFromMembers();
   UpdateData(FALSE);
@@ -286,14 +199,14 @@ bool CTonecurveDlg::ApplyToPrinter() {
   PRINTER_DEFAULTSA full{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE printer = nullptr;
   if (!OpenPrinterA(name.data(), &printer, &full)) {
-    Message(kStrNoFullAccess, MB_OK | MB_ICONEXCLAMATION, printerName_.c_str());
+    Message(IDS_NO_FULL_ACCESS, MB_OK | MB_ICONEXCLAMATION, printerName_.c_str());
     return false;
   }
   const WriteResult written =
       WriteToneValues(printer, word_, gamma, CurrentTable(), brightness_, contrast_);
   ClosePrinter(printer);
   if (written.code != 0) {
-    Message(kStrWriteFailed, MB_OK | MB_ICONEXCLAMATION, written.failedValue.c_str(), written.code);
+    Message(IDS_WRITE_FAILED, MB_OK | MB_ICONEXCLAMATION, written.failedValue.c_str(), written.code);
     return false;
   }
   return true;
@@ -301,8 +214,8 @@ bool CTonecurveDlg::ApplyToPrinter() {
 
 void CTonecurveDlg::OnApply() {
   if (!ApplyToPrinter()) return;  // Apply stays enabled for another try
-  GotoDlgCtrl(GetDlgItem(kIdHelp));
-  Enable(kIdApply, false);
+  GotoDlgCtrl(GetDlgItem(ID_HELP));
+  Enable(IDC_APPLY, false);
 }
 
 void CTonecurveDlg::OnOK() {
@@ -350,12 +263,12 @@ void CTonecurveDlg::OnSelectProfile() {
   list_.GetText(selected, text);
   profileName_ = text;
   store_.Read(text, working_);
-  Enable(kIdLoad, true);
+  Enable(IDC_LOAD, true);
   if (IsBuiltInProfile(text)) {
-    Enable(kIdDelete, false);
-    Enable(kIdSave, false);
+    Enable(IDC_DELETE, false);
+    Enable(IDC_SAVE, false);
   } else {
-    Enable(kIdDelete, true);
+    Enable(IDC_DELETE, true);
   }
   UpdateData(FALSE);
 }
@@ -366,14 +279,14 @@ void CTonecurveDlg::OnNameChange() {
   const int found = findItem(list_, name);
   list_.SetCurSel(found);
   if (found < 0) {
-    Enable(kIdSave, !name.empty());
-    Enable(kIdDelete, false);
-    Enable(kIdLoad, false);
+    Enable(IDC_SAVE, !name.empty());
+    Enable(IDC_DELETE, false);
+    Enable(IDC_LOAD, false);
   } else if (!IsBuiltInProfile(name.c_str())) {
-    Enable(kIdDelete, true);
+    Enable(IDC_DELETE, true);
   } else {
-    Enable(kIdDelete, false);
-    Enable(kIdSave, false);
+    Enable(IDC_DELETE, false);
+    Enable(IDC_SAVE, false);
   }
 }
 
@@ -387,8 +300,8 @@ void CTonecurveDlg::UpdateControlsFromValues() {
 
 void CTonecurveDlg::OnLoad() {
   UpdateControlsFromValues();
-  Enable(kIdApply, true);
-  Enable(kIdLoad, false);
+  Enable(IDC_APPLY, true);
+  Enable(IDC_LOAD, false);
   UpdateData(FALSE);
   GotoDlgCtrl(GetDlgItem(IDOK));
   Invalidate(TRUE);
@@ -399,10 +312,10 @@ void CTonecurveDlg::OnSave() {
   const std::string name = NameText();
   if (name.empty()) return;
   if (IsBuiltInProfile(name.c_str())) {
-    Message(kStrReplaceBuiltIn, MB_OK | MB_ICONEXCLAMATION);
+    Message(IDS_REPLACE_BUILT_IN, MB_OK | MB_ICONEXCLAMATION);
   } else if (const int found = findItem(list_, name); found < 0) {
     if (name.find('\\') != std::string::npos) {
-      Message(kStrNoBackslash, MB_OK | MB_ICONEXCLAMATION);
+      Message(IDS_NO_BACKSLASH, MB_OK | MB_ICONEXCLAMATION);
     } else {
       // Below the default entries, however many there are.
       const INT_PTR k = customNames_.InsertionIndex(name.c_str());
@@ -412,11 +325,11 @@ void CTonecurveDlg::OnSave() {
       list_.SetCurSel(at);
       store_.Save(name.c_str(), {GammaOfPosition(gammaPos_), contrast_, brightness_});
     }
-  } else if (Message(kStrReplace, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+  } else if (Message(IDS_REPLACE, MB_YESNO | MB_ICONQUESTION) == IDYES) {
     list_.SetCurSel(found);
     store_.Save(name.c_str(), {GammaOfPosition(gammaPos_), contrast_, brightness_});
   }
-  Enable(kIdSave, false);
+  Enable(IDC_SAVE, false);
   GotoDlgCtrl(GetDlgItem(IDOK));
 }
 
@@ -427,7 +340,7 @@ void CTonecurveDlg::OnDelete() {
     list_.GetText(selected, text);
     const std::string name = static_cast<LPCSTR>(text);
     if (IsBuiltInProfile(name.c_str())) {
-      Message(kStrDeleteBuiltIn, MB_OK | MB_ICONEXCLAMATION);
+      Message(IDS_DELETE_BUILT_IN, MB_OK | MB_ICONEXCLAMATION);
     } else {
       list_.DeleteString(static_cast<UINT>(selected));
       store_.Delete(name.c_str());
@@ -437,9 +350,9 @@ void CTonecurveDlg::OnDelete() {
           break;
         }
       }
-      SetDlgItemText(kIdProfileName, "");
-      Enable(kIdLoad, false);
-      Enable(kIdSave, false);
+      SetDlgItemText(IDC_PROFILE_NAME, "");
+      Enable(IDC_LOAD, false);
+      Enable(IDC_SAVE, false);
       UpdateExtent();
     }
   }
@@ -453,7 +366,7 @@ void CTonecurveDlg::OnFactoryDefault() {
   if (name.empty() || !store_.Read(name.c_str(), factory)) factory = Profile{};
   working_ = factory;
   UpdateControlsFromValues();
-  Enable(kIdApply, true);
+  Enable(IDC_APPLY, true);
   UpdateData(FALSE);
   Invalidate(TRUE);
   preview_.Refresh();

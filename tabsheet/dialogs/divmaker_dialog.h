@@ -1,13 +1,15 @@
-// The tab-sheet editor: divmaker's only window. It holds the document through its preview,
-// shows the layout values and the current tab, and runs the file commands and printing.
+// The tab-sheet editor (template IDD_DIVMAKER): divmaker's only window. It holds the document
+// through its preview, shows the layout values and the current tab, and runs the file commands
+// and printing.
 #pragma once
 
 #include <string>
 
 #include "platform/framework/common_dialogs.h"
 #include "platform/framework/dialog.h"
-#include "tabsheet/src/font_combo.h"
-#include "tabsheet/src/tab_preview.h"
+#include "tabsheet/controls/font_name_combo.h"
+#include "tabsheet/controls/tab_preview.h"
+#include "tabsheet/src/tab_document.h"
 
 namespace pallux::tabsheet {
 

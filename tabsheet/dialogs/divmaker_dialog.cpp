@@ -1,4 +1,4 @@
-#include "tabsheet/src/divmaker_dlg.h"
+#include "tabsheet/dialogs/divmaker_dialog.h"
 
 #include <cerrno>
 #include <cmath>
@@ -7,9 +7,15 @@
 #include <utility>
 
 #include "platform/base/locale.h"
+#include "platform/fs/profile.h"
 #include "platform/loader/module.h"
 #include "platform/shell/shellapi.h"
-#include "tabsheet/src/resource.h"
+#include "tabsheet/dialogs/about_dialog.h"
+#include "tabsheet/dialogs/print_dialog.h"
+#include "tabsheet/res/resource.h"
+#include "tabsheet/src/print_tabs.h"
+#include "tabsheet/src/printer_info.h"
+#include "tabsheet/src/tab_layout.h"
 
 namespace pallux::tabsheet {
 
@@ -525,6 +531,92 @@ void CDivmakerDlg::OnSpin(NMHDR* header, LRESULT* result) {
   StoreControls();
 }
 
+// ---- printing ----
+
+void CDivmakerDlg::PrintTabs() {
+  char saved[257] = "";
+  const bool hadDevice = GetProfileStringA("Windows", "Device", "", saved, sizeof saved) > 0;
+
+  HANDLE printer = nullptr;
+  std::string name = m_printerName;
+  if (name.empty() || !OpenPrinterA(name.data(), &printer, nullptr)) return;
+  std::vector<BYTE> block = readPrinterInfo(printer);
+  if (block.empty()) {
+    ClosePrinter(printer);
+    return;
+  }
+  const PRINTER_INFO_2A* info = printerInfo(block);
+  DWORD marginOffset = 0;
+  DWORD type = 0;
+  DWORD needed = 0;
+  char valueName[] = "_nMarginType";
+  const bool haveOffset =
+      GetPrinterDataA(printer, valueName, &type, reinterpret_cast<BYTE*>(&marginOffset),
+                      sizeof marginOffset, &needed) == ERROR_SUCCESS;
+  const DEVMODEA* settings = info->pDevMode;
+  bool printing = true;
+  const std::string message = resourceString(IDS_PRINTER_INFO);
+  const std::string caption = resourceString(IDS_PRINTER_INFO_CAPTION);
+  // The offset must fall inside the private part it is counted in.
+  if (!haveOffset || (settings != nullptr && marginOffset >= settings->dmDriverExtra)) {
+    MessageBoxA(m_hWnd, message.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+    printing = false;
+  }
+  if (settings == nullptr) {
+    MessageBoxA(m_hWnd, message.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+    printing = false;
+  }
+  ClosePrinter(printer);
+  if (!printing) return;
+
+  const std::string device = m_printerName + "," + (info->pDriverName ? info->pDriverName : "") +
+                             "," + (info->pPortName ? info->pPortName : "");
+  WriteProfileStringA("Windows", "Device", device.c_str());
+
+  CDivmakerPrintDialog dialog(PD_USEDEVMODECOPIESANDCOLLATE, this);
+  TabDocument& doc = document();
+  const WORD tabs = static_cast<WORD>(std::min<std::size_t>(doc.tabs.size(), 0xFFFF));
+  dialog.m_pd.nMinPage = 1;
+  dialog.m_pd.nFromPage = 1;
+  dialog.m_pd.nMaxPage = tabs;
+  dialog.m_pd.nToPage = tabs;
+  dialog.m_pd.hDevMode = TabDeviceSettings(*settings, marginOffset);
+  block.clear();
+
+  if (dialog.DoModal() == IDOK) {
+    int first = dialog.m_pd.nMinPage;
+    int last = dialog.m_pd.nMaxPage;
+    if (dialog.PrintRange()) {
+      first = dialog.m_pd.nFromPage;
+      last = dialog.m_pd.nToPage;
+    } else if (dialog.PrintSelection()) {
+      first = last = doc.currentTab + 1;
+    }
+    HDC dc = dialog.GetPrinterDC();
+    if (dc != nullptr) {
+      CString title;
+      GetWindowText(title);
+      std::string docName(title);
+      if (docName.size() >= 2 && docName.compare(docName.size() - 2, 2, " *") == 0)
+        docName.resize(docName.size() - 2);
+      DOCINFOA docInfo{};
+      docInfo.cbSize = sizeof docInfo;
+      docInfo.lpszDocName = docName.c_str();
+      StartDocA(dc, &docInfo);
+      PrintTabPages(dc, doc, first, last,
+                    [this](const std::string& face) { return m_fontCombo.charsetOf(face); });
+      EndDoc(dc);
+      DeleteDC(dc);
+      dialog.m_pd.hDC = nullptr;
+    }
+  }
+  if (dialog.m_pd.hDevMode != nullptr) GlobalFree(dialog.m_pd.hDevMode);
+  if (dialog.m_pd.hDevNames != nullptr) GlobalFree(dialog.m_pd.hDevNames);
+  dialog.m_pd.hDevMode = dialog.m_pd.hDevNames = nullptr;
+  // The default printer goes back to what it was; a key that was not there is removed.
+  WriteProfileStringA("Windows", "Device", hadDevice ? saved : nullptr);
+}
+
 // ---- the tab list ----
 
 void CDivmakerDlg::OnListChanged(NMHDR* header, LRESULT* result) {
@@ -646,7 +738,7 @@ void CDivmakerDlg::OnHelp() {
 }
 
 void CDivmakerDlg::OnAbout() {
-  CDialog about(IDD_ABOUTBOX, this);
+  CAboutDlg about(this);
   about.DoModal();
 }
 

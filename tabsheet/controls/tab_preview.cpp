@@ -1,20 +1,13 @@
-#include "tabsheet/src/tab_preview.h"
+#include "tabsheet/controls/tab_preview.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/base/codepage.h"
-#include "tabsheet/src/font_combo.h"
+#include "tabsheet/controls/font_name_combo.h"
+#include "tabsheet/src/tab_text.h"
 
 namespace pallux::tabsheet {
-
-void moveRect(RECT& r, int dx, int dy) {
-  r.left += dx;
-  r.right += dx;
-  r.top += dy;
-  r.bottom += dy;
-}
 
 BEGIN_MESSAGE_MAP(CTabPreviewWnd, CWnd)
 ON_WM_PAINT()
@@ -28,16 +21,6 @@ ON_WM_KILLFOCUS()
 ON_WM_GETDLGCODE()
 END_MESSAGE_MAP()
 
-std::vector<std::string> splitCharacters(const std::string& text) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t width = IsDBCSLeadByte(static_cast<BYTE>(text[i])) && i + 1 < text.size() ? 2 : 1;
-    out.push_back(text.substr(i, width));
-    i += width;
-  }
-  return out;
-}
-
 CTabPreviewWnd::Positions CTabPreviewWnd::shownPositions() const {
   const int n = doc.tabsPerSet > 0 ? doc.tabsPerSet : 1;
   const int count = static_cast<int>(doc.tabs.size());
@@ -47,12 +30,9 @@ CTabPreviewWnd::Positions CTabPreviewWnd::shownPositions() const {
   return {set, first, last};
 }
 
-bool CTabPreviewWnd::charsetOf(const std::string& face, BYTE& charset) const {
-  if (fonts == nullptr) return false;
-  const CFontNameCombo::FontRecord* record = fonts->find(face);
-  if (record == nullptr) return false;
-  charset = record->charset;
-  return true;
+std::optional<BYTE> CTabPreviewWnd::charsetOf(const std::string& face) const {
+  if (fonts == nullptr) return std::nullopt;
+  return fonts->charsetOf(face);
 }
 
 void CTabPreviewWnd::Draw(HDC dc, int width, int height, bool focused) {
@@ -101,22 +81,10 @@ void CTabPreviewWnd::Draw(HDC dc, int width, int height, bool focused) {
         {rc.left, rc.top - k}, {r0, rc.top}, {r0, rc.bottom}, {rc.left, rc.bottom + k}};
     Polygon(dc, shape, 4);
 
-    BYTE charset = 0;
-    if (!charsetOf(tab.face, charset)) {
-      const std::string old = tab.face;
-      tab.face = kDefaultTabFace;
-      charset = SHIFTJIS_CHARSET;
-      if (faceReplaced) faceReplaced(old);
-    }
-    const int size = std::atoi(tab.size.c_str());
-    LOGFONTA lf{};
-    lf.lfHeight = static_cast<LONG>(size * (doc.paper == 0 ? 0.6 : 0.7));
-    lf.lfEscapement = tab.direction == 1 ? 2700 : tab.direction == 2 ? 900 : 0;
-    lf.lfWeight = tab.bold ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = static_cast<BYTE>(tab.italic);
-    lf.lfUnderline = static_cast<BYTE>(tab.underline);
-    lf.lfCharSet = charset;
-    std::strncpy(lf.lfFaceName, tab.face.c_str(), LF_FACESIZE - 1);
+    const std::optional<BYTE> listed = charsetOf(tab.face);
+    const std::string face = tab.face;
+    const LOGFONTA lf = TabLogFont(tab, PreviewFontHeight(tab, doc.paper), listed);
+    if (!listed && faceReplaced) faceReplaced(face);
     HFONT font = CreateFontIndirectA(&lf);
     HGDIOBJ oldFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);

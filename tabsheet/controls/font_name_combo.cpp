@@ -1,18 +1,17 @@
-#include "tabsheet/src/font_combo.h"
+#include "tabsheet/controls/font_name_combo.h"
 
 #include <cstring>
 
 #include "platform/base/lasterror.h"
 #include "platform/base/locale.h"
 #include "platform/framework/winapp.h"
+#include "tabsheet/res/resource.h"
 #include "tabsheet/src/printer_info.h"
-#include "tabsheet/src/resource.h"
 
 namespace pallux::tabsheet {
 
 namespace {
 
-constexpr char kPopupClass[] = "DivmakerFontPreview";
 constexpr int kImageWidth = 15;
 constexpr COLORREF kImageMask = 0xFF00FF;
 constexpr int kPrinterFontImage = 0;
@@ -42,79 +41,6 @@ int CALLBACK collectFont(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, L
 }
 
 }  // namespace
-
-// ---- the face pop-up ----
-
-BEGIN_MESSAGE_MAP(CFontPreviewPopup, CWnd)
-ON_WM_ERASEBKGND()
-ON_WM_PAINT()
-END_MESSAGE_MAP()
-
-CFontPreviewPopup::~CFontPreviewPopup() {
-  if (m_hWnd != nullptr) DestroyWindow();
-  if (m_font != nullptr) DeleteObject(m_font);
-}
-
-BOOL CFontPreviewPopup::Create() {
-  // No cursor, brush or icon: the pop-up paints all of itself. A second combo finds the class
-  // registered already.
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = AfxWndProc;
-  wc.hInstance = AfxGetInstanceHandle();
-  wc.lpszClassName = kPopupClass;
-  if (RegisterClassA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return FALSE;
-  return CreateEx(WS_EX_TOOLWINDOW, kPopupClass, "", WS_POPUP | WS_BORDER, 0, 0, 0, 0, nullptr,
-                  nullptr);
-}
-
-void CFontPreviewPopup::ShowAt(int x, int y, const std::string& face) {
-  if (m_hWnd == nullptr || face == m_face) return;
-  m_face = face;
-  LOGFONTA lf{};
-  lf.lfHeight = -18;
-  lf.lfCharSet = SHIFTJIS_CHARSET;
-  std::strncpy(lf.lfFaceName, face.c_str(), sizeof lf.lfFaceName - 1);
-  HFONT font = CreateFontIndirectA(&lf);
-  if (m_font != nullptr) DeleteObject(m_font);
-  m_font = font;
-  HDC dc = ::GetDC(m_hWnd);
-  HGDIOBJ old = SelectObject(dc, m_font);
-  SIZE extent{};
-  GetTextExtentPoint32A(dc, face.c_str(), static_cast<int>(face.size()), &extent);
-  SelectObject(dc, old);
-  ::ReleaseDC(m_hWnd, dc);
-  ::SetWindowPos(m_hWnd, nullptr, x, y, extent.cx + 8, extent.cy + 8,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
-  ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-}
-
-void CFontPreviewPopup::Hide() {
-  if (m_hWnd != nullptr) ::ShowWindow(m_hWnd, SW_HIDE);
-}
-
-BOOL CFontPreviewPopup::OnEraseBkgnd(CDC* dc) {
-  RECT box{};
-  GetClipBox(dc->m_hDC, &box);
-  FillRect(dc->m_hDC, &box, GetSysColorBrush(COLOR_INFOBK));
-  return TRUE;
-}
-
-void CFontPreviewPopup::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(m_hWnd, &ps);
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
-  HGDIOBJ old = m_font != nullptr ? SelectObject(dc, m_font) : nullptr;
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
-  DrawTextA(dc, m_face.c_str(), static_cast<int>(m_face.size()), &client,
-            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  if (old != nullptr) SelectObject(dc, old);
-  EndPaint(m_hWnd, &ps);
-}
-
-// ---- the combo ----
 
 BEGIN_MESSAGE_MAP(CFontNameCombo, CComboBox)
 ON_CONTROL_REFLECT(CBN_SETFOCUS, OnSetFocusNotify)
@@ -181,6 +107,12 @@ void CFontNameCombo::insertSorted(const std::string& face) {
 const CFontNameCombo::FontRecord* CFontNameCombo::find(const std::string& face) const {
   auto it = m_fonts.find(face);
   return it == m_fonts.end() ? nullptr : &it->second;
+}
+
+std::optional<BYTE> CFontNameCombo::charsetOf(const std::string& face) const {
+  const FontRecord* record = find(face);
+  if (record == nullptr) return std::nullopt;
+  return record->charset;
 }
 
 void CFontNameCombo::AddRecentFont(const std::string& face) {

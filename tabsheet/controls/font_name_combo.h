@@ -6,34 +6,14 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/framework/controls.h"
 #include "platform/framework/gdi.h"
+#include "tabsheet/controls/font_preview_popup.h"
 
 namespace pallux::tabsheet {
-
-// The pop-up beside the open list: the face's name written in the face itself.
-class CFontPreviewPopup : public CWnd {
- public:
-  ~CFontPreviewPopup() override;
-  // A top-level tool window with a thin border, no owner, no title, of no size yet.
-  BOOL Create();
-  // Shows the face at (x, y) (screen), sized to its name, without taking the activation. The
-  // same face as last time changes nothing.
-  void ShowAt(int x, int y, const std::string& face);
-  void Hide();
-  const std::string& face() const { return m_face; }
-
-  BOOL OnEraseBkgnd(CDC* dc);
-  void OnPaint();
-
- private:
-  HFONT m_font = nullptr;
-  std::string m_face;
-
-  DECLARE_MESSAGE_MAP()
-};
 
 class CFontNameCombo : public CComboBox {
  public:
@@ -51,6 +31,8 @@ class CFontNameCombo : public CComboBox {
   // Puts a chosen face at the top of the list in the recent group.
   void AddRecentFont(const std::string& face);
   const FontRecord* find(const std::string& face) const;
+  // The character set recorded for a face; none when the face is not listed.
+  std::optional<BYTE> charsetOf(const std::string& face) const;
 
   CFontPreviewPopup& popup() { return m_popup; }
 
