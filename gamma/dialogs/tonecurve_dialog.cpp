@@ -41,7 +41,9 @@ ON_BN_CLICKED(IDC_FACTORY_DEFAULT, OnFactoryDefault)
 END_MESSAGE_MAP()
 
 CTonecurveDlg::CTonecurveDlg(std::string printerName, std::string folder, CWnd* parent)
-    : CDialog(IDD_TONECURVE, parent), printerName_(std::move(printerName)), folder_(std::move(folder)) {
+    : CDialog(IDD_TONECURVE, parent),
+      printerName_(std::move(printerName)),
+      folder_(std::move(folder)) {
   icon_ = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_TONECURVE));
 }
 
@@ -206,7 +208,8 @@ bool CTonecurveDlg::ApplyToPrinter() {
       WriteToneValues(printer, word_, gamma, CurrentTable(), brightness_, contrast_);
   ClosePrinter(printer);
   if (written.code != 0) {
-    Message(IDS_WRITE_FAILED, MB_OK | MB_ICONEXCLAMATION, written.failedValue.c_str(), written.code);
+    Message(IDS_WRITE_FAILED, MB_OK | MB_ICONEXCLAMATION, written.failedValue.c_str(),
+            written.code);
     return false;
   }
   return true;
