@@ -1,4 +1,4 @@
-// The font name combo (control 1012 of the editor): the fonts of the screen and of the tab
+// The font name combo (IDC_FACE of the editor): the fonts of the screen and of the tab
 // printer, each with the kind of font, up to six recently chosen faces on top above a double
 // separator. While its list is open, a small pop-up shows the highlighted face's name in that
 // face. Its records also give printing the character set of each face.
@@ -53,7 +53,7 @@ class CFontNameCombo : public CComboBox {
 
   std::map<std::string, FontRecord> m_fonts;
   CString m_savedText;
-  // Bitmap 130: image 0 a printer font, image 1 a TrueType font.
+  // IDB_FONT_KINDS: image 0 a printer font, image 1 a TrueType font.
   CImageList m_images;
   CFontPreviewPopup m_popup;
 

@@ -1,4 +1,4 @@
-// The tab preview (control 1018 of the editor): it holds the document and draws the sheet with
+// The tab preview (IDC_PREVIEW of the editor): it holds the document and draws the sheet with
 // the tab positions of the current set, each tab with its text in its font and direction. The
 // mouse and the keys Page Up, Page Down, Home and End choose the current tab.
 #pragma once

@@ -119,9 +119,9 @@ class DivmakerPrinting : public pallux::ui::testing::UiTest {
         return;
       }
       if (*from != '\0') {
-        CheckRadioButton(d, rad1, rad3, rad3);
-        SetDlgItemTextA(d, edt1, from);
-        SetDlgItemTextA(d, edt2, to);
+        CheckRadioButton(d, IDC_PRINT_ALL, IDC_PRINT_PAGES, IDC_PRINT_PAGES);
+        SetDlgItemTextA(d, IDC_PRINT_FROM, from);
+        SetDlgItemTextA(d, IDC_PRINT_TO, to);
       }
       SendMessageA(d, WM_COMMAND, IDOK, 0);
     });
