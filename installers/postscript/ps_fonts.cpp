@@ -10,6 +10,7 @@
 #include "installers/common/messages.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
+#include "platform/base/bytes.h"
 #include "platform/fs/file.h"
 #include "platform/fs/fileops.h"
 
@@ -98,8 +99,7 @@ bool PfbToPfa(const std::vector<std::uint8_t>& pfb, std::string& text) {
     }
     if (type != 1 && type != 2) continue;
     if (pfb.size() - pos < 4) return false;
-    const std::uint32_t length = pfb[pos] | (pfb[pos + 1] << 8) | (pfb[pos + 2] << 16) |
-                                 (static_cast<std::uint32_t>(pfb[pos + 3]) << 24);
+    const std::uint32_t length = base::loadLe32(pfb.data() + pos);
     pos += 4;
     // A segment may not run past the file.
     if (length > pfb.size() - pos) return false;
