@@ -6,6 +6,7 @@
 #include "installers/common/directory.h"
 #include "installers/common/messages.h"
 #include "installers/common/text.h"
+#include "installers/pcl/res/resource.h"
 #include "installers/pcl/soft_font.h"
 #include "platform/base/bytes.h"
 #include "platform/fs/file.h"
@@ -195,7 +196,7 @@ int ReadPclFontHeader(FontRecord* out, const char* path) {
   const BOOL ok = ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &read, nullptr);
   CloseHandle(file);
   if (!ok) {
-    ShowMessage(nullptr, LoadText(700), LoadText(687), kBoxOk);
+    ShowMessage(nullptr, LoadText(IDS_FONT_READ_ERROR), LoadText(IDS_INSTALLER_CAPTION), kBoxOk);
     return 0;
   }
   head.resize(read);

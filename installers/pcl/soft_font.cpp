@@ -4,6 +4,7 @@
 
 #include "installers/common/messages.h"
 #include "installers/common/text.h"
+#include "installers/pcl/res/resource.h"
 #include "installers/pcl/tfm.h"
 #include "platform/base/bytes.h"
 #include "platform/fs/file.h"
@@ -155,7 +156,7 @@ int PclStrokeWeightToWeight(int w) {
 
 int PclTypefaceToFamily(int typeface, std::string* name) {
   if (name != nullptr) name->clear();
-  const std::string text = LoadText(306 + static_cast<UINT>(typeface & 0xFF));
+  const std::string text = LoadText(IDS_TYPEFACE + static_cast<UINT>(typeface & 0xFF));
   if (text.empty()) return 0;
   if (name != nullptr && text.size() > 2) *name = text.substr(2, 63);
   switch (text[0]) {

@@ -8,6 +8,7 @@
 #include "installers/common/info_file.h"
 #include "installers/common/messages.h"
 #include "installers/common/text.h"
+#include "installers/postscript/res/resource.h"
 #include "platform/base/bytes.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/file.h"
@@ -153,7 +154,7 @@ int PfmToMetrics(const char* pfmPath, PfmMetricRecord& out) {
 int WritePfmFile(const char* metricPath, const PfmMetricRecord& record) {
   if (metricPath == nullptr || record.size() != kFontMetricRecordSize ||
       !WriteWholeFile(metricPath, record)) {
-    ShowMessage(nullptr, LoadText(654), kCaption, kBoxOk);
+    ShowMessage(nullptr, LoadText(IDS_METRIC_FILE_FAILED), kCaption, kBoxOk);
     return 0;
   }
   SetFileAttributesA(metricPath, FILE_ATTRIBUTE_NORMAL);

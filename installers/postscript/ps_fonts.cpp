@@ -10,6 +10,7 @@
 #include "installers/common/messages.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
+#include "installers/postscript/res/resource.h"
 #include "platform/base/bytes.h"
 #include "platform/fs/file.h"
 #include "platform/fs/fileops.h"
@@ -150,7 +151,8 @@ int DownloadPsFont(HWND owner, const char* psName, const char* pfbPath, const ch
   if (!job.write(kUel) || !job.write(kEnterPs)) return 0;
   const DWORD size = GetFileSize(file, nullptr);
   if (size == 0 || size == INVALID_FILE_SIZE) {
-    ShowMessage(owner, Format(LoadText(41).c_str(), pfbPath), LoadText(686), kBoxOk | kBoxError);
+    ShowMessage(owner, Format(LoadText(IDS_FOLDER_NOT_FOUND).c_str(), pfbPath),
+                LoadText(IDS_INSTALL_FONTS_CAPTION), kBoxOk | kBoxError);
     return 0;
   }
   const long sent = PfbToPfaText(size, job.handle(), file, psName);

@@ -7,7 +7,7 @@
 #include "installers/common/item_values.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
-#include "installers/pcl/font_dialogs.h"
+#include "installers/pcl/dialogs/dialogs.h"
 #include "installers/tests/dialog_driver.h"
 #include "installers/tests/installer_fixture.h"
 #include "platform/fs/path.h"
@@ -38,8 +38,8 @@ TEST_F(SessionTest, EnterRunsTheFontsDialogAndReportsChanges) {
     DialogUser user;
     user.on("Polices PCL", [](HWND d) {
       EXPECT_EQ(CurrentSession().owner, d);
-      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdInstall)));
-      EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, kIdConfigure))) << "not in shared mode";
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_INSTALL)));
+      EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_CONFIGURE))) << "not in shared mode";
       DialogUser::click(d, IDCANCEL);
     });
     int result = -1;
@@ -148,28 +148,28 @@ TEST_F(SessionTest, ListOperations) {
   ASSERT_NE(d, nullptr);
   char buffer[256] = {};
   const LPARAM out = reinterpret_cast<LPARAM>(buffer);
-  EXPECT_EQ(GetSetListItem(d, kIdFontList, out, nullptr, kListGetSelected), -1);
+  EXPECT_EQ(GetSetListItem(d, IDC_FONT_LIST, out, nullptr, kListGetSelected), -1);
   for (const char* text : {"Alpha", "Beta", "Gamma"})
-    GetSetListItem(d, kIdFontList, 0, text, kListAdd);
+    GetSetListItem(d, IDC_FONT_LIST, 0, text, kListAdd);
   EXPECT_EQ(
-      GetSetListItem(d, kIdFontList, reinterpret_cast<LPARAM>("Be"), nullptr, kListSelectPrefix),
+      GetSetListItem(d, IDC_FONT_LIST, reinterpret_cast<LPARAM>("Be"), nullptr, kListSelectPrefix),
       1);
-  EXPECT_EQ(GetSetListItem(d, kIdFontList, out, nullptr, kListGetSelected), 1);
+  EXPECT_EQ(GetSetListItem(d, IDC_FONT_LIST, out, nullptr, kListGetSelected), 1);
   EXPECT_STREQ(buffer, "Beta");
-  EXPECT_EQ(GetSetListItem(d, kIdFontList, 0, "Delta", kListReplaceSelected), 2);
-  EXPECT_EQ(DialogUser::texts(d, kIdFontList),
+  EXPECT_EQ(GetSetListItem(d, IDC_FONT_LIST, 0, "Delta", kListReplaceSelected), 2);
+  EXPECT_EQ(DialogUser::texts(d, IDC_FONT_LIST),
             (std::vector<std::string>{"Alpha", "Gamma", "Delta"}));
-  GetSetListItem(d, kIdFontList, 0, "First", kListInsert);
-  GetSetListItem(d, kIdFontList, 3, nullptr, kListDelete);
-  EXPECT_EQ(DialogUser::texts(d, kIdFontList),
+  GetSetListItem(d, IDC_FONT_LIST, 0, "First", kListInsert);
+  GetSetListItem(d, IDC_FONT_LIST, 3, nullptr, kListDelete);
+  EXPECT_EQ(DialogUser::texts(d, IDC_FONT_LIST),
             (std::vector<std::string>{"First", "Alpha", "Gamma"}));
   EXPECT_EQ(
-      GetSetListItem(d, kIdFontList, reinterpret_cast<LPARAM>("Zz"), nullptr, kListSelectPrefix),
+      GetSetListItem(d, IDC_FONT_LIST, reinterpret_cast<LPARAM>("Zz"), nullptr, kListSelectPrefix),
       -1);
-  GetSetListItem(d, kIdFontList, 0, nullptr, kListEmpty);
-  EXPECT_TRUE(DialogUser::texts(d, kIdFontList).empty());
-  EXPECT_EQ(GetSetListItem(d, kIdInstall, 0, "x", kListAdd), -1) << "a button is no list";
-  EXPECT_EQ(GetSetListItem(d, kIdFontList, 0, reinterpret_cast<LPCSTR>(77), 9), 77);
+  GetSetListItem(d, IDC_FONT_LIST, 0, nullptr, kListEmpty);
+  EXPECT_TRUE(DialogUser::texts(d, IDC_FONT_LIST).empty());
+  EXPECT_EQ(GetSetListItem(d, IDC_INSTALL, 0, "x", kListAdd), -1) << "a button is no list";
+  EXPECT_EQ(GetSetListItem(d, IDC_FONT_LIST, 0, reinterpret_cast<LPCSTR>(77), 9), 77);
   DestroyWindow(d);
 }
 

@@ -10,8 +10,8 @@
 #include "installers/common/item_values.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
+#include "installers/postscript/dialogs/dialogs.h"
 #include "installers/postscript/pfm.h"
-#include "installers/postscript/ps_dialogs.h"
 #include "installers/postscript/ps_fonts.h"
 #include "installers/tests/dialog_driver.h"
 #include "installers/tests/installer_fixture.h"
@@ -57,13 +57,13 @@ class Type1Test : public InstallerTest {
     user.on("Polices PS",
             [](HWND d) {
               SetCurrentDirectoryA("C:\\");
-              DialogUser::click(d, kIdInstall);
+              DialogUser::click(d, IDC_INSTALL);
             })
         .on("Installer des polices PS", [](HWND d) {
-          DialogUser::open(d, kIdFolders, "TYPE1");
-          DialogUser::pick(d, kIdFontList, "Nimbus Roman");
-          DialogUser::click(d, kIdSourceInstall);
-          DialogUser::click(d, kIdClose3);
+          DialogUser::open(d, IDC_FOLDERS, "TYPE1");
+          DialogUser::pick(d, IDC_FONT_LIST, "Nimbus Roman");
+          DialogUser::click(d, IDC_INSTALL_SOURCE);
+          DialogUser::click(d, IDC_CLOSE);
         });
   }
   std::filesystem::path source_;
@@ -191,7 +191,7 @@ TEST_F(Type1Test, InstalledOnTheHostThenDeleted) {
   DialogUser user;
   installNimbus(user);
   user.on("Polices PS", [](HWND d) {
-    ASSERT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u);
+    ASSERT_EQ(DialogUser::texts(d, IDC_FONT_LIST).size(), 1u);
     DialogUser::click(d, IDCANCEL);
   });
   user.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
@@ -213,8 +213,8 @@ TEST_F(Type1Test, InstalledOnTheHostThenDeleted) {
   messageAnswers() = {kAnswerYes};
   DialogUser remove;
   remove.on("Polices PS", [](HWND d) {
-    DialogUser::pick(d, kIdFontList, "Nimbus Roman");
-    DialogUser::click(d, kIdDelete);
+    DialogUser::pick(d, IDC_FONT_LIST, "Nimbus Roman");
+    DialogUser::click(d, IDC_DELETE);
     DialogUser::click(d, IDCANCEL);
   });
   remove.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
@@ -229,15 +229,15 @@ TEST_F(Type1Test, InstalledOnThePrinterDiskRenamedThereAndDeleted) {
   user.on("Polices PS",
           [](HWND d) {
             SetCurrentDirectoryA("C:\\");
-            DialogUser::click(d, kIdInstall);
+            DialogUser::click(d, IDC_INSTALL);
           })
       .on("Installer des polices PS",
           [](HWND d) {
-            DialogUser::open(d, kIdFolders, "TYPE1");
-            DialogUser::pick(d, kIdFontList, "Nimbus Roman");
-            DialogUser::click(d, kIdDiskRadio);
-            DialogUser::click(d, kIdSourceInstall);
-            DialogUser::click(d, kIdClose3);
+            DialogUser::open(d, IDC_FOLDERS, "TYPE1");
+            DialogUser::pick(d, IDC_FONT_LIST, "Nimbus Roman");
+            DialogUser::click(d, IDC_DISK_RADIO);
+            DialogUser::click(d, IDC_INSTALL_SOURCE);
+            DialogUser::click(d, IDC_CLOSE);
           })
       .on("Polices PS", [](HWND d) { DialogUser::click(d, IDCANCEL); });
   user.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
@@ -264,18 +264,18 @@ TEST_F(Type1Test, InstalledOnThePrinterDiskRenamedThereAndDeleted) {
   DialogUser edit;
   edit.on("Polices PS",
           [](HWND d) {
-            DialogUser::pick(d, kIdFontList, "Nimbus Roman");
-            DialogUser::click(d, kIdEdit);
+            DialogUser::pick(d, IDC_FONT_LIST, "Nimbus Roman");
+            DialogUser::click(d, IDC_EDIT_ITEM);
           })
       .on("Modification des polices installées",
           [](HWND d) {
-            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdName))) << "Type 1 names can change";
-            DialogUser::type(d, kIdName, "Romaine");
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_NAME))) << "Type 1 names can change";
+            DialogUser::type(d, IDC_NAME, "Romaine");
             DialogUser::click(d, IDOK);
           })
       .on("Polices PS", [](HWND d) {
-        ASSERT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u);
-        EXPECT_EQ(DialogUser::texts(d, kIdFontList)[0].rfind("Romaine", 0), 0u);
+        ASSERT_EQ(DialogUser::texts(d, IDC_FONT_LIST).size(), 1u);
+        EXPECT_EQ(DialogUser::texts(d, IDC_FONT_LIST)[0].rfind("Romaine", 0), 0u);
         DialogUser::click(d, IDCANCEL);
       });
   edit.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
@@ -286,8 +286,8 @@ TEST_F(Type1Test, InstalledOnThePrinterDiskRenamedThereAndDeleted) {
   messageAnswers() = {kAnswerYes};
   DialogUser remove;
   remove.on("Polices PS", [](HWND d) {
-    DialogUser::pick(d, kIdFontList, "Romaine");
-    DialogUser::click(d, kIdDelete);
+    DialogUser::pick(d, IDC_FONT_LIST, "Romaine");
+    DialogUser::click(d, IDC_DELETE);
     DialogUser::click(d, IDCANCEL);
   });
   remove.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
