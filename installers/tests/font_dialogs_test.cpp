@@ -76,7 +76,7 @@ class FontDialogs : public InstallerTest {
     user.on(kFontsCaption, [](HWND d) { DialogUser::click(d, IDCANCEL); });
   }
   void runFonts(DialogUser& user) {
-    user.run([] { ShowDialog(nullptr, 106, FontDlgFn, 0); });
+    user.run([] { ShowDialog(nullptr, IDD_FONTS, FontDlgFn, 0); });
   }
   // Shared mode on model 40: the printer information file C:\SHARED\office.pri lists one
   // printer-disk font, whose metric file is here. Gives the file's path.
@@ -404,7 +404,8 @@ TEST_F(FontDialogs, EditResidentAndStartupBoxes) {
     DialogUser::click(d, IDOK);
   });
   user.run([&] {
-    EXPECT_EQ(ShowDialog(nullptr, 109, EditFontDlgProc, reinterpret_cast<LPARAM>(&r)), IDOK);
+    EXPECT_EQ(ShowDialog(nullptr, IDD_EDIT_FONT, EditFontDlgProc, reinterpret_cast<LPARAM>(&r)),
+              IDOK);
   });
   EXPECT_EQ(r.flags, 0);
 }
@@ -426,7 +427,7 @@ void clickStartupOfBrush(bool checkedBefore) {
             DialogUser::click(d, IDOK);
           })
       .on(kFontsCaption, [](HWND d) { DialogUser::click(d, IDCANCEL); });
-  user.run([] { ShowDialog(nullptr, 106, FontDlgFn, 0); });
+  user.run([] { ShowDialog(nullptr, IDD_FONTS, FontDlgFn, 0); });
 }
 
 std::string storedText(const std::vector<std::uint8_t>& value) {
@@ -494,7 +495,8 @@ TEST_F(FontDialogs, EditRefusesAnEmptyNameAndAnIdUsedWithinTheType) {
     DialogUser::type(d, IDC_ITEM_ID, "3000");
     DialogUser::click(d, IDOK);
   });
-  user.run([&] { ShowDialog(nullptr, 109, EditFontDlgProc, reinterpret_cast<LPARAM>(&a)); });
+  user.run(
+      [&] { ShowDialog(nullptr, IDD_EDIT_FONT, EditFontDlgProc, reinterpret_cast<LPARAM>(&a)); });
   ASSERT_EQ(shownMessages().size(), 2u);
   EXPECT_EQ(shownMessages()[0].text, "Vous devez introduire un nom pour cette police.");
   EXPECT_EQ(shownMessages()[0].caption, "Modifier police");

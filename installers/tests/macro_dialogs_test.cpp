@@ -66,7 +66,7 @@ class MacroDialogs : public InstallerTest {
     user.on(kMacrosCaption, [](HWND d) { DialogUser::click(d, IDCANCEL); });
   }
   void runMacros(DialogUser& user) {
-    user.run([] { ShowDialog(nullptr, 103, MacroDlgFn, 0); });
+    user.run([] { ShowDialog(nullptr, IDD_MACROS, MacroDlgFn, 0); });
   }
   std::filesystem::path hostMacro() { return host_->dataFile(DB_FOLDER_MACROS_PCL, "MYFORM.PCL"); }
 };

@@ -180,16 +180,16 @@ TEST_F(SessionTest, ConfigureChoosesCreatesAndClearsTheInformationFile) {
   std::filesystem::create_directories(host_->root() / "drive" / "C" / "SHARED");
   DialogUser user;
   user.on("Configurer", [&](HWND d) {
-    EXPECT_EQ(IsDlgButtonChecked(d, 1044), BST_CHECKED);
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1050)));
-    DialogUser::click(d, 1044);
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 1050)));
-    DialogUser::type(d, 1050, shared);
+    EXPECT_EQ(IsDlgButtonChecked(d, IDC_INFO_NONE), BST_CHECKED);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_INFO_PATH)));
+    DialogUser::click(d, IDC_INFO_NONE);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_INFO_PATH)));
+    DialogUser::type(d, IDC_INFO_PATH, shared);
     DialogUser::click(d, IDOK);
   });
   messageAnswers() = {kAnswerOk};
   INT_PTR result = 0;
-  user.run([&] { result = ShowDialog(nullptr, 110, ConfigDlgProc, 0); });
+  user.run([&] { result = ShowDialog(nullptr, IDD_CONFIGURE, ConfigDlgProc, 0); });
   EXPECT_EQ(result, 1);
   ASSERT_EQ(shownMessages().size(), 1u);
   EXPECT_EQ(shownMessages()[0].text,
@@ -200,12 +200,12 @@ TEST_F(SessionTest, ConfigureChoosesCreatesAndClearsTheInformationFile) {
 
   DialogUser none;
   none.on("Configurer", [&](HWND d) {
-    EXPECT_EQ(DialogUser::text(d, 1050), shared);
-    DialogUser::click(d, 1044);
-    EXPECT_EQ(DialogUser::text(d, 1050), "");
+    EXPECT_EQ(DialogUser::text(d, IDC_INFO_PATH), shared);
+    DialogUser::click(d, IDC_INFO_NONE);
+    EXPECT_EQ(DialogUser::text(d, IDC_INFO_PATH), "");
     DialogUser::click(d, IDOK);
   });
-  none.run([&] { result = ShowDialog(nullptr, 110, ConfigDlgProc, 0); });
+  none.run([&] { result = ShowDialog(nullptr, IDD_CONFIGURE, ConfigDlgProc, 0); });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ReadInfoFilePath(kPrinter, "Global"), "");
   EXPECT_STREQ(CurrentSession().infoFile, "");
@@ -220,8 +220,8 @@ TEST_F(SessionTest, ConfigureBrowsesForTheInformationFileInTheOpenDialog) {
   DialogUser user;
   user.on("Configurer",
           [](HWND d) {
-            DialogUser::click(d, 1044);
-            DialogUser::click(d, 1049);
+            DialogUser::click(d, IDC_INFO_NONE);
+            DialogUser::click(d, IDC_INFO_BROWSE);
           })
       .on("Sélectionnez un fichier d'informations d'imprimante",
           [](HWND d) {
@@ -232,11 +232,11 @@ TEST_F(SessionTest, ConfigureBrowsesForTheInformationFileInTheOpenDialog) {
             DialogUser::click(d, IDOK);
           })
       .on("Configurer", [](HWND d) {
-        EXPECT_EQ(DialogUser::text(d, 1050), "C:\\SHARED\\office.pri");
+        EXPECT_EQ(DialogUser::text(d, IDC_INFO_PATH), "C:\\SHARED\\office.pri");
         DialogUser::click(d, IDOK);
       });
   INT_PTR result = 0;
-  user.run([&] { result = ShowDialog(nullptr, 110, ConfigDlgProc, 0); });
+  user.run([&] { result = ShowDialog(nullptr, IDD_CONFIGURE, ConfigDlgProc, 0); });
   EXPECT_EQ(result, 1);
   EXPECT_TRUE(shownMessages().empty()) << "the file exists: no creation box";
   EXPECT_EQ(ReadInfoFilePath(kPrinter, "Global"), "C:\\SHARED\\office.pri");
@@ -292,10 +292,10 @@ TEST_F(SessionTest, CenterDialogPlacesTheDialogInItsWidestOwner) {
 TEST_F(SessionTest, AboutBoxShowsTheProductVersion) {
   DialogUser user;
   user.on("A propos de", [](HWND d) {
-    EXPECT_EQ(DialogUser::text(d, 27), "Version 1.0.0");
+    EXPECT_EQ(DialogUser::text(d, IDC_ABOUT_VERSION), "Version 1.0.0");
     DialogUser::click(d, IDOK);
   });
-  user.run([] { ShowDialog(nullptr, 20, AboutInstDlgProc, 0); });
+  user.run([] { ShowDialog(nullptr, IDD_ABOUT, AboutInstDlgProc, 0); });
 }
 
 }  // namespace

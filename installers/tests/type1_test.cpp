@@ -194,7 +194,7 @@ TEST_F(Type1Test, InstalledOnTheHostThenDeleted) {
     ASSERT_EQ(DialogUser::texts(d, IDC_FONT_LIST).size(), 1u);
     DialogUser::click(d, IDCANCEL);
   });
-  user.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  user.run([] { ShowDialog(nullptr, IDD_FONTS, PsFontDlgFn, 0); });
   ASSERT_FALSE(shownMessages().empty());
   EXPECT_EQ(shownMessages().back().text, ansi("Installation terminée"));
   // The metric file and the PFB side by side; the stored value names the metric file.
@@ -217,7 +217,7 @@ TEST_F(Type1Test, InstalledOnTheHostThenDeleted) {
     DialogUser::click(d, IDC_DELETE);
     DialogUser::click(d, IDCANCEL);
   });
-  remove.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  remove.run([] { ShowDialog(nullptr, IDD_FONTS, PsFontDlgFn, 0); });
   EXPECT_EQ(hostText(DB_STORE_HOST_FONTS, "PSFont_List"), "");
   EXPECT_FALSE(std::filesystem::exists(metric));
   EXPECT_FALSE(std::filesystem::exists(pfb));
@@ -240,7 +240,7 @@ TEST_F(Type1Test, InstalledOnThePrinterDiskRenamedThereAndDeleted) {
             DialogUser::click(d, IDC_CLOSE);
           })
       .on("Polices PS", [](HWND d) { DialogUser::click(d, IDCANCEL); });
-  user.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  user.run([] { ShowDialog(nullptr, IDD_FONTS, PsFontDlgFn, 0); });
   ASSERT_FALSE(shownMessages().empty());
   EXPECT_EQ(shownMessages().back().text, ansi("Installation terminée"));
   // The job writes the PFB's font to the printer's disk under its PostScript name.
@@ -278,7 +278,7 @@ TEST_F(Type1Test, InstalledOnThePrinterDiskRenamedThereAndDeleted) {
         EXPECT_EQ(DialogUser::texts(d, IDC_FONT_LIST)[0].rfind("Romaine", 0), 0u);
         DialogUser::click(d, IDCANCEL);
       });
-  edit.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  edit.run([] { ShowDialog(nullptr, IDD_FONTS, PsFontDlgFn, 0); });
   const std::vector<std::uint8_t> value = printerBinary(valueName);
   EXPECT_NE(std::string(value.begin(), value.end()).find("Romaine"), std::string::npos);
 
@@ -290,7 +290,7 @@ TEST_F(Type1Test, InstalledOnThePrinterDiskRenamedThereAndDeleted) {
     DialogUser::click(d, IDC_DELETE);
     DialogUser::click(d, IDCANCEL);
   });
-  remove.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  remove.run([] { ShowDialog(nullptr, IDD_FONTS, PsFontDlgFn, 0); });
   EXPECT_EQ(printerText("PSFontDisk_List"), "");
   EXPECT_FALSE(std::filesystem::exists(host_->dataFile(DB_FOLDER_FONTS_PS_DISK, "NIMBUSRO.pfm")));
   EXPECT_EQ(output(), uel +
@@ -315,7 +315,7 @@ TEST_F(Type1Test, AnInstalledFontPrintsWithItsGlyphsInGhostscript) {
   DialogUser user;
   installNimbus(user);
   user.on("Polices PS", [](HWND d) { DialogUser::click(d, IDCANCEL); });
-  user.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  user.run([] { ShowDialog(nullptr, IDD_FONTS, PsFontDlgFn, 0); });
   const std::string installedPfb = host_->windowsDataFile(DB_FOLDER_FONTS_PS, "NIMBUSRO.pfb");
   ASSERT_TRUE(std::filesystem::exists(fs::toNative(installedPfb)));
 
