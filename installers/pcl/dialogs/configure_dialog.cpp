@@ -1,24 +1,19 @@
+// The printer information file of shared mode (template IDD_CONFIGURE): a path or none.
 #include "installers/common/dialogs.h"
 #include "installers/common/info_file.h"
 #include "installers/common/messages.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
-#include "installers/pcl/font_dialogs.h"
+#include "installers/pcl/dialogs/dialogs.h"
 
 namespace pallux::installers {
 namespace {
 
-constexpr int kIdPath = 1050;
-constexpr int kIdNone = 1044;
-constexpr int kIdBrowse = 1049;
-constexpr int kIdHelpButton = 1012;
-constexpr int kIdAbout = 1013;
-
 void noneChanged(HWND dialog) {
-  const bool none = IsDlgButtonChecked(dialog, kIdNone) == BST_CHECKED;
-  if (none) SetDlgItemTextA(dialog, kIdPath, "");
-  EnableItem(dialog, kIdPath, !none);
-  EnableItem(dialog, kIdBrowse, !none);
+  const bool none = IsDlgButtonChecked(dialog, IDC_INFO_NONE) == BST_CHECKED;
+  if (none) SetDlgItemTextA(dialog, IDC_INFO_PATH, "");
+  EnableItem(dialog, IDC_INFO_PATH, !none);
+  EnableItem(dialog, IDC_INFO_BROWSE, !none);
 }
 
 }  // namespace
@@ -28,35 +23,36 @@ INT_PTR CALLBACK ConfigDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   if (msg == WM_INITDIALOG) {
     // Paths are kept as given: this file system has no short forms of names.
     if (s.infoFile[0] != '\0') {
-      SetDlgItemTextA(dialog, kIdPath, s.infoFile);
-      CheckDlgButton(dialog, kIdNone, BST_UNCHECKED);
+      SetDlgItemTextA(dialog, IDC_INFO_PATH, s.infoFile);
+      CheckDlgButton(dialog, IDC_INFO_NONE, BST_UNCHECKED);
     } else {
-      CheckDlgButton(dialog, kIdNone, BST_CHECKED);
+      CheckDlgButton(dialog, IDC_INFO_NONE, BST_CHECKED);
       noneChanged(dialog);
     }
     return TRUE;
   }
   if (msg != WM_COMMAND) return FALSE;
   switch (LOWORD(wParam)) {
-    case kIdNone:
+    case IDC_INFO_NONE:
       noneChanged(dialog);
       return TRUE;
-    case kIdBrowse: {
+    case IDC_INFO_BROWSE: {
       char path[MAX_PATH] = {};
-      CopyField(path, ItemText(dialog, kIdPath));
-      if (GetFile(dialog, path, sizeof path, LoadText(648).c_str(), LoadText(649).c_str(), 0))
-        SetDlgItemTextA(dialog, kIdPath, path);
+      CopyField(path, ItemText(dialog, IDC_INFO_PATH));
+      if (GetFile(dialog, path, sizeof path, LoadText(IDS_INFO_FILE_FILTER).c_str(),
+                  LoadText(IDS_INFO_FILE_TITLE).c_str(), 0))
+        SetDlgItemTextA(dialog, IDC_INFO_PATH, path);
       return TRUE;
     }
-    case kIdHelpButton:
+    case IDC_HELP_BUTTON:
       ShowInstallerHelp(36);
       return TRUE;
-    case kIdAbout:
-      ShowDialog(dialog, 20, AboutInstDlgProc, 0);
+    case IDC_ABOUT:
+      ShowDialog(dialog, IDD_ABOUT, AboutInstDlgProc, 0);
       return TRUE;
     case IDOK: {
-      const bool none = IsDlgButtonChecked(dialog, kIdNone) == BST_CHECKED;
-      std::string path = none ? std::string() : ItemText(dialog, kIdPath);
+      const bool none = IsDlgButtonChecked(dialog, IDC_INFO_NONE) == BST_CHECKED;
+      std::string path = none ? std::string() : ItemText(dialog, IDC_INFO_PATH);
       if (path.size() > 255) path.resize(255);
       SetWaitCursor(true);
       const int done = ApplyInfoFileChoice(dialog, s.printer, path.c_str());
@@ -71,11 +67,6 @@ INT_PTR CALLBACK ConfigDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     default:
       return FALSE;
   }
-}
-
-int EnterPclInstaller(HWND owner, LPCSTR printer, LPCSTR secondName, int which, int flags) {
-  return EnterInstallerWith(kPclInstaller, owner, printer, secondName, which, flags, FontDlgFn,
-                            MacroDlgFn);
 }
 
 }  // namespace pallux::installers

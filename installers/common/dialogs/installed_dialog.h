@@ -21,9 +21,9 @@ namespace pallux::installers {
 
 template <typename Record>
 struct InstalledKind {
-  int list = kIdFontList;
+  int list = IDC_FONT_LIST;
   int what = 0;  // kWhatFonts or kWhatMacros in shared mode's change counters; 0: no shared mode
-  DLGPROC configureProc = nullptr;  // shared mode's Configure dialog (template 110)
+  DLGPROC configureProc = nullptr;  // shared mode's Configure dialog (IDD_CONFIGURE)
   ItemUpdate<Record> update = nullptr;
   // Permanent download into printer memory; null: the dialog has no download.
   int (*download)(const char* printer, const Record* record, const char* path, int flags) = nullptr;
@@ -62,8 +62,8 @@ bool FontFileInstalled(HWND dialog, const Record& query, int destination, const 
       (destination == kTypeHost &&
        CountHostUses(DB_STORE_HOST_FONTS, hostSection, kHostFieldFile, FileNameOf(query.file)) > 0);
   if (installed)
-    ShowMessage(dialog, LoadText(destination == kTypeHost ? 681 : 682), LoadText(686),
-                kBoxOk | kBoxInformation);
+    ShowMessage(dialog, LoadText(destination == kTypeHost ? 681 : 682),
+                LoadText(IDS_INSTALL_FONTS_CAPTION), kBoxOk | kBoxInformation);
   return installed;
 }
 
@@ -72,15 +72,29 @@ bool FontFileInstalled(HWND dialog, const Record& query, int destination, const 
 template <typename Record>
 bool AgreeToReplace(HWND dialog, Record& old, bool& replace) {
   replace = FontDirectoryApi<Record>::find(&old, kFindTypeAndMetric) != 0;
-  return !replace || ShowMessage(dialog, LoadText(726), LoadText(686), kBoxOkCancel) == kAnswerOk;
+  return !replace || ShowMessage(dialog, LoadText(IDS_REPLACE_FONT),
+                                 LoadText(IDS_INSTALL_FONTS_CAPTION), kBoxOkCancel) == kAnswerOk;
 }
 
-// A font without a name is named in edit template 7 once the user agrees; false otherwise.
+// A font without a name is named in IDD_FONT_NAME once the user agrees; false otherwise.
 template <typename Record>
 bool NameNamelessFont(HWND dialog, Record& font, DLGPROC edit) {
   if (!FieldText(font.face).empty() || font.catalogIndex >= 0) return true;
-  return ShowMessage(dialog, LoadText(599), LoadText(687), kBoxYesNo | kBoxWarning) == kAnswerYes &&
-         ShowDialog(dialog, 7, edit, reinterpret_cast<LPARAM>(&font)) == IDOK;
+  return ShowMessage(dialog, LoadText(IDS_NAMELESS_FONT), LoadText(IDS_INSTALLER_CAPTION),
+                     kBoxYesNo | kBoxWarning) == kAnswerYes &&
+         ShowDialog(dialog, IDD_FONT_NAME, edit, reinterpret_cast<LPARAM>(&font)) == IDOK;
+}
+
+// The end of an install: the status line names the font, and a box says the install is done
+// unless it replaced an installed font.
+template <typename Record>
+void FinishFontInstall(HWND dialog, const Record& installed, bool replaced) {
+  SetDlgItemTextA(dialog, IDC_STATUS,
+                  (MakeFontDescription(installed, 1) + LoadText(IDS_INSTALLED)).c_str());
+  if (!replaced)
+    ShowMessage(dialog, LoadText(IDS_INSTALL_DONE), LoadText(IDS_INSTALLER_CAPTION),
+                kBoxOk | kBoxInformation);
+  SetWaitCursor(false);
 }
 
 // Copies over a possibly read-only target and leaves it writable.
@@ -102,7 +116,7 @@ inline bool InfoFileWritable() {
   return true;
 }
 
-// The font install dialog's hook (template 112 in the open dialog) over the library's record
+// The font install dialog's hook (IDD_INSTALL_FONTS in the open dialog) over the library's record
 // type: the sources of the folder the dialog shows, the chosen source, the destination radios.
 // `opening` is what the library does first; `diskAllowed`, when set, decides the printer-disk
 // radio in shared mode; `install` installs the chosen source.
@@ -123,26 +137,26 @@ struct FontInstallHook {
       destination = kTypeHost;
       selected = Record{};
       haveSelection = false;
-      EnableItem(dialog, kIdEdit, false);
-      EnableItem(dialog, kIdSourceInstall, false);
+      EnableItem(dialog, IDC_EDIT_ITEM, false);
+      EnableItem(dialog, IDC_INSTALL_SOURCE, false);
       opening(dialog);
       SelectHostRadio(dialog);
       listSources(dialog);
       return TRUE;
     }
     if (msg == FolderChangedMessage() && msg != 0) {
-      if (wParam == kIdFolders || wParam == kIdDrives) listSources(dialog);
+      if (wParam == IDC_FOLDERS || wParam == IDC_DRIVES) listSources(dialog);
       return TRUE;
     }
     if (msg != WM_COMMAND) return FALSE;
     switch (LOWORD(wParam)) {
-      case kIdFontList:
+      case IDC_FONT_LIST:
         if (HIWORD(wParam) == LBN_SELCHANGE) sourceSelected(dialog);
         return TRUE;
-      case kIdHelp:
+      case IDC_HELP_BUTTON:
         ShowInstallerHelp(23);
         return TRUE;
-      case kIdEdit:
+      case IDC_EDIT_ITEM:
         return TRUE;
       default:
         return InstallHookCommand(dialog, LOWORD(wParam), destination, install) ? TRUE : FALSE;
@@ -156,25 +170,25 @@ struct FontInstallHook {
     std::vector<Record> records;
     std::vector<std::string> texts;
     list(folder.c_str(), records, texts);
-    ShowSourceList(dialog, kIdFontList, texts);
+    ShowSourceList(dialog, IDC_FONT_LIST, texts);
   }
 
   void sourceSelected(HWND dialog) {
-    const std::string text = SelectedListText(dialog, kIdFontList);
+    const std::string text = SelectedListText(dialog, IDC_FONT_LIST);
     Record r{};
     if (text.empty() || !ParseItem(text.c_str(), &r, 4)) return;
     selected = r;
     haveSelection = true;
-    SetDlgItemTextA(dialog, kIdStatus, DescribeItem(r, 2).c_str());
+    SetDlgItemTextA(dialog, IDC_STATUS, DescribeItem(r, 2).c_str());
     const bool cartridge = r.type == kTypeCartridge;
-    EnableItem(dialog, kIdEdit, !cartridge);
-    EnableItem(dialog, kIdSourceInstall, true);
+    EnableItem(dialog, IDC_EDIT_ITEM, !cartridge);
+    EnableItem(dialog, IDC_INSTALL_SOURCE, true);
     if (cartridge) {
-      EnableItem(dialog, kIdDiskRadio, false);
+      EnableItem(dialog, IDC_DISK_RADIO, false);
       SelectHostRadio(dialog);
       destination = kTypeHost;
     } else if (diskAllowed != nullptr && CurrentSession().shared()) {
-      EnableItem(dialog, kIdDiskRadio, diskAllowed());
+      EnableItem(dialog, IDC_DISK_RADIO, diskAllowed());
     }
   }
 };
@@ -192,9 +206,9 @@ class InstalledDialog {
     if (msg == WM_INITDIALOG) {
       s.owner = dialog;
       DisableItemButtons(dialog);
-      EnableItem(dialog, kIdInstall, s.changeRights());
-      ShowItem(dialog, kIdUpdate, sharedMode());
-      ShowItem(dialog, kIdConfigure, sharedMode());
+      EnableItem(dialog, IDC_INSTALL, s.changeRights());
+      ShowItem(dialog, IDC_UPDATE, sharedMode());
+      ShowItem(dialog, IDC_CONFIGURE, sharedMode());
       if (sharedMode()) {
         enableSharedButtons(dialog);
         SyncFromInfoFile(s.printer);
@@ -209,17 +223,17 @@ class InstalledDialog {
       return TRUE;
     }
     switch (id) {
-      case kIdDownload:
+      case IDC_DOWNLOAD:
         if (kind_.download == nullptr) return FALSE;
         download(dialog);
         return TRUE;
-      case kIdEdit:
+      case IDC_EDIT_ITEM:
         edit(dialog);
         return TRUE;
-      case kIdDelete:
+      case IDC_DELETE:
         remove(dialog);
         return TRUE;
-      case kIdInstall: {
+      case IDC_INSTALL: {
         SetWaitCursor(true);
         char path[MAX_PATH] = {};
         kind_.install(dialog, path, sizeof path);
@@ -228,20 +242,20 @@ class InstalledDialog {
         SetWaitCursor(false);
         return TRUE;
       }
-      case kIdUpdate:
+      case IDC_UPDATE:
         if (kind_.what == 0) return FALSE;
         UpdateFromInfoFile(dialog, s.printer, kind_.what);
         fill(dialog);
         DisableItemButtons(dialog);
         return TRUE;
-      case kIdConfigure:
+      case IDC_CONFIGURE:
         if (kind_.what == 0) return FALSE;
-        ShowDialog(dialog, 110, kind_.configureProc, 0);
+        ShowDialog(dialog, IDD_CONFIGURE, kind_.configureProc, 0);
         fill(dialog);
         DisableItemButtons(dialog);
         enableSharedButtons(dialog);
         return TRUE;
-      case kIdHelp:
+      case IDC_HELP_BUTTON:
         ShowInstallerHelp(kind_.helpTopic);
         return TRUE;
       case IDCANCEL:
@@ -271,8 +285,8 @@ class InstalledDialog {
 
   void enableSharedButtons(HWND dialog) const {
     const Session& s = CurrentSession();
-    EnableItem(dialog, kIdUpdate, s.changeRights() && s.writable() && s.infoFile[0] != '\0');
-    EnableItem(dialog, kIdConfigure, s.changeRights() && s.writable());
+    EnableItem(dialog, IDC_UPDATE, s.changeRights() && s.writable() && s.infoFile[0] != '\0');
+    EnableItem(dialog, IDC_CONFIGURE, s.changeRights() && s.writable());
   }
 
   void replaceSelectedText(HWND dialog) const {
@@ -285,12 +299,12 @@ class InstalledDialog {
       DisableItemButtons(dialog);
       return;
     }
-    SetDlgItemTextA(dialog, kIdStatus, DescribeItem(selected_, 3).c_str());
+    SetDlgItemTextA(dialog, IDC_STATUS, DescribeItem(selected_, 3).c_str());
     const bool disk = selected_.type == kTypeDisk;
     const bool change = s.changeRights() && (!sharedMode() || s.writable() || !disk);
-    EnableItem(dialog, kIdEdit, change);
-    EnableItem(dialog, kIdDelete, change);
-    if (kind_.download != nullptr) EnableItem(dialog, kIdDownload, !disk && s.changeRights());
+    EnableItem(dialog, IDC_EDIT_ITEM, change);
+    EnableItem(dialog, IDC_DELETE, change);
+    if (kind_.download != nullptr) EnableItem(dialog, IDC_DOWNLOAD, !disk && s.changeRights());
   }
 
   // In shared mode a printer-disk item may change only while this computer knows the disk's
@@ -309,12 +323,13 @@ class InstalledDialog {
     if (ShowMessage(dialog, LoadText(kind_.downloadAsk), LoadText(kind_.downloadCaption),
                     kBoxOkCancel | kBoxInformation) != kAnswerOk)
       return;
-    SetDlgItemTextA(dialog, kIdStatus, LoadText(642).c_str());
+    SetDlgItemTextA(dialog, IDC_STATUS, LoadText(IDS_DOWNLOADING).c_str());
     if (!kind_.download(s.printer, &selected_, nullptr, kDownloadPermanent)) {
-      SetDlgItemTextA(dialog, kIdStatus, LoadText(640).c_str());
+      SetDlgItemTextA(dialog, IDC_STATUS, LoadText(IDS_DOWNLOAD_FAILED).c_str());
       return;
     }
-    SetDlgItemTextA(dialog, kIdStatus, (DescribeItem(selected_, 1) + LoadText(641)).c_str());
+    SetDlgItemTextA(dialog, IDC_STATUS,
+                    (DescribeItem(selected_, 1) + LoadText(IDS_DOWNLOADED)).c_str());
     Record next = selected_;
     next.flags |= kFlagResident;
     Dir::update(selected_, next, kOpChange, 3);
@@ -329,7 +344,7 @@ class InstalledDialog {
                    reinterpret_cast<LPARAM>(&selected_)) != IDOK)
       return;
     replaceSelectedText(dialog);
-    SetDlgItemTextA(dialog, kIdStatus, DescribeItem(selected_, 3).c_str());
+    SetDlgItemTextA(dialog, IDC_STATUS, DescribeItem(selected_, 3).c_str());
   }
 
   void remove(HWND dialog) {
@@ -358,7 +373,7 @@ class InstalledDialog {
                    nullptr, kListDelete);
     if (answer == kAnswerYes && removed) kind_.deleteFiles(dialog, victim, metricFree);
     rebuildDirectory();
-    SetDlgItemTextA(dialog, kIdStatus, "");
+    SetDlgItemTextA(dialog, IDC_STATUS, "");
     DisableItemButtons(dialog);
   }
 

@@ -1,13 +1,15 @@
-#include "installers/postscript/ps_dialogs.h"
+// The Type 1 font install dialog (template IDD_INSTALL_FONTS in the open dialog): the fonts the
+// folder shown offers and the install to the host or the printer's disk.
+#include "installers/postscript/dialogs/dialogs.h"
 
 #include <vector>
 
 #include "installers/common/binding.h"
+#include "installers/common/dialogs/installed_dialog.h"
 #include "installers/common/files.h"
 #include "installers/common/font_dialogs.h"
 #include "installers/common/host_items.h"
 #include "installers/common/info_file.h"
-#include "installers/common/installed_dialog.h"
 #include "installers/postscript/pfm.h"
 #include "installers/postscript/ps_fonts.h"
 #include "platform/base/strings.h"
@@ -23,69 +25,20 @@ namespace {
 
 using Dir = PsFontDirectory;
 
-DWORD metricFolderOf(int type) {
-  return type == kTypeDisk ? DB_FOLDER_FONTS_PS_DISK : DB_FOLDER_FONTS_PS;
-}
-
-void deletePsFiles(HWND dialog, const PsFontRecord& victim, bool metricFree) {
-  const bool disk = victim.type == kTypeDisk;
-  if (metricFree) {
-    const std::string metric =
-        JoinPathPs(DataFolder(metricFolderOf(victim.type)), FieldText(victim.metricFile));
-    DeleteFileOrSay(dialog, metric, LoadText(713), 686);
-    if (!disk) {
-      std::string pfb = metric;
-      pfb.back() = 'b';
-      DeleteFileOrSay(dialog, pfb, LoadText(714), 686);
-    }
-  }
-  if (disk) DeletePsFont(victim.psName, 0, CurrentSession().printer, 1, 0);
-}
-
-// No download and no shared mode, so no disk-state check before a change: t1fontd keeps no
-// change counters and no printer information file.
-InstalledDialog<PsFontRecord>& fontsDialog() {
-  static InstalledDialog<PsFontRecord> dialog(InstalledKind<PsFontRecord>{
-      .update = UpdateInfoPsFont,
-      .deleteDiskAsk = 657,
-      .deleteHostAsk = 656,
-      .deleteCaption = 658,
-      .editTemplate = 109,
-      .editProc = PsEditFontDlgProc,
-      .install = PsInstallFontCmnDlg,
-      .helpTopic = 2,
-      .hostSection = "PSFont",
-      .deleteFiles = deletePsFiles,
-  });
-  return dialog;
-}
-
-}  // namespace
-
-INT_PTR CALLBACK PsEditFontDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return EditFontDialog<PsFontRecord, UpdateInfoPsFont>(dialog, msg, wParam, lParam);
-}
-
-INT_PTR CALLBACK PsFontDlgFn(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-  return fontsDialog().handle(dialog, msg, wParam);
-}
-
-namespace {
-
 void install(HWND dialog);
 
 // The install dialog opens in the Type 1 font manager's PFM folder when there is one.
 void opening(HWND) {
   const std::string atm = AtmPfmFolder();
   if (!atm.empty() && SetCurrentDirectoryA(atm.c_str()))
-    WriteProfileStringA("PS Fonts", LoadText(653).c_str(), atm.c_str());
+    WriteProfileStringA("PS Fonts", LoadText(IDS_FONT_SOURCE_KEY).c_str(), atm.c_str());
 }
 
 FontInstallHook<PsFontRecord> gPs{
     .list = ListPsFontSources, .opening = opening, .diskAllowed = nullptr, .install = install};
 
 void stop(HWND dialog, UINT status) {
-  if (status != 0) SetDlgItemTextA(dialog, kIdStatus, LoadText(status).c_str());
+  if (status != 0) SetDlgItemTextA(dialog, IDC_STATUS, LoadText(status).c_str());
   SetWaitCursor(false);
 }
 
@@ -113,59 +66,65 @@ void install(HWND dialog) {
     candidate.pitchAndFamily = selected.pitchAndFamily;
   }
   if (d == kTypeHost && !EnsureFolder(hostFolder)) {
-    ShowMessage(dialog, LoadText(670), LoadText(728), kBoxOk | kBoxError);
-    return stop(dialog, 730);
+    ShowMessage(dialog, LoadText(IDS_FOLDER_FAILED), LoadText(IDS_PS_INSTALLER_ERROR),
+                kBoxOk | kBoxError);
+    return stop(dialog, IDS_PS_INSTALL_FAILED);
   }
   // The PFM again, for its PFB path; then the duplicate test once more.
   char pfmPath[MAX_PATH] = {};
   CopyField(pfmPath, source);
   PsFontRecord reread{};
-  if (!ReadPsFontList(pfmPath, &reread)) return stop(dialog, 730);
+  if (!ReadPsFontList(pfmPath, &reread)) return stop(dialog, IDS_PS_INSTALL_FAILED);
   CopyField(selected.typeface, FieldText(reread.typeface));
   CopyField(candidate.typeface, FieldText(reread.typeface));
   CopyField(candidate.psName, FieldText(reread.psName));
-  if (FontFileInstalled(dialog, candidate, d, "PSFont")) return stop(dialog, 730);
+  if (FontFileInstalled(dialog, candidate, d, "PSFont")) return stop(dialog, IDS_PS_INSTALL_FAILED);
   PfmMetricRecord metrics;
   if (!PfmToMetrics(source.c_str(), metrics)) {
-    ShowMessage(dialog, LoadText(654), LoadText(686), kBoxOk);
-    return stop(dialog, 730);
+    ShowMessage(dialog, LoadText(IDS_METRIC_FILE_FAILED), LoadText(IDS_INSTALL_FONTS_CAPTION),
+                kBoxOk);
+    return stop(dialog, IDS_PS_INSTALL_FAILED);
   }
   // The replaced entry stays until the new one is stored; the new one takes a fresh id.
   candidate.id = Dir::newId(d);
   selected.id = candidate.id;
-  const std::string metricFolder = DataFolder(metricFolderOf(d));
+  const std::string metricFolder = DataFolder(PsMetricFolder(d));
   EnsureFolder(metricFolder);
   const std::string metricPath = JoinPathPs(metricFolder, FieldText(selected.metricFile));
   if (d == kTypeHost) {
     if (!WritePfmFile(metricPath.c_str(), metrics)) {
-      ShowMessage(dialog, LoadText(672), LoadText(728), kBoxOk | kBoxError);
-      return stop(dialog, 730);
+      ShowMessage(dialog, LoadText(IDS_METRIC_COPY_FAILED), LoadText(IDS_PS_INSTALLER_ERROR),
+                  kBoxOk | kBoxError);
+      return stop(dialog, IDS_PS_INSTALL_FAILED);
     }
     const std::string pfb(FieldText(selected.typeface));
     const std::string target = JoinPathPs(hostFolder, FileNameOf(pfb));
     const bool copied = !pfb.empty() && (base::equalsNoCase(pfb, target) || CopyOver(pfb, target));
     if (!copied) {
-      ShowMessage(dialog, LoadText(727), LoadText(728), kBoxOk | kBoxError);
+      ShowMessage(dialog, LoadText(IDS_PFB_COPY_FAILED), LoadText(IDS_PS_INSTALLER_ERROR),
+                  kBoxOk | kBoxError);
       if (!replace) DeleteFileA(metricPath.c_str());
-      return stop(dialog, 730);
+      return stop(dialog, IDS_PS_INSTALL_FAILED);
     }
     CopyField(candidate.typeface, target);
     CopyField(candidate.file, metricPath);
   } else {
-    SetDlgItemTextA(dialog, kIdStatus, LoadText(642).c_str());
+    SetDlgItemTextA(dialog, IDC_STATUS, LoadText(IDS_DOWNLOADING).c_str());
     if (!WritePfmFile(metricPath.c_str(), metrics)) {
-      ShowMessage(dialog, LoadText(672), LoadText(728), kBoxOk | kBoxError);
-      return stop(dialog, 730);
+      ShowMessage(dialog, LoadText(IDS_METRIC_COPY_FAILED), LoadText(IDS_PS_INSTALLER_ERROR),
+                  kBoxOk | kBoxError);
+      return stop(dialog, IDS_PS_INSTALL_FAILED);
     }
     if (!DownloadPsFont(dialog, candidate.psName, selected.typeface, s.printer, s.secondName, 2,
                         0)) {
-      ShowMessage(dialog, LoadText(673), LoadText(728), kBoxOk | kBoxError);
+      ShowMessage(dialog, LoadText(IDS_DISK_COPY_FAILED), LoadText(IDS_PS_INSTALLER_ERROR),
+                  kBoxOk | kBoxError);
       if (!replace) DeleteFileA(metricPath.c_str());
-      return stop(dialog, 721);
+      return stop(dialog, IDS_PS_DOWNLOAD_FAILED);
     }
   }
   if (!UpdateInfoPsFont(s.printer, s.secondName, &candidate, &candidate, kUpdateAdd))
-    return stop(dialog, 730);
+    return stop(dialog, IDS_PS_INSTALL_FAILED);
   if (replace) {
     UpdateInfoPsFont(s.printer, s.secondName, &old, &old, kUpdateDelete);
     Dir::create();
@@ -173,9 +132,7 @@ void install(HWND dialog) {
   } else {
     Dir::put(candidate);
   }
-  SetDlgItemTextA(dialog, kIdStatus, (MakeFontDescription(candidate, 1) + LoadText(680)).c_str());
-  if (!replace) ShowMessage(dialog, LoadText(691), LoadText(687), kBoxOk | kBoxInformation);
-  SetWaitCursor(false);
+  FinishFontInstall(dialog, candidate, replace);
 }
 
 }  // namespace
@@ -186,14 +143,7 @@ INT_PTR CALLBACK PsInstallFontHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 
 int PsInstallFontCmnDlg(HWND owner, LPSTR path, int room) {
   FolderChangedMessage();
-  return RunHookedOpenDialog(owner, path, room, 112, PsInstallFontHook, true);
-}
-
-int EnterPsInstaller(HWND owner, LPCSTR printer, LPCSTR secondName, int which, int flags) {
-  // The system's Type 1 list goes into ATM.INI first when the user may change fonts.
-  if ((flags & kSessionChangeRights) != 0 && !CurrentSession().open) ImportType1Registry();
-  return EnterInstallerWith(kPsInstaller, owner, printer, secondName, which, flags, PsFontDlgFn,
-                            nullptr);
+  return RunHookedOpenDialog(owner, path, room, IDD_INSTALL_FONTS, PsInstallFontHook, true);
 }
 
 }  // namespace pallux::installers

@@ -1,15 +1,17 @@
-#include "installers/pcl/font_dialogs.h"
+// The font install dialog (template IDD_INSTALL_FONTS in the open dialog): the fonts of the
+// folder shown and the install to the host or the printer's disk.
+#include "installers/pcl/dialogs/dialogs.h"
 
 #include <cstring>
 #include <vector>
 
 #include "installers/common/binding.h"
+#include "installers/common/dialogs/installed_dialog.h"
 #include "installers/common/downloads.h"
 #include "installers/common/files.h"
 #include "installers/common/font_dialogs.h"
 #include "installers/common/host_items.h"
 #include "installers/common/info_file.h"
-#include "installers/common/installed_dialog.h"
 #include "installers/pcl/font_sources.h"
 #include "installers/pcl/soft_font.h"
 #include "platform/base/codepage.h"
@@ -27,75 +29,19 @@ namespace {
 
 using Dir = FontDirectory;
 
-DWORD metricFolderOf(int type) {
-  return type == kTypeDisk ? DB_FOLDER_FONTS_PCL_DISK : DB_FOLDER_FONTS_PCL;
-}
-
 void rebuildDirectory(const char* printer) {
   Dir::create();
   Dir::load(printer);
 }
 
-void deleteFontFiles(HWND dialog, const FontRecord& victim, bool metricFree) {
-  const bool disk = victim.type == kTypeDisk;
-  if (metricFree)
-    DeleteFileOrSay(dialog,
-                    JoinPath(DataFolder(metricFolderOf(victim.type)), FieldText(victim.metricFile)),
-                    "Cannot delete PFM file: %s", 686);
-  if (disk) {
-    DeletePclFile(victim.file, kDiskFont, CurrentSession().printer, &victim, nullptr);
-    return;
-  }
-  const std::string file(FieldText(victim.file));
-  if (CountHostUses(DB_STORE_HOST_FONTS, "PCLFont", kHostFieldFile, FileNameOf(file)) == 0)
-    DeleteFileOrSay(dialog, file, "Cannot delete font file: %s", 686);
-}
-
-InstalledDialog<FontRecord>& fontsDialog() {
-  static InstalledDialog<FontRecord> dialog(InstalledKind<FontRecord>{
-      .what = kWhatFonts,
-      .configureProc = ConfigDlgProc,
-      .update = UpdateInfoFont,
-      .download = DownloadPclFont,
-      .downloadAsk = 659,
-      .downloadCaption = 720,
-      .refuseDownload = 688,
-      .refuseEdit = 689,
-      .refuseDelete = 690,
-      .deleteDiskAsk = 657,
-      .deleteHostAsk = 656,
-      .deleteCaption = 658,
-      .editTemplate = 109,
-      .editProc = EditFontDlgProc,
-      .install = InstallFontCmnDlg,
-      .helpTopic = 2,
-      .hostSection = "PCLFont",
-      .deleteFiles = deleteFontFiles,
-  });
-  return dialog;
-}
-
-}  // namespace
-
-INT_PTR CALLBACK EditFontDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return EditFontDialog<FontRecord, UpdateInfoFont>(dialog, msg, wParam, lParam);
-}
-
-INT_PTR CALLBACK FontDlgFn(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-  return fontsDialog().handle(dialog, msg, wParam);
-}
-
-// The install dialog's hook.
-namespace {
-
 bool diskAllowed();
 void install(HWND dialog);
 
 void opening(HWND dialog) {
-  ShowItem(dialog, 1041, false);
-  ShowItem(dialog, 1043, false);
-  ShowItem(dialog, 1015, false);
-  if (CurrentSession().shared()) EnableItem(dialog, kIdDiskRadio, diskAllowed());
+  ShowItem(dialog, IDC_HOST_FOLDER, false);
+  ShowItem(dialog, IDC_HOST_BROWSE, false);
+  ShowItem(dialog, IDC_DISK_NAME, false);
+  if (CurrentSession().shared()) EnableItem(dialog, IDC_DISK_RADIO, diskAllowed());
 }
 
 FontInstallHook<FontRecord> gInstall{
@@ -114,7 +60,7 @@ std::string uniqueFileIn(const std::string& folder, const char* prefix) {
 }
 
 void failed(HWND dialog) {
-  SetDlgItemTextA(dialog, kIdStatus, LoadText(725).c_str());
+  SetDlgItemTextA(dialog, IDC_STATUS, LoadText(IDS_INSTALL_FAILED).c_str());
   SetWaitCursor(false);
 }
 
@@ -123,7 +69,8 @@ void install(HWND dialog) {
   const int d = gInstall.destination;
   if (!gInstall.haveSelection) return;
   if (d == kTypeDisk && s.shared() && !InfoFileWritable()) {
-    ShowMessage(dialog, LoadText(716), LoadText(652), kBoxOk | kBoxError);
+    ShowMessage(dialog, LoadText(IDS_NO_INFO_FILE_RIGHTS), LoadText(IDS_PCL_FONTS),
+                kBoxOk | kBoxError);
     return;
   }
   SetWaitCursor(true);
@@ -156,7 +103,8 @@ void install(HWND dialog) {
   const std::string hostFolder = DataFolder(DB_FOLDER_FONTS_PCL);
   if (d == kTypeHost) {
     if (!EnsureFolder(hostFolder)) {
-      ShowMessage(dialog, LoadText(670), LoadText(702), kBoxOk | kBoxError);
+      ShowMessage(dialog, LoadText(IDS_FOLDER_FAILED), LoadText(IDS_PROGRAM_CAPTION),
+                  kBoxOk | kBoxError);
       failed(dialog);
       return;
     }
@@ -164,7 +112,7 @@ void install(HWND dialog) {
   }
   // The metric file is written under a unique name and takes its own name only once the new
   // entry is complete, so that a replaced font keeps its file until then.
-  const std::string metricFolder = DataFolder(metricFolderOf(d));
+  const std::string metricFolder = DataFolder(PclMetricFolder(d));
   EnsureFolder(metricFolder);
   const std::string metricPath = JoinPath(metricFolder, FieldText(selected.metricFile));
   std::string pendingMetric;
@@ -177,7 +125,8 @@ void install(HWND dialog) {
     if (pendingMetric.empty() ||
         !PclFontToMetricFile(&converted, pendingMetric.c_str(), scalable ? 1 : 0)) {
       if (!pendingMetric.empty()) DeleteFileA(pendingMetric.c_str());
-      ShowMessage(dialog, LoadText(654), LoadText(702), kBoxOk | kBoxError);
+      ShowMessage(dialog, LoadText(IDS_METRIC_FILE_FAILED), LoadText(IDS_PROGRAM_CAPTION),
+                  kBoxOk | kBoxError);
       failed(dialog);
       return;
     }
@@ -194,13 +143,14 @@ void install(HWND dialog) {
     return;
   }
   if (d == kTypeDisk) {
-    SetDlgItemTextA(dialog, kIdStatus, LoadText(642).c_str());
+    SetDlgItemTextA(dialog, IDC_STATUS, LoadText(IDS_DOWNLOADING).c_str());
     EnsureFolder(hostFolder);
     const std::string temp = uniqueFileIn(hostFolder, "tmp");
     if (temp.empty() || !PclFontToDiskFont(temp.c_str(), &selected, 0)) {
       if (!temp.empty()) DeleteFileA(temp.c_str());
       dropPending();
-      ShowMessage(dialog, LoadText(717), LoadText(702), kBoxOk | kBoxError);
+      ShowMessage(dialog, LoadText(IDS_TEMP_FILE_FAILED), LoadText(IDS_PROGRAM_CAPTION),
+                  kBoxOk | kBoxError);
       failed(dialog);
       return;
     }
@@ -216,7 +166,8 @@ void install(HWND dialog) {
   if (!pendingMetric.empty()) {
     if (!MoveFileExA(pendingMetric.c_str(), metricPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       dropPending();
-      ShowMessage(dialog, LoadText(654), LoadText(702), kBoxOk | kBoxError);
+      ShowMessage(dialog, LoadText(IDS_METRIC_FILE_FAILED), LoadText(IDS_PROGRAM_CAPTION),
+                  kBoxOk | kBoxError);
       failed(dialog);
       return;
     }
@@ -225,7 +176,8 @@ void install(HWND dialog) {
   if (d == kTypeDisk && s.shared()) {
     const std::string shared = JoinPath(FolderOf(s.infoFile), FieldText(selected.metricFile));
     if (!CopyOver(metricPath, shared)) {
-      ShowMessage(dialog, LoadText(672), LoadText(702), kBoxOk | kBoxError);
+      ShowMessage(dialog, LoadText(IDS_METRIC_COPY_FAILED), LoadText(IDS_PROGRAM_CAPTION),
+                  kBoxOk | kBoxError);
       failed(dialog);
       return;
     }
@@ -245,9 +197,7 @@ void install(HWND dialog) {
   } else {
     Dir::put(candidate);
   }
-  SetDlgItemTextA(dialog, kIdStatus, (MakeFontDescription(candidate, 1) + LoadText(680)).c_str());
-  if (!replace) ShowMessage(dialog, LoadText(691), LoadText(687), kBoxOk | kBoxInformation);
-  SetWaitCursor(false);
+  FinishFontInstall(dialog, candidate, replace);
 }
 
 }  // namespace
@@ -258,7 +208,7 @@ INT_PTR CALLBACK InstallFontHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 
 int InstallFontCmnDlg(HWND owner, LPSTR path, int room) {
   FolderChangedMessage();
-  return RunHookedOpenDialog(owner, path, room, 112, InstallFontHook, true);
+  return RunHookedOpenDialog(owner, path, room, IDD_INSTALL_FONTS, InstallFontHook, true);
 }
 
 }  // namespace pallux::installers
