@@ -19,7 +19,7 @@
 #include "monitor/controls/px_owner_draw_list.h"
 #include "monitor/controls/px_spin_button.h"
 #include "monitor/controls/px_utilities.h"
-#include "monitor/src/about_dialog.h"
+#include "monitor/dialogs/about_dialog.h"
 #include "monitor/tests/engine_support.h"
 #include "platform/base/clock.h"
 #include "platform/framework/dialog.h"

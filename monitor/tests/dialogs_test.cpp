@@ -15,10 +15,14 @@
 #include <vector>
 
 #include "monitor/controls/px_utilities.h"
+#include "monitor/dialogs/event_configuration_dialog.h"
+#include "monitor/dialogs/event_popup.h"
+#include "monitor/dialogs/main_dialog.h"
+#include "monitor/dialogs/notification_methods_dialog.h"
+#include "monitor/dialogs/problem_info_dialog.h"
+#include "monitor/dialogs/settings_dialog.h"
+#include "monitor/dialogs/status_lists.h"
 #include "monitor/src/help.h"
-#include "monitor/src/main_dialog.h"
-#include "monitor/src/settings_dialogs.h"
-#include "monitor/src/status_lists.h"
 #include "monitor/tests/engine_support.h"
 #include "platform/base/clock.h"
 #include "platform/fs/fileops.h"
@@ -83,6 +87,16 @@ void writeDescriptionWithHelp(const char* model, const char* help) {
   DWORD written = 0;
   WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(h);
+}
+
+// Whether the "Configurer" menu's two items are grayed once the menu opens.
+std::vector<bool> configurationItemsGrayed(HWND mainWindow) {
+  HMENU configure = GetSubMenu(GetMenu(mainWindow), 0);
+  SendMessageA(mainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(configure), 0);
+  std::vector<bool> grayed;
+  for (UINT id : {IDM_SETTINGS, IDM_NOTIFICATION})
+    grayed.push_back((GetMenuState(configure, id, MF_BYCOMMAND) & MF_GRAYED) != 0);
+  return grayed;
 }
 
 class Dialogs : public ::testing::Test {
@@ -735,9 +749,11 @@ TEST_F(Dialogs, ForALocalPrinterTheNetworkButtonsAreDisabledAndTheEmptyPanelHasN
   auto engine = root_.engine("_{Desk}_ NORMAL");
   SWG_CMainStatusDlg dialog(*engine);
   std::vector<BOOL> enabled;
+  std::vector<bool> grayed;
   std::string label = "?";
   whenUp("Statwatch - Desk", [&](HWND d) {
     for (int id : {1005, 1009, 1010, 1019}) enabled.push_back(IsWindowEnabled(GetDlgItem(d, id)));
+    grayed = configurationItemsGrayed(d);
     engine->dataManager().SetPanelText("", "");
     dialog.UpdateUI(kUpdatePanel);
     label = textOf(d, 1020);
@@ -746,7 +762,42 @@ TEST_F(Dialogs, ForALocalPrinterTheNetworkButtonsAreDisabledAndTheEmptyPanelHasN
   dialog.DoModal();
   engine->Destroy();
   EXPECT_EQ(enabled, (std::vector<BOOL>{FALSE, FALSE, FALSE, FALSE}));
+  EXPECT_EQ(grayed, (std::vector<bool>{true, true}));
   EXPECT_EQ(label, "");
+}
+
+// Each way in to the main window's commands: its buttons, its menu and its system menu.
+TEST_F(Dialogs, TheMainWindowsButtonsAndMenusOpenTheirDialogs) {
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.engine("_{Office}_ NORMAL");
+  SWG_CMainStatusDlg dialog(*engine);
+  int configurations = 0, settings = 0, aboutBoxes = 0;
+  dialog.runEventConfiguration = [&] { ++configurations; };
+  dialog.runSettings = [&] { ++settings; };
+  std::vector<bool> grayed;
+  whenUp("Statwatch - Office", [&](HWND d) {
+    grayed = configurationItemsGrayed(d);
+    click(d, IDC_CONFIGURE);
+    SendMessageA(d, WM_COMMAND, IDM_NOTIFICATION, 0);
+    SendMessageA(d, WM_COMMAND, IDM_SETTINGS, 0);
+    // The menu's About item and the one the window adds to its system menu.
+    const std::pair<UINT, WPARAM> abouts[] = {{WM_COMMAND, IDM_ABOUT},
+                                              {WM_SYSCOMMAND, IDM_ABOUTBOX}};
+    for (auto [message, id] : abouts) {
+      whenUp("A propos du gestionnaire d'impression", [&](HWND about) {
+        ++aboutBoxes;
+        click(about, IDOK);
+      });
+      SendMessageA(d, message, id, 0);
+    }
+    SendMessageA(d, WM_CLOSE, 0, 0);
+  });
+  dialog.DoModal();
+  engine->Destroy();
+  EXPECT_EQ(grayed, (std::vector<bool>{false, false}));
+  EXPECT_EQ(configurations, 2);
+  EXPECT_EQ(settings, 1);
+  EXPECT_EQ(aboutBoxes, 2);
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "monitor/src/main_dialog.h"
-#include "monitor/src/status_lists.h"
+#include "monitor/dialogs/event_popup.h"
+#include "monitor/dialogs/main_dialog.h"
+#include "monitor/dialogs/status_lists.h"
 #include "monitor/tests/engine_support.h"
 #include "platform/base/clock.h"
 #include "platform/fs/path.h"

@@ -16,7 +16,9 @@
 #include <thread>
 
 #include "monitor/app/statwatch_app.h"
-#include "monitor/src/settings_dialogs.h"
+#include "monitor/dialogs/condition_row.h"
+#include "monitor/dialogs/event_configuration_dialog.h"
+#include "monitor/dialogs/settings_dialog.h"
 #include "monitor/tests/engine_support.h"
 #include "platform/framework/file.h"
 #include "platform/fs/attributes.h"
