@@ -38,7 +38,8 @@ ON_WM_PAINT()
 ON_WM_SYSCOMMAND()
 ON_WM_DESTROY()
 ON_BN_CLICKED(IDC_REFRESH, OnRefresh)
-ON_BN_CLICKED(IDC_PANEL, OnPanelClicked)
+// A click on the hidden panel button refreshes too.
+ON_BN_CLICKED(IDC_PANEL, OnRefresh)
 ON_BN_CLICKED(IDC_CONFIGURE, OnConfigureEvents)
 // The owner-drawn buttons report the second click of a double click as a double click.
 ON_BN_DOUBLECLICKED(IDC_REFRESH, OnRefresh)
@@ -308,10 +309,6 @@ void SWG_CMainStatusDlg::OnDestroy() {
 void SWG_CMainStatusDlg::OnRefresh() {
   if (!engine_.isLocal()) SetDlgItemText(IDC_PANEL_LABEL, SWG_LoadString(IDS_PANEL_INFORMATION));
   engine_.AnalizeAndRefresh(false);
-}
-
-void SWG_CMainStatusDlg::OnPanelClicked() {
-  OnRefresh();
 }
 
 void SWG_CMainStatusDlg::OnConfigureEvents() {

@@ -62,7 +62,6 @@ class SWG_CMainStatusDlg : public CDialog {
   void OnSysCommand(UINT id, LPARAM lParam);
   void OnDestroy();
   void OnRefresh();
-  void OnPanelClicked();
   void OnConfigureEvents();
   void OnSettings();
   void OnHelpTopics();

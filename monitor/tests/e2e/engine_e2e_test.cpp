@@ -255,7 +255,7 @@ TEST_F(EngineE2e, TheMainWindowShowsAPaperJamUntilItsLifetimeAndThePanelFollowsT
     seen.popUp = IsEventPopupOpen();
     // The printer clears the jam; a refresh reads it.
     ASSERT_EQ(std::system(clear.c_str()), 0);
-    SendMessageA(d, WM_COMMAND, MAKEWPARAM(1005, BN_CLICKED), 0);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_REFRESH, BN_CLICKED), 0);
     pumpUntil([&] { return std::string(dialog.panelLine(0)) == "PRET"; });
     seen.panelCleared = {std::string(dialog.panelLine(0)), std::string(dialog.panelLine(1))};
     pumpUntil([&] { return dialog.eventsList().GetCount() == 0; });
