@@ -139,7 +139,7 @@ void SWG_CEventConfigurationDlg::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
-// The category list's frame, and a 3-D frame on the place of control 1001: black outside, then
+// The category list's frame, and a 3-D frame on the place of IDC_FRAME_PLACE: black outside, then
 // two white lines along the top and left and two gray ones along the bottom and right.
 void SWG_CEventConfigurationDlg::OnPaint() {
   PAINTSTRUCT ps{};
