@@ -1,15 +1,18 @@
-#include "monitor/src/main_dialog.h"
+#include "monitor/dialogs/main_dialog.h"
 
 #include <cstring>
 #include <iterator>
 #include <memory>
 
 #include "monitor/controls/px_utilities.h"
-#include "monitor/src/about_dialog.h"
+#include "monitor/dialogs/about_dialog.h"
+#include "monitor/dialogs/dialog_support.h"
+#include "monitor/dialogs/event_popup.h"
+#include "monitor/dialogs/problem_info_dialog.h"
+#include "monitor/dialogs/status_lists.h"
 #include "monitor/src/command_line.h"
 #include "monitor/src/event_dispatcher.h"
 #include "monitor/src/help.h"
-#include "monitor/src/status_lists.h"
 #include "monitor/src/strings.h"
 #include "platform/base/debug.h"
 #include "platform/gdi/wingdi.h"
@@ -22,33 +25,34 @@
 namespace pallux::monitor {
 namespace {
 
-constexpr int kJobsControl = 1000;
-constexpr int kPrinterNameControl = 1002;
-constexpr int kRefreshButton = 1005;
-constexpr int kEventsControl = 1006;
-constexpr int kConfigureButton = 1009;
-constexpr int kConfigureLabel = 1010;
-constexpr int kPictureButton = 1012;
-constexpr int kRefreshLabel = 1019;
-constexpr int kPanelLabel = 1020;
-constexpr int kPanelPlace = 1021;
-constexpr UINT kMenuSettings = 32772;
-constexpr UINT kMenuNotification = 32773;
-constexpr UINT kMenuHelp = 57670;
-constexpr UINT kAboutSystemCommand = 16;
-constexpr UINT kProgramIcon = 112;
-constexpr unsigned kStrAboutItem = 101;
-constexpr unsigned kStrNoEngine = 59204;
-constexpr unsigned kStrInformation = 59216;
-constexpr unsigned kStrPanel = 59217;
-constexpr UINT kFrames[] = {174, 175, 176, 162, 163, 180};
 constexpr int kEventIconShows = 5;
 
-HICON programIcon(UINT id) {
-  return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id));
-}
-
 }  // namespace
+
+BEGIN_MESSAGE_MAP(SWG_CMainStatusDlg, CDialog)
+ON_WM_COPYDATA()
+ON_WM_QUERYDRAGICON()
+ON_WM_SIZE()
+ON_WM_TIMER()
+ON_WM_PAINT()
+ON_WM_SYSCOMMAND()
+ON_WM_DESTROY()
+ON_BN_CLICKED(IDC_REFRESH, OnRefresh)
+// A click on the hidden panel button refreshes too.
+ON_BN_CLICKED(IDC_PANEL, OnRefresh)
+ON_BN_CLICKED(IDC_CONFIGURE, OnConfigureEvents)
+// The owner-drawn buttons report the second click of a double click as a double click.
+ON_BN_DOUBLECLICKED(IDC_REFRESH, OnRefresh)
+ON_BN_DOUBLECLICKED(IDC_CONFIGURE, OnConfigureEvents)
+ON_COMMAND(IDM_NOTIFICATION, OnConfigureEvents)
+ON_COMMAND(IDM_SETTINGS, OnSettings)
+ON_COMMAND(IDM_HELP, OnHelpTopics)
+ON_COMMAND(IDM_ABOUT, OnAbout)
+ON_UPDATE_COMMAND_UI(IDM_SETTINGS, OnUpdateConfigure)
+ON_UPDATE_COMMAND_UI(IDM_NOTIFICATION, OnUpdateConfigure)
+ON_LBN_DBLCLK(IDC_EVENTS, OnEventDoubleClick)
+ON_CONTROL(kListDeleteKey, IDC_JOBS, OnJobDeleteKey)
+END_MESSAGE_MAP()
 
 const char* PrinterPictureFor(const std::string& model) {
   auto has = [&model](const char* part) { return model.find(part) != std::string::npos; };
@@ -60,52 +64,52 @@ const char* PrinterPictureFor(const std::string& model) {
 }
 
 SWG_CMainStatusDlg::SWG_CMainStatusDlg(SWG_CEngine& engine, CWnd* parent)
-    : CDialog(kMainTemplate, parent), engine_(engine), icon_(programIcon(kProgramIcon)) {}
+    : CDialog(IDD_MAIN, parent), engine_(engine), icon_(ProgramIcon(IDI_STATWATCH)) {}
 
 SWG_CMainStatusDlg::~SWG_CMainStatusDlg() = default;
 
 BOOL SWG_CMainStatusDlg::OnInitDialog() {
   CenterWindow();
-  if (menu_.LoadMenu(kMainMenu)) SetMenu(&menu_);
+  if (menu_.LoadMenu(IDR_MAIN_MENU)) SetMenu(&menu_);
   CDialog::OnInitDialog();
 
   if (engine_.Create(std::make_unique<SWG_CEngineUIInterface>(*this)) != 1)
-    MessageBoxA(m_hWnd, SWG_LoadString(kStrNoEngine), SWG_LoadString(kStrAppName),
+    MessageBoxA(m_hWnd, SWG_LoadString(IDS_NO_ENGINE_WINDOW), SWG_LoadString(IDS_APP_NAME),
                 MB_OK | MB_ICONEXCLAMATION);
   title_ = MonitorTitle(engine_.printerName()).c_str();
   SetWindowText(title_);
 
   std::string model(engine_.printerFacts().ReadModelInfo().modelName);
   CString format;
-  GetDlgItemText(kPrinterNameControl, format);
+  GetDlgItemText(IDC_PRINTER_NAME, format);
   CString name;
   name.Format(format, static_cast<const char*>(engine_.printerName()));
-  SetDlgItemText(kPrinterNameControl, name);
+  SetDlgItemText(IDC_PRINTER_NAME, name);
 
-  if (HWND place = ::GetDlgItem(m_hWnd, kPanelPlace)) {
+  if (HWND place = ::GetDlgItem(m_hWnd, IDC_PANEL)) {
     ::GetWindowRect(place, &panel_);
     ScreenToClient(&panel_);
   }
-  CString about = SWG_LoadString(kStrAboutItem);
+  CString about = SWG_LoadString(IDS_ABOUT_ITEM);
   if (!about.IsEmpty()) {
     if (CMenu* system = GetSystemMenu(FALSE)) {
       system->AppendMenu(MF_SEPARATOR);
-      system->AppendMenu(MF_STRING, kAboutSystemCommand, about);
+      system->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
     }
   }
   SetIcon(icon_, TRUE);
   SetIcon(icon_, FALSE);
-  jobs_.Attach(kJobsControl, m_hWnd);
-  events_.Attach(kEventsControl, m_hWnd);
+  jobs_.Attach(IDC_JOBS, m_hWnd);
+  events_.Attach(IDC_EVENTS, m_hWnd);
   if (const char* picture = PrinterPictureFor(model))
-    AttachBitmapButton(this, picture_, kPictureButton, picture, nullptr, nullptr, nullptr);
-  AttachBitmapButton(this, configure_, kConfigureButton, "CFG_EVENT_MONITORING_U",
+    AttachBitmapButton(this, picture_, IDC_PICTURE, picture, nullptr, nullptr, nullptr);
+  AttachBitmapButton(this, configure_, IDC_CONFIGURE, "CFG_EVENT_MONITORING_U",
                      "CFG_EVENT_MONITORING_D", "CFG_EVENT_MONITORING_F", "CFG_EVENT_MONITORING_X");
-  AttachBitmapButton(this, refreshButton_, kRefreshButton, "REFRESH_U", "REFRESH_D", "REFRESH_F",
+  AttachBitmapButton(this, refreshButton_, IDC_REFRESH, "REFRESH_U", "REFRESH_D", "REFRESH_F",
                      "REFRESH_X");
   ApplyDialogFont(m_hWnd);
   if (engine_.isLocal())
-    for (int id : {kConfigureButton, kConfigureLabel, kRefreshButton, kRefreshLabel})
+    for (int id : {IDC_CONFIGURE, IDC_CONFIGURE_LABEL, IDC_REFRESH, IDC_REFRESH_LABEL})
       ::EnableWindow(::GetDlgItem(m_hWnd, id), FALSE);
 
   engine_.AnalizeAndRefresh(true);
@@ -131,9 +135,10 @@ void SWG_CMainStatusDlg::UpdateUI(UINT flags) {
     line2_ = data.GetPanelLine(1);
     RedrawWindow(&panel_, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
     if (line1_.IsEmpty() && line2_.IsEmpty())
-      SetDlgItemText(kPanelLabel, engine_.isLocal() ? CString() : SWG_LoadString(kStrNoAnswer));
+      SetDlgItemText(IDC_PANEL_LABEL,
+                     engine_.isLocal() ? CString() : SWG_LoadString(IDS_NO_ANSWER));
     else
-      SetDlgItemText(kPanelLabel, SWG_LoadString(kStrPanel));
+      SetDlgItemText(IDC_PANEL_LABEL, SWG_LoadString(IDS_PANEL_LABEL));
   }
   if (flags & kUpdateNotify) {
     while (SWG_EventRef event = data.PopNotification()) event->Command(kEvtNotify, nullptr);
@@ -209,18 +214,18 @@ void SWG_CMainStatusDlg::paintMinimised(HDC dc) {
   HICON shown;
   if (pendingText_.IsEmpty()) {
     blink_ = 0;
-    frame_ = (frame_ + 1) % static_cast<int>(std::size(kFrames));
-    shown = programIcon(kFrames[frame_]);
+    frame_ = (frame_ + 1) % static_cast<int>(std::size(kAnimationFrames));
+    shown = ProgramIcon(kAnimationFrames[frame_]);
   } else if (++blink_ % 2 == 0) {
-    shown = programIcon(pendingIcon_);
+    shown = ProgramIcon(pendingIcon_);
     SetWindowText(pendingText_);
     if (++eventIconShown_ >= kEventIconShows) {
       pendingText_.Empty();
       restoreTitle();
     }
   } else {
-    frame_ = (frame_ + 1) % static_cast<int>(std::size(kFrames));
-    shown = programIcon(kFrames[frame_]);
+    frame_ = (frame_ + 1) % static_cast<int>(std::size(kAnimationFrames));
+    shown = ProgramIcon(kAnimationFrames[frame_]);
   }
   if (shown != nullptr) {
     DrawIcon(dc, (client.right - GetSystemMetrics(SM_CXICON)) / 2,
@@ -233,40 +238,117 @@ void SWG_CMainStatusDlg::restoreTitle() {
   SetWindowText(title_);
 }
 
-void SWG_CMainStatusDlg::onSize(UINT type) {
+// Minimised, the window stays on top, blinks and lets the iconised-application handler run;
+// any other size undoes that.
+void SWG_CMainStatusDlg::OnSize(UINT type, int cx, int cy) {
   SWG_CEventDispatcher* dispatcher = engine_.dispatcher();
   if (type == SIZE_MINIMIZED) {
     OutputDebugStringA("Main window minimised\n");
     if (minimisedTimer_ == 0) minimisedTimer_ = SetTimer(kMinimisedTimer, 500, nullptr);
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE);
     if (dispatcher != nullptr) dispatcher->handlers().EnableHandler(kHandlerIconizedApp);
-    return;
+  } else {
+    OutputDebugStringA(type == SIZE_MAXIMIZED ? "Main window maximised\n"
+                                              : "Main window restored\n");
+    if (minimisedTimer_ != 0) KillTimer(minimisedTimer_);
+    minimisedTimer_ = 0;
+    ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    pendingText_.Empty();
+    restoreTitle();
+    if (dispatcher != nullptr) dispatcher->handlers().DisableHandler(kHandlerIconizedApp);
   }
-  OutputDebugStringA(type == SIZE_MAXIMIZED ? "Main window maximised\n" : "Main window restored\n");
-  if (minimisedTimer_ != 0) KillTimer(minimisedTimer_);
-  minimisedTimer_ = 0;
-  ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  pendingText_.Empty();
-  restoreTitle();
-  if (dispatcher != nullptr) dispatcher->handlers().DisableHandler(kHandlerIconizedApp);
+  CDialog::OnSize(type, cx, cy);
 }
 
-void SWG_CMainStatusDlg::refresh() {
-  if (!engine_.isLocal()) SetDlgItemText(kPanelLabel, SWG_LoadString(kStrInformation));
+void SWG_CMainStatusDlg::OnTimer(UINT_PTR id) {
+  if (id == kMinimisedTimer) {
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+    return;
+  }
+  CDialog::OnTimer(id);
+}
+
+void SWG_CMainStatusDlg::OnPaint() {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  if (IsIconic()) {
+    paintMinimised(dc);
+  } else {
+    shownRestored_ = true;
+    paintPanel(dc);
+  }
+  EndPaint(m_hWnd, &ps);
+}
+
+BOOL SWG_CMainStatusDlg::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
+  return static_cast<BOOL>(OnCopyData(static_cast<const COPYDATASTRUCT*>(data)));
+}
+
+HCURSOR SWG_CMainStatusDlg::OnQueryDragIcon() {
+  return reinterpret_cast<HCURSOR>(icon_);
+}
+
+// The items the main window adds to its system menu open the About box.
+void SWG_CMainStatusDlg::OnSysCommand(UINT id, LPARAM lParam) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    OnAbout();
+    return;
+  }
+  CDialog::OnSysCommand(id, lParam);
+}
+
+void SWG_CMainStatusDlg::OnDestroy() {
+  // The pop-up would report its closing to this window after it is gone.
+  CloseEventPopup();
+  SetMenu(nullptr);
+  EmptyList(events_);
+  EmptyList(jobs_);
+  CDialog::OnDestroy();
+}
+
+void SWG_CMainStatusDlg::OnRefresh() {
+  if (!engine_.isLocal()) SetDlgItemText(IDC_PANEL_LABEL, SWG_LoadString(IDS_PANEL_INFORMATION));
   engine_.AnalizeAndRefresh(false);
+}
+
+void SWG_CMainStatusDlg::OnConfigureEvents() {
+  if (runEventConfiguration) runEventConfiguration();
+}
+
+void SWG_CMainStatusDlg::OnSettings() {
+  if (runSettings) runSettings();
+}
+
+void SWG_CMainStatusDlg::OnHelpTopics() {
+  ShowDialogHelp(engine_.printerFacts(), kHelpMainDialog);
+}
+
+void SWG_CMainStatusDlg::OnAbout() {
+  SWG_CAboutDlg about(engine_, this);
+  about.DoModal();
+}
+
+// A local printer is not configured: its two configuration items are grayed.
+void SWG_CMainStatusDlg::OnUpdateConfigure(CCmdUI* state) {
+  if (engine_.isLocal()) state->Enable(FALSE);
+}
+
+void SWG_CMainStatusDlg::OnEventDoubleClick() {
+  showProblem();
 }
 
 void SWG_CMainStatusDlg::showProblem() {
   auto* row = static_cast<SWG_CEventsListBoxItem*>(events_.GetSelectedItem());
   if (row == nullptr) return;
   SWG_CProblemInfoDlg dialog(row->event(), this, [this] {
-    ShowMonitorHelp(*engine_.printerFacts().settings(), engine_.printerName(),
-                    kHelpEventInformation);
+    ShowDialogHelp(engine_.printerFacts(), kHelpEventInformation);
   });
   dialog.DoModal();
 }
 
-void SWG_CMainStatusDlg::removeSelectedJob() {
+// The Delete key in the jobs list drops the selected job; the same key in the events list does
+// nothing.
+void SWG_CMainStatusDlg::OnJobDeleteKey() {
   if (jobs_.GetCount() <= 0) return;
   auto* row = static_cast<SWG_CJobsListBoxItem*>(jobs_.GetSelectedItem());
   if (row == nullptr) return;
@@ -274,95 +356,8 @@ void SWG_CMainStatusDlg::removeSelectedJob() {
   UpdateUI(kUpdateAfterJobRemoval);
 }
 
-LRESULT SWG_CMainStatusDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_COPYDATA:
-      return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-    case WM_QUERYDRAGICON:
-      return reinterpret_cast<LRESULT>(icon_);
-    case WM_SIZE:
-      onSize(static_cast<UINT>(wParam));
-      break;
-    case WM_TIMER:
-      if (wParam == kMinimisedTimer) {
-        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
-        return 0;
-      }
-      break;
-    case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC dc = BeginPaint(m_hWnd, &ps);
-      if (IsIconic()) {
-        paintMinimised(dc);
-      } else {
-        shownRestored_ = true;
-        paintPanel(dc);
-      }
-      EndPaint(m_hWnd, &ps);
-      return 0;
-    }
-    case WM_SYSCOMMAND:
-      if (wParam >= 16 && wParam <= 31) {
-        SWG_CAboutDlg about(engine_, this);
-        about.DoModal();
-        return 0;
-      }
-      break;
-    case WM_INITMENUPOPUP:
-      if (engine_.isLocal()) {
-        HMENU popup = reinterpret_cast<HMENU>(wParam);
-        EnableMenuItem(popup, kMenuSettings, MF_BYCOMMAND | MF_GRAYED);
-        EnableMenuItem(popup, kMenuNotification, MF_BYCOMMAND | MF_GRAYED);
-      }
-      break;
-    case WM_COMMAND: {
-      UINT id = LOWORD(wParam), code = HIWORD(wParam);
-      if (id == kRefreshButton || (id == kPanelPlace && code == BN_CLICKED)) {
-        refresh();
-        return 0;
-      }
-      if (id == kConfigureButton || id == kMenuNotification) {
-        if (runEventConfiguration) runEventConfiguration();
-        return 0;
-      }
-      if (id == kMenuSettings) {
-        if (runSettings) runSettings();
-        return 0;
-      }
-      if (id == kMenuHelp) {
-        ShowMonitorHelp(*engine_.printerFacts().settings(), engine_.printerName(), kHelpMainDialog);
-        return 0;
-      }
-      if (id == kAboutCommand) {
-        SWG_CAboutDlg about(engine_, this);
-        about.DoModal();
-        return 0;
-      }
-      if (id == kEventsControl && code == LBN_DBLCLK) {
-        showProblem();
-        return 0;
-      }
-      if (id == kJobsControl && code == kListDeleteKey) {
-        removeSelectedJob();
-        return 0;
-      }
-      break;
-    }
-    case WM_DESTROY:
-      // The pop-up would report its closing to this window after it is gone.
-      CloseEventPopup();
-      SetMenu(nullptr);
-      EmptyList(events_);
-      EmptyList(jobs_);
-      break;
-    default:
-      break;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
-}
-
 void SWG_CEngineUIInterface::SetStatusLine(const char* text) {
-  ::SetDlgItemTextA(dialog_.GetSafeHwnd(), kPanelLabel, text);
+  ::SetDlgItemTextA(dialog_.GetSafeHwnd(), IDC_PANEL_LABEL, text);
 }
 
 void SWG_CEngineUIInterface::ShowEventPopup(const CString& text) {

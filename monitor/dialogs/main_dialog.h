@@ -1,4 +1,4 @@
-// statwatch's main window (template 102): the printer's name and picture, its console panel in
+// statwatch's main window (IDD_MAIN): the printer's name and picture, its console panel in
 // green on black, the event and job lists, and the notifications the engine queues. It makes
 // the engine's window, hears every change through the engine-to-UI interface, and hands the
 // engine the command lines of later starts. Minimised, it blinks the icon of the last problem.
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "monitor/controls/px_owner_draw_list.h"
+#include "monitor/res/resource.h"
 #include "monitor/src/engine.h"
 #include "platform/framework/controls.h"
 #include "platform/framework/dialog.h"
@@ -16,8 +17,6 @@
 
 namespace pallux::monitor {
 
-constexpr UINT kMainTemplate = 102;
-constexpr UINT kMainMenu = 130;
 constexpr UINT kUpdateEvents = 2;
 constexpr UINT kUpdateJobs = 4;
 constexpr UINT kUpdateNotify = 8;
@@ -38,6 +37,7 @@ class SWG_CMainStatusDlg : public CDialog {
 
   BOOL OnInitDialog() override;
   void UpdateUI(UINT flags);
+  // A second start's command line: processed, or queued until the engine exists.
   LRESULT OnCopyData(const COPYDATASTRUCT* data);
 
   // For the user interface and its tests.
@@ -51,16 +51,29 @@ class SWG_CMainStatusDlg : public CDialog {
   std::function<void()> runSettings;
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Enter does nothing; Escape ends the dialog.
   void OnOK() override {}
+
+  BOOL OnCopyData(CWnd* sender, COPYDATASTRUCT* data);
+  HCURSOR OnQueryDragIcon();
+  void OnSize(UINT type, int cx, int cy);
+  void OnTimer(UINT_PTR id);
+  void OnPaint();
+  void OnSysCommand(UINT id, LPARAM lParam);
+  void OnDestroy();
+  void OnRefresh();
+  void OnConfigureEvents();
+  void OnSettings();
+  void OnHelpTopics();
+  void OnAbout();
+  void OnEventDoubleClick();
+  void OnJobDeleteKey();
+  void OnUpdateConfigure(CCmdUI* state);
 
  private:
   void paintPanel(HDC dc);
   void paintMinimised(HDC dc);
-  void onSize(UINT type);
-  void refresh();
   void showProblem();
-  void removeSelectedJob();
   bool endingAllowed();
   void restoreTitle();
 
@@ -79,6 +92,8 @@ class SWG_CMainStatusDlg : public CDialog {
   int blink_ = 0;
   int eventIconShown_ = 0;
   int frame_ = -1;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 // The engine's view of the main dialog.

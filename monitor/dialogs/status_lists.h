@@ -1,7 +1,5 @@
-// The main window's two lists (events and jobs, owner-drawn rows of 40 pixels, each holding one
-// reference to what it shows), the problem information dialog a double-click on an event opens,
-// and the pop-up message of a notification: modeless, one at a time, closed five seconds after
-// its last text.
+// The main window's two lists: events and jobs, owner-drawn rows of 40 pixels, each holding one
+// reference to what it shows.
 #pragma once
 
 #include <functional>
@@ -10,17 +8,10 @@
 #include "monitor/controls/px_owner_draw_list.h"
 #include "monitor/src/data_manager.h"
 #include "monitor/src/event.h"
-#include "platform/framework/dialog.h"
 
 namespace pallux::monitor {
 
 constexpr int kStatusRowHeight = 40;
-constexpr UINT kProblemInfoTemplate = 160;
-constexpr UINT kEventPopupTemplate = 183;
-constexpr UINT_PTR kPopupTimer = 10;
-constexpr UINT kPopupMilliseconds = 5000;
-// An event that shows its information itself answers this description.
-inline constexpr const char* kHandledByEvent = "_HANDLED BY EVENT_";
 
 class SWG_CEventsListBoxItem : public PX_COwnerDrawListBoxItem {
  public:
@@ -63,28 +54,5 @@ void RefillEvents(PX_COwnerDrawListBox& list, const SWG_CDataManager& data);
 void RefillJobs(PX_COwnerDrawListBox& list, const SWG_CDataManager& data);
 // Deletes every row of the list.
 void EmptyList(PX_COwnerDrawListBox& list);
-
-class SWG_CProblemInfoDlg : public CDialog {
- public:
-  SWG_CProblemInfoDlg(SWG_CEvent* event, CWnd* parent, std::function<void()> help = {})
-      : CDialog(kProblemInfoTemplate, parent), event_(event), help_(std::move(help)) {}
-  BOOL OnInitDialog() override;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
- private:
-  SWG_CEvent* event_;
-  std::function<void()> help_;
-};
-
-// Shows the text in the pop-up: the open one takes the new text and starts its five seconds
-// again, else a new one opens. `closed` runs each time a pop-up is gone.
-void ShowEventPopup(const CString& text, std::function<void()> closed = {});
-bool IsEventPopupOpen();
-// The open pop-up's window, or null.
-HWND EventPopupWindow();
-// Closes the open pop-up without telling whoever asked for it (the main window going away).
-void CloseEventPopup();
 
 }  // namespace pallux::monitor

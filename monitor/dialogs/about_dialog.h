@@ -1,10 +1,11 @@
-// The About box (template 100): the program's version, the printer's model, name and address,
-// and an animated printer. A left click anywhere in it closes it as OK does.
+// The About box (IDD_ABOUT): the program's version, the printer's model, name and address, and
+// an animated printer. A left click anywhere in it closes it as OK does.
 #pragma once
 
 #include <string>
 
 #include "monitor/controls/px_animated_icon.h"
+#include "monitor/res/resource.h"
 #include "platform/framework/cstring.h"
 #include "platform/framework/dialog.h"
 
@@ -12,21 +13,20 @@ namespace pallux::monitor {
 
 class SWG_CEngine;
 
-constexpr UINT kAboutTemplate = 100;
-constexpr UINT kAboutCommand = 32778;
-
 class SWG_CAboutDlg : public CDialog {
  public:
   SWG_CAboutDlg(SWG_CEngine& engine, CWnd* parent = nullptr)
-      : CDialog(kAboutTemplate, parent), engine_(engine) {}
+      : CDialog(IDD_ABOUT, parent), engine_(engine) {}
   BOOL OnInitDialog() override;
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnLButtonDown(UINT flags, CPoint point);
 
  private:
   SWG_CEngine& engine_;
   PX_CAnimatedIcon animation_;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 // The ProductVersion of the module's version resource, in its first language and code page,

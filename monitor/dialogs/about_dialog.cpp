@@ -1,8 +1,9 @@
-#include "monitor/src/about_dialog.h"
+#include "monitor/dialogs/about_dialog.h"
 
 #include <cstdio>
 #include <vector>
 
+#include "monitor/dialogs/dialog_support.h"
 #include "monitor/src/engine.h"
 #include "monitor/src/strings.h"
 #include "platform/loader/module.h"
@@ -12,26 +13,14 @@
 namespace pallux::monitor {
 namespace {
 
-constexpr int kVersionControl = 1089;
-constexpr int kModelControl = 1088;
-constexpr int kPrinterControl = 1078;
-constexpr int kAddressControl = 1079;
-constexpr int kAnimationControl = 1082;
-constexpr unsigned kStrAboutCaption = 59196;
-constexpr unsigned kStrVersion = 59227;
-constexpr unsigned kStrPrinterAddress = 59208;
-constexpr UINT kFrames[] = {174, 175, 176, 162, 163, 180};
 constexpr UINT kFramePeriodMs = 200;
 constexpr std::size_t kLongestVersion = 55;
 
-// Fills a format string of the string table with one text.
-CString formatted(unsigned id, const CString& value) {
-  CString text;
-  text.Format(SWG_LoadString(id), static_cast<const char*>(value));
-  return text;
-}
-
 }  // namespace
+
+BEGIN_MESSAGE_MAP(SWG_CAboutDlg, CDialog)
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
 
 int GetProductVersion(std::string* text, std::size_t maxLength, HMODULE module) {
   if (text == nullptr || maxLength == 0) return 0;
@@ -58,29 +47,26 @@ BOOL SWG_CAboutDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   CenterWindow();
   HWND hwnd = m_hWnd;
-  ::SetWindowTextA(hwnd, SWG_LoadString(kStrAboutCaption));
+  ::SetWindowTextA(hwnd, SWG_LoadString(IDS_ABOUT_CAPTION));
   std::string version;
   GetProductVersion(&version, kLongestVersion, nullptr);
-  SetDlgItemTextA(hwnd, kVersionControl, formatted(kStrVersion, version.c_str()));
-  SetDlgItemTextA(hwnd, kModelControl, engine_.printerFacts().ReadModelInfo().modelName);
-  SetDlgItemTextA(hwnd, kPrinterControl, engine_.printerName());
-  SetDlgItemTextA(
-      hwnd, kAddressControl,
-      engine_.isLocal() ? CString() : formatted(kStrPrinterAddress, engine_.printerAddress()));
-  if (animation_.Attach(kAnimationControl, hwnd, nullptr)) {
-    for (UINT frame : kFrames) animation_.AddIcon(frame);
+  SetDlgItemTextA(hwnd, IDC_ABOUT_VERSION, FormatString(IDS_VERSION_FORMAT, version.c_str()));
+  SetDlgItemTextA(hwnd, IDC_ABOUT_MODEL, engine_.printerFacts().ReadModelInfo().modelName);
+  SetDlgItemTextA(hwnd, IDC_ABOUT_PRINTER, engine_.printerName());
+  SetDlgItemTextA(hwnd, IDC_ABOUT_ADDRESS,
+                  engine_.isLocal()
+                      ? CString()
+                      : FormatString(IDS_PRINTER_ADDRESS_FORMAT, engine_.printerAddress()));
+  if (animation_.Attach(IDC_ABOUT_ANIMATION, hwnd, nullptr)) {
+    for (UINT frame : kAnimationFrames) animation_.AddIcon(frame);
     animation_.Start(kFramePeriodMs);
   }
   return TRUE;
 }
 
-LRESULT SWG_CAboutDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  // A click anywhere in the box closes it as OK does.
-  if (message == WM_LBUTTONDOWN) {
-    OnOK();
-    return 0;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
+// A click anywhere in the box closes it as OK does.
+void SWG_CAboutDlg::OnLButtonDown(UINT, CPoint) {
+  OnOK();
 }
 
 }  // namespace pallux::monitor
