@@ -1,6 +1,7 @@
 // Rectangular clips around output that other emitters produce (images, text, paths).
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_internal.h"
+#include "graphics/pcl5/hpgl2.h"
 #include "graphics/pclxl/pclxl.h"
 
 namespace pallux::render {
@@ -21,7 +22,7 @@ int EmitClipPush(PDEV* pdev, const RECTL& dots) {
       break;
     case Lang::Pcl5:
       draw::EnterHpgl2(pdev);
-      draw::WriteFmt(pdev, "IW%d,%d,%d,%d", dots.left, dots.top, dots.right, dots.bottom);
+      HpglInputWindow(pdev, dots.left, dots.top, dots.right, dots.bottom);
       break;
   }
   pdev->clipPushed = 1;
@@ -43,7 +44,7 @@ int EmitClipPop(PDEV* pdev) {
       break;
     case Lang::Pcl5:
       draw::EnterHpgl2(pdev);
-      draw::WriteText(pdev, "IW");
+      HpglInputWindowReset(pdev);
       pdev->brushColorInvalid = 1;
       break;
   }

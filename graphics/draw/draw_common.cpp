@@ -1,11 +1,7 @@
-#include <cinttypes>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
-
 #include "graphics/draw/draw_internal.h"
 #include "graphics/output/format.h"
 #include "graphics/output/writer.h"
+#include "graphics/pcl5/pcl5.h"
 
 namespace pallux::render::draw {
 
@@ -24,13 +20,13 @@ int PrintQuality(const PDEV* pdev) {
 
 void EnterHpgl2(PDEV* pdev) {
   if (pdev->hpgl2Mode != 0) return;
-  WriteBytes(pdev, "\x1B%0B", 4);
+  Pcl5EnterHpgl2(pdev);
   pdev->hpgl2Mode = 1;
 }
 
 void LeaveHpgl2(PDEV* pdev) {
   if (pdev->hpgl2Mode == 0) return;
-  WriteBytes(pdev, "\x1B%0A", 4);
+  Pcl5LeaveHpgl2(pdev);
   pdev->hpgl2Mode = 0;
 }
 
@@ -38,14 +34,6 @@ void InvalidateColors(PDEV* pdev) {
   pdev->brushColorInvalid = 1;
   pdev->brushPatternInvalid = 1;
   pdev->penInvalid = 1;
-}
-
-int FormatThousandths(char* out, std::size_t room, long long thousandths) {
-  const char* sign = thousandths < 0 ? "-" : "";
-  const unsigned long long magnitude = thousandths < 0
-                                           ? 0ULL - static_cast<unsigned long long>(thousandths)
-                                           : static_cast<unsigned long long>(thousandths);
-  return std::snprintf(out, room, "%s%llu.%03llu", sign, magnitude / 1000, magnitude % 1000);
 }
 
 }  // namespace pallux::render::draw

@@ -35,9 +35,6 @@ void LeaveHpgl2(PDEV* pdev);
 // Every colour entry of the cache (single, pen and fill) must be sent again.
 void InvalidateColors(PDEV* pdev);
 
-// Three decimals of thousandths: 1050 is "1.050", 85 is "0.085".
-int FormatThousandths(char* out, std::size_t room, long long thousandths);
-
 }  // namespace pallux::render::draw
 
 namespace pallux::render::draw {

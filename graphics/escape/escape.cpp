@@ -19,6 +19,7 @@
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
 #include "graphics/passthrough/passthrough.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/postscript/ps_job_header.h"
 #include "platform/spooler/winspool.h"
 
@@ -267,7 +268,7 @@ ULONG overlayCapture(PDEV* pdev, const void* in, ULONG cjIn, void* out, ULONG cj
   pdev->pageFlags |= kPageOverlayCapture;
   SpoolSelectChannel(*pdev, kChannelOverlay);
   if (isPcl5(pdev)) {
-    WriteText(pdev, "\x1B%0B");
+    Pcl5EnterHpgl2(pdev);
     pdev->captureHpgl2Mode = pdev->hpgl2Mode;
     pdev->hpgl2Mode = 1;
   }
