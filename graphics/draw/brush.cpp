@@ -193,7 +193,7 @@ void useRasterFill(PDEV* pdev, int index, int isPen) {
 }
 
 void hpglColor(PDEV* pdev, DWORD color, BYTE gray, int isPen) {
-  draw::EnterHpgl2(pdev);
+  Pcl5UseHpgl2(pdev, pdev->pcl5);
   if (gray == 255) {
     if (isPen)
       HpglPenWhite(pdev);
@@ -232,7 +232,7 @@ void xlColor(PDEV* pdev, BYTE gray, int isPen) {
 }
 
 void pclColor(PDEV* pdev, DWORD color, BYTE gray, WORD pdl) {
-  draw::LeaveHpgl2(pdev);
+  Pcl5UsePcl(pdev, pdev->pcl5);
   pclSetTransparency(pdev);
   if (gray == 0 || gray == 255) {
     Pcl5SelectPattern(pdev, gray == 0 ? pcl5::kPatternSolidBlack : pcl5::kPatternWhite);
@@ -255,7 +255,7 @@ void pclColor(PDEV* pdev, DWORD color, BYTE gray, WORD pdl) {
 // ---- Patterns per language.
 
 int pclPattern(PDEV* pdev, const RealizedBrush* brush, WORD pdl) {
-  draw::LeaveHpgl2(pdev);
+  Pcl5UsePcl(pdev, pdev->pcl5);
   PatternBuffer large;
   PatternBuffer mask;
   if (!makeBuffer(large, brush->width * 4, brush->height * 4) ||
@@ -279,7 +279,7 @@ int pclPattern(PDEV* pdev, const RealizedBrush* brush, WORD pdl) {
 }
 
 int hpglPattern(PDEV* pdev, const RealizedBrush* brush, int isPen) {
-  draw::EnterHpgl2(pdev);
+  Pcl5UseHpgl2(pdev, pdev->pcl5);
   const int index = isPen ? 2 : 1;
   const LONG width = brush->width;
   const LONG height = brush->height;

@@ -2,6 +2,7 @@
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_internal.h"
 #include "graphics/pcl5/hpgl2.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 
 namespace pallux::render {
@@ -21,7 +22,7 @@ int EmitClipPush(PDEV* pdev, const RECTL& dots) {
                          static_cast<SHORT>(dots.right), static_cast<SHORT>(dots.bottom));
       break;
     case Lang::Pcl5:
-      draw::EnterHpgl2(pdev);
+      Pcl5UseHpgl2(pdev, pdev->pcl5);
       HpglInputWindow(pdev, dots.left, dots.top, dots.right, dots.bottom);
       break;
   }
@@ -43,7 +44,7 @@ int EmitClipPop(PDEV* pdev) {
       draw::InvalidateColors(pdev);
       break;
     case Lang::Pcl5:
-      draw::EnterHpgl2(pdev);
+      Pcl5UseHpgl2(pdev, pdev->pcl5);
       HpglInputWindowReset(pdev);
       pdev->brushColorInvalid = 1;
       break;

@@ -1,7 +1,6 @@
 #include "graphics/draw/draw_internal.h"
 #include "graphics/output/format.h"
 #include "graphics/output/writer.h"
-#include "graphics/pcl5/pcl5.h"
 
 namespace pallux::render::draw {
 
@@ -16,18 +15,6 @@ bool IsPcl5si(const PDEV* pdev) {
 int PrintQuality(const PDEV* pdev) {
   const int q = pdev->settings.pub.dmPrintQuality;
   return q > 0 ? q : 300;
-}
-
-void EnterHpgl2(PDEV* pdev) {
-  if (pdev->hpgl2Mode != 0) return;
-  Pcl5EnterHpgl2(pdev);
-  pdev->hpgl2Mode = 1;
-}
-
-void LeaveHpgl2(PDEV* pdev) {
-  if (pdev->hpgl2Mode == 0) return;
-  Pcl5LeaveHpgl2(pdev);
-  pdev->hpgl2Mode = 0;
 }
 
 void InvalidateColors(PDEV* pdev) {

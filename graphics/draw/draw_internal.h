@@ -28,10 +28,6 @@ WORD PdlWord(const PDEV* pdev);
 bool IsPcl5si(const PDEV* pdev);
 int PrintQuality(const PDEV* pdev);
 
-// HP-GL/2 on or off inside a PCL5 job (ESC "%0B", ESC "%0A"), only when the mode changes.
-void EnterHpgl2(PDEV* pdev);
-void LeaveHpgl2(PDEV* pdev);
-
 // Every colour entry of the cache (single, pen and fill) must be sent again.
 void InvalidateColors(PDEV* pdev);
 

@@ -10,6 +10,7 @@
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_internal.h"
 #include "graphics/pcl5/hpgl2.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 
 namespace pallux::render {
@@ -168,10 +169,10 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
   const int rop = static_cast<int>((rop3 >> 16) & 0xFF);
 
   if (lang == Lang::Pcl5) {
-    draw::EnterHpgl2(pdev);
-    if (si && pdev->pixelPlacement == 0) {
+    Pcl5UseHpgl2(pdev, pdev->pcl5);
+    if (si && pdev->pcl5.pixelPlacement == 0) {
       HpglPixelPlacement(pdev, 1);
-      pdev->pixelPlacement = 1;
+      pdev->pcl5.pixelPlacement = 1;
     }
   }
 

@@ -9,6 +9,7 @@
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_internal.h"
 #include "graphics/pcl5/hpgl2.h"
+#include "graphics/pcl5/pcl5.h"
 #include "platform/base/muldiv.h"
 
 namespace pallux::render {
@@ -176,7 +177,7 @@ int EmitPen(PDEV* pdev, const LINEATTRS* line, int remember, DWORD color) {
       break;
     }
     case Lang::Pcl5: {
-      draw::EnterHpgl2(pdev);
+      Pcl5UseHpgl2(pdev, pdev->pcl5);
       hpglDash(pdev, line, cosmeticScale, quality);
       EmitBrushColor(pdev, color, remember, kModeHpgl2, 1);
       std::int64_t thousandths = MulDiv(25400, static_cast<int>(width), quality);

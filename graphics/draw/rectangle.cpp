@@ -157,11 +157,11 @@ int EmitRectangle(PDEV* pdev, const RECTL& rect, const LINEATTRS* line, BRUSHOBJ
     case Lang::Pcl5:
       if (!hpgl) {
         // The rectangle fill is a PCL command.
-        draw::LeaveHpgl2(pdev);
+        Pcl5UsePcl(pdev, pdev->pcl5);
         Pcl5Rop(pdev, rop);
-        if (si && pdev->pixelPlacement != 0) {
+        if (si && pdev->pcl5.pixelPlacement != 0) {
           Pcl5PixelPlacementGrid(pdev);
-          pdev->pixelPlacement = 0;
+          pdev->pcl5.pixelPlacement = 0;
         }
         Pcl5Cursor(pdev, x, y);
         int fillType = color == kWhite ? 1 : 0;
@@ -173,13 +173,13 @@ int EmitRectangle(PDEV* pdev, const RECTL& rect, const LINEATTRS* line, BRUSHOBJ
         Pcl5RectangleFill(pdev, w, h, fillType);
         Pcl5Rop(pdev, kRopDefault);
       } else {
-        draw::EnterHpgl2(pdev);
+        Pcl5UseHpgl2(pdev, pdev->pcl5);
         if (clipped) HpglInputWindow(pdev, clip->left, clip->bottom, clip->right, clip->top);
         HpglMergeControl(pdev, rop);
         HpglEnd(pdev);
-        if (si && pdev->pixelPlacement != 0) {
+        if (si && pdev->pcl5.pixelPlacement != 0) {
           HpglPixelPlacement(pdev, 0);
-          pdev->pixelPlacement = 0;
+          pdev->pcl5.pixelPlacement = 0;
         }
         HpglMoveTo(pdev, x, y);
         if (brush != nullptr) {

@@ -269,14 +269,14 @@ ULONG overlayCapture(PDEV* pdev, const void* in, ULONG cjIn, void* out, ULONG cj
   SpoolSelectChannel(*pdev, kChannelOverlay);
   if (isPcl5(pdev)) {
     Pcl5EnterHpgl2(pdev);
-    pdev->captureHpgl2Mode = pdev->hpgl2Mode;
-    pdev->hpgl2Mode = 1;
+    pdev->pcl5.captureHpgl2Mode = pdev->pcl5.hpgl2Mode;
+    pdev->pcl5.hpgl2Mode = 1;
   }
   return 1;
 }
 
 ULONG endOverlayCapture(PDEV* pdev) {
-  if (isPcl5(pdev)) pdev->hpgl2Mode = pdev->captureHpgl2Mode;
+  if (isPcl5(pdev)) pdev->pcl5.hpgl2Mode = pdev->pcl5.captureHpgl2Mode;
   SpoolFlush(*pdev);
   pdev->overlayCapture = 2;
   SpoolSelectChannel(*pdev, pdev->output.savedChannel);

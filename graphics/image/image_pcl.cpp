@@ -64,9 +64,9 @@ class RowWriter {
 
  private:
   void put(int method, const BYTE* data, int count) {
-    if (compress_ && static_cast<DWORD>(method) != pdev_->lastRasterMethod) {
+    if (compress_ && static_cast<DWORD>(method) != pdev_->pcl5.lastRasterMethod) {
       Pcl5RasterRow(pdev_, method, data, count);
-      pdev_->lastRasterMethod = static_cast<DWORD>(method);
+      pdev_->pcl5.lastRasterMethod = static_cast<DWORD>(method);
     } else {
       Pcl5RasterRow(pdev_, std::nullopt, data, count);
     }
@@ -80,10 +80,7 @@ class RowWriter {
 };
 
 void beginRaster(PDEV* pdev, const ImageRect& dest, DWORD rop3, LONG carried) {
-  if (pdev->hpgl2Mode != 0) {
-    Pcl5LeaveHpgl2(pdev);
-    pdev->hpgl2Mode = 0;
-  }
+  Pcl5UsePcl(pdev, pdev->pcl5);
   if (pdev->sourceTransparencySet == 0) {
     Pcl5SourceTransparency(pdev, false);
     pdev->sourceTransparencySet = 1;
@@ -93,9 +90,9 @@ void beginRaster(PDEV* pdev, const ImageRect& dest, DWORD rop3, LONG carried) {
     pdev->patternTransparency = 1;
   }
   Pcl5Rop(pdev, static_cast<int>((rop3 >> 16) & 0xFF));
-  if (pdev->pixelPlacement != 0) {
+  if (pdev->pcl5.pixelPlacement != 0) {
     Pcl5PixelPlacementGrid(pdev);
-    pdev->pixelPlacement = 0;
+    pdev->pcl5.pixelPlacement = 0;
   }
   Pcl5RasterBegin(pdev, static_cast<int>(pdev->settings.pub.dmPrintQuality), dest.width,
                   dest.height + carried, dest.x, dest.y - carried);

@@ -43,7 +43,7 @@ void invalidateDrawing(PDEV* pdev) {
   pdev->brushColorInvalid = 1;
   pdev->brushPatternInvalid = 1;
   pdev->patternTransparency = 0;
-  pdev->pixelPlacement = 0;
+  pdev->pcl5.pixelPlacement = 0;
 }
 void clearFontSelections(PDEV* pdev) {
   std::memset(pdev->fontSelection, 0, sizeof pdev->fontSelection);
@@ -266,10 +266,7 @@ int psPageTransform(PDEV* pdev, int fit) {
 int pclPageTransform(PDEV* pdev) {
   const DevmodePrivate& priv = pdev->settings.priv;
   const int q = quality(*pdev);
-  if (pdev->hpgl2Mode != 0) {
-    Pcl5LeaveHpgl2(pdev);
-    pdev->hpgl2Mode = 0;
-  }
+  Pcl5UsePcl(pdev, pdev->pcl5);
   EmitPageShiftPcl(pdev);
 
   int rotation = pdev->rotation;
@@ -430,7 +427,7 @@ int EmitPageBegin(PDEV* pdev) {
   const Lang lang = JobLanguage(priv.PdlWord);
   // Raster compression is stated afresh on every page; a PCL XL page starts with the printer's
   // own transparency modes.
-  pdev->lastRasterMethod = 255;
+  pdev->pcl5.lastRasterMethod = 255;
   if (lang == Lang::PclXl) {
     pdev->sourceTransparencySet = 0;
     pdev->patternTransparency = 0;
@@ -440,7 +437,7 @@ int EmitPageBegin(PDEV* pdev) {
     EmitPageTransform(pdev, 0);
     if (overlayApplies(*pdev)) {
       // The captured overlay ends in HP-GL/2.
-      if (lang == Lang::Pcl5) pdev->hpgl2Mode = 1;
+      if (lang == Lang::Pcl5) pdev->pcl5.hpgl2Mode = 1;
       SpoolInsertOverlay(*pdev);
       pdev->overlayPending = 0;
     }

@@ -45,12 +45,6 @@ void clearFontSelections(PDEV* pdev) {
   std::memset(pdev->fontSelection, 0, sizeof pdev->fontSelection);
 }
 
-void leaveHpgl2(PDEV* pdev) {
-  if (pdev->hpgl2Mode == 0) return;
-  Pcl5LeaveHpgl2(pdev);
-  pdev->hpgl2Mode = 0;
-}
-
 // A two-sided paper range that ends on this page with an odd number of pages leaves the back
 // of its last sheet empty.
 bool blankBackDue(const PDEV& pdev) {
@@ -333,7 +327,7 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
       if (priv.NoDownloadReplay != 0) {
         pdev->pageFontCount = 0;
         if (pdev->fonts.pageDownloads) {
-          leaveHpgl2(pdev);
+          Pcl5UsePcl(pdev, pdev->pcl5);
           Pcl5DropSoftFonts(pdev);
           pdev->fonts.pageDownloads.reset();
           pdev->fonts.softFontCounter = 0;
@@ -341,7 +335,7 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
         }
       }
       if (sheetEnd != 0) {
-        leaveHpgl2(pdev);
+        Pcl5UsePcl(pdev, pdev->pcl5);
         if (priv.OutputMode != 5) {
           Pcl5FormFeed(pdev, pkaz && uncounted != 0);
           pdev->duplexSide += 1;
@@ -399,7 +393,7 @@ int EmitExtraSheet(PDEV* pdev, int kind, int entry) {
           EmitGraphicsState(pdev, kGsPageSave);
         break;
       case Lang::Pcl5: {
-        leaveHpgl2(pdev);
+        Pcl5UsePcl(pdev, pdev->pcl5);
         const float motion = 48.0f / static_cast<float>(q);
         Pcl5LineSpacingAndTopMargin(
             pdev, motion,
@@ -440,7 +434,7 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
 
   switch (JobLanguage(priv.PdlWord)) {
     case Lang::Pcl5:
-      leaveHpgl2(pdev);
+      Pcl5UsePcl(pdev, pdev->pcl5);
       Pcl5FormFeed(pdev, uncounted);
       pdev->duplexSide += 1;
       if (duplexOn(*pdev)) {
@@ -496,7 +490,7 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
   pdev->penInvalid = 1;
   pdev->brushPatternInvalid = 1;
   pdev->patternTransparency = 0;
-  pdev->pixelPlacement = 0;
+  pdev->pcl5.pixelPlacement = 0;
   clearFontSelections(pdev);
   return 1;
 }

@@ -114,12 +114,26 @@ int Pcl5EnterHpgl2(OutputDevice* dev) {
   return SendText(*dev, pcl5::kEnterHpgl2);
 }
 
-int Pcl5EnterHpgl2AtCursor(OutputDevice* dev) {
+int Pcl5LeaveHpgl2(OutputDevice* dev) {
+  return SendText(*dev, pcl5::kLeaveHpgl2);
+}
+
+int Pcl5UseHpgl2(OutputDevice* dev, Pcl5State& state) {
+  if (state.hpgl2Mode != 0) return 1;
+  state.hpgl2Mode = 1;
+  return Pcl5EnterHpgl2(dev);
+}
+
+int Pcl5UseHpgl2AtCursor(OutputDevice* dev, Pcl5State& state) {
+  if (state.hpgl2Mode != 0) return 1;
+  state.hpgl2Mode = 1;
   return SendText(*dev, pcl5::kEnterHpgl2AtCursor);
 }
 
-int Pcl5LeaveHpgl2(OutputDevice* dev) {
-  return SendText(*dev, pcl5::kLeaveHpgl2);
+int Pcl5UsePcl(OutputDevice* dev, Pcl5State& state) {
+  if (state.hpgl2Mode == 0) return 1;
+  state.hpgl2Mode = 0;
+  return Pcl5LeaveHpgl2(dev);
 }
 
 int Pcl5Cursor(OutputDevice* dev, int x, int y) {

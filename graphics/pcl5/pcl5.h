@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "graphics/output/output_state.h"
+#include "graphics/pcl5/pcl5_state.h"
 
 namespace pallux::render {
 
@@ -50,11 +51,14 @@ int Pcl5DrawingModesReset(OutputDevice* dev);
 int Pcl5MacroId(OutputDevice* dev, DWORD id);
 int Pcl5MacroControl(OutputDevice* dev, DWORD operation);
 
-// HP-GL/2 on and off (the callers keep the mode): entered with its own pen position or at the
-// PCL cursor.
+// HP-GL/2 on and off: entered with its own pen position or at the PCL cursor. The Use forms
+// switch only when the state says the stream is in the other mode, and keep the state (1 when
+// nothing was to be sent).
 int Pcl5EnterHpgl2(OutputDevice* dev);
-int Pcl5EnterHpgl2AtCursor(OutputDevice* dev);
 int Pcl5LeaveHpgl2(OutputDevice* dev);
+int Pcl5UseHpgl2(OutputDevice* dev, Pcl5State& state);
+int Pcl5UseHpgl2AtCursor(OutputDevice* dev, Pcl5State& state);
+int Pcl5UsePcl(OutputDevice* dev, Pcl5State& state);
 
 // Cursor in dots: both coordinates, or one.
 int Pcl5Cursor(OutputDevice* dev, int x, int y);

@@ -847,7 +847,7 @@ int EmitFontHeader(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, ULONG count,
                    DownloadFont* download, DownloadFontPart* part, int outline) {
   if (pdev == nullptr || font == nullptr || download == nullptr) return 0;
   const Lang lang = JobLanguage(pdev);
-  if (lang == Lang::Pcl5) draw::LeaveHpgl2(pdev);
+  if (lang == Lang::Pcl5) Pcl5UsePcl(pdev, pdev->pcl5);
   const DeviceFont* device = download->deviceFont;
   // PCL5 headers of built fonts stay in the page stream of a booklet.
   DownloadChannel channel(pdev, true);
@@ -930,7 +930,7 @@ int EmitGlyphs(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, const UINT* code
   const WORD id = part != nullptr ? part->softFontId : download->softFontId;
   switch (lang) {
     case Lang::Pcl5:
-      draw::LeaveHpgl2(pdev);
+      Pcl5UsePcl(pdev, pdev->pcl5);
       Pcl5FontId(pdev, id);
       for (ULONG i = 0; i < count; ++i)
         if (!pclGlyph(pdev, font, glyphs[i], codes[i])) return 0;
@@ -1168,7 +1168,7 @@ void DownloadFontsRelease(PDEV* pdev) {
   bool deleted = false;
   if (slot) {
     if (slot.use_count() == 1) {
-      if (lang == Lang::Pcl5) draw::LeaveHpgl2(pdev);
+      if (lang == Lang::Pcl5) Pcl5UsePcl(pdev, pdev->pcl5);
       removeFonts(pdev, static_cast<DownloadList*>(slot.get()), lang);
       deleted = true;
     }

@@ -146,12 +146,6 @@ void writeFontIdString(PDEV* pdev, WORD id) {
   Pcl5AlphanumericId(pdev, 1, std::string_view(text, static_cast<std::size_t>(n)));
 }
 
-void enterLabels(PDEV* pdev) {
-  if (pdev->hpgl2Mode != 0) return;
-  Pcl5EnterHpgl2AtCursor(pdev);
-  pdev->hpgl2Mode = 1;
-}
-
 int selectPclXl(PDEV* pdev, const FontDesc& desc, const DeviceFont* device, LONG size,
                 DWORD weight) {
   std::string_view name;
@@ -235,7 +229,7 @@ int selectPostScript(PDEV* pdev, const FontDesc& desc, const DeviceFont* device,
 
 // The text-parsing method (and a disk font's id) before a device font is selected.
 void pclDeviceFontPrefix(PDEV* pdev, const DeviceFont& device) {
-  draw::LeaveHpgl2(pdev);
+  Pcl5UsePcl(pdev, pdev->pcl5);
   const BYTE set = device.metrics->jWinCharSet;
   const unsigned method = set == SHIFTJIS_CHARSET ? 31 : IsEastAsianCharSet(set) ? 38 : 1;
   Pcl5TextParsingMethod(pdev, method);
@@ -270,7 +264,7 @@ int selectPcl(PDEV* pdev, const FontDesc& desc, const DeviceFont* device, LONG s
                       : desc.part != nullptr   ? desc.part->softFontId
                                                : desc.download->softFontId;
   if (hpgl2) {
-    enterLabels(pdev);
+    Pcl5UseHpgl2AtCursor(pdev, pdev->pcl5);
     if (desc.download != nullptr) {
       HpglSelectFontById(pdev, softId);
     } else if (device->kind != kDeviceFontModel) {
@@ -290,7 +284,7 @@ int selectPcl(PDEV* pdev, const FontDesc& desc, const DeviceFont* device, LONG s
     cacheStore(pdev, which, name, key);
     return 1;
   }
-  draw::LeaveHpgl2(pdev);
+  Pcl5UsePcl(pdev, pdev->pcl5);
   if (desc.download != nullptr) {
     Pcl5TextParsingMethod(pdev, 1);
     Pcl5SelectFontById(pdev, softId);

@@ -465,12 +465,9 @@ int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart
     case Lang::Pcl5:
       if (labels) {
         EmitBrushPattern(pdev, fore, 1, kModeHpgl2, 0);
-        if (pdev->hpgl2Mode == 0) {
-          Pcl5EnterHpgl2AtCursor(pdev);
-          pdev->hpgl2Mode = 1;
-        }
+        Pcl5UseHpgl2AtCursor(pdev, pdev->pcl5);
       } else {
-        draw::LeaveHpgl2(pdev);
+        Pcl5UsePcl(pdev, pdev->pcl5);
         if (pdev->sourceTransparencySet != 0) {
           Pcl5SourceTransparency(pdev, true);
           pdev->sourceTransparencySet = 0;

@@ -30,6 +30,21 @@ std::string Be16(int v) {
   return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
 }
 
+// The mode switches go out only when the mode changes, and the state follows them.
+TEST(Pcl5Modes, HpglIsEnteredAndLeftOnlyOnAChange) {
+  FakeDevice dev;
+  Pcl5State state;
+  Pcl5UsePcl(&dev, state);
+  Pcl5UseHpgl2(&dev, state);
+  Pcl5UseHpgl2(&dev, state);
+  Pcl5UseHpgl2AtCursor(&dev, state);
+  Pcl5UsePcl(&dev, state);
+  Pcl5UsePcl(&dev, state);
+  Pcl5UseHpgl2AtCursor(&dev, state);
+  EXPECT_EQ(Written(dev), "\x1B%0B\x1B%0A\x1B%1B");
+  EXPECT_EQ(state.hpgl2Mode, 1u);
+}
+
 TEST(Pcl5Command, FloatIsTheFormattersFractionForm) {
   for (float v : {0.0f, 2.0f, 0.16f, 1.6934f, -3.25f, 1016.0f / 600.0f, 48.0f / 1200.0f}) {
     char expected[64];
