@@ -51,7 +51,7 @@ int HpglFillPolygon(OutputDevice* dev, bool evenOdd);
 // Lines through the points, each relative to the one before, in the base-64 encoded form, with
 // its ";". Nothing but "PE;" for fewer than two points.
 int HpglEncodedPolyline(OutputDevice* dev, std::span<const POINTL> points);
-// Pen down, then relative Bézier curves: the offsets of the points as one comma list (three per
+// Pen down, then relative Bezier curves: the offsets of the points as one comma list (three per
 // curve; a pair or a single point at the end as the stream gives them).
 int HpglBeziersRelative(OutputDevice* dev, std::span<const POINTL> offsets);
 
