@@ -77,19 +77,7 @@ bool glyphSound(const GlyphTables& t, std::uint32_t index, std::vector<std::uint
 }
 
 bool hMetrics(const GlyphTables& t, std::uint32_t index, WORD* advance, SHORT* lsb) {
-  const std::uint32_t longCount = loadBe16(t.hhea + 34);
-  if (longCount == 0) return false;
-  const BYTE* m = t.hmtx + std::min(index, longCount - 1) * 4;
-  if (m + 4 > t.end) return false;
-  *advance = static_cast<WORD>(loadBe16(m));
-  if (index < longCount) {
-    *lsb = static_cast<SHORT>(loadBe16(m + 2));
-    return true;
-  }
-  const BYTE* l = t.hmtx + longCount * 4 + (index - longCount) * 2;
-  if (l + 2 > t.end) return false;
-  *lsb = static_cast<SHORT>(loadBe16(l));
-  return true;
+  return TtGetHMetrics(t.hhea, t.hmtx, t.end, t.glyphCount, index, advance, lsb) == 1;
 }
 
 bool turnedGlyph(const GlyphTables& t, std::uint32_t index, std::vector<BYTE>& out, WORD* advance,

@@ -62,8 +62,8 @@ bool forEachComponent(const BYTE* data, std::uint32_t length, Each each) {
 // contains them nor nest deeper than eight levels. `path` holds the glyphs being checked.
 bool glyphSound(const GlyphTables& t, std::uint32_t index, std::vector<std::uint32_t>& path);
 
-// The glyph's advance and left side bearing from "hhea" and "hmtx"; false when they lie past the
-// file.
+// The glyph's advance and left side bearing (TtGetHMetrics); false when "hhea" or the metrics lie
+// past the file.
 bool hMetrics(const GlyphTables& t, std::uint32_t index, WORD* advance, SHORT* lsb);
 
 // The glyph turned a quarter turn counter-clockwise as the vertical-writing face draws it:
