@@ -9,8 +9,9 @@
 
 #include "graphics/core/devmode_private.h"
 #include "graphics/core/model_desc.h"
+#include "graphics/core/page_setup_record.h"
 #include "graphics/output/output_state.h"
-#include "graphics/page/page_setup_record.h"
+#include "graphics/pcl5/pcl5_state.h"
 #include "platform/base/wintypes.h"
 #include "platform/engine/winddi.h"
 
@@ -82,13 +83,19 @@ struct PdfFilterState {
   DWORD pageMarkers = 0;  // page markers seen in the job
 };
 
+// What the font and text code keep for a job, defined there.
+struct FontSubstTable;
+struct TextJobState;
+struct FontMemo;
+class DownloadList;
+
 // Font state of a job: device font list, substitution table, download lists and budget. The
 // download list is shared between a context and the one that replaces it at a reset.
 struct FontState {
   DWORD deviceFontCount = 0;
-  std::shared_ptr<void> substitutions;
-  std::shared_ptr<void> jobDownloads;
-  std::shared_ptr<void> pageDownloads;
+  std::shared_ptr<FontSubstTable> substitutions;
+  std::shared_ptr<DownloadList> jobDownloads;
+  std::shared_ptr<DownloadList> pageDownloads;
   DWORD downloadBudget = 0;
   std::int16_t textState[2] = {-1, -1};
   BYTE fontState = 0;
@@ -132,6 +139,8 @@ struct PDEV final : OutputDevice {
   WORD workingResolution = 0;
 
   OutputState output{};
+  // The PCL5 job's modes as last sent (HP-GL/2, pixel placement, raster compression).
+  Pcl5State pcl5;
 
   // Job.
   DWORD jobNumber = 0;
@@ -166,7 +175,6 @@ struct PDEV final : OutputDevice {
   float pageScale = 1.0f;
   std::int16_t jobPageRotation = 0;  // degrees, fixed while the first logical page is laid out
   DWORD clipGsave = 0;               // an EPS clip gsave waits for the page end's grestore
-  DWORD hpgl2Mode = 0;               // PCL: the stream is in HP-GL/2 mode
   DWORD overlayPending = 0;          // the captured overlay is still to be placed
   DWORD currentFont = 0;             // 255: no font selected on this page
   DWORD pageFontCount = 0;           // fonts downloaded on this page
@@ -184,24 +192,20 @@ struct PDEV final : OutputDevice {
   WORD blitState = 0;
   DWORD pendingRop = 0;
 
-  // Image output (with the vector drawing state below, whose pattern-transparency,
-  // pixel-placement and PCL XL ROP marks the images share): PCL source transparency sent as
-  // opaque (for PCL XL: SetSourceTxMode sent on this page), the last PCL raster compression
-  // method sent (255: none yet on this page), and the ink rows a scaled PCL image gathered but did
-  // not dither, waiting in pclRaster for an image that continues its destination (recorded here).
+  // Image output (with the vector drawing state below, whose pattern-transparency and PCL XL
+  // ROP marks the images share): PCL source transparency sent as opaque (for PCL XL:
+  // SetSourceTxMode sent on this page), and the ink rows a scaled PCL image gathered but did not
+  // dither, waiting in pclRaster for an image that continues its destination (recorded here).
   DWORD sourceTransparencySet = 0;
-  DWORD lastRasterMethod = 255;
   struct ImageCarry {
     LONG x = 0, y = 0, width = 0, height = 0;  // the last scaled ink image's destination
     DWORD rows = 0;                            // ink rows waiting in pclRaster
   } imageCarry;
 
   // Escapes: the clip path an application builds through them, its PostScript-ignore switch,
-  // the HP-GL/2 mode an overlay capture interrupted, and the page orientation a banner sheet
-  // set aside while it is printed.
+  // and the page orientation a banner sheet set aside while it is printed.
   DWORD clipPathDepth = 0;
   WORD psIgnore = 0;
-  DWORD captureHpgl2Mode = 0;
   std::int16_t bannerSavedRotation = 0;
   SHORT bannerSavedOrientation = 0;
   int bannerFirstSheet = 0;
@@ -211,9 +215,9 @@ struct PDEV final : OutputDevice {
   // brushColorInvalid, which its graphics-state restores set); the last remembered pattern's
   // bits, whose entry holds its first colour with the top byte 0xFF; the PCL and PCL XL pattern
   // transparency mark; the PCL XL null-pen and null-brush marks and last ROP3 (xlRopResend forces
-  // it out again); the PCL5SI pixel-placement mark; the pen's width, cap and join cache bits; the
-  // point type of the path chunk being drawn (1 lines, 2 Beziers); and whether the application
-  // has used the PostScript-ignore escape.
+  // it out again); the pen's width, cap and join cache bits; the point type of the path chunk
+  // being drawn (1 lines, 2 Beziers); and whether the application has used the PostScript-ignore
+  // escape.
   DWORD penColor = 0;
   DWORD fillColor = 0;
   std::unique_ptr<BYTE[]> cachedPattern;
@@ -223,7 +227,6 @@ struct PDEV final : OutputDevice {
   DWORD xlNullBrush = 0;
   DWORD xlRop = 0;
   DWORD xlRopResend = 0;
-  DWORD pixelPlacement = 0;
   DWORD penCacheBits = 0;
   WORD pointType = 0;
   DWORD psIgnoreUsed = 0;
@@ -237,7 +240,6 @@ struct PDEV final : OutputDevice {
   SIZEL surfaceSize{};
 
   std::unique_ptr<BYTE[]> pclRaster;
-  std::shared_ptr<void> brushPatterns;
   DWORD clipPushed = 0;
   BYTE overlayCapture = 0;
   DWORD pageMark54 = 0;
@@ -254,11 +256,11 @@ struct PDEV final : OutputDevice {
   // Text (graphics/text): the character angle a PCL XL run last sent, and the state of the
   // job's text (whole names of the selected fonts, the PostScript composite fonts defined).
   float xlCharAngle = 0;
-  std::shared_ptr<void> textJob;
+  std::shared_ptr<TextJobState> textJob;
   // What the text calls work out of the font realization they were last given (its device font
   // match, whether its TrueType tables allow PCL XL outlines), kept while nothing it came from
   // changes.
-  std::shared_ptr<void> textFontMemo;
+  std::shared_ptr<FontMemo> textFontMemo;
 
   // OutputDevice: what the output writer, slots and broadcast need of the context.
   OutputState& Output() override { return output; }
@@ -280,7 +282,8 @@ struct PDEV final : OutputDevice {
 bool PdevIsValid(const void* pdev);
 
 // The inserted-sheet table of the chapter escape: 68-byte entries of 32-bit words (page key at
-// 0, image at 24, tab at 28), a page key of -1 ends them.
+// 0, image at 24, tab at 28), a page key of -1 ends them. A word of an entry the table does not
+// hold reads 0.
 constexpr int kInsertEntryBytes = 68;
 std::int32_t InsertedSheetWord(const PDEV* pdev, std::size_t entry, std::size_t offset);
 // 1 when the job prints extra sheets: a settings entry enabled and printed, or with chapter

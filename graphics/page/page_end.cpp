@@ -12,6 +12,7 @@
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
 #include "graphics/page/page_setup.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "platform/base/bytes.h"
 
@@ -19,7 +20,6 @@ namespace pallux::render {
 namespace {
 
 constexpr SHORT kSourcePaperRanges = 500;
-constexpr std::size_t kExtraSheetEntrySize = 68;  // one entry of escape 62's table
 
 // The PostScript page ends: plain, the system showpage, and the printer's uncounted showpage
 // with either fallback.
@@ -32,9 +32,6 @@ constexpr const char* kPsPageEnd[4] = {
     "known\n {get exec}{pop pop systemdict /showpage get exec}ifelse\n}{pop pop systemdict "
     "/showpage get exec}ifelse\n",
 };
-constexpr char kFormFeed[] = "\x0C";
-constexpr char kUncountedFormFeed[] = "\x1B|x901J\x0C\x1B|x900J";
-constexpr char kLeaveHpgl2[] = "\x1B%0A";
 
 bool hasPKaz(const PDEV& pdev) {
   return (pdev.model->graphicsPrefs & kPrefPKaz) != 0;
@@ -45,12 +42,6 @@ bool duplexOn(const PDEV& pdev) {
 
 void clearFontSelections(PDEV* pdev) {
   std::memset(pdev->fontSelection, 0, sizeof pdev->fontSelection);
-}
-
-void leaveHpgl2(PDEV* pdev) {
-  if (pdev->hpgl2Mode == 0) return;
-  WriteText(pdev, kLeaveHpgl2);
-  pdev->hpgl2Mode = 0;
 }
 
 // A two-sided paper range that ends on this page with an odd number of pages leaves the back
@@ -73,18 +64,10 @@ int psPageEndEntry(const PDEV& pdev, bool uncounted) {
   return uncounted ? 2 : 0;
 }
 
-// Escape-62 entry fields.
-std::int32_t entryWord(const PDEV& pdev, int entry, std::size_t offset) {
-  if (entry < 0 || static_cast<DWORD>(entry) >= pdev.extraSheetCount || !pdev.extraSheets) return 0;
-  std::int32_t v = 0;
-  std::memcpy(
-      &v, pdev.extraSheets.get() + static_cast<std::size_t>(entry) * kExtraSheetEntrySize + offset,
-      4);
-  return v;
-}
+// A byte of an escape-62 entry; 0 for an entry the table does not hold.
 BYTE entryByte(const PDEV& pdev, int entry, std::size_t offset) {
   if (entry < 0 || static_cast<DWORD>(entry) >= pdev.extraSheetCount || !pdev.extraSheets) return 0;
-  return pdev.extraSheets[static_cast<std::size_t>(entry) * kExtraSheetEntrySize + offset];
+  return pdev.extraSheets[static_cast<std::size_t>(entry) * kInsertEntryBytes + offset];
 }
 
 int settingsIndex(int kind) {
@@ -108,7 +91,7 @@ int sheetTray(const PDEV& pdev, int kind, int entry) {
   const int index = settingsIndex(kind);
   if (index >= 0) return pdev.settings.priv.ExtraSheets[index].tray;
   if (pdev.extraSheetMode == 2 && entry >= 0 && static_cast<DWORD>(entry) < pdev.extraSheetCount)
-    return entryWord(pdev, entry, 4);
+    return InsertedSheetWord(&pdev, entry, 4);
   return kSourceAuto;
 }
 
@@ -231,7 +214,7 @@ PageSetupRecord sheetSetup(PDEV* pdev, int kind, int entry, int tray, bool first
   if (firstSheet) {
     firstSheetJobPart(*pdev, rec);
   } else if (validEntry) {
-    const std::int32_t entryPaper = entryWord(*pdev, entry, 12);
+    const std::int32_t entryPaper = InsertedSheetWord(pdev, entry, 12);
     if (pdev->extraSheetMode == 2) {
       if (ps && tray != kSourceAuto) {
         traySource();
@@ -246,11 +229,11 @@ PageSetupRecord sheetSetup(PDEV* pdev, int kind, int entry, int tray, bool first
       rec.mask |= kSetupSource;
       if (model.mediaTypes.count > 0) {
         rec.mask |= kSetupMediaType;
-        rec.mediaType = entryWord(*pdev, entry, 8);
+        rec.mediaType = InsertedSheetWord(pdev, entry, 8);
       }
       if (model.mediaColors.count > 0) {
         rec.mask |= kSetupMediaColor;
-        rec.mediaColor = entryWord(*pdev, entry, 16);
+        rec.mediaColor = InsertedSheetWord(pdev, entry, 16);
       }
     }
     // The sheet is laid out on its own paper while it lasts.
@@ -335,21 +318,20 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
       if (priv.NoDownloadReplay != 0) {
         pdev->pageFontCount = 0;
         if (pdev->fonts.pageDownloads) {
-          leaveHpgl2(pdev);
-          WriteText(pdev, "\x1B(19U\x1B(s1p4101T");
-          WriteText(pdev, "\x1B*c1F");
+          Pcl5UsePcl(pdev, pdev->pcl5);
+          Pcl5DropSoftFonts(pdev);
           pdev->fonts.pageDownloads.reset();
           pdev->fonts.softFontCounter = 0;
           clearFontSelections(pdev);
         }
       }
       if (sheetEnd != 0) {
-        leaveHpgl2(pdev);
+        Pcl5UsePcl(pdev, pdev->pcl5);
         if (priv.OutputMode != 5) {
-          WriteText(pdev, pkaz && uncounted != 0 ? kUncountedFormFeed : kFormFeed);
+          Pcl5FormFeed(pdev, pkaz && uncounted != 0);
           pdev->duplexSide += 1;
           if (blankBack) {
-            WriteText(pdev, pkaz ? kUncountedFormFeed : kFormFeed);
+            Pcl5FormFeed(pdev, pkaz);
             pdev->duplexSide += 1;
           }
         }
@@ -402,17 +384,15 @@ int EmitExtraSheet(PDEV* pdev, int kind, int entry) {
           EmitGraphicsState(pdev, kGsPageSave);
         break;
       case Lang::Pcl5: {
-        leaveHpgl2(pdev);
+        Pcl5UsePcl(pdev, pdev->pcl5);
         const float motion = 48.0f / static_cast<float>(q);
-        WriteFmt(pdev, "\x1B&l%Fc%dE", &motion,
-                 static_cast<int>(static_cast<long long>(pdev->paperBlock.top) * q / 1000));
+        Pcl5LineSpacingAndTopMargin(
+            pdev, motion,
+            static_cast<int>(static_cast<long long>(pdev->paperBlock.top) * q / 1000));
         const bool landscape = pdev->settings.pub.dmOrientation == DMORIENT_LANDSCAPE;
         const long long length = landscape ? pdev->paperBlock.width : pdev->paperBlock.height;
-        WriteFmt(pdev, "\x1B*p0x0Y\x1B*c%dy0T\x1B%%0BIR0,100,100,0;",
-                 static_cast<int>(length * 720 / 1000));
-        const float unit = 1016.0f / static_cast<float>(q);
-        WriteFmt(pdev, "SC0,%F,0,-%F,2;", &unit, &unit);
-        WriteText(pdev, "SP1TR0;\x1B%1A");
+        Pcl5PictureFrame(pdev, static_cast<int>(length * 720 / 1000),
+                         1016.0f / static_cast<float>(q));
         break;
       }
       case Lang::PostScript:
@@ -433,11 +413,11 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
   const DevmodePrivate& priv = pdev->settings.priv;
   const int index = settingsIndex(kind);
   const bool printed =
-      index >= 0 ? priv.ExtraSheets[index].printed != 0 : entryWord(*pdev, entry, 24) != 0;
+      index >= 0 ? priv.ExtraSheets[index].printed != 0 : InsertedSheetWord(pdev, entry, 24) != 0;
   const int tray = sheetTray(*pdev, kind, entry);
   const bool counts =
       printed || kind == kSheetBanner ||
-      (index < 0 && entryWord(*pdev, entry, 28) != 0 && entryByte(*pdev, entry, 32) != 0);
+      (index < 0 && InsertedSheetWord(pdev, entry, 28) != 0 && entryByte(*pdev, entry, 32) != 0);
   const bool pkaz = hasPKaz(*pdev);
   const bool uncounted = pkaz && !counts;
   const bool twoSided = twoSidedTray(*pdev, tray);
@@ -445,11 +425,11 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
 
   switch (JobLanguage(priv.PdlWord)) {
     case Lang::Pcl5:
-      leaveHpgl2(pdev);
-      WriteText(pdev, uncounted ? kUncountedFormFeed : kFormFeed);
+      Pcl5UsePcl(pdev, pdev->pcl5);
+      Pcl5FormFeed(pdev, uncounted);
       pdev->duplexSide += 1;
       if (duplexOn(*pdev)) {
-        if (twoSided) WriteText(pdev, pkaz ? kUncountedFormFeed : kFormFeed);
+        if (twoSided) Pcl5FormFeed(pdev, pkaz);
         pdev->duplexSide += 1;
       }
       break;
@@ -501,7 +481,7 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
   pdev->penInvalid = 1;
   pdev->brushPatternInvalid = 1;
   pdev->patternTransparency = 0;
-  pdev->pixelPlacement = 0;
+  pdev->pcl5.pixelPlacement = 0;
   clearFontSelections(pdev);
   return 1;
 }

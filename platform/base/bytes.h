@@ -1,7 +1,6 @@
-// Byte order: 16- and 32-bit values (and little-endian 64-bit ones) read from and written to byte
-// buffers, big- or little-endian, whatever the host's own order and whatever the buffer's
-// alignment. The pointer forms trust the caller to have checked the room; the span reads check
-// it themselves.
+// Byte order: 16-, 32- and (little-endian) 64-bit values read from and written to byte buffers,
+// big- or little-endian, whatever the host's own order and whatever the buffer's alignment. The
+// pointer forms trust the caller to have checked the room; the span reads check it themselves.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +57,11 @@ void appendLe16(Bytes& out, std::uint16_t v) {
   using Byte = typename Bytes::value_type;
   out.push_back(static_cast<Byte>(v & 0xFF));
   out.push_back(static_cast<Byte>(v >> 8));
+}
+template <class Bytes>
+void appendBe32(Bytes& out, std::uint32_t v) {
+  appendBe16(out, static_cast<std::uint16_t>(v >> 16));
+  appendBe16(out, static_cast<std::uint16_t>(v));
 }
 template <class Bytes>
 void appendLe32(Bytes& out, std::uint32_t v) {
