@@ -10,6 +10,7 @@
 #include "graphics/image/gray.h"
 #include "graphics/output/writer.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/postscript/ps_writer.h"
 
 namespace pallux::render {
 namespace {
@@ -187,13 +188,6 @@ void pclSetTransparency(PDEV* pdev) {
 
 // ---- Colours per language.
 
-void psColor(PDEV* pdev, BYTE gray) {
-  if (gray != 0 && gray != 255)
-    WriteFmt(pdev, " %d 255 div g", gray);
-  else
-    WriteFmt(pdev, " %d g", gray / 255);
-}
-
 void hpglColor(PDEV* pdev, DWORD color, BYTE gray, int isPen) {
   draw::EnterHpgl2(pdev);
   if (gray == 255) {
@@ -360,18 +354,7 @@ int xlPattern(PDEV* pdev, const RealizedBrush* brush, int isPen) {
 int psPattern(PDEV* pdev, const RealizedBrush* brush, const BYTE* bits, DWORD size) {
   const int g0 = grayOf(pdev, brush->firstColor);
   const int g1 = grayOf(pdev, brush->secondColor);
-  const LONG w = brush->width;
-  const LONG h = brush->height;
-  WriteFmt(pdev,
-           "\n<</PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 %d %d] /XStep %d /YStep %d "
-           "/im matrix \n/sPattern <",
-           w, h, w, h);
-  OutWrite(*pdev, kOutAsciiHex, static_cast<int>(size), bits);
-  WriteFmt(pdev,
-           ">\n /PaintProc {begin 0 0 %d %d %d 255 div g rf %d 255 div g %d %d false im sPattern "
-           "imagemask end}bind >>\n[%d 0 0 %d 0 0] makepattern setpattern",
-           w, h, g1, g0, w, h, 4, 4);
-  WriteText(pdev, "\n");
+  PsSetTilePattern(pdev, brush->width, brush->height, g0, g1, bits, size);
   return 1;
 }
 
@@ -408,7 +391,7 @@ int EmitBrushColor(PDEV* pdev, DWORD color, int remember, WORD mode, int isPen) 
   const BYTE gray = grayOf(pdev, shown);
   switch (target) {
     case Target::PostScript:
-      psColor(pdev, gray);
+      PsSetGray(pdev, gray);
       break;
     case Target::Hpgl2:
       hpglColor(pdev, shown, gray, isPen);

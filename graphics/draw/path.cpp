@@ -11,6 +11,7 @@
 #include "graphics/draw/draw_internal.h"
 #include "graphics/output/encoders.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/postscript/ps_writer.h"
 
 namespace pallux::render {
 namespace {
@@ -23,12 +24,8 @@ using draw::WriteText;
 using draw::kBlack;
 using draw::kWhite;
 constexpr BYTE kXlPointSint16 = 3;
-constexpr int kPsPointsPerLine = 16;
 
-struct Dot {
-  LONG x;
-  LONG y;
-};
+using Dot = POINTL;
 
 Dot dotOf(const POINTFIX& p) {
   return {p.x >> 4, p.y >> 4};
@@ -74,13 +71,6 @@ class XlPoints {
 };
 
 // ---- Lines, each point relative to the one before.
-
-void linesPs(PDEV* pdev, std::span<const Dot> dots) {
-  for (std::size_t i = 1; i < dots.size(); ++i) {
-    WriteFmt(pdev, " %d %d L", dots[i].x - dots[i - 1].x, dots[i].y - dots[i - 1].y);
-    if (i % kPsPointsPerLine == 0) WriteText(pdev, "\n");
-  }
-}
 
 void linesXl(PDEV* pdev, std::span<const Dot> dots) {
   const auto count = static_cast<WORD>(dots.size() - 1);
@@ -138,8 +128,8 @@ BezierPlan planBeziers(std::span<const Dot> dots) {
 
 void beziersPs(PDEV* pdev, const BezierPlan& plan) {
   for (const Curve& c : plan.curves)
-    WriteFmt(pdev, " %d %d %d %d %d %d C", c.c1.x, c.c1.y, c.c2.x, c.c2.y, c.end.x, c.end.y);
-  if (plan.single) WriteFmt(pdev, " %d %d L", plan.line.x, plan.line.y);
+    PsCurveRel(pdev, c.c1.x, c.c1.y, c.c2.x, c.c2.y, c.end.x, c.end.y);
+  if (plan.single) PsLineRel(pdev, plan.line.x, plan.line.y);
 }
 
 void beziersXl(PDEV* pdev, const BezierPlan& plan) {
@@ -218,7 +208,8 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
   if (startsSub) {
     switch (lang) {
       case Lang::PostScript:
-        WriteFmt(pdev, " %d %d m\n", first.x, first.y);
+        PsMoveTo(pdev, first.x, first.y);
+        PsEndLine(pdev);
         break;
       case Lang::PclXl:
         if (startsPath) XlNewPath(pdev);
@@ -250,7 +241,7 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
   } else {
     switch (lang) {
       case Lang::PostScript:
-        linesPs(pdev, dots);
+        PsPolylineRel(pdev, dots);
         break;
       case Lang::PclXl:
         linesXl(pdev, dots);
@@ -264,7 +255,7 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
   if (endsSub) {
     switch (lang) {
       case Lang::PostScript:
-        if (closed) WriteText(pdev, " cp\n");
+        if (closed) PsClosePath(pdev);
         break;
       case Lang::PclXl:
         if (closed) XlCloseSubPath(pdev);
@@ -292,14 +283,14 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
         break;
       case Lang::PostScript:
         if (line != nullptr && brush != nullptr) {
-          WriteText(pdev, " gs ");
+          PsFillStrokeBegin(pdev);
           EmitBrushPattern(pdev, brush, 0, kModePostScript, 0);
-          WriteText(pdev, evenOdd ? " ef gr S" : " f gr S");
+          PsFillStrokeEnd(pdev, evenOdd);
           pdev->brushColorInvalid = 1;
         } else if (line != nullptr) {
-          WriteText(pdev, " S");
+          PsStroke(pdev);
         } else if (brush != nullptr) {
-          WriteText(pdev, evenOdd ? " ef" : " f");
+          PsFill(pdev, evenOdd);
         }
         break;
     }
@@ -316,7 +307,7 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
       if (popClip)
         EmitClipPop(pdev);
       else
-        WriteText(pdev, "\n");
+        PsEndLine(pdev);
       break;
     case Lang::PclXl:
       if (popClip) EmitClipPop(pdev);

@@ -8,6 +8,7 @@
 
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_internal.h"
+#include "graphics/postscript/ps_writer.h"
 #include "platform/base/muldiv.h"
 
 namespace pallux::render {
@@ -78,18 +79,10 @@ void writeXlUbyteAttribute(PDEV* pdev, int value, const BYTE (&tail)[3]) {
 
 void psDash(PDEV* pdev, const LINEATTRS* line, std::int64_t scale) {
   if (!isGeometric(line) && (line->fl & LA_ALTERNATE) != 0) {
-    WriteFmt(pdev, " [1] %d sd", line->elStyleState.l);
+    PsSetAlternateDash(pdev, line->elStyleState.l);
     return;
   }
-  const std::vector<std::int64_t> values = styleValues(line, scale);
-  if (values.empty()) {
-    WriteText(pdev, " [] 0 sd");
-    return;
-  }
-  std::string text = " [";
-  for (std::int64_t v : values) text += std::to_string(v) + " ";
-  text += "] 0 sd";
-  WriteBytes(pdev, text.data(), text.size());
+  PsSetDash(pdev, styleValues(line, scale));
 }
 
 void hpglDash(PDEV* pdev, const LINEATTRS* line, std::int64_t scale, int quality) {
@@ -166,10 +159,8 @@ int EmitPen(PDEV* pdev, const LINEATTRS* line, int remember, DWORD color) {
     case Lang::PostScript:
       psDash(pdev, line, cosmeticScale);
       EmitBrushColor(pdev, color, remember, kModePostScript, 0);
-      WriteFmt(pdev, " %d lw", static_cast<int>(width < 1 ? 1 : width));
-      WriteFmt(pdev, " %d lc", tableValue(kPsCap, line->iEndCap));
-      WriteFmt(pdev, " %d lj", tableValue(kPsJoin, line->iJoin));
-      WriteText(pdev, "\n");
+      PsSetLineStyle(pdev, static_cast<int>(width < 1 ? 1 : width),
+                     tableValue(kPsCap, line->iEndCap), tableValue(kPsJoin, line->iJoin));
       break;
     case Lang::PclXl: {
       xlDash(pdev, line);

@@ -6,6 +6,7 @@
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_internal.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/postscript/ps_writer.h"
 
 namespace pallux::render {
 namespace {
@@ -199,33 +200,22 @@ int EmitRectangle(PDEV* pdev, const RECTL& rect, const LINEATTRS* line, BRUSHOBJ
     case Lang::PostScript: {
       const bool pathForm =
           (line != nullptr && pdev->psIgnoreUsed != 0) || pdev->clipPathDepth != 0;
-      if (clipped) {
-        const LONG cw = clip->right - clip->left;
-        const LONG ch = clip->bottom - clip->top;
-        if (pathForm)
-          WriteFmt(pdev, " gs %d %d %d %d rc", clip->left, clip->top, cw, ch);
-        else
-          WriteFmt(pdev, " gs %d %d %d %d CB", cw, ch, clip->left, clip->top);
-      }
-      if (pathForm)
-        WriteFmt(pdev, " %d %d %d %d", w, h, x, y);
-      else
-        WriteFmt(pdev, " %d %d %d %d", x, y, w, h);
+      if (clipped) PsClipRectPush(pdev, *clip, pathForm);
+      PsRectOperands(pdev, x, y, w, h, pathForm);
       if (pdev->clipPathDepth != 0) {
         // The rectangle joins the clip path being recorded.
-        WriteText(pdev, " B");
+        PsRectAddToPath(pdev);
       } else {
         if (brush != nullptr) {
           EmitBrushPattern(pdev, brush, 1, kModePostScript, 0);
-          const char* fill = pathForm ? "B f" : "rf";
-          WriteFmt(pdev, line != nullptr ? " 4 copy %s" : " %s", fill);
+          PsRectFill(pdev, pathForm, line != nullptr);
         }
         if (line != nullptr) {
           EmitPen(pdev, line, 1, color);
-          WriteText(pdev, pathForm ? " B S" : " rs");
+          PsRectStroke(pdev, pathForm);
         }
       }
-      WriteText(pdev, clipped ? " gr\n" : "\n");
+      PsRectEnd(pdev, clipped);
       break;
     }
   }

@@ -147,6 +147,11 @@ int SendTextChunk(OutputDevice* dev, const BYTE* chars, const SHORT* xSpacing,
 
 // ---- Session and data source.
 
+int XlWriteStreamHeader(OutputDevice* dev) {
+  static constexpr char kHeader[] = ") HP-PCL XL;1;1;Comment\n";
+  return xl::SendBytes(*dev, kHeader, sizeof kHeader - 1);
+}
+
 int XlBeginSession(OutputDevice* dev, BYTE measure, WORD xUnits, WORD yUnits, BYTE errorReport) {
   Encoder e;
   e.Uint16Xy(xUnits, yUnits).Attribute(xl::kUnitsPerMeasure);

@@ -17,6 +17,10 @@ namespace pallux::render {
 
 struct PDEV;
 
+// The stream header that follows the switch into PCL XL: binding (little-endian) and the
+// class and revision the stream uses.
+int XlWriteStreamHeader(OutputDevice* dev);
+
 // Session and data source.
 int XlBeginSession(OutputDevice* dev, BYTE measure, WORD xUnits, WORD yUnits, BYTE errorReport);
 int XlEndSession(OutputDevice* dev);
