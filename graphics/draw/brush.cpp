@@ -223,7 +223,7 @@ void xlColor(PDEV* pdev, BYTE gray, int isPen) {
   } else {
     XlSetBrushGray(pdev, gray);
     if ((pdev->fillColor & kPatternTag) == kPatternTag) pdev->brushPatternInvalid = 1;
-    pdev->xlNullBrush = 0;
+    pdev->xl.nullBrush = 0;
   }
   XlSetPaintTxMode(pdev, 0);
   pdev->patternTransparency = 1;
@@ -339,14 +339,14 @@ int xlPattern(PDEV* pdev, const RealizedBrush* brush, int isPen) {
   for (WORD y = 0; y < height; ++y) {
     std::memcpy(row.data(), mask.bits() + static_cast<std::size_t>(y) * stride,
                 static_cast<std::size_t>(stride));
-    WriteBytes(pdev, row.data(), row.size());
+    XlWriteData(pdev, row.data(), row.size());
   }
   XlEndRastPattern(pdev);
   if (isPen) {
     XlSetPenPattern(pdev, kXlPatternId, 0, 0);
   } else {
     XlSetBrushPattern(pdev, kXlPatternId, 0, 0);
-    pdev->xlNullBrush = 0;
+    pdev->xl.nullBrush = 0;
   }
   return 1;
 }
@@ -412,10 +412,10 @@ int EmitBrushPattern(PDEV* pdev, BRUSHOBJ* brush, int remember, WORD mode, int i
   const Target target = targetOf(mode);
   if (brush == nullptr) {
     if (target != Target::PclXl) return 0;
-    if (pdev->xlNullBrush == 0 || pdev->brushPatternInvalid != 0) {
+    if (pdev->xl.nullBrush == 0 || pdev->brushPatternInvalid != 0) {
       XlSetNullBrush(pdev);
       pdev->brushPatternInvalid = 1;
-      pdev->xlNullBrush = 1;
+      pdev->xl.nullBrush = 1;
     }
     return 1;
   }

@@ -41,43 +41,14 @@ bool anchored(const LINEATTRS* line, const BRUSHOBJ* brush, DWORD color) {
   return hasStyle(line) && color != kBlack && color != kWhite && brush == nullptr;
 }
 
-// PCL XL points as sint16 pairs, written a buffer at a time.
-class XlPoints {
- public:
-  explicit XlPoints(PDEV* pdev) : pdev_(pdev) {}
-  ~XlPoints() { flush(); }
-  XlPoints(const XlPoints&) = delete;
-  XlPoints& operator=(const XlPoints&) = delete;
-
-  void put(LONG dx, LONG dy) {
-    if (size_ + 4 > sizeof bytes_) flush();
-    const auto x = static_cast<std::uint16_t>(static_cast<SHORT>(dx));
-    const auto y = static_cast<std::uint16_t>(static_cast<SHORT>(dy));
-    bytes_[size_++] = static_cast<BYTE>(x);
-    bytes_[size_++] = static_cast<BYTE>(x >> 8);
-    bytes_[size_++] = static_cast<BYTE>(y);
-    bytes_[size_++] = static_cast<BYTE>(y >> 8);
-  }
-
- private:
-  void flush() {
-    if (size_ > 0) WriteBytes(pdev_, bytes_, size_);
-    size_ = 0;
-  }
-
-  PDEV* pdev_;
-  BYTE bytes_[480];
-  std::size_t size_ = 0;
-};
-
 // ---- Lines, each point relative to the one before.
 
 void linesXl(PDEV* pdev, std::span<const Dot> dots) {
   const auto count = static_cast<WORD>(dots.size() - 1);
   XlLineRelPath(pdev, count, kXlPointSint16);
-  XlPoints data(pdev);
+  XlRelPoints data(pdev);
   for (std::size_t i = 1; i <= count; ++i)
-    data.put(dots[i].x - dots[i - 1].x, dots[i].y - dots[i - 1].y);
+    data.Put(dots[i].x - dots[i - 1].x, dots[i].y - dots[i - 1].y);
 }
 
 void linesHpgl(PDEV* pdev, std::span<const Dot> dots) {
@@ -135,11 +106,11 @@ void beziersPs(PDEV* pdev, const BezierPlan& plan) {
 void beziersXl(PDEV* pdev, const BezierPlan& plan) {
   if (!plan.curves.empty()) {
     XlBezierRelPath(pdev, static_cast<WORD>(plan.curves.size() * 3), kXlPointSint16);
-    XlPoints data(pdev);
+    XlRelPoints data(pdev);
     for (const Curve& c : plan.curves) {
-      data.put(c.c1.x, c.c1.y);
-      data.put(c.c2.x, c.c2.y);
-      data.put(c.end.x, c.end.y);
+      data.Put(c.c1.x, c.c1.y);
+      data.Put(c.c2.x, c.c2.y);
+      data.Put(c.end.x, c.end.y);
     }
   }
   if (plan.single)

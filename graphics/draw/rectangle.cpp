@@ -77,10 +77,10 @@ bool appIsWordpad(const PDEV* pdev) {
 }
 
 void xlSetRop(PDEV* pdev, int rop) {
-  if (pdev->xlRop == static_cast<DWORD>(rop) && pdev->xlRopResend == 0) return;
+  if (pdev->xl.rop == static_cast<DWORD>(rop) && pdev->xl.ropResend == 0) return;
   XlSetRop(pdev, static_cast<BYTE>(rop));
-  pdev->xlRop = static_cast<DWORD>(rop);
-  pdev->xlRopResend = 0;
+  pdev->xl.rop = static_cast<DWORD>(rop);
+  pdev->xl.ropResend = 0;
 }
 
 }  // namespace
@@ -199,7 +199,7 @@ int EmitRectangle(PDEV* pdev, const RECTL& rect, const LINEATTRS* line, BRUSHOBJ
 
     case Lang::PostScript: {
       const bool pathForm =
-          (line != nullptr && pdev->psIgnoreUsed != 0) || pdev->clipPathDepth != 0;
+          (line != nullptr && pdev->ps.ignoreUsed != 0) || pdev->clipPathDepth != 0;
       if (clipped) PsClipRectPush(pdev, *clip, pathForm);
       PsRectOperands(pdev, x, y, w, h, pathForm);
       if (pdev->clipPathDepth != 0) {

@@ -451,7 +451,7 @@ ULONG escape(PDEV* pdev, ULONG esc, ULONG cjIn, void* in, ULONG cjOut, void* out
     case kEscPostScriptIgnore: {
       const WORD previous = pdev->psIgnore;
       if (in != nullptr && cjIn >= 2) pdev->psIgnore = read16(in, 0);
-      pdev->psIgnoreUsed = 1;
+      pdev->ps.ignoreUsed = 1;
       return previous;
     }
     case kEscBeginPath:

@@ -206,7 +206,7 @@ int PageStart(PDEV* pdev) {
   if ((r = EmitPageBegin(pdev)) <= 0) return r;
   if (IsPcl5Family(priv.PdlWord) && (r = EmitFormOverlay(pdev)) <= 0) return r;
   // A new PCL XL page has no font selected.
-  if (isXl(pdev)) pdev->fontSelected = 0;
+  if (isXl(pdev)) pdev->xl.fontSelected = 0;
   pdev->docFlags |= kDocPageOpen;
   return 1;
 }

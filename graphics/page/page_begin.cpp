@@ -247,7 +247,7 @@ int psPageTransform(PDEV* pdev, int fit) {
       LONG h = pdev->paperBlock.height;
       if (isLandscape(*pdev)) std::swap(w, h);
       PsClipToPage(pdev, MulDiv(w, 72, 1000), MulDiv(h, 72, 1000));
-      pdev->clipGsave = 1;
+      pdev->ps.clipGsave = 1;
     }
   }
   writeTransfer(pdev);

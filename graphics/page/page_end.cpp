@@ -285,10 +285,10 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
 
   switch (JobLanguage(priv.PdlWord)) {
     case Lang::PostScript: {
-      if (pdev->clipGsave != 0) {
+      if (pdev->ps.clipGsave != 0) {
         PsRestoreGraphics(pdev);
         clearFontSelections(pdev);
-        pdev->clipGsave = 0;
+        pdev->ps.clipGsave = 0;
       }
       if (sheetEnd != 0 && priv.NegativePrint != 0) {
         PsEndLine(pdev);

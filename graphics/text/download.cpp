@@ -635,7 +635,7 @@ bool xlTrueTypeChar(PDEV* pdev, const TtTables& t, const char* name, WORD code, 
     if (!glyphBytes(t, g, &data, &length) || !hMetrics(t, g, &advance, &lsb)) return false;
     XlBeginChar(pdev, name);
     XlCharTrueType(pdev, 1, c, static_cast<WORD>(g), static_cast<WORD>(length), lsb, advance);
-    WriteBytes(pdev, data, length);
+    XlWriteData(pdev, data, length);
     XlEndChar(pdev);
     return forEachComponent(data, length,
                             [&](std::uint32_t component) { return self(self, 0xFFFF, component); });
@@ -648,7 +648,7 @@ bool xlTrueTypeChar(PDEV* pdev, const TtTables& t, const char* name, WORD code, 
   XlBeginChar(pdev, name);
   XlCharTrueType(pdev, 1, code, static_cast<WORD>(t.glyphCount + index),
                  static_cast<WORD>(data.size()), lsb, advance);
-  WriteBytes(pdev, data.data(), data.size());
+  XlWriteData(pdev, data.data(), data.size());
   XlEndChar(pdev);
   return write(write, 0xFFFF, index);
 }

@@ -172,7 +172,7 @@ int selectPclXl(PDEV* pdev, const FontDesc& desc, const DeviceFont* device, LONG
   if (cacheHit(pdev, kCacheText, name, key)) return 1;
   if (XlSetFont(pdev, name, static_cast<WORD>(std::min<LONG>(size, 0xFFFF)), symbolSet) <= 0)
     return 0;
-  pdev->fontSelected = 1;
+  pdev->xl.fontSelected = 1;
   cacheStore(pdev, kCacheText, name, key);
   return 1;
 }

@@ -157,7 +157,7 @@ TextRegionClip::~TextRegionClip() {
     XlPopGs(pdev_);
   draw::InvalidateColors(pdev_);
   FontCacheClear(pdev_);
-  pdev_->xlRopResend = 1;
+  pdev_->xl.ropResend = 1;
 }
 
 }  // namespace pallux::render

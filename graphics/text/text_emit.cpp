@@ -339,8 +339,8 @@ void pclXl(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
   if (g.driverRotated) {
     const FLOATL angle = AngleFromCosSin(g.s, g.c);
     XlSetCharAngle(pdev, angle);
-    pdev->xlCharAngle = angle;
-  } else if (pdev->xlCharAngle != 0) {
+    pdev->xl.charAngle = angle;
+  } else if (pdev->xl.charAngle != 0) {
     XlSetCharAngle(pdev, 0);
   }
   if (g.scaled) XlSetCharScale(pdev, g.h, 1);
@@ -488,7 +488,7 @@ int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart
     }
     pdev->clipPushed = 0;
     draw::InvalidateColors(pdev);
-    pdev->xlRopResend = 1;
+    pdev->xl.ropResend = 1;
   } else if (lang == Lang::PostScript) {
     PsEndLine(pdev);
   }
