@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "gamma/app/tonecurve_dlg.h"
-#include "gamma/src/lookups.h"
 
+#include "gamma/dialogs/tonecurve_dialog.h"
+#include "gamma/res/resource.h"
+#include "gamma/src/lookups.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/message.h"
 #include "platform/spooler/winspool.h"
@@ -25,8 +26,8 @@ void ShowCannotOpenPrinter(const std::string& name, DWORD error) {
   while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
   char format[512] = {};
   char caption[128] = {};
-  LoadStringA(AfxGetResourceHandle(), kStrCannotOpenPrinter, format, sizeof format);
-  LoadStringA(AfxGetResourceHandle(), kStrCaption, caption, sizeof caption);
+  LoadStringA(AfxGetResourceHandle(), IDS_CANNOT_OPEN_PRINTER, format, sizeof format);
+  LoadStringA(AfxGetResourceHandle(), IDS_APP_TITLE, caption, sizeof caption);
   std::vector<char> text(std::strlen(format) + name.size() + why.size() + 1);
   std::snprintf(text.data(), text.size(), format, name.c_str(), why.c_str());
   MessageBoxA(nullptr, text.data(), caption, MB_OK | MB_ICONEXCLAMATION);
@@ -35,7 +36,7 @@ void ShowCannotOpenPrinter(const std::string& name, DWORD error) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CTonecurveApp, CWinApp)
-ON_COMMAND(kIdHelp, OnHelp)
+ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
 CTonecurveApp::CTonecurveApp() : CWinApp("tonecurve") {}

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "gamma/res/resource.h"
 #include "platform/engine/color_adjust.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/loader/module.h"
@@ -43,9 +44,9 @@ QImage RenderPreview(const CurveSettings& settings, int width, int height, QRgb 
   const engine::ColorAdjuster adjuster(PreviewAdjustment(settings));
   const int x = (width - kPreviewWidth) / 2;
   QPainter painter(&out);
-  const QImage picture = LoadBitmapResource(kPictureId);
+  const QImage picture = LoadBitmapResource(IDB_SAMPLE);
   if (!picture.isNull()) painter.drawImage(x, 0, adjusted(picture, adjuster));
-  const QImage ramp = LoadBitmapResource(kRampId);
+  const QImage ramp = LoadBitmapResource(IDB_RAMP);
   if (!ramp.isNull()) painter.drawImage(x, kRampTop, adjusted(ramp, adjuster));
   return out;
 }

@@ -1,6 +1,6 @@
-// The preview's picture: the sample picture (bitmap 130) and the gray ramp under it (129), each
-// adjusted by the preview's colour adjustment through the graphics engine's own model, so the
-// screen shows what the engine's halftoning makes of them.
+// The preview's picture: the sample picture (IDB_SAMPLE) and the gray ramp under it (IDB_RAMP),
+// each adjusted by the preview's colour adjustment through the graphics engine's own model, so
+// the screen shows what the engine's halftoning makes of them.
 #pragma once
 
 #include <QImage>
@@ -9,8 +9,6 @@
 
 namespace pallux::gamma {
 
-inline constexpr int kPictureId = 130;
-inline constexpr int kRampId = 129;
 inline constexpr int kPreviewWidth = 512;
 inline constexpr int kPictureHeight = 141;
 inline constexpr int kRampTop = 141 + 6;

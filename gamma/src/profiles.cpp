@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gamma/res/resource.h"
 #include "platform/base/debug.h"
 #include "platform/base/mbstring.h"
 #include "platform/fs/profile.h"
@@ -49,7 +50,7 @@ int CompareNames(const char* a, const char* b) {
 }
 
 bool IsBuiltInProfile(const char* name) {
-  for (UINT id : {kStrProfileLight, kStrProfileMedium, kStrProfileDark})
+  for (UINT id : {IDS_PROFILE_LIGHT, IDS_PROFILE_MEDIUM, IDS_PROFILE_DARK})
     if (CompareNames(name, loadString(id).c_str()) == 0) return true;
   return false;
 }

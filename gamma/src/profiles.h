@@ -10,11 +10,6 @@
 
 namespace pallux::gamma {
 
-// String ids of the three built-in profile names.
-inline constexpr UINT kStrProfileMedium = 105;
-inline constexpr UINT kStrProfileLight = 106;
-inline constexpr UINT kStrProfileDark = 107;
-
 struct Profile {
   DWORD gamma = 8800;
   LONG contrast = 0;

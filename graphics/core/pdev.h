@@ -11,6 +11,7 @@
 #include "graphics/core/model_desc.h"
 #include "graphics/output/output_state.h"
 #include "graphics/page/page_setup_record.h"
+#include "graphics/pcl5/pcl5_state.h"
 #include "platform/base/wintypes.h"
 #include "platform/engine/winddi.h"
 
@@ -154,6 +155,8 @@ struct PDEV final : OutputDevice {
   WORD workingResolution = 0;
 
   OutputState output{};
+  // The PCL5 job's modes as last sent (HP-GL/2, pixel placement, raster compression).
+  Pcl5State pcl5;
 
   // Job.
   DWORD jobNumber = 0;
@@ -185,7 +188,6 @@ struct PDEV final : OutputDevice {
   } cell;
   float pageScale = 1.0f;
   std::int16_t jobPageRotation = 0;  // degrees, fixed while the first logical page is laid out
-  DWORD hpgl2Mode = 0;               // PCL: the stream is in HP-GL/2 mode
   DWORD overlayPending = 0;          // the captured overlay is still to be placed
   DWORD currentFont = 0;             // 255: no font selected on this page
   DWORD pageFontCount = 0;           // fonts downloaded on this page
@@ -203,24 +205,20 @@ struct PDEV final : OutputDevice {
   WORD blitState = 0;
   DWORD pendingRop = 0;
 
-  // Image output (with the vector drawing state below, whose pattern-transparency,
-  // pixel-placement and PCL XL ROP marks the images share): PCL source transparency sent as
-  // opaque (for PCL XL: SetSourceTxMode sent on this page), the last PCL raster compression
-  // method sent (255: none yet on this page), and the ink rows a scaled PCL image gathered but did
-  // not dither, waiting in pclRaster for an image that continues its destination (recorded here).
+  // Image output (with the vector drawing state below, whose pattern-transparency and PCL XL
+  // ROP marks the images share): PCL source transparency sent as opaque (for PCL XL:
+  // SetSourceTxMode sent on this page), and the ink rows a scaled PCL image gathered but did not
+  // dither, waiting in pclRaster for an image that continues its destination (recorded here).
   DWORD sourceTransparencySet = 0;
-  DWORD lastRasterMethod = 255;
   struct ImageCarry {
     LONG x = 0, y = 0, width = 0, height = 0;  // the last scaled ink image's destination
     DWORD rows = 0;                            // ink rows waiting in pclRaster
   } imageCarry;
 
   // Escapes: the clip path an application builds through them, its PostScript-ignore switch,
-  // the HP-GL/2 mode an overlay capture interrupted, and the page orientation a banner sheet
-  // set aside while it is printed.
+  // and the page orientation a banner sheet set aside while it is printed.
   DWORD clipPathDepth = 0;
   WORD psIgnore = 0;
-  DWORD captureHpgl2Mode = 0;
   std::int16_t bannerSavedRotation = 0;
   SHORT bannerSavedOrientation = 0;
   int bannerFirstSheet = 0;
@@ -229,14 +227,13 @@ struct PDEV final : OutputDevice {
   // (their invalid marks are penInvalid and brushPatternInvalid; PCL XL fills also honour
   // brushColorInvalid, which its graphics-state restores set); the last remembered pattern's
   // bits, whose entry holds its first colour with the top byte 0xFF; the PCL and PCL XL pattern
-  // transparency mark; the PCL5SI pixel-placement mark; the pen's width, cap and join cache bits;
-  // and the point type of the path chunk being drawn (1 lines, 2 Beziers).
+  // transparency mark; the pen's width, cap and join cache bits; and the point type of the path
+  // chunk being drawn (1 lines, 2 Beziers).
   DWORD penColor = 0;
   DWORD fillColor = 0;
   std::unique_ptr<BYTE[]> cachedPattern;
   DWORD cachedPatternSize = 0;
   DWORD patternTransparency = 0;
-  DWORD pixelPlacement = 0;
   DWORD penCacheBits = 0;
   WORD pointType = 0;
 

@@ -3,12 +3,16 @@
 // the printer tiles. What was last sent is remembered so that it is not sent again.
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_internal.h"
 #include "graphics/image/gray.h"
 #include "graphics/output/writer.h"
+#include "graphics/pcl5/hpgl2.h"
+#include "graphics/pcl5/pcl5.h"
+#include "graphics/pcl5/pcl5_codes.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/postscript/ps_writer.h"
 
@@ -23,6 +27,7 @@ using draw::kBlack;
 using draw::kWhite;
 // The cache value of a pattern: its first colour with the top byte set, never a plain colour.
 constexpr DWORD kPatternTag = 0xFF000000;
+constexpr int kPclPatternId = 1;
 constexpr SHORT kXlPatternId = 100;
 constexpr BYTE kXlColorSpaceGray = 1;
 constexpr BYTE kXlPersistencePage = 2;
@@ -159,59 +164,50 @@ bool lightMask(PDEV* pdev, const RealizedBrush* brush, PatternBuffer& out) {
   return true;
 }
 
-// The PCL pattern header: format, continuation, pixel encoding, reserved, height and width,
-// and with the longer form the resolution.
-int pclPatternHeader(const PDEV* pdev, WORD pdl, WORD height, WORD width, BYTE header[12]) {
-  const bool longForm = (pdl & draw::kPdlBitPcl5e) != 0;
-  const auto quality = static_cast<WORD>(draw::PrintQuality(pdev));
-  header[0] = longForm ? 20 : 0;
-  header[1] = 0;
-  header[2] = 1;
-  header[3] = 0;
-  header[4] = static_cast<BYTE>(height >> 8);
-  header[5] = static_cast<BYTE>(height);
-  header[6] = static_cast<BYTE>(width >> 8);
-  header[7] = static_cast<BYTE>(width);
-  if (!longForm) return 8;
-  header[8] = static_cast<BYTE>(quality >> 8);
-  header[9] = static_cast<BYTE>(quality);
-  header[10] = header[8];
-  header[11] = header[9];
-  return 12;
+// PCL5E and later give a pattern its resolution: the job's.
+std::optional<WORD> patternResolution(const PDEV* pdev, WORD pdl) {
+  if ((pdl & draw::kPdlBitPcl5e) == 0) return std::nullopt;
+  return static_cast<WORD>(draw::PrintQuality(pdev));
 }
 
 void pclSetTransparency(PDEV* pdev) {
   if (pdev->patternTransparency != 0) return;
-  WriteBytes(pdev, "\x1B*v1O", 5);
+  Pcl5PatternOpaque(pdev);
   pdev->patternTransparency = 1;
 }
 
 // ---- Colours per language.
 
+// The pen or the fills take the raster fill just defined.
+void useRasterFill(PDEV* pdev, int index, int isPen) {
+  if (isPen)
+    HpglPenRasterFill(pdev, index);
+  else
+    HpglFillRasterFill(pdev, index);
+}
+
 void hpglColor(PDEV* pdev, DWORD color, BYTE gray, int isPen) {
-  draw::EnterHpgl2(pdev);
+  Pcl5UseHpgl2(pdev, pdev->pcl5);
   if (gray == 255) {
-    WriteText(pdev, isPen ? "SV1, 0;" : "FT10,0;");
+    if (isPen)
+      HpglPenWhite(pdev);
+    else
+      HpglFillWhite(pdev);
     return;
   }
   if (gray == 0) {
-    WriteText(pdev, isPen ? "SV;" : "FT;");
+    if (isPen)
+      HpglPenSolid(pdev);
+    else
+      HpglFillSolid(pdev);
     return;
   }
   const int index = isPen ? 2 : 1;
   BYTE cell[8][8];
   DWORD cellSize = sizeof cell;
   MakeGrayPattern8x8(pdev, color, nullptr, &cell[0][0], &cellSize);
-  WriteFmt(pdev, "RF%d,%d,%d,", index, 8, 8);
-  char values[8 * 8 * 2];
-  int n = 0;
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) {
-      if (n > 0) values[n++] = ',';
-      values[n++] = cell[y][x] != 0 ? '1' : '0';
-    }
-  WriteBytes(pdev, values, static_cast<std::size_t>(n));
-  WriteFmt(pdev, isPen ? ";SV2,%d,0;" : ";FT11,%d;", index);
+  HpglRasterFillDefinition(pdev, index, 8, 8, &cell[0][0]);
+  useRasterFill(pdev, index, isPen);
 }
 
 void xlColor(PDEV* pdev, BYTE gray, int isPen) {
@@ -230,32 +226,30 @@ void xlColor(PDEV* pdev, BYTE gray, int isPen) {
 }
 
 void pclColor(PDEV* pdev, DWORD color, BYTE gray, WORD pdl) {
-  draw::LeaveHpgl2(pdev);
+  Pcl5UsePcl(pdev, pdev->pcl5);
   pclSetTransparency(pdev);
   if (gray == 0 || gray == 255) {
-    WriteFmt(pdev, "\x1B*v%dT", gray / 255);
+    Pcl5SelectPattern(pdev, gray == 0 ? pcl5::kPatternSolidBlack : pcl5::kPatternWhite);
     return;
   }
   BYTE cell[8][8];
   DWORD cellSize = sizeof cell;
   MakeGrayPattern8x8(pdev, color, nullptr, &cell[0][0], &cellSize);
-  BYTE data[12 + 8];
-  const int headerSize = pclPatternHeader(pdev, pdl, 8, 8, data);
+  BYTE rows[8];
   for (int y = 0; y < 8; ++y) {
     BYTE row = 0;
     for (int x = 0; x < 8; ++x)
       if (cell[y][x] != 0) row |= static_cast<BYTE>(0x80 >> x);
-    data[headerSize + y] = row;
+    rows[y] = row;
   }
-  WriteFmt(pdev, "\x1B*c1g%dW", headerSize + 8);
-  WriteBytes(pdev, data, static_cast<std::size_t>(headerSize + 8));
-  WriteBytes(pdev, "\x1B*v4T", 5);
+  Pcl5DefinePattern(pdev, kPclPatternId, 8, 8, patternResolution(pdev, pdl), rows, sizeof rows);
+  Pcl5SelectPattern(pdev, pcl5::kPatternUser);
 }
 
 // ---- Patterns per language.
 
 int pclPattern(PDEV* pdev, const RealizedBrush* brush, WORD pdl) {
-  draw::LeaveHpgl2(pdev);
+  Pcl5UsePcl(pdev, pdev->pcl5);
   PatternBuffer large;
   PatternBuffer mask;
   if (!makeBuffer(large, brush->width * 4, brush->height * 4) ||
@@ -265,56 +259,50 @@ int pclPattern(PDEV* pdev, const RealizedBrush* brush, WORD pdl) {
   const LONG height = mask.head()->height;
   // The bytes of the declared rows only; the printer takes 1 as black.
   const auto size = static_cast<std::size_t>(rowBytes(width)) * static_cast<std::size_t>(height);
-  std::vector<BYTE> data(12 + size);
-  const int headerSize =
-      pclPatternHeader(pdev, pdl, static_cast<WORD>(height), static_cast<WORD>(width), data.data());
-  for (std::size_t i = 0; i < size; ++i)
-    data[static_cast<std::size_t>(headerSize) + i] = static_cast<BYTE>(~mask.bits()[i]);
-  WriteFmt(pdev, "\x1B*c1g%dW", headerSize + static_cast<int>(size));
-  WriteBytes(pdev, data.data(), static_cast<std::size_t>(headerSize) + size);
+  std::vector<BYTE> rows(size);
+  for (std::size_t i = 0; i < size; ++i) rows[i] = static_cast<BYTE>(~mask.bits()[i]);
+  Pcl5DefinePattern(pdev, kPclPatternId, static_cast<WORD>(width), static_cast<WORD>(height),
+                    patternResolution(pdev, pdl), rows.data(), size);
   if (pdev->patternTransparency == 0) {
-    WriteBytes(pdev, "\x1B*v1o4T", 7);
+    Pcl5SelectPatternOpaque(pdev, pcl5::kPatternUser);
     pdev->patternTransparency = 1;
   } else {
-    WriteBytes(pdev, "\x1B*v4T", 5);
+    Pcl5SelectPattern(pdev, pcl5::kPatternUser);
   }
   return 1;
 }
 
 int hpglPattern(PDEV* pdev, const RealizedBrush* brush, int isPen) {
-  draw::EnterHpgl2(pdev);
+  Pcl5UseHpgl2(pdev, pdev->pcl5);
   const int index = isPen ? 2 : 1;
   const LONG width = brush->width;
   const LONG height = brush->height;
   const int stride = rowBytes(width);
-  std::string text;
+  std::vector<BYTE> cells;
   if (brush->firstColor == kWhite && brush->secondColor == kBlack) {
     // 1 bits are black: the pattern at its own size.
     const BYTE* bits = RealizedBrushBits(brush);
-    text.reserve(static_cast<std::size_t>(width * height * 2));
+    cells.reserve(static_cast<std::size_t>(width * height));
     for (LONG y = 0; y < height; ++y)
-      for (LONG x = 0; x < width; ++x) {
-        const bool black = (bits[y * stride + x / 8] & (0x80 >> (x % 8))) != 0;
-        text += black ? ",1" : ",0";
-      }
-    WriteFmt(pdev, "RF%d,%d,%d", index, width, height);
+      for (LONG x = 0; x < width; ++x)
+        cells.push_back((bits[y * stride + x / 8] & (0x80 >> (x % 8))) != 0 ? 1 : 0);
+    HpglRasterFillDefinition(pdev, index, width, height, cells.data());
   } else {
+    // 0 bits of the light mask are black, each pixel four by four cells.
     PatternBuffer mask;
     if (!lightMask(pdev, brush, mask)) return 0;
     const BYTE* bits = mask.bits();
-    text.reserve(static_cast<std::size_t>(width * height * 32));
+    cells.reserve(static_cast<std::size_t>(width * height * 16));
+    std::vector<BYTE> row;
     for (LONG y = 0; y < height; ++y) {
-      std::string row;
-      for (LONG x = 0; x < width; ++x) {
-        const bool black = (bits[y * stride + x / 8] & (0x80 >> (x % 8))) == 0;
-        row += black ? ",1,1,1,1" : ",0,0,0,0";
-      }
-      for (int copy = 0; copy < 4; ++copy) text += row;
+      row.clear();
+      for (LONG x = 0; x < width; ++x)
+        row.insert(row.end(), 4, (bits[y * stride + x / 8] & (0x80 >> (x % 8))) == 0 ? 1 : 0);
+      for (int copy = 0; copy < 4; ++copy) cells.insert(cells.end(), row.begin(), row.end());
     }
-    WriteFmt(pdev, "RF%d,%d,%d", index, width * 4, height * 4);
+    HpglRasterFillDefinition(pdev, index, width * 4, height * 4, cells.data());
   }
-  WriteBytes(pdev, text.data(), text.size());
-  WriteFmt(pdev, isPen ? ";SV2,%d,0;" : ";FT11,%d;", index);
+  useRasterFill(pdev, index, isPen);
   return 1;
 }
 

@@ -1,6 +1,8 @@
 // Rectangular clips around output that other emitters produce (images, text, paths).
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_internal.h"
+#include "graphics/pcl5/hpgl2.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/postscript/ps_writer.h"
 
@@ -20,8 +22,8 @@ int EmitClipPush(PDEV* pdev, const RECTL& dots) {
                          static_cast<SHORT>(dots.right), static_cast<SHORT>(dots.bottom));
       break;
     case Lang::Pcl5:
-      draw::EnterHpgl2(pdev);
-      draw::WriteFmt(pdev, "IW%d,%d,%d,%d", dots.left, dots.top, dots.right, dots.bottom);
+      Pcl5UseHpgl2(pdev, pdev->pcl5);
+      HpglInputWindow(pdev, dots.left, dots.top, dots.right, dots.bottom);
       break;
   }
   pdev->clipPushed = 1;
@@ -42,8 +44,8 @@ int EmitClipPop(PDEV* pdev) {
       draw::InvalidateColors(pdev);
       break;
     case Lang::Pcl5:
-      draw::EnterHpgl2(pdev);
-      draw::WriteText(pdev, "IW");
+      Pcl5UseHpgl2(pdev, pdev->pcl5);
+      HpglInputWindowReset(pdev);
       pdev->brushColorInvalid = 1;
       break;
   }

@@ -28,15 +28,8 @@ WORD PdlWord(const PDEV* pdev);
 bool IsPcl5si(const PDEV* pdev);
 int PrintQuality(const PDEV* pdev);
 
-// HP-GL/2 on or off inside a PCL5 job (ESC "%0B", ESC "%0A"), only when the mode changes.
-void EnterHpgl2(PDEV* pdev);
-void LeaveHpgl2(PDEV* pdev);
-
 // Every colour entry of the cache (single, pen and fill) must be sent again.
 void InvalidateColors(PDEV* pdev);
-
-// Three decimals of thousandths: 1050 is "1.050", 85 is "0.085".
-int FormatThousandths(char* out, std::size_t room, long long thousandths);
 
 }  // namespace pallux::render::draw
 

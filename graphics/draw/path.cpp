@@ -9,7 +9,8 @@
 
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_internal.h"
-#include "graphics/output/encoders.h"
+#include "graphics/pcl5/hpgl2.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/postscript/ps_writer.h"
 
@@ -25,6 +26,7 @@ using draw::kBlack;
 using draw::kWhite;
 constexpr BYTE kXlPointSint16 = 3;
 
+// A point in dots.
 using Dot = POINTL;
 
 Dot dotOf(const POINTFIX& p) {
@@ -49,18 +51,6 @@ void linesXl(PDEV* pdev, std::span<const Dot> dots) {
   XlRelPoints data(pdev);
   for (std::size_t i = 1; i <= count; ++i)
     data.Put(dots[i].x - dots[i - 1].x, dots[i].y - dots[i - 1].y);
-}
-
-void linesHpgl(PDEV* pdev, std::span<const Dot> dots) {
-  WriteText(pdev, "PE");
-  char number[8];
-  for (std::size_t i = 1; i < dots.size(); ++i) {
-    int n = HpglEncodeNumber(dots[i].x - dots[i - 1].x, number);
-    WriteBytes(pdev, number, static_cast<std::size_t>(n));
-    n = HpglEncodeNumber(dots[i].y - dots[i - 1].y, number);
-    WriteBytes(pdev, number, static_cast<std::size_t>(n));
-  }
-  WriteText(pdev, ";");
 }
 
 // ---- Beziers: groups of three points, each relative to the curve's start. A leftover pair
@@ -118,14 +108,11 @@ void beziersXl(PDEV* pdev, const BezierPlan& plan) {
 }
 
 void beziersHpgl(PDEV* pdev, const BezierPlan& plan) {
-  WriteText(pdev, "PDBR");
-  const char* separator = "";
-  for (const Curve& c : plan.curves) {
-    WriteFmt(pdev, "%s%d,%d,%d,%d,%d,%d", separator, c.c1.x, c.c1.y, c.c2.x, c.c2.y, c.end.x,
-             c.end.y);
-    separator = ",";
-  }
-  if (plan.single) WriteFmt(pdev, "%s%d,%d", separator, plan.line.x, plan.line.y);
+  std::vector<Dot> offsets;
+  offsets.reserve(plan.curves.size() * 3 + 1);
+  for (const Curve& c : plan.curves) offsets.insert(offsets.end(), {c.c1, c.c2, c.end});
+  if (plan.single) offsets.push_back(plan.line);
+  HpglBeziersRelative(pdev, offsets);
 }
 
 }  // namespace
@@ -146,10 +133,10 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
   const int rop = static_cast<int>((rop3 >> 16) & 0xFF);
 
   if (lang == Lang::Pcl5) {
-    draw::EnterHpgl2(pdev);
-    if (si && pdev->pixelPlacement == 0) {
-      WriteText(pdev, "PP1");
-      pdev->pixelPlacement = 1;
+    Pcl5UseHpgl2(pdev, pdev->pcl5);
+    if (si && pdev->pcl5.pixelPlacement == 0) {
+      HpglPixelPlacement(pdev, 1);
+      pdev->pcl5.pixelPlacement = 1;
     }
   }
 
@@ -161,7 +148,7 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
       EmitPen(pdev, line, 1, color);
     } else if (brush != nullptr) {
       EmitBrushPattern(pdev, brush, 1, lang == Lang::PostScript ? kModePostScript : kModeHpgl2, 0);
-      if (si) WriteFmt(pdev, "MC1,%d", rop);
+      if (si) HpglMergeControl(pdev, rop);
     }
     if (clip != nullptr && clip->right > clip->left && clip->bottom > clip->top && !recording)
       EmitClipPush(pdev, *clip);
@@ -188,10 +175,9 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
         break;
       case Lang::Pcl5:
         if (part == kChunkWhole && anchored(line, brush, color))
-          WriteFmt(pdev, "AC%d,%dPAPU%d,%d", first.x, first.y, first.x, first.y);
-        else
-          WriteFmt(pdev, "PAPU%d,%d", first.x, first.y);
-        if (startsPath) WriteText(pdev, "PM");
+          HpglAnchorCorner(pdev, first.x, first.y);
+        HpglMoveTo(pdev, first.x, first.y);
+        if (startsPath) HpglPolygonStart(pdev);
         break;
     }
   }
@@ -218,7 +204,7 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
         linesXl(pdev, dots);
         break;
       case Lang::Pcl5:
-        linesHpgl(pdev, dots);
+        HpglEncodedPolyline(pdev, dots);
         break;
     }
   }
@@ -232,8 +218,8 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
         if (closed) XlCloseSubPath(pdev);
         break;
       case Lang::Pcl5:
-        if (!closed) WriteText(pdev, "PU");
-        WriteText(pdev, endsPath ? "PM2" : "PM1");
+        if (!closed) HpglPenUp(pdev);
+        HpglPolygonClose(pdev, endsPath);
         break;
     }
   }
@@ -243,10 +229,10 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
       case Lang::Pcl5:
         if (brush != nullptr) {
           if (line != nullptr) EmitBrushPattern(pdev, brush, 1, kModeHpgl2, 0);
-          WriteText(pdev, evenOdd ? "FP" : "FP1");
-          if (si) WriteText(pdev, "MC0");
+          HpglFillPolygon(pdev, evenOdd);
+          if (si) HpglMergeControlOff(pdev);
         }
-        if (line != nullptr) WriteText(pdev, "EP");
+        if (line != nullptr) HpglEdgePolygon(pdev);
         break;
       case Lang::PclXl:
         XlSetFillMode(pdev, evenOdd ? 1 : 0);
@@ -272,7 +258,11 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
   switch (lang) {
     case Lang::Pcl5:
       if (popClip) EmitClipPop(pdev);
-      WriteText(pdev, endsSub && anchored(line, brush, color) ? ";AC;" : ";");
+      HpglEnd(pdev);
+      if (endsSub && anchored(line, brush, color)) {
+        HpglAnchorCornerReset(pdev);
+        HpglEnd(pdev);
+      }
       break;
     case Lang::PostScript:
       if (popClip)

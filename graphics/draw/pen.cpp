@@ -8,6 +8,8 @@
 
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_internal.h"
+#include "graphics/pcl5/hpgl2.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/postscript/ps_writer.h"
 #include "platform/base/muldiv.h"
@@ -70,22 +72,15 @@ void hpglDash(PDEV* pdev, const LINEATTRS* line, std::int64_t scale, int quality
   for (std::int64_t v : values) total += v;
   // A pattern of zero length has no shares: draw solid.
   if (values.empty() || total == 0) {
-    WriteText(pdev, "LT");
+    HpglSolidLine(pdev);
     return;
   }
-  std::string text = "UL8";
-  char number[32];
-  for (std::int64_t v : values) {
-    draw::FormatThousandths(number, sizeof number, v * 100000 / total);
-    text += ",";
-    text += number;
-  }
-  const std::int64_t length = MulDiv(25400, static_cast<int>(total), quality);
-  draw::FormatThousandths(number, sizeof number, length);
-  text += "LT8,";
-  text += number;
-  text += ",1";
-  WriteBytes(pdev, text.data(), text.size());
+  // Each dash and gap's share of the pattern in thousandths of a percent, the pattern's length
+  // in thousandths of a millimetre.
+  std::vector<std::int64_t> shares;
+  shares.reserve(values.size());
+  for (std::int64_t v : values) shares.push_back(v * 100000 / total);
+  HpglDashedLine(pdev, shares, MulDiv(25400, static_cast<int>(total), quality));
 }
 
 void xlDash(PDEV* pdev, const LINEATTRS* line) {
@@ -150,17 +145,14 @@ int EmitPen(PDEV* pdev, const LINEATTRS* line, int remember, DWORD color) {
       break;
     }
     case Lang::Pcl5: {
-      draw::EnterHpgl2(pdev);
+      Pcl5UseHpgl2(pdev, pdev->pcl5);
       hpglDash(pdev, line, cosmeticScale, quality);
       EmitBrushColor(pdev, color, remember, kModeHpgl2, 1);
       std::int64_t thousandths = MulDiv(25400, static_cast<int>(width), quality);
       if (thousandths < 85) thousandths = 85;
-      char number[32];
-      draw::FormatThousandths(number, sizeof number, thousandths);
-      WriteFmt(pdev, "PW%s", number);
-      WriteFmt(pdev, "LA1,%d", tableValue(kHpglCap, line->iEndCap));
-      WriteFmt(pdev, "LA2,%d", tableValue(kHpglJoin, line->iJoin));
-      WriteText(pdev, ";");
+      HpglPenWidth(pdev, thousandths);
+      HpglLineAttributes(pdev, tableValue(kHpglCap, line->iEndCap),
+                         tableValue(kHpglJoin, line->iJoin));
       break;
     }
   }

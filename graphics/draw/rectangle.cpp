@@ -5,6 +5,8 @@
 
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_internal.h"
+#include "graphics/pcl5/hpgl2.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/postscript/ps_writer.h"
 
@@ -156,44 +158,47 @@ int EmitRectangle(PDEV* pdev, const RECTL& rect, const LINEATTRS* line, BRUSHOBJ
     case Lang::Pcl5:
       if (!hpgl) {
         // The rectangle fill is a PCL command.
-        draw::LeaveHpgl2(pdev);
-        WriteFmt(pdev, "\x1B*l%dO", rop);
-        if (si && pdev->pixelPlacement != 0) {
-          WriteText(pdev, "\x1B*lR");
-          pdev->pixelPlacement = 0;
+        Pcl5UsePcl(pdev, pdev->pcl5);
+        Pcl5Rop(pdev, rop);
+        if (si && pdev->pcl5.pixelPlacement != 0) {
+          Pcl5PixelPlacementGrid(pdev);
+          pdev->pcl5.pixelPlacement = 0;
         }
-        WriteFmt(pdev, "\x1B*p%dx%dY", x, y);
+        Pcl5Cursor(pdev, x, y);
         int fillType = color == kWhite ? 1 : 0;
         if (look.pattern || grayFill) {
           EmitBrushPattern(pdev, brush, 1, pdl, 0);
           fillType = 5;
         }
-        if (si) WriteFmt(pdev, "\x1B*l%dO", rop);
-        WriteFmt(pdev, "\x1B*c%da%db%dP", w, h, fillType);
-        WriteFmt(pdev, "\x1B*l%dO", kRopDefault);
+        if (si) Pcl5Rop(pdev, rop);
+        Pcl5RectangleFill(pdev, w, h, fillType);
+        Pcl5Rop(pdev, kRopDefault);
       } else {
-        draw::EnterHpgl2(pdev);
-        if (clipped)
-          WriteFmt(pdev, "IW%d,%d,%d,%d", clip->left, clip->bottom, clip->right, clip->top);
-        WriteFmt(pdev, "MC1,%d;", rop);
-        if (si && pdev->pixelPlacement != 0) {
-          WriteText(pdev, "PP0");
-          pdev->pixelPlacement = 0;
+        Pcl5UseHpgl2(pdev, pdev->pcl5);
+        if (clipped) HpglInputWindow(pdev, clip->left, clip->bottom, clip->right, clip->top);
+        HpglMergeControl(pdev, rop);
+        HpglEnd(pdev);
+        if (si && pdev->pcl5.pixelPlacement != 0) {
+          HpglPixelPlacement(pdev, 0);
+          pdev->pcl5.pixelPlacement = 0;
         }
-        WriteFmt(pdev, "PAPU%d,%d", x, y);
+        HpglMoveTo(pdev, x, y);
         if (brush != nullptr) {
           EmitBrushPattern(pdev, brush, 1, kModeHpgl2, 0);
-          if (si) WriteFmt(pdev, "MC1,%d", rop);
-          WriteFmt(pdev, "RR%d,%d", w, h);
+          if (si) HpglMergeControl(pdev, rop);
+          HpglFillRectangle(pdev, w, h);
         }
         if (line != nullptr) {
           EmitPen(pdev, line, 1, color);
           if (brush != nullptr)
-            WriteText(pdev, "EP");
+            HpglEdgePolygon(pdev);
           else
-            WriteFmt(pdev, "ER%d,%d", w, h);
+            HpglEdgeRectangle(pdev, w, h);
         }
-        WriteFmt(pdev, clipped ? "IW;MC1,%d;" : ";MC1,%d;", kRopDefault);
+        if (clipped) HpglInputWindowReset(pdev);
+        HpglEnd(pdev);
+        HpglMergeControl(pdev, kRopDefault);
+        HpglEnd(pdev);
       }
       break;
 

@@ -19,6 +19,7 @@
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
 #include "graphics/passthrough/passthrough.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/postscript/ps_job_header.h"
 #include "graphics/postscript/ps_writer.h"
 #include "platform/spooler/winspool.h"
@@ -266,15 +267,15 @@ ULONG overlayCapture(PDEV* pdev, const void* in, ULONG cjIn, void* out, ULONG cj
   pdev->pageFlags |= kPageOverlayCapture;
   SpoolSelectChannel(*pdev, kChannelOverlay);
   if (isPcl5(pdev)) {
-    WriteText(pdev, "\x1B%0B");
-    pdev->captureHpgl2Mode = pdev->hpgl2Mode;
-    pdev->hpgl2Mode = 1;
+    Pcl5EnterHpgl2(pdev);
+    pdev->pcl5.captureHpgl2Mode = pdev->pcl5.hpgl2Mode;
+    pdev->pcl5.hpgl2Mode = 1;
   }
   return 1;
 }
 
 ULONG endOverlayCapture(PDEV* pdev) {
-  if (isPcl5(pdev)) pdev->hpgl2Mode = pdev->captureHpgl2Mode;
+  if (isPcl5(pdev)) pdev->pcl5.hpgl2Mode = pdev->pcl5.captureHpgl2Mode;
   SpoolFlush(*pdev);
   pdev->overlayCapture = 2;
   SpoolSelectChannel(*pdev, pdev->output.savedChannel);

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
@@ -12,6 +13,7 @@
 #include "graphics/image/image_private.h"
 #include "graphics/output/format.h"
 #include "graphics/output/writer.h"
+#include "graphics/pcl5/pcl5.h"
 #include "platform/base/muldiv.h"
 
 namespace pallux::render {
@@ -19,6 +21,8 @@ namespace pallux::render {
 namespace {
 
 constexpr int kInkBlockRows = 16;
+// The raster operation a PCL page works with outside images.
+constexpr int kRopDefault = 252;
 
 // The rows of one image: the seed row, the coded row and whether compression is on.
 class RowWriter {
@@ -60,13 +64,12 @@ class RowWriter {
 
  private:
   void put(int method, const BYTE* data, int count) {
-    if (compress_ && static_cast<DWORD>(method) != pdev_->lastRasterMethod) {
-      WriteFmt(pdev_, "\x1B*b%dm%dW", method, count);
-      pdev_->lastRasterMethod = static_cast<DWORD>(method);
+    if (compress_ && static_cast<DWORD>(method) != pdev_->pcl5.lastRasterMethod) {
+      Pcl5RasterRow(pdev_, method, data, count);
+      pdev_->pcl5.lastRasterMethod = static_cast<DWORD>(method);
     } else {
-      WriteFmt(pdev_, "\x1B*b%dW", count);
+      Pcl5RasterRow(pdev_, std::nullopt, data, count);
     }
-    if (count > 0) OutWrite(*pdev_, kOutBytes, count, data);
   }
 
   PDEV* pdev_;
@@ -77,34 +80,29 @@ class RowWriter {
 };
 
 void beginRaster(PDEV* pdev, const ImageRect& dest, DWORD rop3, LONG carried) {
-  if (pdev->hpgl2Mode != 0) {
-    WriteText(pdev, "\x1B%0A");
-    pdev->hpgl2Mode = 0;
-  }
+  Pcl5UsePcl(pdev, pdev->pcl5);
   if (pdev->sourceTransparencySet == 0) {
-    WriteText(pdev, "\x1B*v1N");
+    Pcl5SourceTransparency(pdev, false);
     pdev->sourceTransparencySet = 1;
   }
   if (pdev->patternTransparency == 0) {
-    WriteText(pdev, "\x1B*v1O");
+    Pcl5PatternOpaque(pdev);
     pdev->patternTransparency = 1;
   }
-  WriteFmt(pdev, "\x1B*l%dO", static_cast<int>((rop3 >> 16) & 0xFF));
-  if (pdev->pixelPlacement != 0) {
-    WriteText(pdev, "\x1B*lR");
-    pdev->pixelPlacement = 0;
+  Pcl5Rop(pdev, static_cast<int>((rop3 >> 16) & 0xFF));
+  if (pdev->pcl5.pixelPlacement != 0) {
+    Pcl5PixelPlacementGrid(pdev);
+    pdev->pcl5.pixelPlacement = 0;
   }
-  WriteFmt(pdev, "\x1B*t%dR", static_cast<int>(pdev->settings.pub.dmPrintQuality));
-  WriteFmt(pdev, "\x1B*r%ds%dT", dest.width, dest.height + carried);
-  WriteFmt(pdev, "\x1B*p%dx%dY", dest.x, dest.y - carried);
-  WriteText(pdev, "\x1B*r1A");
+  Pcl5RasterBegin(pdev, static_cast<int>(pdev->settings.pub.dmPrintQuality), dest.width,
+                  dest.height + carried, dest.x, dest.y - carried);
 }
 
 void endRaster(PDEV* pdev) {
-  WriteText(pdev, "\x1B*l252O");
-  WriteText(pdev, "\x1B*v0N");
+  Pcl5Rop(pdev, kRopDefault);
+  Pcl5SourceTransparency(pdev, true);
   pdev->sourceTransparencySet = 0;
-  WriteText(pdev, "\x1B*rB");
+  Pcl5RasterEnd(pdev);
 }
 
 bool whiteThenBlack(const BitmapDesc& bitmap) {

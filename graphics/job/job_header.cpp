@@ -9,6 +9,7 @@
 #include "graphics/output/format.h"
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/pjl/pjl_job.h"
 #include "graphics/pjl/pjl_job_attr.h"
@@ -53,18 +54,6 @@ bool compatibilityBit(PDEV* pdev) {
   return needed >= 1 && (value & 1) != 0;
 }
 
-// PCL 5 without PJL: raster graphics end, then the job's resolution.
-void pclJobStart(PDEV* pdev) {
-  OutWrite(*pdev, kOutText, 0, "\x1b*r0F");
-  FmtString(pdev->formatBuffer, "\x1b&u%dD", static_cast<int>(pdev->settings.pub.dmPrintQuality));
-  OutWrite(*pdev, kOutText, 0, pdev->formatBuffer);
-}
-
-// PCL 5: the printer reset that ends a job inside PJL.
-void pclJobEnd(PDEV* pdev) {
-  OutWrite(*pdev, kOutText, 0, "\033E");
-}
-
 }  // namespace
 
 int EmitJobHeader(PDEV* pdev) {
@@ -95,7 +84,8 @@ int EmitJobHeader(PDEV* pdev) {
     pdev->fonts.downloadBudget += kJobDownloadBudget;
   } else if (IsPcl5Family(pdl)) {
     if (!pjl) {
-      pclJobStart(pdev);
+      // Without PJL the job itself says its raster presentation and resolution.
+      Pcl5JobStart(pdev, static_cast<int>(pdev->settings.pub.dmPrintQuality));
     } else {
       PjlWriteComment(pdev, "DrvVer: " + versionText(pdev));
       PjlWriteComment(pdev, "OS: WinNT UM");
@@ -115,7 +105,7 @@ int EmitJobTrailer(PDEV* pdev) {
   } else if ((pdl & kPdlWordPclXl) != 0) {
     XlEndSession(pdev);  // closes the data source first
   } else if (IsPcl5Family(pdl)) {
-    if (pjl) pclJobEnd(pdev);
+    if (pjl) Pcl5Reset(pdev);  // the reset that ends a job inside PJL
   }
   if (pjl && (!postScript || (priv.JobFlags & kJobNoPsEoj) == 0 || compatibilityBit(pdev)))
     PjlWriteEndOfJob(pdev, documentName(pdev));

@@ -9,13 +9,13 @@
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
 #include "graphics/page/page_shift.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/postscript/ps_writer.h"
 #include "platform/base/bytes.h"
 
 namespace pallux::render {
 namespace {
 
-constexpr char kEsc = 0x1B;
 constexpr std::int32_t kOverlayNone = 0;
 constexpr std::int32_t kOverlayHostMacro = 1;
 constexpr std::int32_t kOverlayByName = 3;
@@ -38,17 +38,9 @@ Overlay readOverlay(const PDEV& pdev) {
   return o;
 }
 
-int writeCString(PDEV* pdev, const char* text) {
-  const std::size_t n = std::strlen(text);
-  if (n == 0) return 1;
-  return OutWrite(*pdev, kOutBytes, static_cast<int>(n), text);
-}
-
 // Enable as automatic overlay (call mode 0) or call the macro.
 int writeOverlayUse(PDEV* pdev) {
-  char buffer[kFmtBufferSize];
-  PclFormatEscape(buffer, '&', 'f', 'X', pdev->settings.priv.OverlayCallMode == 0 ? 4 : 3);
-  return writeCString(pdev, buffer);
+  return Pcl5MacroControl(pdev, pdev->settings.priv.OverlayCallMode == 0 ? 4 : 3);
 }
 
 bool isPcl5Only(const PDEV& pdev) {
@@ -58,45 +50,28 @@ bool isPcl5Only(const PDEV& pdev) {
 
 }  // namespace
 
-int PclFormatEscape(char* buffer, char group, char parameter, char terminator, DWORD value) {
-  return FmtString(buffer, "%c%c%c%u%c", kEsc, group, parameter, value, terminator);
-}
-
-int PclFormatEscapeData(char* buffer, char group, char parameter, char terminator, BYTE operation,
-                        const char* text, DWORD length) {
-  return FmtString(buffer, "%c%c%c%u%c%c%s", kEsc, group, parameter, length + 1, terminator,
-                   operation, text);
-}
-
 int PclEmitOverlayMacroId(PDEV* pdev) {
   if (pdev == nullptr) return 0;
   const Overlay o = readOverlay(*pdev);
-  char buffer[kFmtBufferSize];
   switch (o.kind) {
     case kOverlayNone:
       return 0;
     case kOverlayByNumber:
-      PclFormatEscape(buffer, '&', 'f', 'Y', static_cast<DWORD>(o.number));
-      if (writeCString(pdev, buffer) <= 0) return 0;
+      if (Pcl5MacroId(pdev, static_cast<DWORD>(o.number)) <= 0) return 0;
       break;
-    case kOverlayByName: {
-      const auto length = static_cast<DWORD>(std::strlen(o.name));
-      for (const BYTE operation : {BYTE{4}, BYTE{5}}) {
-        PclFormatEscapeData(buffer, '&', 'n', 'W', operation, o.name, length);
-        if (writeCString(pdev, buffer) <= 0) return 0;
-      }
+    case kOverlayByName:
+      // The name as the macro's id (operation 4), then that id made current (operation 5).
+      for (const char operation : {'\x04', '\x05'})
+        if (Pcl5AlphanumericId(pdev, operation, o.name) <= 0) return 0;
       break;
-    }
     case kOverlayHostMacro:
-      PclFormatEscape(buffer, '&', 'f', 'Y', static_cast<DWORD>(o.number));
-      if (writeCString(pdev, buffer) <= 0) return 0;
-      PclFormatEscape(buffer, '&', 'f', 'X', 0);
-      if (writeCString(pdev, buffer) <= 0) return 0;
+      // Start the definition, the macro file itself, stop it.
+      if (Pcl5MacroId(pdev, static_cast<DWORD>(o.number)) <= 0) return 0;
+      if (Pcl5MacroControl(pdev, 0) <= 0) return 0;
       // The macro file goes straight into the slot, behind what is buffered.
       SpoolFlush(*pdev);
       SpoolInsertHostMacro(*pdev);
-      PclFormatEscape(buffer, '&', 'f', 'X', 1);
-      if (writeCString(pdev, buffer) <= 0) return 0;
+      if (Pcl5MacroControl(pdev, 1) <= 0) return 0;
       break;
     default:
       // An unknown kind selects nothing, but is still enabled or called as stored.
@@ -120,9 +95,7 @@ int EmitFormOverlay(PDEV* pdev) {
 int PclEmitOverlayOff(PDEV* pdev) {
   if (pdev == nullptr) return 1;
   if (pdev->settings.priv.PdlWord & kOverlayLanguages) {
-    char buffer[kFmtBufferSize];
-    PclFormatEscape(buffer, '&', 'f', 'X', 5);
-    writeCString(pdev, buffer);
+    Pcl5MacroControl(pdev, 5);
   }
   return 1;
 }
@@ -158,9 +131,7 @@ int EmitPageShiftPcl(PDEV* pdev) {
   }
   const auto dx = static_cast<std::int16_t>(static_cast<long long>(x) * 720 / 1270);
   const auto dy = static_cast<std::int16_t>(static_cast<long long>(y) * 720 / 1270);
-  char buffer[kFmtBufferSize];
-  const int n = FmtString(buffer, "\x1B&l%dU\x1B&l%dZ", static_cast<int>(dx), static_cast<int>(dy));
-  return OutWrite(*pdev, kOutBytes, n, buffer) > 0 ? 1 : 0;
+  return Pcl5RegistrationShift(pdev, dx, dy) > 0 ? 1 : 0;
 }
 
 }  // namespace pallux::render

@@ -32,11 +32,6 @@ int EmitGraphicsState(PDEV* pdev, int kind);
 
 // ---- Form overlays and per-page image shift ----
 
-// ESC, group, parameter, the value as unsigned decimal, terminator. The length written.
-int PclFormatEscape(char* buffer, char group, char parameter, char terminator, DWORD value);
-// ESC, group, parameter, length + 1, terminator, the operation byte and the text.
-int PclFormatEscapeData(char* buffer, char group, char parameter, char terminator, BYTE operation,
-                        const char* text, DWORD length);
 // Selects (kind 1: defines) the overlay macro and enables or calls it. 1, 0 for no overlay.
 int PclEmitOverlayMacroId(PDEV* pdev);
 // Each page start of a PCL5 job. 1.

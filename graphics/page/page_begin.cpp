@@ -17,6 +17,7 @@
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
 #include "graphics/page/page_shift.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/postscript/ps_job_header.h"
 #include "graphics/postscript/ps_writer.h"
@@ -43,7 +44,7 @@ void invalidateDrawing(PDEV* pdev) {
   pdev->brushColorInvalid = 1;
   pdev->brushPatternInvalid = 1;
   pdev->patternTransparency = 0;
-  pdev->pixelPlacement = 0;
+  pdev->pcl5.pixelPlacement = 0;
 }
 void clearFontSelections(PDEV* pdev) {
   std::memset(pdev->fontSelection, 0, sizeof pdev->fontSelection);
@@ -257,16 +258,13 @@ int psPageTransform(PDEV* pdev, int fit) {
 int pclPageTransform(PDEV* pdev) {
   const DevmodePrivate& priv = pdev->settings.priv;
   const int q = quality(*pdev);
-  if (pdev->hpgl2Mode != 0) {
-    WriteBytes(pdev, "\x1B%0A", 4);
-    pdev->hpgl2Mode = 0;
-  }
+  Pcl5UsePcl(pdev, pdev->pcl5);
   EmitPageShiftPcl(pdev);
 
   int rotation = pdev->rotation;
   if (pdev->printableWidth > pdev->printableHeight) rotation = (rotation + 90) % 360;
   if (pdev->logicalPages <= 1) pdev->jobPageRotation = static_cast<std::int16_t>(rotation);
-  WriteFmt(pdev, "\x1B&l%dO", rotation / 90);
+  Pcl5Orientation(pdev, rotation / 90);
 
   const PaperBlock& app = pdev->paperBlock;
   LONG top = app.top;
@@ -274,7 +272,7 @@ int pclPageTransform(PDEV* pdev) {
   if (rotation == 180) top = app.bottom;
   if (rotation == 270) top = app.right;
   const float motion = 48.0f / static_cast<float>(q);
-  WriteFmt(pdev, "\x1B&l%Fc%dE", &motion, MulDiv(top, q, 1000));
+  Pcl5LineSpacingAndTopMargin(pdev, motion, MulDiv(top, q, 1000));
 
   const bool landscape = isLandscape(*pdev);
   const LONG length = landscape ? app.width : app.height;
@@ -283,16 +281,13 @@ int pclPageTransform(PDEV* pdev) {
     lines = static_cast<int>(static_cast<double>(length) / 1000.0 * q - 1);
   else
     lines = static_cast<int>(((length - top) / 1000.0 - 1.0 / 6.0) * q);
-  WriteFmt(pdev, "\x1B&l%dF", lines);
+  Pcl5TextLength(pdev, lines);
 
-  WriteFmt(pdev, "\x1B*p0x0Y\x1B*c%dy0T\x1B%%0BIR0,100,100,0;", MulDiv(length, 720, 1000));
-  const float unit = 1016.0f / static_cast<float>(q);
-  WriteFmt(pdev, "SC0,%F,0,-%F,2;", &unit, &unit);
-  WriteBytes(pdev, "SP1TR0;\x1B%1A", 11);
+  Pcl5PictureFrame(pdev, MulDiv(length, 720, 1000), 1016.0f / static_cast<float>(q));
 
   // Replayed pages must not lean on the state the previous page left.
   if (priv.PageOrder == 1 || pdev->insertedSheetTabs != 0) {
-    WriteBytes(pdev, "\x1B*v0o0N\x1B*b0M", 12);
+    Pcl5DrawingModesReset(pdev);
     invalidateDrawing(pdev);
     clearFontSelections(pdev);
   }
@@ -424,7 +419,7 @@ int EmitPageBegin(PDEV* pdev) {
   const Lang lang = JobLanguage(priv.PdlWord);
   // Raster compression is stated afresh on every page; a PCL XL page starts with the printer's
   // own transparency modes.
-  pdev->lastRasterMethod = 255;
+  pdev->pcl5.lastRasterMethod = 255;
   if (lang == Lang::PclXl) {
     pdev->sourceTransparencySet = 0;
     pdev->patternTransparency = 0;
@@ -434,7 +429,7 @@ int EmitPageBegin(PDEV* pdev) {
     EmitPageTransform(pdev, 0);
     if (overlayApplies(*pdev)) {
       // The captured overlay ends in HP-GL/2.
-      if (lang == Lang::Pcl5) pdev->hpgl2Mode = 1;
+      if (lang == Lang::Pcl5) pdev->pcl5.hpgl2Mode = 1;
       SpoolInsertOverlay(*pdev);
       pdev->overlayPending = 0;
     }

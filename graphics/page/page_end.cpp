@@ -13,6 +13,7 @@
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
 #include "graphics/page/page_setup.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/postscript/ps_writer.h"
 #include "platform/base/bytes.h"
@@ -23,10 +24,6 @@ namespace {
 constexpr SHORT kSourcePaperRanges = 500;
 constexpr std::size_t kExtraSheetEntrySize = 68;  // one entry of escape 62's table
 
-constexpr char kFormFeed[] = "\x0C";
-constexpr char kUncountedFormFeed[] = "\x1B|x901J\x0C\x1B|x900J";
-constexpr char kLeaveHpgl2[] = "\x1B%0A";
-
 bool hasPKaz(const PDEV& pdev) {
   return (pdev.model->graphicsPrefs & kPrefPKaz) != 0;
 }
@@ -36,12 +33,6 @@ bool duplexOn(const PDEV& pdev) {
 
 void clearFontSelections(PDEV* pdev) {
   std::memset(pdev->fontSelection, 0, sizeof pdev->fontSelection);
-}
-
-void leaveHpgl2(PDEV* pdev) {
-  if (pdev->hpgl2Mode == 0) return;
-  WriteText(pdev, kLeaveHpgl2);
-  pdev->hpgl2Mode = 0;
 }
 
 // A two-sided paper range that ends on this page with an odd number of pages leaves the back
@@ -329,21 +320,20 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
       if (priv.NoDownloadReplay != 0) {
         pdev->pageFontCount = 0;
         if (pdev->fonts.pageDownloads) {
-          leaveHpgl2(pdev);
-          WriteText(pdev, "\x1B(19U\x1B(s1p4101T");
-          WriteText(pdev, "\x1B*c1F");
+          Pcl5UsePcl(pdev, pdev->pcl5);
+          Pcl5DropSoftFonts(pdev);
           pdev->fonts.pageDownloads.reset();
           pdev->fonts.softFontCounter = 0;
           clearFontSelections(pdev);
         }
       }
       if (sheetEnd != 0) {
-        leaveHpgl2(pdev);
+        Pcl5UsePcl(pdev, pdev->pcl5);
         if (priv.OutputMode != 5) {
-          WriteText(pdev, pkaz && uncounted != 0 ? kUncountedFormFeed : kFormFeed);
+          Pcl5FormFeed(pdev, pkaz && uncounted != 0);
           pdev->duplexSide += 1;
           if (blankBack) {
-            WriteText(pdev, pkaz ? kUncountedFormFeed : kFormFeed);
+            Pcl5FormFeed(pdev, pkaz);
             pdev->duplexSide += 1;
           }
         }
@@ -396,24 +386,19 @@ int EmitExtraSheet(PDEV* pdev, int kind, int entry) {
           EmitGraphicsState(pdev, kGsPageSave);
         break;
       case Lang::Pcl5: {
-        leaveHpgl2(pdev);
+        Pcl5UsePcl(pdev, pdev->pcl5);
         const float motion = 48.0f / static_cast<float>(q);
-        WriteFmt(pdev, "\x1B&l%Fc%dE", &motion,
-                 static_cast<int>(static_cast<long long>(pdev->paperBlock.top) * q / 1000));
+        Pcl5LineSpacingAndTopMargin(
+            pdev, motion,
+            static_cast<int>(static_cast<long long>(pdev->paperBlock.top) * q / 1000));
         const bool landscape = pdev->settings.pub.dmOrientation == DMORIENT_LANDSCAPE;
         const long long length = landscape ? pdev->paperBlock.width : pdev->paperBlock.height;
-        WriteFmt(pdev, "\x1B*p0x0Y\x1B*c%dy0T\x1B%%0BIR0,100,100,0;",
-                 static_cast<int>(length * 720 / 1000));
-        const float unit = 1016.0f / static_cast<float>(q);
-        WriteFmt(pdev, "SC0,%F,0,-%F,2;", &unit, &unit);
-        WriteText(pdev, "SP1TR0;\x1B%1A");
+        Pcl5PictureFrame(pdev, static_cast<int>(length * 720 / 1000),
+                         1016.0f / static_cast<float>(q));
         break;
       }
       case Lang::PostScript:
-        WriteFmt(pdev,
-                 "\ninitmatrix newpath clippath pathbbox 3 1 roll pop pop translate 72 %d div dup "
-                 "neg scale\n",
-                 q);
+        PsDotsFromImageableCorner(pdev, q);
         break;
     }
   }
@@ -439,11 +424,11 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
 
   switch (JobLanguage(priv.PdlWord)) {
     case Lang::Pcl5:
-      leaveHpgl2(pdev);
-      WriteText(pdev, uncounted ? kUncountedFormFeed : kFormFeed);
+      Pcl5UsePcl(pdev, pdev->pcl5);
+      Pcl5FormFeed(pdev, uncounted);
       pdev->duplexSide += 1;
       if (duplexOn(*pdev)) {
-        if (twoSided) WriteText(pdev, pkaz ? kUncountedFormFeed : kFormFeed);
+        if (twoSided) Pcl5FormFeed(pdev, pkaz);
         pdev->duplexSide += 1;
       }
       break;
@@ -486,7 +471,7 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
   pdev->penInvalid = 1;
   pdev->brushPatternInvalid = 1;
   pdev->patternTransparency = 0;
-  pdev->pixelPlacement = 0;
+  pdev->pcl5.pixelPlacement = 0;
   clearFontSelections(pdev);
   return 1;
 }

@@ -15,6 +15,7 @@
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/pjl/pjl_job.h"
 #include "graphics/pjl/pjl_set.h"
@@ -168,9 +169,6 @@ int emitPjlBlock(Setup& st) {
   const Lookups& look = st.look;
   const std::int32_t mask = st.mask;
   int ok = 1;
-  auto put = [&](const std::string& text) {
-    if (ok > 0) ok = WriteText(pdev, text);
-  };
   // Each line only while the ones before it went out.
   auto set = [&](std::string_view variable, auto value) {
     if (ok > 0) ok = PjlWriteSet(pdev, variable, value);
@@ -204,15 +202,14 @@ int emitPjlBlock(Setup& st) {
   if (mask & kSetupResolution) set("RESOLUTION", static_cast<int>(rec.resolution));
   if (st.lang == Lang::Pcl5) {
     if (ok > 0) ok = PjlWriteEnterLanguage(pdev, "PCL", true);
-    put("\x1B"
-        "E"
-        "\x1B*r0F");
+    if (ok > 0) ok = Pcl5ResetAndLogicalRaster(pdev);
     // The reset deleted the printer's temporary soft fonts: they are sent again when next used.
     pdev->fonts.jobDownloads.reset();
     pdev->fonts.pageDownloads.reset();
     pdev->fonts.softFontCounter = 0;
     std::memset(pdev->fontSelection, 0, sizeof pdev->fontSelection);
-    if (st.pdl & 0x0008) put(fmt("\x1B&u%dD", static_cast<int>(pdev->settings.pub.dmPrintQuality)));
+    if ((st.pdl & 0x0008) && ok > 0)
+      ok = Pcl5UnitOfMeasure(pdev, static_cast<int>(pdev->settings.pub.dmPrintQuality));
   }
   pdev->jobLine = 0;
   return ok;
@@ -345,35 +342,30 @@ int emitPcl5(Setup& st, bool force) {
   const PageSetupRecord& rec = st.rec;
   const Lookups& look = st.look;
   const std::int32_t mask = st.mask;
+  // Each command only while the ones before it went out.
   int ok = 1;
-  auto put = [&](const std::string& s) {
-    if (ok > 0) ok = WriteText(pdev, s);
-  };
-  if (force && !trayMapOmitted(*pdev)) put("\x1B|x200J");
-  if (mask & kSetupPaper) {
+  if (force && !trayMapOmitted(*pdev)) ok = Pcl5TrayMapOn(pdev);
+  if ((mask & kSetupPaper) && ok > 0) {
     const int i = PaperFindRecord(st.model, rec.paper, rec.leadingEdge);
-    put(fmt("\x1B&l%dA", static_cast<int>(st.model.papers[static_cast<std::size_t>(i)].group7)));
+    ok = Pcl5PaperSize(pdev, static_cast<int>(st.model.papers[static_cast<std::size_t>(i)].group7));
   }
-  if (mask & (kSetupSource | kSetupSourceByAttributes)) {
+  if ((mask & (kSetupSource | kSetupSourceByAttributes)) && ok > 0) {
     if (rec.source == kSourceAuto) {
-      if (st.pdl & 0x0080) put("\x1B&l0H");
+      if (st.pdl & 0x0080) ok = Pcl5PaperSource(pdev, 0);
     } else if (look.tray != nullptr) {
-      if (look.traySelection == kTrayCommand) {
-        if (ok > 0) ok = emitTrayCommand(st, kPdlWordPcl);
-      } else {
-        put(fmt("\x1B&l%dH", look.traySelection));
-      }
+      if (look.traySelection == kTrayCommand)
+        ok = emitTrayCommand(st, kPdlWordPcl);
+      else
+        ok = Pcl5PaperSource(pdev, look.traySelection);
     }
   }
-  if ((mask & kSetupMediaType) && look.mediaTypeName != nullptr && (st.pdl & 0x0080)) {
-    const int length = static_cast<int>(std::strlen(look.mediaTypeName));
-    put(fmt("\x1B&n%dWd%s", length + 1, look.mediaTypeName));
-  }
-  if ((mask & kSetupMediaColor) && look.hasColorName) {
-    const int length = static_cast<int>(std::strlen(look.colorName));
-    put(fmt("\x1B&n%dWe%s", length + 1, look.colorName));
-  }
-  if (mask & kSetupDuplex) put(fmt("\x1B&l%dS", rec.duplex == 2 ? 1 : rec.duplex == 3 ? 2 : 0));
+  // The media type and colour by name: alphanumeric ids of operations 100 and 101.
+  if ((mask & kSetupMediaType) && look.mediaTypeName != nullptr && (st.pdl & 0x0080) && ok > 0)
+    ok = Pcl5AlphanumericId(pdev, 'd', look.mediaTypeName);
+  if ((mask & kSetupMediaColor) && look.hasColorName && ok > 0)
+    ok = Pcl5AlphanumericId(pdev, 'e', look.colorName);
+  if ((mask & kSetupDuplex) && ok > 0)
+    ok = Pcl5Duplex(pdev, rec.duplex == 2 ? 1 : rec.duplex == 3 ? 2 : 0);
   return ok;
 }
 

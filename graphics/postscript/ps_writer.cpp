@@ -362,6 +362,14 @@ int PsDotUnits(OutputDevice* dev, int quality) {
   return formatted(dev, "72 %d div dup scale\n", quality);
 }
 
+int PsDotsFromImageableCorner(OutputDevice* dev, int quality) {
+  return formatted(
+      dev,
+      "\ninitmatrix newpath clippath pathbbox 3 1 roll pop pop translate 72 %d div dup "
+      "neg scale\n",
+      quality);
+}
+
 int PsClipToPage(OutputDevice* dev, LONG width, LONG height) {
   return formatted(dev, "gsave\n0 0 %d %d rc\n", width, height);
 }

@@ -148,6 +148,9 @@ int PsPlaceInDotsFraction(OutputDevice* dev, int quality, LONG x, LONG yWhole, i
 int PsPlaceInPoints(OutputDevice* dev, LONG x, LONG y, int rotation, float xScale, float yScale);
 // "72 q div dup scale\n": one unit per dot.
 int PsDotUnits(OutputDevice* dev, int quality);
+// Back to the default matrix, the origin at the top left corner of the printer's imageable
+// area and one unit per dot (y down) at `quality` dots per inch.
+int PsDotsFromImageableCorner(OutputDevice* dev, int quality);
 // "gsave\n0 0 w h rc\n": the page in points as the clip.
 int PsClipToPage(OutputDevice* dev, LONG width, LONG height);
 

@@ -21,6 +21,7 @@
 #include "graphics/output/encoders.h"
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/postscript/ps_glyph.h"
 #include "graphics/postscript/ps_writer.h"
@@ -45,7 +46,6 @@ constexpr DWORD kBudgetAfterRelease = 80000;
 constexpr DWORD kBudgetPsHeader = 3000;
 constexpr DWORD kBudgetPclDescriptor = 1216;
 constexpr int kPsNameLimit = 127;
-constexpr int kPclBlockLimit = 32767;
 
 // The fonts a job (or page) has downloaded, newest first; shared between a context and the one
 // that replaces it at a reset.
@@ -317,36 +317,7 @@ bool pclGlyph(PDEV* pdev, FONTOBJ* font, HGLYPH glyph, UINT code) {
   CharBitmap c;
   if (!charBitmapOf(*data->gdf.pgb, &c)) return false;
   const LONG advance = static_cast<LONG>(std::lround(double(data->ptqD.x) / 4294967296.0));
-  WriteText(pdev, format("\x1B*c%uE", code));
-  const std::size_t rowBytes = c.rowBytes();
-  LONG row = 0;
-  bool firstBlock = true;
-  do {
-    const std::size_t header = firstBlock ? 16 : 2;
-    // Whole rows, as many as a block holds (a row of at most 2048 bytes always fits).
-    const std::size_t take = std::min<std::size_t>((kPclBlockLimit - header) / rowBytes,
-                                                   static_cast<std::size_t>(c.height - row));
-    std::string block;
-    if (firstBlock) {
-      block += "\x04";
-      block.push_back('\0');
-      block += "\x0E\x01";
-      block.push_back('\0');
-      block.push_back('\0');
-      appendBe16(block, static_cast<int>(c.left));
-      appendBe16(block, static_cast<int>(c.top));
-      appendBe16(block, static_cast<int>(c.width));
-      appendBe16(block, static_cast<int>(c.height));
-      appendBe16(block, static_cast<int>(advance * 4));
-    } else {
-      block += "\x04\x01";
-    }
-    WriteText(pdev, format("\x1B(s%zuW", block.size() + take * rowBytes));
-    WriteText(pdev, block);
-    WriteBytes(pdev, c.rows + static_cast<std::size_t>(row) * rowBytes, take * rowBytes);
-    row += static_cast<LONG>(take);
-    firstBlock = false;
-  } while (row < c.height);
+  Pcl5BitmapCharacter(pdev, code, c.left, c.top, c.width, c.height, advance, c.rows);
   return true;
 }
 
@@ -661,7 +632,7 @@ void removeFonts(PDEV* pdev, DownloadList* list, Lang lang) {
         PsUndefineFont(pdev, name);
         break;
       case Lang::Pcl5:
-        WriteText(pdev, format("\x1B*c%ud2F", unsigned{id}));
+        Pcl5DeleteSoftFont(pdev, id);
         break;
       case Lang::PclXl:
         XlRemoveFont(pdev, name);
@@ -840,7 +811,7 @@ int EmitFontHeader(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, ULONG count,
                    DownloadFont* download, DownloadFontPart* part, int outline) {
   if (pdev == nullptr || font == nullptr || download == nullptr) return 0;
   const Lang lang = JobLanguage(pdev);
-  if (lang == Lang::Pcl5) draw::LeaveHpgl2(pdev);
+  if (lang == Lang::Pcl5) Pcl5UsePcl(pdev, pdev->pcl5);
   const DeviceFont* device = download->deviceFont;
   // PCL5 headers of built fonts stay in the page stream of a booklet.
   DownloadChannel channel(pdev, true);
@@ -872,18 +843,16 @@ int EmitFontHeader(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, ULONG count,
         // A host soft font kept in the printer is selected by its id alone; one that is not goes
         // into the job once, whatever sizes and font objects print with it.
         if (device->kind != kDeviceFontHost) {
-          WriteText(pdev, format("\x1B*c%uD", unsigned{id}));
+          Pcl5FontId(pdev, id);
         } else if (device->residency != kResidencyResident && !hostFontInJob(pdev, *device)) {
-          WriteText(pdev, format("\x1B*c%uD", unsigned{id}));
+          Pcl5FontId(pdev, id);
           SpoolFlush(*pdev);
           ok = SpoolInsertFontFile(*pdev, device->text);
         }
         break;
       }
-      WriteText(pdev, format("\x1B*c%uD", unsigned{id}));
-      const std::string d = pclDescriptor(pdev, font, glyphs, count, part);
-      WriteText(pdev, format("\x1B)s%zuW", d.size()));
-      WriteText(pdev, d);
+      Pcl5FontId(pdev, id);
+      Pcl5FontHeader(pdev, pclDescriptor(pdev, font, glyphs, count, part));
       pdev->fonts.downloadBudget += kBudgetPclDescriptor;
       break;
     }
@@ -925,8 +894,8 @@ int EmitGlyphs(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, const UINT* code
   const WORD id = part != nullptr ? part->softFontId : download->softFontId;
   switch (lang) {
     case Lang::Pcl5:
-      draw::LeaveHpgl2(pdev);
-      WriteText(pdev, format("\x1B*c%uD", unsigned{id}));
+      Pcl5UsePcl(pdev, pdev->pcl5);
+      Pcl5FontId(pdev, id);
       for (ULONG i = 0; i < count; ++i)
         if (!pclGlyph(pdev, font, glyphs[i], codes[i])) return 0;
       return 1;
@@ -955,7 +924,7 @@ int EmitGlyphs(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, const UINT* code
           XlCharBitmap(pdev, static_cast<WORD>(codes[i]), static_cast<SHORT>(c.left),
                        static_cast<SHORT>(c.top), static_cast<WORD>(c.width),
                        static_cast<WORD>(c.height));
-          WriteBytes(pdev, c.rows, size);
+          XlWriteData(pdev, c.rows, size);
           XlEndChar(pdev);
         }
         return 1;
@@ -1163,7 +1132,7 @@ void DownloadFontsRelease(PDEV* pdev) {
   bool deleted = false;
   if (slot) {
     if (slot.use_count() == 1) {
-      if (lang == Lang::Pcl5) draw::LeaveHpgl2(pdev);
+      if (lang == Lang::Pcl5) Pcl5UsePcl(pdev, pdev->pcl5);
       removeFonts(pdev, static_cast<DownloadList*>(slot.get()), lang);
       deleted = true;
     }

@@ -15,6 +15,8 @@
 #include "graphics/font/font_text.h"
 #include "graphics/job/job_flow.h"
 #include "graphics/output/writer.h"
+#include "graphics/pcl5/hpgl2.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/postscript/ps_writer.h"
 #include "graphics/text/download.h"
@@ -138,20 +140,11 @@ FLOATL fixedPitch(const PDEV* pdev, const DeviceFont& font, LONG size, const GLY
   return static_cast<FLOATL>(double(res) / m->fwdAveCharWidth * (double(m->fwdUnitsPerEm) / size));
 }
 
-// ESC "&n" with the id's text as data (operation 1).
+// The disk font's id as its name (an alphanumeric id of operation 1).
 void writeFontIdString(PDEV* pdev, WORD id) {
   char text[8];
   const int n = FmtStringN(text, sizeof text, "%u", unsigned{id});
-  WriteFmt(pdev, "\x1B&n%dW", n + 1);
-  const BYTE op = 1;
-  WriteBytes(pdev, &op, 1);
-  WriteBytes(pdev, text, static_cast<std::size_t>(n));
-}
-
-void enterLabels(PDEV* pdev) {
-  if (pdev->hpgl2Mode != 0) return;
-  WriteText(pdev, "\x1B%1B");
-  pdev->hpgl2Mode = 1;
+  Pcl5AlphanumericId(pdev, 1, std::string_view(text, static_cast<std::size_t>(n)));
 }
 
 int selectPclXl(PDEV* pdev, const FontDesc& desc, const DeviceFont* device, LONG size,
@@ -237,12 +230,12 @@ int selectPostScript(PDEV* pdev, const FontDesc& desc, const DeviceFont* device,
 
 // The text-parsing method (and a disk font's id) before a device font is selected.
 void pclDeviceFontPrefix(PDEV* pdev, const DeviceFont& device) {
-  draw::LeaveHpgl2(pdev);
+  Pcl5UsePcl(pdev, pdev->pcl5);
   const BYTE set = device.metrics->jWinCharSet;
   const unsigned method = set == SHIFTJIS_CHARSET ? 31 : IsEastAsianCharSet(set) ? 38 : 1;
-  WriteFmt(pdev, "\x1B&t%uP", method);
+  Pcl5TextParsingMethod(pdev, method);
   if (device.kind == kDeviceFontDisk) {
-    WriteFmt(pdev, "\x1B*c%uD", unsigned{device.id});
+    Pcl5FontId(pdev, device.id);
     writeFontIdString(pdev, device.id);
   }
 }
@@ -272,53 +265,57 @@ int selectPcl(PDEV* pdev, const FontDesc& desc, const DeviceFont* device, LONG s
                       : desc.part != nullptr   ? desc.part->softFontId
                                                : desc.download->softFontId;
   if (hpgl2) {
-    enterLabels(pdev);
+    Pcl5UseHpgl2AtCursor(pdev, pdev->pcl5);
     if (desc.download != nullptr) {
-      WriteFmt(pdev, "FI%dSS", int{softId});
+      HpglSelectFontById(pdev, softId);
     } else if (device->kind != kDeviceFontModel) {
-      WriteFmt(pdev, "FI%dSS", int{device->id});
+      HpglSelectFontById(pdev, device->id);
     } else {
       const int symbols = symbolSetValue(fields[1]);
       if ((device->metrics->flInfo & FM_INFO_CONSTANT_WIDTH) != 0) {
-        FLOATL pitch = fixedPitch(pdev, *device, size, glyphs, count,
-                                  (desc.font->flFontType & FO_TYPE_TRUETYPE) != 0);
-        WriteFmt(pdev, "SD1,%d,2,0,3,%F,5,%d,6,%d,7,%s;SB0SS;", symbols, &pitch,
-                 static_cast<int>(style), stroke, fields[0].c_str());
+        const FLOATL pitch = fixedPitch(pdev, *device, size, glyphs, count,
+                                        (desc.font->flFontType & FO_TYPE_TRUETYPE) != 0);
+        HpglSelectFixedFont(pdev, symbols, pitch, static_cast<int>(style), stroke,
+                            fields[0].c_str());
       } else {
-        WriteFmt(pdev, "SD1,%d,2,1,4,%d,5,%d,6,%d,7,%s;SB0SS;", symbols,
-                 static_cast<int>(MulDiv(size, 72, res)), static_cast<int>(style), stroke,
-                 fields[0].c_str());
+        HpglSelectProportionalFont(pdev, symbols, static_cast<int>(MulDiv(size, 72, res)),
+                                   static_cast<int>(style), stroke, fields[0].c_str());
       }
     }
     cacheStore(pdev, which, name, key);
     return 1;
   }
-  draw::LeaveHpgl2(pdev);
+  Pcl5UsePcl(pdev, pdev->pcl5);
   if (desc.download != nullptr) {
-    WriteFmt(pdev, "\x1B&t1P\x1B(%uX", unsigned{softId});
+    Pcl5TextParsingMethod(pdev, 1);
+    Pcl5SelectFontById(pdev, softId);
   } else if (device->kind != kDeviceFontModel) {
-    WriteFmt(pdev, "\x1B(%uX", unsigned{device->id});
+    Pcl5SelectFontById(pdev, device->id);
   } else {
-    WriteText(pdev, vertical(*device) ? "\x1B&c-1T" : "\x1B&c0T");
+    Pcl5TextPath(pdev, vertical(*device));
     const bool fixed = (device->metrics->flInfo & FM_INFO_CONSTANT_WIDTH) != 0;
     const bool kanji = fields[1] == "19K";
-    WriteFmt(pdev, "\x1B(%s\x1B(s%dp", fields[1].c_str(), fixed && !kanji ? 0 : 1);
-    FLOATL height = static_cast<FLOATL>(double(size) * 72 / res);
+    Pcl5FontSpec spec;
+    spec.symbolSet = fields[1].c_str();
+    spec.spacing = fixed && !kanji ? 0 : 1;
+    const auto height = static_cast<FLOATL>(double(size) * 72 / res);
     const bool scalable =
         (IfiRecordFlags(device->metrics.get()) & kFontMetricScalable) != 0 || run.scalable;
     if (fixed && !scalable) {
       const FLOATL pitch = fixedPitch(pdev, *device, size, nullptr, 0, false);
-      WriteFmt(pdev, "%dh%Fv", static_cast<int>(pitch + 0.5f), &height);
+      spec.wholePitch = static_cast<int>(pitch + 0.5f);
+      spec.height = height;
     } else if (fixed && !kanji) {
-      FLOATL pitch = fixedPitch(pdev, *device, size, glyphs, count,
-                                (desc.font->flFontType & FO_TYPE_TRUETYPE) != 0);
-      WriteFmt(pdev, "%Fh", &pitch);
+      spec.pitch = fixedPitch(pdev, *device, size, glyphs, count,
+                              (desc.font->flFontType & FO_TYPE_TRUETYPE) != 0);
     } else {
-      WriteFmt(pdev, "%Fv", &height);
+      spec.height = height;
     }
     const bool simBold = (desc.font->flFontType & FO_SIM_BOLD) != 0;
-    const int weightField = eastAsianDevice(device) ? (simBold ? 3 : 0) : stroke;
-    WriteFmt(pdev, "%ds%db%sT", static_cast<int>(style), weightField, fields[0].c_str());
+    spec.style = static_cast<int>(style);
+    spec.strokeWeight = eastAsianDevice(device) ? (simBold ? 3 : 0) : stroke;
+    spec.typeface = fields[0].c_str();
+    Pcl5SelectFont(pdev, spec);
   }
   cacheStore(pdev, which, name, key);
   return 1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "graphics/draw/draw_internal.h"
 #include "graphics/font/font_geometry.h"
 #include "graphics/font/font_metrics.h"
+#include "graphics/pcl5/hpgl2.h"
+#include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/postscript/ps_writer.h"
 #include "graphics/text/download.h"
@@ -22,7 +25,6 @@
 namespace pallux::render {
 namespace {
 
-constexpr BYTE kLabelEnd = 0x03;
 constexpr DWORD kRopText = 0xFC0000;  // ROP 252
 
 struct PointF {
@@ -115,23 +117,6 @@ std::vector<std::string> glyphBytes(const FontDesc& desc, const GLYPHPOS* glyphs
   return out;
 }
 
-// A control byte in PCL text would act as a command: it goes as transparent print data.
-void writePclByte(PDEV* pdev, char byte) {
-  const auto b = static_cast<unsigned char>(byte);
-  if (b < 0x20 || b == 0x7F) WriteText(pdev, "\x1B&p1X");
-  WriteBytes(pdev, &byte, 1);
-}
-
-void writePclText(PDEV* pdev, const std::string& bytes) {
-  for (char b : bytes) writePclByte(pdev, b);
-}
-
-// An HP-GL/2 label ends at 0x03 and obeys other control codes: those never go into one.
-void writeLabelBytes(PDEV* pdev, const std::string& bytes) {
-  for (char b : bytes)
-    if (static_cast<unsigned char>(b) >= 0x20) WriteBytes(pdev, &b, 1);
-}
-
 void pclPlain(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
               const RunGeometry& g, const std::vector<std::string>& bytes, LONG emPixels) {
   const bool ninety = g.driverRotated && run.rotation != kRotationNone;
@@ -139,9 +124,9 @@ void pclPlain(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& ru
   const POINTL start = glyphs[0].ptl;
   bool pending = start.x < 0 || start.y < 0;
   if (!pending) {
-    WriteFmt(pdev, "\x1B*p%dx%dY", static_cast<int>(start.x), static_cast<int>(start.y));
-    if (ninety) WriteFmt(pdev, "\x1B&a%uP", static_cast<unsigned>(run.rotation));
-    writePclText(pdev, bytes[0]);
+    Pcl5Cursor(pdev, start.x, start.y);
+    if (ninety) Pcl5PrintDirection(pdev, run.rotation);
+    Pcl5Text(pdev, bytes[0]);
   }
   const bool vertical = g.device != nullptr && [&] {
     const IFIMETRICS* m = g.device->metrics.get();
@@ -156,47 +141,53 @@ void pclPlain(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& ru
     }
     if (p.x < 0 || p.y < 0) continue;  // off the page: neither positioned nor printed
     if (pending) {
-      WriteFmt(pdev, "\x1B*p%dx%dY", static_cast<int>(p.x), static_cast<int>(p.y));
-      if (ninety) WriteFmt(pdev, "\x1B&a%uP", static_cast<unsigned>(run.rotation));
+      Pcl5Cursor(pdev, p.x, p.y);
+      if (ninety) Pcl5PrintDirection(pdev, run.rotation);
       pending = false;
     } else if (run.individual || g.driverRotated) {
       if (g.eastAsian && ninety) {
-        WriteText(pdev, "\x1B&a0P");
+        Pcl5PrintDirection(pdev, 0);
         if (vertical)
-          WriteFmt(pdev, "\x1B*p%dY", static_cast<int>(p.y));
+          Pcl5CursorY(pdev, p.y);
         else
-          WriteFmt(pdev, "\x1B*p%dX", static_cast<int>(p.x));
-        WriteFmt(pdev, "\x1B&a%uP", static_cast<unsigned>(run.rotation));
+          Pcl5CursorX(pdev, p.x);
+        Pcl5PrintDirection(pdev, run.rotation);
       } else if (otherAngle) {
-        WriteFmt(pdev, "\x1B*p%dx%dY", static_cast<int>(p.x), static_cast<int>(p.y));
+        Pcl5Cursor(pdev, p.x, p.y);
       } else if (g.driverRotated) {
-        WriteFmt(pdev, "\x1B&a0P\x1B*p%dX\x1B&a%uP", static_cast<int>(p.x),
-                 static_cast<unsigned>(run.rotation));
+        Pcl5PrintDirection(pdev, 0);
+        Pcl5CursorX(pdev, p.x);
+        Pcl5PrintDirection(pdev, run.rotation);
       } else if (g.eastAsian) {
-        WriteFmt(pdev, "\x1B*p%dX", static_cast<int>(p.x));
+        Pcl5CursorX(pdev, p.x);
       } else {
-        WriteFmt(pdev, "\x1B*p%dx%dY", static_cast<int>(p.x), static_cast<int>(p.y));
+        Pcl5Cursor(pdev, p.x, p.y);
       }
     }
-    writePclText(pdev, bytes[i]);
+    Pcl5Text(pdev, bytes[i]);
   }
-  if (ninety) WriteText(pdev, "\x1B&a0P");
+  if (ninety) Pcl5PrintDirection(pdev, 0);
 }
 
 void hpglLabels(PDEV* pdev, FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
                 const RunGeometry& g, const std::vector<std::string>& bytes) {
-  WriteText(pdev, pdev->pageMark54 != 0 ? "CF1;LO21;" : "CF2;LO21;");
+  HpglLabelSetup(pdev, pdev->pageMark54 != 0 ? 1 : 2);
   const POINTL first = glyphs[0].ptl;
   const bool movedRun = g.driverRotated && !g.deviceRun;
   if (!g.driverRotated) {
-    WriteFmt(pdev, "PAPU%d,%d;DI;", static_cast<int>(first.x), static_cast<int>(first.y));
+    HpglMoveTo(pdev, first.x, first.y);
+    HpglEnd(pdev);
+    HpglDirectionDefault(pdev);
+    HpglEnd(pdev);
   } else if (g.deviceRun) {
-    FLOATL c = g.c, rise = -g.s;
-    WriteFmt(pdev, "PAPU%d,%d;DI%F,%F;", static_cast<int>(first.x), static_cast<int>(first.y), &c,
-             &rise);
+    HpglMoveTo(pdev, first.x, first.y);
+    HpglEnd(pdev);
+    HpglDirection(pdev, g.c, -g.s);
+    HpglEnd(pdev);
   } else {
-    PointF m = moved(g, first);
-    WriteFmt(pdev, "PAPU%F,%F;", &m.x, &m.y);
+    const PointF m = moved(g, first);
+    HpglMoveTo(pdev, m.x, m.y);
+    HpglEnd(pdev);
   }
   if (run.stretched) {
     const IFIMETRICS* ifi = FONTOBJ_pifi(font);
@@ -206,27 +197,24 @@ void hpglLabels(PDEV* pdev, FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count, 
             : ifi;
     FLOATL w = 0, h = 0;
     if (ifi != nullptr &&
-        FontGetCharSize(pdev, &run.xform, metrics, ifi->fwdUnitsPerEm, &w, &h) != 0)
-      WriteFmt(pdev, "SI%F,%F;", &w, &h);
+        FontGetCharSize(pdev, &run.xform, metrics, ifi->fwdUnitsPerEm, &w, &h) != 0) {
+      HpglCharacterSize(pdev, w, h);
+      HpglEnd(pdev);
+    }
   }
   if (run.individual) {
     for (ULONG i = 0; i < count; ++i) {
       if (movedRun) {
-        PointF m = moved(g, glyphs[i].ptl);
-        WriteFmt(pdev, "PA%F,%F", &m.x, &m.y);
+        const PointF m = moved(g, glyphs[i].ptl);
+        HpglPlotAbsolute(pdev, m.x, m.y);
       } else {
-        WriteFmt(pdev, "PA%d,%d", static_cast<int>(glyphs[i].ptl.x),
-                 static_cast<int>(glyphs[i].ptl.y));
+        HpglPlotAbsolute(pdev, glyphs[i].ptl.x, glyphs[i].ptl.y);
       }
-      WriteText(pdev, "LB");
-      writeLabelBytes(pdev, bytes[i]);
-      WriteBytes(pdev, &kLabelEnd, 1);
+      HpglLabel(pdev, std::span(&bytes[i], 1));
     }
     return;
   }
-  WriteText(pdev, "LB");
-  for (const auto& b : bytes) writeLabelBytes(pdev, b);
-  WriteBytes(pdev, &kLabelEnd, 1);
+  HpglLabel(pdev, bytes);
 }
 
 // The sum of the glyphs' advances as the engine lays them out, in whole pixels, along the run's
@@ -431,14 +419,11 @@ int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart
     case Lang::Pcl5:
       if (labels) {
         EmitBrushPattern(pdev, fore, 1, kModeHpgl2, 0);
-        if (pdev->hpgl2Mode == 0) {
-          WriteText(pdev, "\x1B%1B");
-          pdev->hpgl2Mode = 1;
-        }
+        Pcl5UseHpgl2AtCursor(pdev, pdev->pcl5);
       } else {
-        draw::LeaveHpgl2(pdev);
+        Pcl5UsePcl(pdev, pdev->pcl5);
         if (pdev->sourceTransparencySet != 0) {
-          WriteText(pdev, "\x1B*v0N");
+          Pcl5SourceTransparency(pdev, true);
           pdev->sourceTransparencySet = 0;
         }
         EmitBrushPattern(pdev, fore, 1, pdev->settings.priv.PdlWord, 0);
@@ -483,7 +468,8 @@ int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart
         XlPopGs(pdev);
         break;
       case Lang::Pcl5:
-        WriteText(pdev, "IW;");
+        HpglInputWindowReset(pdev);
+        HpglEnd(pdev);
         break;
     }
     pdev->clipPushed = 0;
@@ -492,7 +478,10 @@ int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart
   } else if (lang == Lang::PostScript) {
     PsEndLine(pdev);
   }
-  if (lang == Lang::Pcl5 && labels && run->stretched != 0) WriteText(pdev, "SI;");
+  if (lang == Lang::Pcl5 && labels && run->stretched != 0) {
+    HpglCharacterSizeDefault(pdev);
+    HpglEnd(pdev);
+  }
   return 1;
 }
 

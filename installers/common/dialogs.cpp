@@ -7,6 +7,7 @@
 #include "installers/common/binding.h"
 #include "installers/common/info_file.h"
 #include "installers/common/messages.h"
+#include "installers/common/res/resource.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
 #include "platform/base/strings.h"
@@ -14,7 +15,6 @@
 #include "platform/fs/profile.h"
 #include "platform/loader/module.h"
 #include "platform/loader/resource.h"
-#include "platform/loader/version.h"
 #include "platform/shell/launcher.h"
 #include "platform/shell/shellapi.h"
 #include "platform/spooler/winspool.h"
@@ -23,6 +23,14 @@
 #include "platform/ui/winimage.h"
 
 namespace pallux::installers {
+
+// The install templates place the open dialog's own controls at the ids it gives them.
+static_assert(IDC_CURRENT_FOLDER == stc1 && IDC_FILE_TYPES_LABEL == stc2 &&
+              IDC_FILE_NAME_LABEL == stc3 && IDC_DRIVES_LABEL == stc4 && IDC_FILE_LIST == lst1 &&
+              IDC_FOLDERS == lst2 && IDC_FILE_TYPES == cmb1 && IDC_DRIVES == cmb2 &&
+              IDC_FILE_NAME == edt1 && IDC_OPEN_NETWORK == psh14 && IDC_OPEN_HELP == pshHelp &&
+              IDC_READ_ONLY == chx1);
+
 namespace {
 
 const char* pclTopic(int topic) {
@@ -75,12 +83,6 @@ std::string libraryFolder() {
   return std::string(FolderOf(path));
 }
 
-std::string libraryFile() {
-  char path[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameA(PALLUX_THIS_MODULE(), path, sizeof path);
-  return n == 0 || n >= sizeof path ? std::string() : std::string(path);
-}
-
 bool isListBox(HWND control) {
   char name[32] = {};
   GetClassNameA(control, name, sizeof name);
@@ -128,7 +130,9 @@ const InstallerKind kPsInstaller{"PSFontInstallerHelp", "pxdt1p.chm", psTopic, t
 INT_PTR ShowDialog(HWND owner, int templateId, DLGPROC proc, LPARAM param) {
   const INT_PTR result =
       DialogBoxParamA(PALLUX_THIS_MODULE(), MAKEINTRESOURCEA(templateId), owner, proc, param);
-  if (result == -1) ShowMessage(owner, LoadText(1), LoadText(687), kBoxOk | kBoxSystemModal);
+  if (result == -1)
+    ShowMessage(owner, LoadText(IDS_NO_MEMORY), LoadText(IDS_INSTALLER_CAPTION),
+                kBoxOk | kBoxSystemModal);
   return result;
 }
 
@@ -349,8 +353,7 @@ int GetFile(HWND owner, LPSTR path, int room, LPCSTR filter, LPCSTR title, DWORD
 }
 
 std::string OpenDialogFolder(HWND dialog) {
-  constexpr int kCurrentFolderText = 1088;
-  std::string folder = ItemText(dialog, kCurrentFolderText);
+  std::string folder = ItemText(dialog, IDC_CURRENT_FOLDER);
   if (!folder.empty()) return folder;
   char current[MAX_PATH] = {};
   const DWORD n = GetCurrentDirectoryA(sizeof current, current);
@@ -362,43 +365,13 @@ UINT FolderChangedMessage() {
   return message;
 }
 
-INT_PTR CALLBACK AboutInstDlgProc(HWND dialog, UINT msg, WPARAM, LPARAM) {
-  if (msg == WM_INITDIALOG) {
-    CenterDialog(dialog);
-    std::string version;
-    const std::string file = libraryFile();
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeA(file.c_str(), &handle);
-    if (size > 0) {
-      std::vector<BYTE> data(size);
-      void* value = nullptr;
-      UINT length = 0;
-      if (GetFileVersionInfoA(file.c_str(), handle, size, data.data()) &&
-          VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &value, &length) &&
-          length >= 4) {
-        const auto* pair = static_cast<const WORD*>(value);
-        const std::string key =
-            Format("\\StringFileInfo\\%04x%04x\\ProductVersion", pair[0], pair[1]);
-        if (VerQueryValueA(data.data(), key.c_str(), &value, &length) && length > 0)
-          version = static_cast<const char*>(value);
-      }
-    }
-    SetDlgItemTextA(dialog, 27, (LoadText(721) + " " + version).c_str());
-    return TRUE;
-  }
-  if (msg == WM_COMMAND) {
-    EndDialog(dialog, 1);
-    return TRUE;
-  }
-  return FALSE;
-}
-
 int EnterInstallerWith(const InstallerKind& kind, HWND owner, LPCSTR printer, LPCSTR secondName,
                        int which, int flags, DLGPROC fontDialog, DLGPROC macroDialog) {
   Session& session = CurrentSession();
   session.owner = owner;
   if (session.open) {
-    ShowMessage(owner, LoadText(703), LoadText(702), kBoxOk | kBoxInformation);
+    ShowMessage(owner, LoadText(IDS_ALREADY_RUNNING), LoadText(IDS_PROGRAM_CAPTION),
+                kBoxOk | kBoxInformation);
     return 0;
   }
   session.open = true;
@@ -420,10 +393,10 @@ int EnterInstallerWith(const InstallerKind& kind, HWND owner, LPCSTR printer, LP
   }
   int result = 0;
   if (which == 16 && fontDialog != nullptr) {
-    ShowDialog(owner, 106, fontDialog, 0);
+    ShowDialog(owner, IDD_FONTS, fontDialog, 0);
     result = session.changeFlags & kChangedFonts;
   } else if (which == 32 && macroDialog != nullptr) {
-    ShowDialog(owner, 103, macroDialog, 0);
+    ShowDialog(owner, IDD_MACROS, macroDialog, 0);
     result = session.changeFlags & kChangedMacros;
   }
   session.open = false;

@@ -70,7 +70,7 @@ std::string OpenDialogFolder(HWND dialog);
 // The registered message the folder and drive lists send the hook when the folder changed.
 UINT FolderChangedMessage();
 
-// The about box (template 20).
+// The about box (IDD_ABOUT), in dialogs/about_dialog.cpp.
 INT_PTR CALLBACK AboutInstDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // EnterInstaller for the library of that kind: which 16 runs the fonts dialog, which 32 (when

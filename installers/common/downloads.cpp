@@ -6,6 +6,7 @@
 #include "installers/common/directory.h"
 #include "installers/common/messages.h"
 #include "installers/common/printer_handle.h"
+#include "installers/common/res/resource.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
 #include "platform/fs/file.h"
@@ -53,7 +54,7 @@ std::string diskFontName(const FontRecord& record) {
 // Sends the whole file; a short transfer shows message 640.
 bool sendWholeFile(RawJob& job, const char* path, long length) {
   if (job.sendFile(path) == length) return true;
-  ShowMessage(CurrentSession().owner, LoadText(640), "", kBoxOk | kBoxError);
+  ShowMessage(CurrentSession().owner, LoadText(IDS_DOWNLOAD_FAILED), "", kBoxOk | kBoxError);
   return false;
 }
 

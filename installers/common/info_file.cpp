@@ -10,6 +10,7 @@
 #include "installers/common/files.h"
 #include "installers/common/item_values.h"
 #include "installers/common/messages.h"
+#include "installers/common/res/resource.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
 #include "platform/base/lasterror.h"
@@ -385,7 +386,7 @@ void reloadDirectories(const char* printer) {
 
 int ApplyInfoFileChoice(HWND owner, const char* printer, const char* path) {
   Session& session = CurrentSession();
-  const std::string caption = LoadText(704);
+  const std::string caption = LoadText(IDS_INFO_FILE_CAPTION);
   if (path == nullptr || path[0] == '\0') {
     ClearInfoFilePath(printer, "Global");
     ClearDiskLists(printer, kWhatFonts);
@@ -398,22 +399,22 @@ int ApplyInfoFileChoice(HWND owner, const char* printer, const char* path) {
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
-        ShowMessage(owner, LoadText(724), caption, kBoxOk | kBoxWarning);
+        ShowMessage(owner, LoadText(IDS_NO_DISK_RIGHTS), caption, kBoxOk | kBoxWarning);
         return 0;
       }
       CloseHandle(h);
     } else {
       if (!session.changeRights()) {
-        ShowMessage(owner, LoadText(707), caption, kBoxOk | kBoxWarning);
+        ShowMessage(owner, LoadText(IDS_CHOOSE_INFO_FILE), caption, kBoxOk | kBoxWarning);
         return 0;
       }
-      if (ShowMessage(owner, Format(LoadText(708).c_str(), chosen.c_str()), caption,
-                      kBoxOkCancel | kBoxWarning) != kAnswerOk)
+      if (ShowMessage(owner, Format(LoadText(IDS_CREATE_INFO_FILE).c_str(), chosen.c_str()),
+                      caption, kBoxOkCancel | kBoxWarning) != kAnswerOk)
         return 0;
       HANDLE h = CreateFileA(chosen.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
-        ShowMessage(owner, Format(LoadText(709).c_str(), chosen.c_str()), caption,
+        ShowMessage(owner, Format(LoadText(IDS_INFO_FILE_FAILED).c_str(), chosen.c_str()), caption,
                     kBoxOk | kBoxWarning);
         return 0;
       }
@@ -439,7 +440,8 @@ int UpdateFromInfoFile(HWND owner, const char* printer, int what) {
   if (what == kWhatFonts) CopyInfoFileMetrics(file.c_str());
   const int result = SyncFromInfoFile(printer);
   reloadDirectories(printer);
-  ShowMessage(owner, LoadText(723), LoadText(722), kBoxOk | kBoxInformation);
+  ShowMessage(owner, LoadText(IDS_UPDATE_DONE), LoadText(IDS_UPDATE_CAPTION),
+              kBoxOk | kBoxInformation);
   return result;
 }
 
@@ -447,17 +449,18 @@ int CheckCounters(HWND owner, int what, UINT refusalMessage) {
   Session& session = CurrentSession();
   if (!session.shared()) return 1;
   const char* section = what == kWhatFonts ? kFonts : kMacros;
-  const std::string caption = LoadText(what == kWhatFonts ? 652 : 664);
+  const std::string caption = LoadText(what == kWhatFonts ? IDS_PCL_FONTS : IDS_PCL_MACROS);
   std::string file;
   if (!sharedFile(session.printer, file)) return 0;
   const int fileCounter = readCounter(file, section);
   if (fileCounter < 0) {
-    ShowMessage(owner, Format(LoadText(698).c_str(), file.c_str()), caption, kBoxWarning);
+    ShowMessage(owner, Format(LoadText(IDS_READ_ERROR).c_str(), file.c_str()), caption,
+                kBoxWarning);
     return 0;
   }
   const int diskCounter = GetDiskChangeCounter(session.printer, what);
   if (diskCounter < 0) {
-    ShowMessage(owner, Format(LoadText(698).c_str(), kCounter), caption, kBoxWarning);
+    ShowMessage(owner, Format(LoadText(IDS_READ_ERROR).c_str(), kCounter), caption, kBoxWarning);
     return 0;
   }
   if (fileCounter != diskCounter) {
@@ -467,13 +470,14 @@ int CheckCounters(HWND owner, int what, UINT refusalMessage) {
     reloadDirectories(session.printer);
     return 0;
   }
-  const bool changes = refusalMessage == 689 || refusalMessage == 690 || refusalMessage == 693 ||
-                       refusalMessage == 696;
+  const bool changes =
+      refusalMessage == IDS_FONT_CHANGE_REFUSED || refusalMessage == IDS_FONT_DELETE_REFUSED ||
+      refusalMessage == IDS_MACRO_DELETE_REFUSED || refusalMessage == IDS_MACRO_CHANGE_REFUSED;
   if (changes) {
     HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      ShowMessage(owner, LoadText(716), caption, kBoxError);
+      ShowMessage(owner, LoadText(IDS_NO_INFO_FILE_RIGHTS), caption, kBoxError);
       return 0;
     }
     CloseHandle(h);

@@ -11,6 +11,7 @@
 #include "installers/common/files.h"
 #include "installers/common/printer_handle.h"
 #include "installers/common/text.h"
+#include "platform/base/bytes.h"
 #include "platform/fs/file.h"
 #include "platform/spooler/winspool.h"
 
@@ -283,10 +284,10 @@ int readFontInfo(HANDLE printer, const char* section, const char* prefix, const 
   CopyField(out->file, third);
   CopyField(out->face, std::string_view(reinterpret_cast<const char*>(record) + 10,
                                         strnlen(reinterpret_cast<const char*>(record) + 10, 32)));
-  out->pointSize = static_cast<std::uint16_t>(record[75] | (record[76] << 8));
+  out->pointSize = base::loadLe16(record + 75);
   out->orientation = 0;
-  const int weight = static_cast<std::uint16_t>(record[96] | (record[97] << 8));
-  const int slant = static_cast<std::int16_t>(record[94] | (record[95] << 8));
+  const int weight = base::loadLe16(record + 96);
+  const int slant = static_cast<std::int16_t>(base::loadLe16(record + 94));
   out->bold = weight > 400 ? 1 : 0;
   out->italic = ps ? (slant != 0 ? 1 : 0) : (slant > 0 ? 1 : 0);
   out->pitchAndFamily = record[102];

@@ -6,6 +6,7 @@
 
 #include "installers/common/directory.h"
 #include "installers/common/messages.h"
+#include "installers/common/res/resource.h"
 #include "installers/common/text.h"
 
 namespace pallux::installers {
@@ -31,16 +32,16 @@ std::vector<std::string> tabPieces(const char* text) {
 std::string locationText(int type, int flags) {
   std::string l;
   if (type == kTypeHost) {
-    l = LoadText(674);
+    l = LoadText(IDS_HOST);
   } else if (type == kTypeDisk) {
-    l = LoadText(675);
+    l = LoadText(IDS_PRINTER_DISK);
   } else if (type == kTypeCartridge) {
-    l = LoadText(678);
+    l = LoadText(IDS_CARTRIDGE);
   }
   if ((flags & kFlagStartup) != 0) {
-    l += LoadText(676);
+    l += LoadText(IDS_ALWAYS_RESIDENT);
   } else if ((flags & kFlagResident) != 0) {
-    l += LoadText(677);
+    l += LoadText(IDS_RESIDENT);
   }
   return l;
 }
@@ -52,20 +53,20 @@ std::string describe(const Record& r, int format) {
   const std::string base(FileNameOf(file));
   std::string n(FieldText(r.face));
   if (n.empty()) n = "(" + base + ")";
-  const std::string z = r.pointSize == 0 ? LoadText(679) : Format("%dpt", r.pointSize);
+  const std::string z = r.pointSize == 0 ? LoadText(IDS_SCALABLE) : Format("%dpt", r.pointSize);
   std::string s;
-  if (r.bold != 0) s = LoadText(26);
+  if (r.bold != 0) s = LoadText(IDS_BOLD);
   if (r.italic != 0) {
     if (r.bold != 0) s += " ";
-    s += LoadText(27);
+    s += LoadText(IDS_ITALIC);
   }
   std::string o;
   if (r.orientation == 0) {
-    o = LoadText(38);
+    o = LoadText(IDS_ORIENTATIONS);
   } else if (r.orientation == 1) {
-    o = LoadText(28);
+    o = LoadText(IDS_PORTRAIT);
   } else if (r.orientation == 2) {
-    o = LoadText(29);
+    o = LoadText(IDS_LANDSCAPE);
   }
   const std::string l = locationText(r.type, r.flags);
   const std::string metric(FieldText(r.metricFile));

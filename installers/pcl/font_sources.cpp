@@ -6,7 +6,9 @@
 #include "installers/common/directory.h"
 #include "installers/common/messages.h"
 #include "installers/common/text.h"
+#include "installers/pcl/res/resource.h"
 #include "installers/pcl/soft_font.h"
+#include "platform/base/bytes.h"
 #include "platform/fs/file.h"
 #include "platform/fs/find.h"
 
@@ -194,7 +196,7 @@ int ReadPclFontHeader(FontRecord* out, const char* path) {
   const BOOL ok = ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &read, nullptr);
   CloseHandle(file);
   if (!ok) {
-    ShowMessage(nullptr, LoadText(700), LoadText(687), kBoxOk);
+    ShowMessage(nullptr, LoadText(IDS_FONT_READ_ERROR), LoadText(IDS_INSTALLER_CAPTION), kBoxOk);
     return 0;
   }
   head.resize(read);
@@ -208,11 +210,11 @@ int ReadPclFontHeader(FontRecord* out, const char* path) {
   ++pos;
   if (n < 64 || head.size() - pos < 64) return 0;
   const std::uint8_t* d = head.data() + pos;
-  const int size = (d[0] << 8) | d[1];
+  const int size = base::loadBe16(d);
   if ((d[2] != 0 && d[2] != 20) || (size != 64 && size != 68)) return 0;
   int res = 300;
   if (size == 68 && head.size() - pos >= 68) {
-    const int x = (d[64] << 8) | d[65];
+    const int x = base::loadBe16(d + 64);
     if (x != 0) res = x;
   }
   if (res < 300 || res >= 16384) return 0;
@@ -222,11 +224,11 @@ int ReadPclFontHeader(FontRecord* out, const char* path) {
   CopyField(out->face, 16, name);
   CopyField(out->file, path);
   out->orientation = d[12];
-  const int height = (d[18] << 8) | d[19];
+  const int height = base::loadBe16(d + 18);
   out->pointSize = (height * 72 + 2 * res) / (4 * res);
   out->bold = static_cast<std::int8_t>(d[24]) > 0 ? 1 : 0;
   out->italic = (d[23] & 0x03) != 0 ? 1 : 0;
-  SymbolSetName(SymbolSetClass((d[14] << 8) | d[15]), out);
+  SymbolSetName(SymbolSetClass(base::loadBe16(d + 14)), out);
   return 1;
 }
 
@@ -236,10 +238,9 @@ int ReadCartridgeHeader(const char* path, FontRecord* record) {
       path != nullptr ? std::string(path) : std::string(FieldText(record->file));
   std::vector<std::uint8_t> data;
   if (!ReadWholeFile(file.c_str(), data, 16 * 1024 * 1024) || data.size() < 16) return 0;
-  if ((data[0] | (data[1] << 8)) != 0x0CAC || (data[2] | (data[3] << 8)) != 0x0310) return 0;
+  if (base::loadLe16(data.data()) != 0x0CAC || base::loadLe16(data.data() + 2) != 0x0310) return 0;
   if (path != nullptr) CopyField(record->file, path);
-  const std::uint32_t title =
-      data[8] | (data[9] << 8) | (data[10] << 16) | (static_cast<std::uint32_t>(data[11]) << 24);
+  const std::uint32_t title = base::loadLe32(data.data() + 8);
   if (title >= data.size()) return 0;
   const std::size_t take = data.size() - title < 17 ? data.size() - title : 17;
   std::string face(reinterpret_cast<const char*>(data.data() + title), take);

@@ -12,7 +12,7 @@
 #include "installers/common/item_values.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
-#include "installers/pcl/font_dialogs.h"
+#include "installers/pcl/dialogs/dialogs.h"
 #include "installers/pcl/fontvault_install.h"
 #include "platform/loader/module.h"
 

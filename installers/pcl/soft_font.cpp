@@ -4,34 +4,15 @@
 
 #include "installers/common/messages.h"
 #include "installers/common/text.h"
+#include "installers/pcl/res/resource.h"
 #include "installers/pcl/tfm.h"
+#include "platform/base/bytes.h"
 #include "platform/fs/file.h"
 
 namespace pallux::installers {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
-
-std::uint16_t be16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-std::int16_t sbe16(const std::uint8_t* p) {
-  return static_cast<std::int16_t>(be16(p));
-}
-void putLe16(MetricRecord& r, std::size_t at, int v) {
-  r[at] = static_cast<std::uint8_t>(v & 0xFF);
-  r[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
-void putBe16(std::uint8_t* p, int v) {
-  p[0] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-  p[1] = static_cast<std::uint8_t>(v & 0xFF);
-}
-void putBe32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
-}
 
 // One escape sequence of a soft font.
 enum class Escape { kNone, kFontHeader, kCharacter, kCharCode };
@@ -101,11 +82,11 @@ struct Descriptor {
     const std::size_t take = n < 68 ? static_cast<std::size_t>(n) : 68;
     std::memcpy(b, s.here(), take);
     s.skip(static_cast<std::size_t>(n));
-    const int size = be16(b);
+    const int size = base::loadBe16(b);
     if (size == 64 || take < 68) {
       res = 300;
     } else {
-      res = be16(b + 64) != 0 ? be16(b + 64) : 300;
+      res = base::loadBe16(b + 64) != 0 ? base::loadBe16(b + 64) : 300;
     }
     // Below 300 dpi the em divisor is 0; from 16384 on four times the resolution overflows.
     if (res < 300 || res >= 16384) return false;
@@ -114,7 +95,7 @@ struct Descriptor {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return true;
   }
-  int word(std::size_t at) const { return be16(b + at); }
+  int word(std::size_t at) const { return base::loadBe16(b + at); }
   int height() const { return word(18); }
   int strokeWeight() const { return static_cast<std::int8_t>(b[24]); }
   int pointSize() const { return (height() * 72 + 2 * res) / (4 * res); }
@@ -123,27 +104,27 @@ struct Descriptor {
 void headerToMetrics(MetricRecord& r, const Descriptor& d) {
   const int res = d.res;
   std::memcpy(r.data(), "PalxPFM", 8);
-  putLe16(r, 8, 1);
+  PutMetricWord(r, 8, 1);
   std::memset(r.data() + 10, 0, 32);
   std::memcpy(r.data() + 10, d.name.data(), d.name.size() < 16 ? d.name.size() : 16);
   r[74] = 0x40;
-  putLe16(r, 75, d.pointSize());
-  putLe16(r, 77, (d.height() / 4) / (res / 300));
+  PutMetricWord(r, 75, d.pointSize());
+  PutMetricWord(r, 77, (d.height() / 4) / (res / 300));
   const int baseline = d.word(6);
-  putLe16(r, 79, baseline * 300 / res);
-  putLe16(r, 81, (d.word(10) - baseline) * 300 / res);
-  putLe16(r, 83, d.height() * 300 / (4 * res) - baseline * 300 / res);
-  putLe16(r, 85, d.word(42));
+  PutMetricWord(r, 79, baseline * 300 / res);
+  PutMetricWord(r, 81, (d.word(10) - baseline) * 300 / res);
+  PutMetricWord(r, 83, d.height() * 300 / (4 * res) - baseline * 300 / res);
+  PutMetricWord(r, 85, d.word(42));
   r[93] = 0;
   // Italic comes from the posture bits of the style only (width and structure bits set the
   // style's other bits).
-  putLe16(r, 94, d.b[23] & 0x03);
-  putLe16(r, 96, PclStrokeWeightToWeight(d.strokeWeight()));
-  putLe16(r, 98, d.b[30]);
-  putLe16(r, 100, d.b[31]);
+  PutMetricWord(r, 94, d.b[23] & 0x03);
+  PutMetricWord(r, 96, PclStrokeWeightToWeight(d.strokeWeight()));
+  PutMetricWord(r, 98, d.b[30]);
+  PutMetricWord(r, 100, d.b[31]);
   r[102] = static_cast<std::uint8_t>(PclTypefaceToFamily(d.b[25], nullptr));
-  putLe16(r, 103, d.word(34) * 300 / (4 * res));
-  putLe16(r, 105, d.word(8) * 300 / res);
+  PutMetricWord(r, 103, d.word(34) * 300 / (4 * res));
+  PutMetricWord(r, 105, d.word(8) * 300 / res);
   r[107] = static_cast<std::uint8_t>(d.word(36) & 0xFF);
   r[108] = static_cast<std::uint8_t>(d.word(38) & 0xFF);
   r[109] = 0x20;
@@ -155,12 +136,13 @@ void headerToMetrics(MetricRecord& r, const Descriptor& d) {
 }
 
 void characterToMetrics(MetricRecord& r, const std::uint8_t* c, long code, int res) {
-  const int top = sbe16(c + 8);
-  const int height = be16(c + 12);
-  putLe16(r, 111 + 2 * static_cast<std::size_t>(code), sbe16(c + 14) * 300 / (4 * res));
-  if (code == 120) putLe16(r, 87, top * 300 / res);
-  if (code == 100) putLe16(r, 89, top * 300 / res);
-  if (code == 112) putLe16(r, 91, (height - top) * 300 / res);
+  const int top = static_cast<std::int16_t>(base::loadBe16(c + 8));
+  const int height = base::loadBe16(c + 12);
+  PutMetricWord(r, 111 + 2 * static_cast<std::size_t>(code),
+                static_cast<std::int16_t>(base::loadBe16(c + 14)) * 300 / (4 * res));
+  if (code == 120) PutMetricWord(r, 87, top * 300 / res);
+  if (code == 100) PutMetricWord(r, 89, top * 300 / res);
+  if (code == 112) PutMetricWord(r, 91, (height - top) * 300 / res);
 }
 
 }  // namespace
@@ -174,7 +156,7 @@ int PclStrokeWeightToWeight(int w) {
 
 int PclTypefaceToFamily(int typeface, std::string* name) {
   if (name != nullptr) name->clear();
-  const std::string text = LoadText(306 + static_cast<UINT>(typeface & 0xFF));
+  const std::string text = LoadText(IDS_TYPEFACE + static_cast<UINT>(typeface & 0xFF));
   if (text.empty()) return 0;
   if (name != nullptr && text.size() > 2) *name = text.substr(2, 63);
   switch (text[0]) {
@@ -240,7 +222,7 @@ bool SoftFontToMetrics(const std::vector<std::uint8_t>& font, FontRecord& record
   if (!haveDescriptor) return false;
   const int pitch = d.word(16) * 300 / (4 * d.res);
   for (std::size_t i = 0; i < 256; ++i) {
-    if (out[111 + 2 * i] == 0 && out[112 + 2 * i] == 0) putLe16(out, 111 + 2 * i, pitch);
+    if (out[111 + 2 * i] == 0 && out[112 + 2 * i] == 0) PutMetricWord(out, 111 + 2 * i, pitch);
   }
   return true;
 }
@@ -277,33 +259,33 @@ bool SoftFontToDiskFont(const std::vector<std::uint8_t>& font, FontRecord& recor
 
   out.assign(74, 0);
   std::uint8_t* h = out.data();
-  putBe32(h, 20);
-  putBe16(h + 8, 74);
-  putBe16(h + 12, 256);
-  putBe16(h + 14, first);
-  putBe16(h + 16, last);
-  putBe16(h + 18, d.word(8));
-  putBe16(h + 20, d.word(10));
-  putBe16(h + 22, d.word(6));
-  putBe16(h + 24, 9);
-  putBe16(h + 26, -7);
-  putBe16(h + 28, d.word(8));
-  putBe16(h + 30, d.word(10));
+  base::storeBe32(h, 20);
+  base::storeBe16(h + 8, 74);
+  base::storeBe16(h + 12, 256);
+  base::storeBe16(h + 14, first);
+  base::storeBe16(h + 16, last);
+  base::storeBe16(h + 18, d.word(8));
+  base::storeBe16(h + 20, d.word(10));
+  base::storeBe16(h + 22, d.word(6));
+  base::storeBe16(h + 24, 9);
+  base::storeBe16(h + 26, static_cast<std::uint16_t>(-7));
+  base::storeBe16(h + 28, d.word(8));
+  base::storeBe16(h + 30, d.word(10));
   h[32] = d.b[12];
   h[33] = d.b[13];
-  putBe16(h + 34, d.word(14));
-  putBe16(h + 36, d.word(16));
-  putBe16(h + 40, d.word(18));
+  base::storeBe16(h + 34, d.word(14));
+  base::storeBe16(h + 36, d.word(16));
+  base::storeBe16(h + 40, d.word(18));
   h[48] = d.b[24];
   h[49] = d.b[25];
   h[50] = d.b[26];
   h[51] = d.b[27];
-  putBe16(h + 52, d.word(34));
-  putBe16(h + 54, d.word(32));
-  putBe16(h + 58, 970);
+  base::storeBe16(h + 52, d.word(34));
+  base::storeBe16(h + 54, d.word(32));
+  base::storeBe16(h + 58, 970);
   const bool short64 = d.word(0) == 64;
-  putBe16(h + 70, short64 ? 300 : (d.word(64) != 0 ? d.word(64) : 300));
-  putBe16(h + 72, short64 ? 300 : (d.word(66) != 0 ? d.word(66) : 300));
+  base::storeBe16(h + 70, short64 ? 300 : (d.word(64) != 0 ? d.word(64) : 300));
+  base::storeBe16(h + 72, short64 ? 300 : (d.word(66) != 0 ? d.word(66) : 300));
   const std::size_t table = out.size();
   out.resize(table + 4 * static_cast<std::size_t>(count), 0);
   out.push_back(0);
@@ -329,11 +311,11 @@ bool SoftFontToDiskFont(const std::vector<std::uint8_t>& font, FontRecord& recor
     // Only codes of the offset table get a glyph.
     if (code < first || code > last) continue;
     const int cls = cd[3];
-    const int width = be16(cd + 10);
-    const int height = be16(cd + 12);
+    const int width = base::loadBe16(cd + 10);
+    const int height = base::loadBe16(cd + 12);
     if (width > kMaxWidth || (cls != 1 && cls != 2)) return false;
-    putBe32(out.data() + table + 4 * static_cast<std::size_t>(code - first),
-            static_cast<std::uint32_t>(out.size()));
+    base::storeBe32(out.data() + table + 4 * static_cast<std::size_t>(code - first),
+                    static_cast<std::uint32_t>(out.size()));
     const std::uint8_t header[12] = {cd[6],  cd[7],  cd[8],  cd[9],  12,     1,
                                      cd[12], cd[13], cd[10], cd[11], cd[14], cd[15]};
     out.insert(out.end(), header, header + 12);
@@ -370,7 +352,7 @@ bool SoftFontToDiskFont(const std::vector<std::uint8_t>& font, FontRecord& recor
         out.insert(out.end(), row.begin(), row.end());
     }
   }
-  putBe32(out.data() + 4, static_cast<std::uint32_t>(out.size()));
+  base::storeBe32(out.data() + 4, static_cast<std::uint32_t>(out.size()));
   return true;
 }
 

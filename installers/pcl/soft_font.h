@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "installers/common/files.h"
+#include "installers/common/metric_record.h"
 #include "installers/common/records.h"
 
 namespace pallux::installers {
-
-constexpr std::size_t kFontMetricRecordSize = 689;
-using MetricRecord = std::vector<std::uint8_t>;  // kFontMetricRecordSize bytes
 
 // Mode 0: the record from the soft font named by the record's file field, written to the
 // metric path; mode 1: from the session's catalogue entry (its TFM file); other modes: 1

@@ -7,6 +7,7 @@
 #include "installers/common/messages.h"
 #include "installers/common/text.h"
 #include "installers/pcl/font_sources.h"
+#include "platform/base/bytes.h"
 
 namespace pallux::installers {
 namespace {
@@ -29,15 +30,14 @@ class Reader {
   bool has(std::uint64_t at, std::uint64_t n) const {
     return at <= d_.size() && n <= d_.size() - at;
   }
-  std::uint32_t u16(std::size_t at) const {
-    return little ? static_cast<std::uint32_t>(d_[at] | (d_[at + 1] << 8))
-                  : static_cast<std::uint32_t>((d_[at] << 8) | d_[at + 1]);
+  std::uint32_t u16(std::size_t at) const { return word(d_.data() + at); }
+  std::uint32_t u32(std::size_t at) const { return dword(d_.data() + at); }
+  // The number at a place in the file's own byte order.
+  std::uint32_t word(const std::uint8_t* p) const {
+    return little ? base::loadLe16(p) : base::loadBe16(p);
   }
-  std::uint32_t u32(std::size_t at) const {
-    return little ? static_cast<std::uint32_t>(d_[at] | (d_[at + 1] << 8) | (d_[at + 2] << 16) |
-                                               (static_cast<std::uint32_t>(d_[at + 3]) << 24))
-                  : static_cast<std::uint32_t>((static_cast<std::uint32_t>(d_[at]) << 24) |
-                                               (d_[at + 1] << 16) | (d_[at + 2] << 8) | d_[at + 3]);
+  std::uint32_t dword(const std::uint8_t* p) const {
+    return little ? base::loadLe32(p) : base::loadBe32(p);
   }
   const std::vector<std::uint8_t>& bytes() const { return d_; }
 
@@ -113,16 +113,8 @@ class Tags {
     for (std::size_t i = 0; i + 1 < t->data.size(); i += 2) out.push_back(word(t->data.data() + i));
     return out;
   }
-  std::uint32_t word(const std::uint8_t* p) const {
-    return r_.little ? static_cast<std::uint32_t>(p[0] | (p[1] << 8))
-                     : static_cast<std::uint32_t>((p[0] << 8) | p[1]);
-  }
-  std::uint32_t dword(const std::uint8_t* p) const {
-    return r_.little ? static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16) |
-                                                  (static_cast<std::uint32_t>(p[3]) << 24))
-                     : static_cast<std::uint32_t>((static_cast<std::uint32_t>(p[0]) << 24) |
-                                                  (p[1] << 16) | (p[2] << 8) | p[3]);
-  }
+  std::uint32_t word(const std::uint8_t* p) const { return r_.word(p); }
+  std::uint32_t dword(const std::uint8_t* p) const { return r_.dword(p); }
   // A zero-terminated text at a file offset.
   std::string textAt(std::uint32_t offset, std::size_t max) const {
     const auto& d = r_.bytes();
@@ -209,11 +201,6 @@ const std::map<long, int>& unicodeTable() {
     return m;
   }();
   return table;
-}
-
-void putLe16(MetricRecord& r, std::size_t at, long v) {
-  r[at] = static_cast<std::uint8_t>(v & 0xFF);
-  r[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
 }
 
 int weightOf(long w) {
@@ -331,27 +318,27 @@ std::string TfmToMetrics(const std::vector<std::uint8_t>& tfm, MetricRecord& out
 
   out.assign(kFontMetricRecordSize, 0);
   std::memcpy(out.data(), "PalxPFM", 8);
-  putLe16(out, 8, 1);
+  PutMetricWord(out, 8, 1);
   std::memcpy(out.data() + 10, face.data(), face.size());
   std::memcpy(out.data() + 42, style.data(), style.size());
   const long pointSize = t.rational(407);
   const long fixed = t.first16(412);
   out[74] =
       static_cast<std::uint8_t>(0x40 | (pointSize == 250 ? 0x01 : 0) | (fixed != 0 ? 0x02 : 0));
-  putLe16(out, 75, pointSize);
-  putLe16(out, 77, t.rational(408));
-  putLe16(out, 79, t.first16(425));
-  putLe16(out, 81, t.first16(426));
-  putLe16(out, 83, t.first16(422) - t.first16(425) - t.first16(426));
-  putLe16(out, 85, t.first16(423));
-  putLe16(out, 87, t.first16(424));
-  putLe16(out, 89, t.first16(427));
-  putLe16(out, 91, t.first16(428));
+  PutMetricWord(out, 75, pointSize);
+  PutMetricWord(out, 77, t.rational(408));
+  PutMetricWord(out, 79, t.first16(425));
+  PutMetricWord(out, 81, t.first16(426));
+  PutMetricWord(out, 83, t.first16(422) - t.first16(425) - t.first16(426));
+  PutMetricWord(out, 85, t.first16(423));
+  PutMetricWord(out, 87, t.first16(424));
+  PutMetricWord(out, 89, t.first16(427));
+  PutMetricWord(out, 91, t.first16(428));
   out[93] = t.first8(414) < 129 ? 1 : 0;
-  putLe16(out, 94, t.first16(413) / 10);
-  putLe16(out, 96, weightOf(t.first8(411)));
-  putLe16(out, 98, t.first16(429));
-  putLe16(out, 100, t.first16(430));
+  PutMetricWord(out, 94, t.first16(413) / 10);
+  PutMetricWord(out, 96, weightOf(t.first8(411)));
+  PutMetricWord(out, 98, t.first16(429));
+  PutMetricWord(out, 100, t.first16(430));
   int family;
   if (fixed != 0) {
     family = 0x30;
@@ -363,8 +350,8 @@ std::string TfmToMetrics(const std::vector<std::uint8_t>& tfm, MetricRecord& out
     family = serif <= 36 ? 0x20 : serif <= 131 ? 0x10 : serif <= 169 ? 0x00 : 0x40;
   }
   out[102] = static_cast<std::uint8_t>(family);
-  putLe16(out, 103, t.rational(419));
-  putLe16(out, 105, t.first16(420));
+  PutMetricWord(out, 103, t.rational(419));
+  PutMetricWord(out, 105, t.first16(420));
   out[107] = 32;
   out[108] = 255;
   out[109] = 149;
@@ -384,11 +371,11 @@ std::string TfmToMetrics(const std::vector<std::uint8_t>& tfm, MetricRecord& out
         defaultWidth = widths[i];
         break;
       }
-    for (std::size_t c = 0; c < 256; ++c) putLe16(out, 111 + 2 * c, defaultWidth);
+    for (std::size_t c = 0; c < 256; ++c) PutMetricWord(out, 111 + 2 * c, defaultWidth);
     for (std::size_t i = 0; i < glyphs.size() && i < widths.size(); ++i) {
       auto it = table->find(glyphs[i]);
       if (it != table->end())
-        putLe16(out, 111 + 2 * static_cast<std::size_t>(it->second), widths[i]);
+        PutMetricWord(out, 111 + 2 * static_cast<std::size_t>(it->second), widths[i]);
     }
   }
   out[623] = static_cast<std::uint8_t>(cls);

@@ -8,6 +8,8 @@
 #include "installers/common/info_file.h"
 #include "installers/common/messages.h"
 #include "installers/common/text.h"
+#include "installers/postscript/res/resource.h"
+#include "platform/base/bytes.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/file.h"
 #include "platform/fs/find.h"
@@ -19,7 +21,6 @@
 namespace pallux::installers {
 namespace {
 
-constexpr std::size_t kRecordSize = 689;
 constexpr char kCaption[] = "PS Font Installer";
 
 class Pfm {
@@ -27,15 +28,9 @@ class Pfm {
   explicit Pfm(const std::vector<std::uint8_t>& d) : d_(d) {}
   bool has(std::size_t at, std::size_t n) const { return at <= d_.size() && n <= d_.size() - at; }
   int u8(std::size_t at) const { return has(at, 1) ? d_[at] : 0; }
-  int s16(std::size_t at) const {
-    return has(at, 2) ? static_cast<std::int16_t>(d_[at] | (d_[at + 1] << 8)) : 0;
-  }
-  int u16(std::size_t at) const { return has(at, 2) ? (d_[at] | (d_[at + 1] << 8)) : 0; }
-  std::uint32_t u32(std::size_t at) const {
-    return has(at, 4) ? static_cast<std::uint32_t>(d_[at] | (d_[at + 1] << 8) | (d_[at + 2] << 16) |
-                                                   (static_cast<std::uint32_t>(d_[at + 3]) << 24))
-                      : 0;
-  }
+  int s16(std::size_t at) const { return static_cast<std::int16_t>(u16(at)); }
+  int u16(std::size_t at) const { return base::readLe16(d_, at).value_or(0); }
+  std::uint32_t u32(std::size_t at) const { return base::readLe32(d_, at).value_or(0); }
   // The zero-terminated text at the offset held at that place; empty outside the file.
   std::string textAt(std::size_t pointer) const {
     const std::uint32_t at = u32(pointer);
@@ -50,10 +45,6 @@ class Pfm {
   const std::vector<std::uint8_t>& d_;
 };
 
-void put16(PfmMetricRecord& r, std::size_t at, int v) {
-  r[at] = static_cast<std::uint8_t>(v & 0xFF);
-  r[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
 void putText(PfmMetricRecord& r, std::size_t at, std::size_t room, const std::string& text) {
   std::memcpy(r.data() + at, text.data(), std::min(text.size(), room - 1));
 }
@@ -98,9 +89,9 @@ bool PfmBytesToMetrics(const std::vector<std::uint8_t>& bytes, PfmMetricRecord& 
   const int last = p.u8(96);
   if (ext == 0 || !p.has(ext, 36) || first > last) return false;
   if (extent == 0 || !p.has(extent, static_cast<std::size_t>(last - first + 1) * 2)) return false;
-  r.assign(kRecordSize, 0);
+  r.assign(kFontMetricRecordSize, 0);
   std::memcpy(r.data(), "PalxPFM", 8);
-  put16(r, 8, 1);
+  PutMetricWord(r, 8, 1);
   putText(r, 10, 32, p.textAt(105).substr(0, 31));
   const std::string psName = p.textAt(139);
   std::string style;
@@ -111,24 +102,24 @@ bool PfmBytesToMetrics(const std::vector<std::uint8_t>& bytes, PfmMetricRecord& 
   putText(r, 42, 32, style.substr(0, 31));
   const bool vector = (p.u16(66) & 1) != 0;
   r[74] = (p.u8(90) & 1) == 0 ? 0x23 : 0x21;
-  put16(r, 75, vector ? 0 : p.s16(ext + 2));
-  put16(r, 77, 1000);
+  PutMetricWord(r, 75, vector ? 0 : p.s16(ext + 2));
+  PutMetricWord(r, 77, 1000);
   const int ascent = p.s16(74);
-  put16(r, 79, ascent);
-  put16(r, 81, p.s16(76) - ascent + 1000);
-  put16(r, 83, 196);
-  put16(r, 85, p.s16(ext + 14));
-  put16(r, 87, p.s16(ext + 16));
-  put16(r, 89, p.s16(ext + 18));
-  put16(r, 91, p.s16(ext + 20));
+  PutMetricWord(r, 79, ascent);
+  PutMetricWord(r, 81, p.s16(76) - ascent + 1000);
+  PutMetricWord(r, 83, 196);
+  PutMetricWord(r, 85, p.s16(ext + 14));
+  PutMetricWord(r, 87, p.s16(ext + 16));
+  PutMetricWord(r, 89, p.s16(ext + 18));
+  PutMetricWord(r, 91, p.s16(ext + 20));
   r[93] = 0;
-  put16(r, 94, p.s16(ext + 22));
-  put16(r, 96, p.u16(83));
-  put16(r, 98, p.s16(ext + 32));
-  put16(r, 100, p.s16(ext + 34));
+  PutMetricWord(r, 94, p.s16(ext + 22));
+  PutMetricWord(r, 96, p.u16(83));
+  PutMetricWord(r, 98, p.s16(ext + 32));
+  PutMetricWord(r, 100, p.s16(ext + 34));
   r[102] = static_cast<std::uint8_t>(p.u8(90));
-  put16(r, 103, p.s16(91));
-  put16(r, 105, p.s16(93));
+  PutMetricWord(r, 103, p.s16(91));
+  PutMetricWord(r, 105, p.s16(93));
   r[107] = static_cast<std::uint8_t>(first);
   r[108] = static_cast<std::uint8_t>(last);
   r[109] = static_cast<std::uint8_t>(p.u8(97));
@@ -143,7 +134,7 @@ bool PfmBytesToMetrics(const std::vector<std::uint8_t>& bytes, PfmMetricRecord& 
       width = code >= first && code <= last
                   ? p.s16(extent + 2 * static_cast<std::size_t>(code - first))
                   : defaultWidth;
-    put16(r, 111 + 2 * static_cast<std::size_t>(code), width);
+    PutMetricWord(r, 111 + 2 * static_cast<std::size_t>(code), width);
   }
   r[623] = p.u8(85) != 0 ? 2 : 1;
   r[624] = 0;
@@ -161,9 +152,9 @@ int PfmToMetrics(const char* pfmPath, PfmMetricRecord& out) {
 }
 
 int WritePfmFile(const char* metricPath, const PfmMetricRecord& record) {
-  if (metricPath == nullptr || record.size() != kRecordSize ||
+  if (metricPath == nullptr || record.size() != kFontMetricRecordSize ||
       !WriteWholeFile(metricPath, record)) {
-    ShowMessage(nullptr, LoadText(654), kCaption, kBoxOk);
+    ShowMessage(nullptr, LoadText(IDS_METRIC_FILE_FAILED), kCaption, kBoxOk);
     return 0;
   }
   SetFileAttributesA(metricPath, FILE_ATTRIBUTE_NORMAL);

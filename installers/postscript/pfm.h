@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "installers/common/metric_record.h"
 #include "installers/common/records.h"
 #include "platform/base/wintypes.h"
 
 namespace pallux::installers {
 
-using PfmMetricRecord = std::vector<std::uint8_t>;  // 689 bytes
+using PfmMetricRecord = MetricRecord;
 
 // Reads a PFM file into the record (face, PostScript name, file field = the PFM's name, size,
 // orientation, bold, italic) and finds its PFB: beside the PFM, else in the manager's PFB

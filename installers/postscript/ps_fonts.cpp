@@ -10,6 +10,8 @@
 #include "installers/common/messages.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
+#include "installers/postscript/res/resource.h"
+#include "platform/base/bytes.h"
 #include "platform/fs/file.h"
 #include "platform/fs/fileops.h"
 
@@ -98,8 +100,7 @@ bool PfbToPfa(const std::vector<std::uint8_t>& pfb, std::string& text) {
     }
     if (type != 1 && type != 2) continue;
     if (pfb.size() - pos < 4) return false;
-    const std::uint32_t length = pfb[pos] | (pfb[pos + 1] << 8) | (pfb[pos + 2] << 16) |
-                                 (static_cast<std::uint32_t>(pfb[pos + 3]) << 24);
+    const std::uint32_t length = base::loadLe32(pfb.data() + pos);
     pos += 4;
     // A segment may not run past the file.
     if (length > pfb.size() - pos) return false;
@@ -150,7 +151,8 @@ int DownloadPsFont(HWND owner, const char* psName, const char* pfbPath, const ch
   if (!job.write(kUel) || !job.write(kEnterPs)) return 0;
   const DWORD size = GetFileSize(file, nullptr);
   if (size == 0 || size == INVALID_FILE_SIZE) {
-    ShowMessage(owner, Format(LoadText(41).c_str(), pfbPath), LoadText(686), kBoxOk | kBoxError);
+    ShowMessage(owner, Format(LoadText(IDS_FOLDER_NOT_FOUND).c_str(), pfbPath),
+                LoadText(IDS_INSTALL_FONTS_CAPTION), kBoxOk | kBoxError);
     return 0;
   }
   const long sent = PfbToPfaText(size, job.handle(), file, psName);

@@ -7,7 +7,7 @@
 #include "installers/common/font_dialogs.h"
 #include "installers/common/info_file.h"
 #include "installers/common/session.h"
-#include "installers/postscript/ps_dialogs.h"
+#include "installers/postscript/dialogs/dialogs.h"
 #include "installers/postscript/ps_fonts.h"
 #include "platform/loader/module.h"
 

@@ -12,7 +12,7 @@
 #include "installers/common/item_values.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
-#include "installers/pcl/font_dialogs.h"
+#include "installers/pcl/dialogs/dialogs.h"
 #include "installers/tests/dialog_driver.h"
 #include "installers/tests/installer_fixture.h"
 #include "installers/tests/soft_font_builder.h"
@@ -56,27 +56,27 @@ class FontDialogs : public InstallerTest {
   // The install dialog: the user opens the source folder (below C:\\), picks the font and
   // installs it.
   void installFrom(DialogUser& user, const std::string& folder, const std::string& face,
-                   int destination = kIdHostRadio) {
+                   int destination = IDC_HOST_RADIO) {
     user.on(kFontsCaption,
             [](HWND d) {
               SetCurrentDirectoryA("C:\\");
-              DialogUser::click(d, kIdInstall);
+              DialogUser::click(d, IDC_INSTALL);
             })
         .on(kInstallCaption, [folder, face, destination](HWND d) {
-          EXPECT_EQ(IsDlgButtonChecked(d, kIdHostRadio), BST_CHECKED);
+          EXPECT_EQ(IsDlgButtonChecked(d, IDC_HOST_RADIO), BST_CHECKED);
           // The user opens the folder in the open dialog's folder list.
-          DialogUser::open(d, kIdFolders, folder);
-          DialogUser::pick(d, kIdFontList, face);
-          if (destination == kIdDiskRadio) DialogUser::click(d, kIdDiskRadio);
-          DialogUser::click(d, kIdSourceInstall);
-          DialogUser::click(d, kIdClose3);
+          DialogUser::open(d, IDC_FOLDERS, folder);
+          DialogUser::pick(d, IDC_FONT_LIST, face);
+          if (destination == IDC_DISK_RADIO) DialogUser::click(d, IDC_DISK_RADIO);
+          DialogUser::click(d, IDC_INSTALL_SOURCE);
+          DialogUser::click(d, IDC_CLOSE);
         });
   }
   void closeFonts(DialogUser& user) {
     user.on(kFontsCaption, [](HWND d) { DialogUser::click(d, IDCANCEL); });
   }
   void runFonts(DialogUser& user) {
-    user.run([] { ShowDialog(nullptr, 106, FontDlgFn, 0); });
+    user.run([] { ShowDialog(nullptr, IDD_FONTS, FontDlgFn, 0); });
   }
   // Shared mode on model 40: the printer information file C:\SHARED\office.pri lists one
   // printer-disk font, whose metric file is here. Gives the file's path.
@@ -136,20 +136,20 @@ TEST_F(FontDialogs, HostFontInstalledEditedReplacedAndDeleted) {
   DialogUser edit;
   edit.on(kFontsCaption,
           [](HWND d) {
-            DialogUser::pick(d, kIdFontList, "Brush");
-            EXPECT_NE(DialogUser::text(d, kIdStatus).find("[id=1000"), std::string::npos);
-            DialogUser::click(d, kIdEdit);
+            DialogUser::pick(d, IDC_FONT_LIST, "Brush");
+            EXPECT_NE(DialogUser::text(d, IDC_STATUS).find("[id=1000"), std::string::npos);
+            DialogUser::click(d, IDC_EDIT_ITEM);
           })
       .on(kEditCaption,
           [](HWND d) {
-            EXPECT_EQ(DialogUser::text(d, kIdName), "Brush");
-            DialogUser::type(d, kIdName, "Pinceau");
-            DialogUser::type(d, kIdId, "1005");
+            EXPECT_EQ(DialogUser::text(d, IDC_NAME), "Brush");
+            DialogUser::type(d, IDC_NAME, "Pinceau");
+            DialogUser::type(d, IDC_ITEM_ID, "1005");
             DialogUser::click(d, IDOK);
           })
       .on(kFontsCaption, [](HWND d) {
-        ASSERT_FALSE(DialogUser::texts(d, kIdFontList).empty());
-        EXPECT_EQ(DialogUser::texts(d, kIdFontList)[0].rfind("Pinceau", 0), 0u);
+        ASSERT_FALSE(DialogUser::texts(d, IDC_FONT_LIST).empty());
+        EXPECT_EQ(DialogUser::texts(d, IDC_FONT_LIST)[0].rfind("Pinceau", 0), 0u);
         DialogUser::click(d, IDCANCEL);
       });
   runFonts(edit);
@@ -185,10 +185,10 @@ TEST_F(FontDialogs, HostFontInstalledEditedReplacedAndDeleted) {
   messageAnswers() = {kAnswerYes};
   DialogUser remove;
   remove.on(kFontsCaption, [](HWND d) {
-    DialogUser::pick(d, kIdFontList, "Brush2");
-    DialogUser::click(d, kIdDelete);
-    EXPECT_TRUE(DialogUser::texts(d, kIdFontList).empty());
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kIdDelete)));
+    DialogUser::pick(d, IDC_FONT_LIST, "Brush2");
+    DialogUser::click(d, IDC_DELETE);
+    EXPECT_TRUE(DialogUser::texts(d, IDC_FONT_LIST).empty());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_DELETE)));
     DialogUser::click(d, IDCANCEL);
   });
   runFonts(remove);
@@ -211,17 +211,17 @@ TEST_F(FontDialogs, NamelessFontAsksForANameAndNoStops) {
     user.on(kFontsCaption,
             [](HWND d) {
               SetCurrentDirectoryA("C:\\");
-              DialogUser::click(d, kIdInstall);
+              DialogUser::click(d, IDC_INSTALL);
             })
         .on(kInstallCaption, [c](HWND d) {
-          DialogUser::open(d, kIdFolders, "SOURCE");
-          DialogUser::pick(d, kIdFontList, "(NONAME.SFP)");
-          DialogUser::click(d, kIdSourceInstall);
-          DialogUser::click(d, kIdClose3);
+          DialogUser::open(d, IDC_FOLDERS, "SOURCE");
+          DialogUser::pick(d, IDC_FONT_LIST, "(NONAME.SFP)");
+          DialogUser::click(d, IDC_INSTALL_SOURCE);
+          DialogUser::click(d, IDC_CLOSE);
         });
     if (c.installed)
       user.on(kMissingCaption, [](HWND d) {
-        DialogUser::type(d, kIdName, "Sans nom");
+        DialogUser::type(d, IDC_NAME, "Sans nom");
         DialogUser::click(d, IDOK);
       });
     closeFonts(user);
@@ -238,7 +238,7 @@ TEST_F(FontDialogs, PrinterDiskInstallSendsTheFontAndDeleteRemovesItThere) {
   CurrentSession().kind = &kPclInstaller;
   writeFile(source_ / "ARIAL10.SFP", makeSoftFont("Brush"));
   DialogUser install;
-  installFrom(install, "SOURCE", "Brush", kIdDiskRadio);
+  installFrom(install, "SOURCE", "Brush", IDC_DISK_RADIO);
   closeFonts(install);
   runFonts(install);
   EXPECT_EQ(printerText("PCLFontDisk_List"), "3000;");
@@ -263,9 +263,9 @@ TEST_F(FontDialogs, PrinterDiskInstallSendsTheFontAndDeleteRemovesItThere) {
   messageAnswers() = {kAnswerYes};
   DialogUser remove;
   remove.on(kFontsCaption, [](HWND d) {
-    DialogUser::pick(d, kIdFontList, "Brush");
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kIdDownload))) << "already on the disk";
-    DialogUser::click(d, kIdDelete);
+    DialogUser::pick(d, IDC_FONT_LIST, "Brush");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_DOWNLOAD))) << "already on the disk";
+    DialogUser::click(d, IDC_DELETE);
     DialogUser::click(d, IDCANCEL);
   });
   runFonts(remove);
@@ -283,13 +283,13 @@ TEST_F(FontDialogs, DownloadKeepsAHostFontInPrinterMemoryAfterTheUserAgrees) {
   messageAnswers() = {kAnswerCancel, kAnswerOk};
   DialogUser user;
   user.on(kFontsCaption, [&](HWND d) {
-    DialogUser::pick(d, kIdFontList, "Brush");
-    DialogUser::click(d, kIdDownload);
+    DialogUser::pick(d, IDC_FONT_LIST, "Brush");
+    DialogUser::click(d, IDC_DOWNLOAD);
     EXPECT_FALSE(std::filesystem::exists(host_->output())) << "cancelled";
-    DialogUser::click(d, kIdDownload);
-    EXPECT_EQ(DialogUser::text(d, kIdStatus).find(ansi(" téléchargé.")),
-              DialogUser::text(d, kIdStatus).size() - ansi(" téléchargé.").size())
-        << DialogUser::text(d, kIdStatus);
+    DialogUser::click(d, IDC_DOWNLOAD);
+    EXPECT_EQ(DialogUser::text(d, IDC_STATUS).find(ansi(" téléchargé.")),
+              DialogUser::text(d, IDC_STATUS).size() - ansi(" téléchargé.").size())
+        << DialogUser::text(d, IDC_STATUS);
     DialogUser::click(d, IDCANCEL);
   });
   runFonts(user);
@@ -315,15 +315,15 @@ TEST_F(FontDialogs, UpdateTakesWhatAnotherComputerPutOnTheSharedDisk) {
   const auto shared = host_->root() / "drive" / "C" / "SHARED";
   DialogUser user;
   user.on(kFontsCaption, [&](HWND d) {
-    ASSERT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u);
+    ASSERT_EQ(DialogUser::texts(d, IDC_FONT_LIST).size(), 1u);
     // Another computer puts a second font on the disk: its metric file lies beside the file.
     std::filesystem::copy_file(host_->dataFile(DB_FOLDER_FONTS_PCL_DISK, "DISK.pfm"),
                                shared / "DISK2.pfm");
     WritePrivateProfileStringA("Fonts", "3001", "0,DISK2.pfm,Brush 12pt", pri.c_str());
     WritePrivateProfileStringA("Fonts", "ChangeCounter", "6", pri.c_str());
-    DialogUser::click(d, kIdUpdate);
-    EXPECT_EQ(DialogUser::texts(d, kIdFontList).size(), 2u);
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kIdDelete)));
+    DialogUser::click(d, IDC_UPDATE);
+    EXPECT_EQ(DialogUser::texts(d, IDC_FONT_LIST).size(), 2u);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_DELETE)));
     DialogUser::click(d, IDCANCEL);
   });
   runFonts(user);
@@ -349,8 +349,8 @@ TEST_F(FontDialogs, DeleteKeepsFilesThatAnotherEntryOrModelStillNames) {
   messageAnswers() = {kAnswerYes};
   DialogUser remove;
   remove.on(kFontsCaption, [](HWND d) {
-    DialogUser::pick(d, kIdFontList, "Brush");
-    DialogUser::click(d, kIdDelete);
+    DialogUser::pick(d, IDC_FONT_LIST, "Brush");
+    DialogUser::click(d, IDC_DELETE);
     DialogUser::click(d, IDCANCEL);
   });
   runFonts(remove);
@@ -363,14 +363,14 @@ TEST_F(FontDialogs, SharedModeRefusesAChangeWhileThisComputerIsBehind) {
   const std::string pri = startSharedSession();
   DialogUser user;
   user.on(kFontsCaption, [&](HWND d) {
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, kIdUpdate)));
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdConfigure)));
-    ASSERT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u) << "taken from the file on opening";
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDC_UPDATE)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CONFIGURE)));
+    ASSERT_EQ(DialogUser::texts(d, IDC_FONT_LIST).size(), 1u) << "taken from the file on opening";
     // Another computer changes the disk meanwhile.
     WritePrivateProfileStringA("Fonts", "ChangeCounter", "6", pri.c_str());
-    DialogUser::pick(d, kIdFontList, "Brush");
-    DialogUser::click(d, kIdDelete);
-    EXPECT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u) << "nothing deleted";
+    DialogUser::pick(d, IDC_FONT_LIST, "Brush");
+    DialogUser::click(d, IDC_DELETE);
+    EXPECT_EQ(DialogUser::texts(d, IDC_FONT_LIST).size(), 1u) << "nothing deleted";
     DialogUser::click(d, IDCANCEL);
   });
   runFonts(user);
@@ -391,20 +391,21 @@ TEST_F(FontDialogs, EditResidentAndStartupBoxes) {
   FontDirectory::put(r);
   DialogUser user;
   user.on(kEditCaption, [](HWND d) {
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, kIdStartup)));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kIdName))) << "names of disk fonts stay";
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdResident)));
-    DialogUser::click(d, kIdStartup);
-    EXPECT_EQ(IsDlgButtonChecked(d, kIdResident), BST_CHECKED);
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kIdResident)));
-    DialogUser::click(d, kIdStartup);
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdResident)));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDC_STARTUP)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_NAME))) << "names of disk fonts stay";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_RESIDENT)));
+    DialogUser::click(d, IDC_STARTUP);
+    EXPECT_EQ(IsDlgButtonChecked(d, IDC_RESIDENT), BST_CHECKED);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_RESIDENT)));
+    DialogUser::click(d, IDC_STARTUP);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_RESIDENT)));
     // Clearing the resident box takes the resident mark away.
-    DialogUser::click(d, kIdResident);
+    DialogUser::click(d, IDC_RESIDENT);
     DialogUser::click(d, IDOK);
   });
   user.run([&] {
-    EXPECT_EQ(ShowDialog(nullptr, 109, EditFontDlgProc, reinterpret_cast<LPARAM>(&r)), IDOK);
+    EXPECT_EQ(ShowDialog(nullptr, IDD_EDIT_FONT, EditFontDlgProc, reinterpret_cast<LPARAM>(&r)),
+              IDOK);
   });
   EXPECT_EQ(r.flags, 0);
 }
@@ -415,18 +416,18 @@ void clickStartupOfBrush(bool checkedBefore) {
   DialogUser user;
   user.on(kFontsCaption,
           [](HWND d) {
-            DialogUser::pick(d, kIdFontList, "Brush");
-            DialogUser::click(d, kIdEdit);
+            DialogUser::pick(d, IDC_FONT_LIST, "Brush");
+            DialogUser::click(d, IDC_EDIT_ITEM);
           })
       .on(kEditCaption,
           [checkedBefore](HWND d) {
-            EXPECT_EQ(IsDlgButtonChecked(d, kIdStartup),
+            EXPECT_EQ(IsDlgButtonChecked(d, IDC_STARTUP),
                       checkedBefore ? BST_CHECKED : BST_UNCHECKED);
-            DialogUser::click(d, kIdStartup);
+            DialogUser::click(d, IDC_STARTUP);
             DialogUser::click(d, IDOK);
           })
       .on(kFontsCaption, [](HWND d) { DialogUser::click(d, IDCANCEL); });
-  user.run([] { ShowDialog(nullptr, 106, FontDlgFn, 0); });
+  user.run([] { ShowDialog(nullptr, IDD_FONTS, FontDlgFn, 0); });
 }
 
 std::string storedText(const std::vector<std::uint8_t>& value) {
@@ -484,17 +485,18 @@ TEST_F(FontDialogs, EditRefusesAnEmptyNameAndAnIdUsedWithinTheType) {
   for (const FontRecord& r : {a, b, disk}) FontDirectory::put(r);
   DialogUser user;
   user.on(kEditCaption, [](HWND d) {
-    DialogUser::type(d, kIdName, "");
+    DialogUser::type(d, IDC_NAME, "");
     DialogUser::click(d, IDOK);
-    EXPECT_EQ(DialogUser::text(d, kIdName), "Alpha") << "the old name again";
-    DialogUser::type(d, kIdId, "1001");
+    EXPECT_EQ(DialogUser::text(d, IDC_NAME), "Alpha") << "the old name again";
+    DialogUser::type(d, IDC_ITEM_ID, "1001");
     DialogUser::click(d, IDOK);
-    EXPECT_EQ(DialogUser::text(d, kIdId), "1000");
+    EXPECT_EQ(DialogUser::text(d, IDC_ITEM_ID), "1000");
     // The id of a printer-disk font is free for a host font.
-    DialogUser::type(d, kIdId, "3000");
+    DialogUser::type(d, IDC_ITEM_ID, "3000");
     DialogUser::click(d, IDOK);
   });
-  user.run([&] { ShowDialog(nullptr, 109, EditFontDlgProc, reinterpret_cast<LPARAM>(&a)); });
+  user.run(
+      [&] { ShowDialog(nullptr, IDD_EDIT_FONT, EditFontDlgProc, reinterpret_cast<LPARAM>(&a)); });
   ASSERT_EQ(shownMessages().size(), 2u);
   EXPECT_EQ(shownMessages()[0].text, "Vous devez introduire un nom pour cette police.");
   EXPECT_EQ(shownMessages()[0].caption, "Modifier police");

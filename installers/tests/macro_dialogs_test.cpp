@@ -9,7 +9,7 @@
 #include "installers/common/item_values.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
-#include "installers/pcl/font_dialogs.h"
+#include "installers/pcl/dialogs/dialogs.h"
 #include "installers/tests/dialog_driver.h"
 #include "installers/tests/installer_fixture.h"
 #include "platform/fs/path.h"
@@ -43,22 +43,22 @@ class MacroDialogs : public InstallerTest {
     CurrentSession().kind = &kPclInstaller;
   }
   // The user installs MYFORM.PCL (named in the information dialog) to the destination.
-  void install(DialogUser& user, const std::string& name, int radio = kIdHostRadio) {
+  void install(DialogUser& user, const std::string& name, int radio = IDC_HOST_RADIO) {
     user.on(kMacrosCaption,
             [](HWND d) {
               SetCurrentDirectoryA("C:\\");
-              DialogUser::click(d, kIdInstall);
+              DialogUser::click(d, IDC_INSTALL);
             })
         .on(kInstallCaption,
             [radio](HWND d) {
-              DialogUser::open(d, kIdFolders, "FORMS");
+              DialogUser::open(d, IDC_FOLDERS, "FORMS");
               DialogUser::pick(d, kMacroList, "MYFORM.PCL");
-              if (radio == kIdDiskRadio) DialogUser::click(d, kIdDiskRadio);
-              DialogUser::click(d, kIdSourceInstall);
-              DialogUser::click(d, kIdClose3);
+              if (radio == IDC_DISK_RADIO) DialogUser::click(d, IDC_DISK_RADIO);
+              DialogUser::click(d, IDC_INSTALL_SOURCE);
+              DialogUser::click(d, IDC_CLOSE);
             })
         .on(kInfoCaption, [name](HWND d) {
-          DialogUser::type(d, kIdName, name);
+          DialogUser::type(d, IDC_NAME, name);
           DialogUser::click(d, IDOK);
         });
   }
@@ -66,7 +66,7 @@ class MacroDialogs : public InstallerTest {
     user.on(kMacrosCaption, [](HWND d) { DialogUser::click(d, IDCANCEL); });
   }
   void runMacros(DialogUser& user) {
-    user.run([] { ShowDialog(nullptr, 103, MacroDlgFn, 0); });
+    user.run([] { ShowDialog(nullptr, IDD_MACROS, MacroDlgFn, 0); });
   }
   std::filesystem::path hostMacro() { return host_->dataFile(DB_FOLDER_MACROS_PCL, "MYFORM.PCL"); }
 };
@@ -97,13 +97,13 @@ TEST_F(MacroDialogs, HostMacroInstalledRenamedAndDeleted) {
       .on(kMacrosCaption,
           [](HWND d) {
             DialogUser::pick(d, kMacroList, "LOGO");
-            DialogUser::click(d, kIdEdit);
+            DialogUser::click(d, IDC_EDIT_ITEM);
           })
       .on(kEditCaption,
           [](HWND d) {
-            DialogUser::type(d, kIdName, "LOGO 1");
+            DialogUser::type(d, IDC_NAME, "LOGO 1");
             DialogUser::click(d, IDOK);
-            DialogUser::type(d, kIdName, "ENTETE");
+            DialogUser::type(d, IDC_NAME, "ENTETE");
             DialogUser::click(d, IDOK);
           })
       .on(kMacrosCaption, [](HWND d) {
@@ -123,7 +123,7 @@ TEST_F(MacroDialogs, HostMacroInstalledRenamedAndDeleted) {
   DialogUser remove;
   remove.on(kMacrosCaption, [](HWND d) {
     DialogUser::pick(d, kMacroList, "ENTETE");
-    DialogUser::click(d, kIdDelete);
+    DialogUser::click(d, IDC_DELETE);
     DialogUser::click(d, IDCANCEL);
   });
   runMacros(remove);
@@ -135,7 +135,7 @@ TEST_F(MacroDialogs, HostMacroInstalledRenamedAndDeleted) {
   install(again, "LOGO");
   again.on(kMacrosCaption, [](HWND d) {
     DialogUser::pick(d, kMacroList, "LOGO");
-    DialogUser::click(d, kIdDelete);
+    DialogUser::click(d, IDC_DELETE);
     DialogUser::click(d, IDCANCEL);
   });
   messageAnswers() = {kAnswerOk, kAnswerYes};
@@ -157,9 +157,9 @@ TEST_F(MacroDialogs, DownloadKeepsAHostMacroInPrinterMemoryAfterTheUserAgrees) {
   DialogUser download;
   download.on(kMacrosCaption, [&](HWND d) {
     DialogUser::pick(d, kMacroList, "Logo");
-    DialogUser::click(d, kIdDownload);
+    DialogUser::click(d, IDC_DOWNLOAD);
     EXPECT_FALSE(std::filesystem::exists(host_->output())) << "cancelled";
-    DialogUser::click(d, kIdDownload);
+    DialogUser::click(d, IDC_DOWNLOAD);
     DialogUser::click(d, IDCANCEL);
   });
   runMacros(download);
@@ -182,7 +182,7 @@ TEST_F(MacroDialogs, PrinterDiskMacroGoesToTheDiskUnderItsName) {
     begin(c.model);
     MacroDirectory::free();
     DialogUser user;
-    install(user, "LOGO", kIdDiskRadio);
+    install(user, "LOGO", IDC_DISK_RADIO);
     close(user);
     runMacros(user);
     EXPECT_NE(output().find(c.expected), std::string::npos);
@@ -207,11 +207,11 @@ TEST_F(MacroDialogs, NoDoneBoxWhenTheSettingsRefuseTheMacro) {
 TEST_F(MacroDialogs, ModelTwentyFourOffersNoDestination) {
   begin(24);
   DialogUser user;
-  user.on(kMacrosCaption, [](HWND d) { DialogUser::click(d, kIdInstall); })
+  user.on(kMacrosCaption, [](HWND d) { DialogUser::click(d, IDC_INSTALL); })
       .on(kInstallCaption, [](HWND d) {
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, kIdDiskRadio)));
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, kIdHostRadio)));
-        DialogUser::click(d, kIdClose3);
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_DISK_RADIO)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_HOST_RADIO)));
+        DialogUser::click(d, IDC_CLOSE);
       });
   close(user);
   runMacros(user);
@@ -231,11 +231,12 @@ TEST_F(MacroDialogs, StartupFlagOfADiskMacroStaysInThePrinterDataAndTheSharedFil
     user.on(kMacrosCaption,
             [](HWND d) {
               DialogUser::pick(d, kMacroList, "LOGO");
-              DialogUser::click(d, kIdEdit);
+              DialogUser::click(d, IDC_EDIT_ITEM);
             })
         .on(kEditCaption, [checkedBefore](HWND d) {
-          EXPECT_EQ(IsDlgButtonChecked(d, kIdStartup), checkedBefore ? BST_CHECKED : BST_UNCHECKED);
-          DialogUser::click(d, kIdStartup);
+          EXPECT_EQ(IsDlgButtonChecked(d, IDC_STARTUP),
+                    checkedBefore ? BST_CHECKED : BST_UNCHECKED);
+          DialogUser::click(d, IDC_STARTUP);
           DialogUser::click(d, IDOK);
         });
     close(user);

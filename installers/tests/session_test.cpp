@@ -7,7 +7,7 @@
 #include "installers/common/item_values.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
-#include "installers/pcl/font_dialogs.h"
+#include "installers/pcl/dialogs/dialogs.h"
 #include "installers/tests/dialog_driver.h"
 #include "installers/tests/installer_fixture.h"
 #include "platform/fs/path.h"
@@ -38,8 +38,8 @@ TEST_F(SessionTest, EnterRunsTheFontsDialogAndReportsChanges) {
     DialogUser user;
     user.on("Polices PCL", [](HWND d) {
       EXPECT_EQ(CurrentSession().owner, d);
-      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdInstall)));
-      EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, kIdConfigure))) << "not in shared mode";
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_INSTALL)));
+      EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_CONFIGURE))) << "not in shared mode";
       DialogUser::click(d, IDCANCEL);
     });
     int result = -1;
@@ -148,28 +148,28 @@ TEST_F(SessionTest, ListOperations) {
   ASSERT_NE(d, nullptr);
   char buffer[256] = {};
   const LPARAM out = reinterpret_cast<LPARAM>(buffer);
-  EXPECT_EQ(GetSetListItem(d, kIdFontList, out, nullptr, kListGetSelected), -1);
+  EXPECT_EQ(GetSetListItem(d, IDC_FONT_LIST, out, nullptr, kListGetSelected), -1);
   for (const char* text : {"Alpha", "Beta", "Gamma"})
-    GetSetListItem(d, kIdFontList, 0, text, kListAdd);
+    GetSetListItem(d, IDC_FONT_LIST, 0, text, kListAdd);
   EXPECT_EQ(
-      GetSetListItem(d, kIdFontList, reinterpret_cast<LPARAM>("Be"), nullptr, kListSelectPrefix),
+      GetSetListItem(d, IDC_FONT_LIST, reinterpret_cast<LPARAM>("Be"), nullptr, kListSelectPrefix),
       1);
-  EXPECT_EQ(GetSetListItem(d, kIdFontList, out, nullptr, kListGetSelected), 1);
+  EXPECT_EQ(GetSetListItem(d, IDC_FONT_LIST, out, nullptr, kListGetSelected), 1);
   EXPECT_STREQ(buffer, "Beta");
-  EXPECT_EQ(GetSetListItem(d, kIdFontList, 0, "Delta", kListReplaceSelected), 2);
-  EXPECT_EQ(DialogUser::texts(d, kIdFontList),
+  EXPECT_EQ(GetSetListItem(d, IDC_FONT_LIST, 0, "Delta", kListReplaceSelected), 2);
+  EXPECT_EQ(DialogUser::texts(d, IDC_FONT_LIST),
             (std::vector<std::string>{"Alpha", "Gamma", "Delta"}));
-  GetSetListItem(d, kIdFontList, 0, "First", kListInsert);
-  GetSetListItem(d, kIdFontList, 3, nullptr, kListDelete);
-  EXPECT_EQ(DialogUser::texts(d, kIdFontList),
+  GetSetListItem(d, IDC_FONT_LIST, 0, "First", kListInsert);
+  GetSetListItem(d, IDC_FONT_LIST, 3, nullptr, kListDelete);
+  EXPECT_EQ(DialogUser::texts(d, IDC_FONT_LIST),
             (std::vector<std::string>{"First", "Alpha", "Gamma"}));
   EXPECT_EQ(
-      GetSetListItem(d, kIdFontList, reinterpret_cast<LPARAM>("Zz"), nullptr, kListSelectPrefix),
+      GetSetListItem(d, IDC_FONT_LIST, reinterpret_cast<LPARAM>("Zz"), nullptr, kListSelectPrefix),
       -1);
-  GetSetListItem(d, kIdFontList, 0, nullptr, kListEmpty);
-  EXPECT_TRUE(DialogUser::texts(d, kIdFontList).empty());
-  EXPECT_EQ(GetSetListItem(d, kIdInstall, 0, "x", kListAdd), -1) << "a button is no list";
-  EXPECT_EQ(GetSetListItem(d, kIdFontList, 0, reinterpret_cast<LPCSTR>(77), 9), 77);
+  GetSetListItem(d, IDC_FONT_LIST, 0, nullptr, kListEmpty);
+  EXPECT_TRUE(DialogUser::texts(d, IDC_FONT_LIST).empty());
+  EXPECT_EQ(GetSetListItem(d, IDC_INSTALL, 0, "x", kListAdd), -1) << "a button is no list";
+  EXPECT_EQ(GetSetListItem(d, IDC_FONT_LIST, 0, reinterpret_cast<LPCSTR>(77), 9), 77);
   DestroyWindow(d);
 }
 
@@ -180,16 +180,16 @@ TEST_F(SessionTest, ConfigureChoosesCreatesAndClearsTheInformationFile) {
   std::filesystem::create_directories(host_->root() / "drive" / "C" / "SHARED");
   DialogUser user;
   user.on("Configurer", [&](HWND d) {
-    EXPECT_EQ(IsDlgButtonChecked(d, 1044), BST_CHECKED);
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1050)));
-    DialogUser::click(d, 1044);
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 1050)));
-    DialogUser::type(d, 1050, shared);
+    EXPECT_EQ(IsDlgButtonChecked(d, IDC_INFO_NONE), BST_CHECKED);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_INFO_PATH)));
+    DialogUser::click(d, IDC_INFO_NONE);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_INFO_PATH)));
+    DialogUser::type(d, IDC_INFO_PATH, shared);
     DialogUser::click(d, IDOK);
   });
   messageAnswers() = {kAnswerOk};
   INT_PTR result = 0;
-  user.run([&] { result = ShowDialog(nullptr, 110, ConfigDlgProc, 0); });
+  user.run([&] { result = ShowDialog(nullptr, IDD_CONFIGURE, ConfigDlgProc, 0); });
   EXPECT_EQ(result, 1);
   ASSERT_EQ(shownMessages().size(), 1u);
   EXPECT_EQ(shownMessages()[0].text,
@@ -200,12 +200,12 @@ TEST_F(SessionTest, ConfigureChoosesCreatesAndClearsTheInformationFile) {
 
   DialogUser none;
   none.on("Configurer", [&](HWND d) {
-    EXPECT_EQ(DialogUser::text(d, 1050), shared);
-    DialogUser::click(d, 1044);
-    EXPECT_EQ(DialogUser::text(d, 1050), "");
+    EXPECT_EQ(DialogUser::text(d, IDC_INFO_PATH), shared);
+    DialogUser::click(d, IDC_INFO_NONE);
+    EXPECT_EQ(DialogUser::text(d, IDC_INFO_PATH), "");
     DialogUser::click(d, IDOK);
   });
-  none.run([&] { result = ShowDialog(nullptr, 110, ConfigDlgProc, 0); });
+  none.run([&] { result = ShowDialog(nullptr, IDD_CONFIGURE, ConfigDlgProc, 0); });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ReadInfoFilePath(kPrinter, "Global"), "");
   EXPECT_STREQ(CurrentSession().infoFile, "");
@@ -220,8 +220,8 @@ TEST_F(SessionTest, ConfigureBrowsesForTheInformationFileInTheOpenDialog) {
   DialogUser user;
   user.on("Configurer",
           [](HWND d) {
-            DialogUser::click(d, 1044);
-            DialogUser::click(d, 1049);
+            DialogUser::click(d, IDC_INFO_NONE);
+            DialogUser::click(d, IDC_INFO_BROWSE);
           })
       .on("Sélectionnez un fichier d'informations d'imprimante",
           [](HWND d) {
@@ -232,11 +232,11 @@ TEST_F(SessionTest, ConfigureBrowsesForTheInformationFileInTheOpenDialog) {
             DialogUser::click(d, IDOK);
           })
       .on("Configurer", [](HWND d) {
-        EXPECT_EQ(DialogUser::text(d, 1050), "C:\\SHARED\\office.pri");
+        EXPECT_EQ(DialogUser::text(d, IDC_INFO_PATH), "C:\\SHARED\\office.pri");
         DialogUser::click(d, IDOK);
       });
   INT_PTR result = 0;
-  user.run([&] { result = ShowDialog(nullptr, 110, ConfigDlgProc, 0); });
+  user.run([&] { result = ShowDialog(nullptr, IDD_CONFIGURE, ConfigDlgProc, 0); });
   EXPECT_EQ(result, 1);
   EXPECT_TRUE(shownMessages().empty()) << "the file exists: no creation box";
   EXPECT_EQ(ReadInfoFilePath(kPrinter, "Global"), "C:\\SHARED\\office.pri");
@@ -292,10 +292,10 @@ TEST_F(SessionTest, CenterDialogPlacesTheDialogInItsWidestOwner) {
 TEST_F(SessionTest, AboutBoxShowsTheProductVersion) {
   DialogUser user;
   user.on("A propos de", [](HWND d) {
-    EXPECT_EQ(DialogUser::text(d, 27), "Version 1.0.0");
+    EXPECT_EQ(DialogUser::text(d, IDC_ABOUT_VERSION), "Version 1.0.0");
     DialogUser::click(d, IDOK);
   });
-  user.run([] { ShowDialog(nullptr, 20, AboutInstDlgProc, 0); });
+  user.run([] { ShowDialog(nullptr, IDD_ABOUT, AboutInstDlgProc, 0); });
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "installers/common/item_values.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
+#include "installers/postscript/dialogs/dialogs.h"
 #include "installers/postscript/pfm.h"
-#include "installers/postscript/ps_dialogs.h"
 #include "installers/postscript/ps_fonts.h"
 #include "installers/tests/dialog_driver.h"
 #include "installers/tests/installer_fixture.h"
@@ -57,13 +57,13 @@ class Type1Test : public InstallerTest {
     user.on("Polices PS",
             [](HWND d) {
               SetCurrentDirectoryA("C:\\");
-              DialogUser::click(d, kIdInstall);
+              DialogUser::click(d, IDC_INSTALL);
             })
         .on("Installer des polices PS", [](HWND d) {
-          DialogUser::open(d, kIdFolders, "TYPE1");
-          DialogUser::pick(d, kIdFontList, "Nimbus Roman");
-          DialogUser::click(d, kIdSourceInstall);
-          DialogUser::click(d, kIdClose3);
+          DialogUser::open(d, IDC_FOLDERS, "TYPE1");
+          DialogUser::pick(d, IDC_FONT_LIST, "Nimbus Roman");
+          DialogUser::click(d, IDC_INSTALL_SOURCE);
+          DialogUser::click(d, IDC_CLOSE);
         });
   }
   std::filesystem::path source_;
@@ -191,10 +191,10 @@ TEST_F(Type1Test, InstalledOnTheHostThenDeleted) {
   DialogUser user;
   installNimbus(user);
   user.on("Polices PS", [](HWND d) {
-    ASSERT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u);
+    ASSERT_EQ(DialogUser::texts(d, IDC_FONT_LIST).size(), 1u);
     DialogUser::click(d, IDCANCEL);
   });
-  user.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  user.run([] { ShowDialog(nullptr, IDD_FONTS, PsFontDlgFn, 0); });
   ASSERT_FALSE(shownMessages().empty());
   EXPECT_EQ(shownMessages().back().text, ansi("Installation terminée"));
   // The metric file and the PFB side by side; the stored value names the metric file.
@@ -213,11 +213,11 @@ TEST_F(Type1Test, InstalledOnTheHostThenDeleted) {
   messageAnswers() = {kAnswerYes};
   DialogUser remove;
   remove.on("Polices PS", [](HWND d) {
-    DialogUser::pick(d, kIdFontList, "Nimbus Roman");
-    DialogUser::click(d, kIdDelete);
+    DialogUser::pick(d, IDC_FONT_LIST, "Nimbus Roman");
+    DialogUser::click(d, IDC_DELETE);
     DialogUser::click(d, IDCANCEL);
   });
-  remove.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  remove.run([] { ShowDialog(nullptr, IDD_FONTS, PsFontDlgFn, 0); });
   EXPECT_EQ(hostText(DB_STORE_HOST_FONTS, "PSFont_List"), "");
   EXPECT_FALSE(std::filesystem::exists(metric));
   EXPECT_FALSE(std::filesystem::exists(pfb));
@@ -229,18 +229,18 @@ TEST_F(Type1Test, InstalledOnThePrinterDiskRenamedThereAndDeleted) {
   user.on("Polices PS",
           [](HWND d) {
             SetCurrentDirectoryA("C:\\");
-            DialogUser::click(d, kIdInstall);
+            DialogUser::click(d, IDC_INSTALL);
           })
       .on("Installer des polices PS",
           [](HWND d) {
-            DialogUser::open(d, kIdFolders, "TYPE1");
-            DialogUser::pick(d, kIdFontList, "Nimbus Roman");
-            DialogUser::click(d, kIdDiskRadio);
-            DialogUser::click(d, kIdSourceInstall);
-            DialogUser::click(d, kIdClose3);
+            DialogUser::open(d, IDC_FOLDERS, "TYPE1");
+            DialogUser::pick(d, IDC_FONT_LIST, "Nimbus Roman");
+            DialogUser::click(d, IDC_DISK_RADIO);
+            DialogUser::click(d, IDC_INSTALL_SOURCE);
+            DialogUser::click(d, IDC_CLOSE);
           })
       .on("Polices PS", [](HWND d) { DialogUser::click(d, IDCANCEL); });
-  user.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  user.run([] { ShowDialog(nullptr, IDD_FONTS, PsFontDlgFn, 0); });
   ASSERT_FALSE(shownMessages().empty());
   EXPECT_EQ(shownMessages().back().text, ansi("Installation terminée"));
   // The job writes the PFB's font to the printer's disk under its PostScript name.
@@ -264,21 +264,21 @@ TEST_F(Type1Test, InstalledOnThePrinterDiskRenamedThereAndDeleted) {
   DialogUser edit;
   edit.on("Polices PS",
           [](HWND d) {
-            DialogUser::pick(d, kIdFontList, "Nimbus Roman");
-            DialogUser::click(d, kIdEdit);
+            DialogUser::pick(d, IDC_FONT_LIST, "Nimbus Roman");
+            DialogUser::click(d, IDC_EDIT_ITEM);
           })
       .on("Modification des polices installées",
           [](HWND d) {
-            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdName))) << "Type 1 names can change";
-            DialogUser::type(d, kIdName, "Romaine");
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_NAME))) << "Type 1 names can change";
+            DialogUser::type(d, IDC_NAME, "Romaine");
             DialogUser::click(d, IDOK);
           })
       .on("Polices PS", [](HWND d) {
-        ASSERT_EQ(DialogUser::texts(d, kIdFontList).size(), 1u);
-        EXPECT_EQ(DialogUser::texts(d, kIdFontList)[0].rfind("Romaine", 0), 0u);
+        ASSERT_EQ(DialogUser::texts(d, IDC_FONT_LIST).size(), 1u);
+        EXPECT_EQ(DialogUser::texts(d, IDC_FONT_LIST)[0].rfind("Romaine", 0), 0u);
         DialogUser::click(d, IDCANCEL);
       });
-  edit.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  edit.run([] { ShowDialog(nullptr, IDD_FONTS, PsFontDlgFn, 0); });
   const std::vector<std::uint8_t> value = printerBinary(valueName);
   EXPECT_NE(std::string(value.begin(), value.end()).find("Romaine"), std::string::npos);
 
@@ -286,11 +286,11 @@ TEST_F(Type1Test, InstalledOnThePrinterDiskRenamedThereAndDeleted) {
   messageAnswers() = {kAnswerYes};
   DialogUser remove;
   remove.on("Polices PS", [](HWND d) {
-    DialogUser::pick(d, kIdFontList, "Romaine");
-    DialogUser::click(d, kIdDelete);
+    DialogUser::pick(d, IDC_FONT_LIST, "Romaine");
+    DialogUser::click(d, IDC_DELETE);
     DialogUser::click(d, IDCANCEL);
   });
-  remove.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  remove.run([] { ShowDialog(nullptr, IDD_FONTS, PsFontDlgFn, 0); });
   EXPECT_EQ(printerText("PSFontDisk_List"), "");
   EXPECT_FALSE(std::filesystem::exists(host_->dataFile(DB_FOLDER_FONTS_PS_DISK, "NIMBUSRO.pfm")));
   EXPECT_EQ(output(), uel +
@@ -315,7 +315,7 @@ TEST_F(Type1Test, AnInstalledFontPrintsWithItsGlyphsInGhostscript) {
   DialogUser user;
   installNimbus(user);
   user.on("Polices PS", [](HWND d) { DialogUser::click(d, IDCANCEL); });
-  user.run([] { ShowDialog(nullptr, 106, PsFontDlgFn, 0); });
+  user.run([] { ShowDialog(nullptr, IDD_FONTS, PsFontDlgFn, 0); });
   const std::string installedPfb = host_->windowsDataFile(DB_FOLDER_FONTS_PS, "NIMBUSRO.pfb");
   ASSERT_TRUE(std::filesystem::exists(fs::toNative(installedPfb)));
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "monitor/controls/px_utilities.h"
-#include "monitor/src/about_dialog.h"
-#include "monitor/src/settings_dialogs.h"
+#include "monitor/dialogs/event_configuration_dialog.h"
+#include "monitor/dialogs/settings_dialog.h"
 #include "monitor/src/strings.h"
 #include "platform/base/debug.h"
 #include "platform/fs/path.h"
@@ -26,7 +26,7 @@ void ShowCannotWatch(unsigned textId, const std::string& filler, const std::stri
   std::string format(SWG_LoadString(textId));
   std::string text = format;
   if (auto at = format.find("%s"); at != std::string::npos) text.replace(at, 2, filler);
-  std::string caption = printer.empty() ? std::string(SWG_LoadString(kStrAppName))
+  std::string caption = printer.empty() ? std::string(SWG_LoadString(IDS_APP_NAME))
                                         : MonitorTitle(CString(printer.c_str()));
   MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
 }
@@ -51,7 +51,7 @@ BOOL SWG_CStatwatchApp::InitInstance() {
   if (!commandLine.GetPrinterName().IsEmpty() &&
       !IsAcceptablePrinterName(commandLine.GetPrinterName())) {
     std::string name(commandLine.GetPrinterName());
-    ShowCannotWatch(kStrNameNotWatchable, name, name);
+    ShowCannotWatch(IDS_NAME_NOT_WATCHABLE, name, name);
     return FALSE;
   }
 
@@ -71,7 +71,7 @@ BOOL SWG_CStatwatchApp::InitInstance() {
   engine_ = std::make_unique<SWG_CEngine>(environment, CString(text.c_str()));
   if (const auto& failure = engine_->indexFailure()) {
     std::string message = std::string(SWG_LoadString(failure->stringId)) + " - " + failure->path;
-    MessageBoxA(nullptr, message.c_str(), SWG_LoadString(kStrAppName), MB_OK | MB_ICONWARNING);
+    MessageBoxA(nullptr, message.c_str(), SWG_LoadString(IDS_APP_NAME), MB_OK | MB_ICONWARNING);
     engine_->SetNoSave();
     engine_.reset();
     return FALSE;
@@ -86,14 +86,14 @@ BOOL SWG_CStatwatchApp::InitInstance() {
     if (exists) {
       ClosePrinter(printer);
       engine_->SetNoSave();
-      ShowCannotWatch(kStrDriverUnreadable, name, name);
+      ShowCannotWatch(IDS_DRIVER_UNREADABLE, name, name);
     } else if (name.empty()) {
       // No printer named: nothing to drop, and nothing to write over.
       engine_->SetNoSave();
-      ShowCannotWatch(kStrCommandNotUnderstood, text, name);
+      ShowCannotWatch(IDS_COMMAND_NOT_UNDERSTOOD, text, name);
     } else {
       // The printer's name in the title tells the user which printer is gone.
-      MessageBoxA(nullptr, SWG_LoadString(kStrPrinterRemoved),
+      MessageBoxA(nullptr, SWG_LoadString(IDS_PRINTER_REMOVED),
                   MonitorTitle(CString(name.c_str())).c_str(), MB_OK | MB_ICONWARNING);
       engine_->Delete();
     }

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "monitor/dialogs/main_dialog.h"
 #include "monitor/src/engine.h"
-#include "monitor/src/main_dialog.h"
 #include "monitor/src/settings_library.h"
 #include "platform/framework/winapp.h"
 

@@ -23,17 +23,21 @@ void PX_CAnimatedIcon::SetIcon(UINT id) {
   CStatic::SetIcon(LoadIconA(module_, MAKEINTRESOURCEA(id)));
 }
 
-LRESULT PX_CAnimatedIcon::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TIMER && wParam == kAnimationTimer) {
-    ::KillTimer(m_hWnd, kAnimationTimer);
-    if (!icons_.empty()) {
-      SetIcon(icons_[next_]);
-      next_ = (next_ + 1) % icons_.size();
-    }
-    timer_ = ::SetTimer(m_hWnd, kAnimationTimer, period_, nullptr);
-    return 0;
+BEGIN_MESSAGE_MAP(PX_CAnimatedIcon, CStatic)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+void PX_CAnimatedIcon::OnTimer(UINT_PTR id) {
+  if (id != kAnimationTimer) {
+    CStatic::OnTimer(id);
+    return;
   }
-  return CStatic::WindowProc(message, wParam, lParam);
+  ::KillTimer(m_hWnd, kAnimationTimer);
+  if (!icons_.empty()) {
+    SetIcon(icons_[next_]);
+    next_ = (next_ + 1) % icons_.size();
+  }
+  timer_ = ::SetTimer(m_hWnd, kAnimationTimer, period_, nullptr);
 }
 
 }  // namespace pallux::monitor

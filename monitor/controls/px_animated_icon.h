@@ -20,7 +20,7 @@ class PX_CAnimatedIcon : public CStatic {
   std::size_t nextFrame() const { return next_; }
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnTimer(UINT_PTR id);
 
  private:
   HINSTANCE module_ = nullptr;
@@ -28,6 +28,8 @@ class PX_CAnimatedIcon : public CStatic {
   std::size_t next_ = 0;
   UINT period_ = 0;
   UINT_PTR timer_ = 0;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 }  // namespace pallux::monitor

@@ -11,17 +11,21 @@ BOOL CArrowEdit::Attach(int controlId, HWND dialog, int spinId) {
   return edit != nullptr && SubclassWindow(edit);
 }
 
-LRESULT CArrowEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)) {
+BEGIN_MESSAGE_MAP(CArrowEdit, CEdit)
+ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
+void CArrowEdit::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+  if (key == VK_UP || key == VK_DOWN) {
     auto* spin =
         dynamic_cast<PX_CSpinButton*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog_, spinId_)));
     if (spin != nullptr) {
-      spin->StepBuddy(wParam == VK_UP);
+      spin->StepBuddy(key == VK_UP);
       ::SetFocus(m_hWnd);
-      return 0;
+      return;
     }
   }
-  return CEdit::WindowProc(message, wParam, lParam);
+  CEdit::OnKeyDown(key, repeat, flags);
 }
 
 }  // namespace pallux::monitor

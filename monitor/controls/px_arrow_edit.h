@@ -12,11 +12,13 @@ class CArrowEdit : public CEdit {
   BOOL Attach(int controlId, HWND dialog, int spinId);
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnKeyDown(UINT key, UINT repeat, UINT flags);
 
  private:
   HWND dialog_ = nullptr;
   int spinId_ = 0;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 }  // namespace pallux::monitor

@@ -21,9 +21,12 @@ void PX_CScrollWindow::scrollTo(int pos) {
   ::UpdateWindow(m_hWnd);
 }
 
-LRESULT PX_CScrollWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_VSCROLL) return CWnd::WindowProc(message, wParam, lParam);
-  switch (LOWORD(wParam)) {
+BEGIN_MESSAGE_MAP(PX_CScrollWindow, CWnd)
+ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
+void PX_CScrollWindow::OnVScroll(UINT code, UINT pos, CScrollBar*) {
+  switch (code) {
     case SB_LINEUP:
       scrollTo(pos_ - kScrollLine);
       break;
@@ -38,12 +41,11 @@ LRESULT PX_CScrollWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK:
-      scrollTo(static_cast<short>(HIWORD(wParam)));
+      scrollTo(static_cast<short>(pos));
       break;
     default:
       break;
   }
-  return 0;
 }
 
 // ---- rows
@@ -60,26 +62,28 @@ bool PX_CDialogListBoxItem::Create(PX_CDialogListBox* list) {
   return CDialog::Create(templateId_, list) != FALSE;
 }
 
-LRESULT PX_CDialogListBoxItem::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-      if (!selected_) break;
-      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_HIGHLIGHTTEXT));
-      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-      return reinterpret_cast<LRESULT>(highlight_);
-    case WM_LBUTTONDOWN: {
-      list_->Select(this);
-      HWND listWindow = list_->GetSafeHwnd();
-      ::SendMessageA(::GetParent(listWindow), WM_COMMAND,
-                     MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(listWindow)), LBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(listWindow));
-      return 0;
-    }
-    default:
-      break;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
+BEGIN_MESSAGE_MAP(PX_CDialogListBoxItem, CDialog)
+ON_WM_CTLCOLOR()
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+// A selected row paints itself and its texts in the highlight colours.
+HBRUSH PX_CDialogListBoxItem::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+  if (!selected_ || (kind != CTLCOLOR_DLG && kind != CTLCOLOR_STATIC))
+    return CDialog::OnCtlColor(dc, control, kind);
+  HDC hdc = dc->GetSafeHdc();
+  SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  SetBkMode(hdc, TRANSPARENT);
+  return highlight_;
+}
+
+// A press on a row selects it and tells the list's parent, as a list box would.
+void PX_CDialogListBoxItem::OnLButtonDown(UINT, CPoint) {
+  list_->Select(this);
+  HWND listWindow = list_->GetSafeHwnd();
+  ::SendMessageA(::GetParent(listWindow), WM_COMMAND,
+                 MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(listWindow)), LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(listWindow));
 }
 
 BOOL PX_IconListBoxItem::OnInitDialog() {
@@ -184,13 +188,14 @@ void PX_CDialogListBox::DrawFrame(HDC dc) {
   framePainted_ = true;
 }
 
-LRESULT PX_CDialogListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    LRESULT result = PX_CScrollWindow::WindowProc(message, wParam, lParam);
-    paintFrame();
-    return result;
-  }
-  return PX_CScrollWindow::WindowProc(message, wParam, lParam);
+BEGIN_MESSAGE_MAP(PX_CDialogListBox, PX_CScrollWindow)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// The frame lies outside the list's own window: it is drawn after the list painted itself.
+void PX_CDialogListBox::OnPaint() {
+  PX_CScrollWindow::OnPaint();
+  paintFrame();
 }
 
 }  // namespace pallux::monitor

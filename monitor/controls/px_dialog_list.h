@@ -1,12 +1,13 @@
 // PX_CDialogListBox: a scrolling list whose rows are child dialogs made from templates, one
 // below the other; a row pressed with the left button becomes the selected row, drawn in the
 // highlight colours, and the list's parent hears LBN_SELCHANGE. PX_IconListBoxItem is the row
-// of template 113: an icon and a text.
+// of template IDD_ICON_ROW: an icon and a text.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "monitor/res/resource.h"
 #include "platform/framework/cstring.h"
 #include "platform/framework/dialog.h"
 
@@ -24,12 +25,14 @@ class PX_CScrollWindow : public CWnd {
   bool framePainted() const { return framePainted_; }
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
   void scrollTo(int pos);
 
   int maxScroll_ = 0;
   int pos_ = 0;
   bool framePainted_ = false;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 class PX_CDialogListBoxItem : public CDialog {
@@ -44,7 +47,8 @@ class PX_CDialogListBoxItem : public CDialog {
   int height() const { return height_; }
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
+  void OnLButtonDown(UINT flags, CPoint point);
 
   PX_CDialogListBox* list_ = nullptr;
 
@@ -55,13 +59,15 @@ class PX_CDialogListBoxItem : public CDialog {
   int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0, height_ = 0;
   bool selected_ = false;
   HBRUSH highlight_ = nullptr;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 class PX_IconListBoxItem : public PX_CDialogListBoxItem {
  public:
-  static constexpr UINT kTemplate = 113;
-  static constexpr int kIconControl = 1026;
-  static constexpr int kTextControl = 1025;
+  static constexpr UINT kTemplate = IDD_ICON_ROW;
+  static constexpr int kIconControl = IDC_ROW_ICON;
+  static constexpr int kTextControl = IDC_ROW_TEXT;
   PX_IconListBoxItem(UINT iconId, CString text)
       : PX_CDialogListBoxItem(kTemplate), iconId_(iconId), text_(std::move(text)) {}
 
@@ -95,12 +101,14 @@ class PX_CDialogListBox : public PX_CScrollWindow {
   void DrawFrame(HDC parentDc);
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnPaint();
 
  private:
   void paintFrame();
   std::vector<std::unique_ptr<PX_CDialogListBoxItem>> rows_;  // PX_CDialogListBoxItemArray
   int selected_ = -1;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 }  // namespace pallux::monitor

@@ -90,32 +90,34 @@ void PX_COwnerDrawListBox::MeasureItem(LPMEASUREITEMSTRUCT item) {
   item->itemHeight = row != nullptr ? static_cast<UINT>(row->GetHeight()) : kDefaultRowHeight;
 }
 
-LRESULT PX_COwnerDrawListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_LBUTTONDOWN) {
-    LRESULT result = CListBox::WindowProc(message, wParam, lParam);
-    POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-    int count = GetCount();
-    for (int i = static_cast<int>(::SendMessageA(m_hWnd, LB_GETTOPINDEX, 0, 0)); i < count; ++i) {
-      RECT r{};
-      if (::SendMessageA(m_hWnd, LB_GETITEMRECT, static_cast<WPARAM>(i),
-                         reinterpret_cast<LPARAM>(&r)) == LB_ERR)
-        break;
-      if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) continue;
-      PX_COwnerDrawListBoxItem* row = GetItem(i);
-      if (row != nullptr && row->OnMouseDown(static_cast<UINT>(wParam), p.x - r.left, p.y - r.top))
-        ::InvalidateRect(m_hWnd, &r, TRUE);
-    }
-    return result;
+BEGIN_MESSAGE_MAP(PX_COwnerDrawListBox, CListBox)
+ON_WM_LBUTTONDOWN()
+ON_WM_KEYUP()
+END_MESSAGE_MAP()
+
+// After the list's own handling, every row under the point hears the press.
+void PX_COwnerDrawListBox::OnLButtonDown(UINT flags, CPoint p) {
+  CListBox::OnLButtonDown(flags, p);
+  int count = GetCount();
+  for (int i = static_cast<int>(::SendMessageA(m_hWnd, LB_GETTOPINDEX, 0, 0)); i < count; ++i) {
+    RECT r{};
+    if (::SendMessageA(m_hWnd, LB_GETITEMRECT, static_cast<WPARAM>(i),
+                       reinterpret_cast<LPARAM>(&r)) == LB_ERR)
+      break;
+    if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) continue;
+    PX_COwnerDrawListBoxItem* row = GetItem(i);
+    if (row != nullptr && row->OnMouseDown(flags, p.x - r.left, p.y - r.top))
+      ::InvalidateRect(m_hWnd, &r, TRUE);
   }
-  if (message == WM_KEYUP) {
-    LRESULT result = CListBox::WindowProc(message, wParam, lParam);
-    if (wParam == VK_DELETE)
-      ::SendMessageA(::GetParent(m_hWnd), WM_COMMAND,
-                     MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID()), kListDeleteKey),
-                     reinterpret_cast<LPARAM>(m_hWnd));
-    return result;
-  }
-  return CListBox::WindowProc(message, wParam, lParam);
+}
+
+// Delete tells the parent, whatever the selection.
+void PX_COwnerDrawListBox::OnKeyUp(UINT key, UINT repeat, UINT flags) {
+  CListBox::OnKeyUp(key, repeat, flags);
+  if (key == VK_DELETE)
+    ::SendMessageA(::GetParent(m_hWnd), WM_COMMAND,
+                   MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID()), kListDeleteKey),
+                   reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 }  // namespace pallux::monitor

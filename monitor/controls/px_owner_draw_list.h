@@ -52,11 +52,14 @@ class PX_COwnerDrawListBox : public CListBox {
   void MeasureItem(LPMEASUREITEMSTRUCT item) override;
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnLButtonDown(UINT flags, CPoint point);
+  void OnKeyUp(UINT key, UINT repeat, UINT flags);
 
  private:
   void dropOwned(PX_COwnerDrawListBoxItem* row);
   std::vector<PX_COwnerDrawListBoxItem*> owned_;  // PX_COwnerDrawListBoxItemArray
+
+  DECLARE_MESSAGE_MAP()
 };
 
 }  // namespace pallux::monitor

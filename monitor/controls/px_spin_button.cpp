@@ -23,10 +23,10 @@ struct Unit {
   LONGLONG seconds;
   int low, high;  // the range a step keeps to
 };
-constexpr Unit kUnits[] = {{kUnitSeconds, 32772, 1, 1, 59},
-                           {kUnitMinutes, 32773, 60, 1, 59},
-                           {kUnitHours, 32774, 3600, 1, 24},
-                           {kUnitDays, 32775, 86400, 1, 30}};
+constexpr Unit kUnits[] = {{kUnitSeconds, IDS_UNIT_SECONDS, 1, 1, 59},
+                           {kUnitMinutes, IDS_UNIT_MINUTES, 60, 1, 59},
+                           {kUnitHours, IDS_UNIT_HOURS, 3600, 1, 24},
+                           {kUnitDays, IDS_UNIT_DAYS, 86400, 1, 30}};
 
 const Unit* unitOf(PX_TimeUnit u) {
   for (const auto& x : kUnits)
@@ -154,40 +154,55 @@ void PX_CSpinButton::paint() {
   EndPaint(m_hWnd, &ps);
 }
 
-LRESULT PX_CSpinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_PAINT:
-      paint();
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      state_ = HitTest(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-      Step();
-      ::InvalidateRect(m_hWnd, nullptr, FALSE);
-      if (buddyId_ != 0) ::SetFocus(::GetDlgItem(owner_, buddyId_));
-      ::SetCapture(m_hWnd);
-      ::SetTimer(m_hWnd, kSpinTimer, 1000, nullptr);
-      return 0;
-    case WM_TIMER:
-      if (wParam != kSpinTimer) break;
-      Step();
-      ::SetTimer(m_hWnd, kSpinTimer, 100, nullptr);
-      return 0;
-    case WM_MOUSEMOVE:
-      if (state_ != kNone &&
-          HitTest(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))) != state_)
-        release();
-      return 0;
-    case WM_LBUTTONUP:
-      if (state_ != kNone) release();
-      return 0;
-    case WM_ENABLE:
-      ::InvalidateRect(m_hWnd, nullptr, FALSE);
-      break;
-    default:
-      break;
+BEGIN_MESSAGE_MAP(PX_CSpinButton, CWnd)
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_TIMER()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_ENABLE()
+END_MESSAGE_MAP()
+
+void PX_CSpinButton::OnPaint() {
+  paint();
+}
+
+// A press steps at once, again after a second, then every 100 ms while held.
+void PX_CSpinButton::OnLButtonDown(UINT, CPoint point) {
+  state_ = HitTest(point.x, point.y);
+  Step();
+  ::InvalidateRect(m_hWnd, nullptr, FALSE);
+  if (buddyId_ != 0) ::SetFocus(::GetDlgItem(owner_, buddyId_));
+  ::SetCapture(m_hWnd);
+  ::SetTimer(m_hWnd, kSpinTimer, 1000, nullptr);
+}
+
+void PX_CSpinButton::OnLButtonDblClk(UINT flags, CPoint point) {
+  OnLButtonDown(flags, point);
+}
+
+void PX_CSpinButton::OnTimer(UINT_PTR id) {
+  if (id != kSpinTimer) {
+    CWnd::OnTimer(id);
+    return;
   }
-  return CWnd::WindowProc(message, wParam, lParam);
+  Step();
+  ::SetTimer(m_hWnd, kSpinTimer, 100, nullptr);
+}
+
+// Moving onto the other half, or off the square, ends the press.
+void PX_CSpinButton::OnMouseMove(UINT, CPoint point) {
+  if (state_ != kNone && HitTest(point.x, point.y) != state_) release();
+}
+
+void PX_CSpinButton::OnLButtonUp(UINT, CPoint) {
+  if (state_ != kNone) release();
+}
+
+void PX_CSpinButton::OnEnable(BOOL enable) {
+  ::InvalidateRect(m_hWnd, nullptr, FALSE);
+  CWnd::OnEnable(enable);
 }
 
 // ---- the time spin

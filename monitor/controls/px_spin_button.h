@@ -31,7 +31,13 @@ class PX_CSpinButton : public CWnd {
   State state() const { return state_; }
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnPaint();
+  void OnLButtonDown(UINT flags, CPoint point);
+  void OnLButtonDblClk(UINT flags, CPoint point);
+  void OnTimer(UINT_PTR id);
+  void OnMouseMove(UINT flags, CPoint point);
+  void OnLButtonUp(UINT flags, CPoint point);
+  void OnEnable(BOOL enable);
   int buddyNumber() const;
   void setBuddyNumber(int n) const;
   void paint();
@@ -41,6 +47,8 @@ class PX_CSpinButton : public CWnd {
   State state_ = kNone;
   int buddyId_ = 0;
   bool report_ = false;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 // Time units shown in the unit combo box (a mask of them chooses which).

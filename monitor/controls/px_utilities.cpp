@@ -12,9 +12,12 @@
 
 namespace pallux::monitor {
 
-const PX_DialogFontSpec kWin95DialogFont{59342, 59343, 59344, 400, 1, 2, 1, 34};
-const PX_DialogFontSpec kSmallFont{59336, 59337, 59338, 400, 1, 2, 1, 34};
-const PX_DialogFontSpec kCourier12Font{59339, 59340, 59341, 400, 1, 2, 1, 49};
+const PX_DialogFontSpec kWin95DialogFont{
+    IDS_DIALOG_FONT_HEIGHT, IDS_DIALOG_FONT_FACE, IDS_DIALOG_FONT_CHARSET, 400, 1, 2, 1, 34};
+const PX_DialogFontSpec kSmallFont{
+    IDS_SMALL_FONT_HEIGHT, IDS_SMALL_FONT_FACE, IDS_SMALL_FONT_CHARSET, 400, 1, 2, 1, 34};
+const PX_DialogFontSpec kCourier12Font{
+    IDS_COURIER_FONT_HEIGHT, IDS_COURIER_FONT_FACE, IDS_COURIER_FONT_CHARSET, 400, 1, 2, 1, 49};
 
 CString ReadProfileText(const char* section, const char* key, const char* file) {
   char text[256] = {};

@@ -81,7 +81,7 @@ bool IsAcceptablePrinterName(const CString& name) {
 }
 
 std::string MonitorTitle(const CString& printer) {
-  return std::string(SWG_LoadString(kStrAppName)) + " - " + std::string(printer);
+  return std::string(SWG_LoadString(IDS_APP_NAME)) + " - " + std::string(printer);
 }
 
 }  // namespace pallux::monitor

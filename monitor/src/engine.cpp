@@ -428,7 +428,7 @@ void SWG_CEngine::ShowEventPopup(const CString& text) {
   if (ui_)
     ui_->ShowEventPopup(text);
   else
-    MessageBoxA(nullptr, text, SWG_LoadString(kStrAppName), MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(nullptr, text, SWG_LoadString(IDS_APP_NAME), MB_OK | MB_ICONINFORMATION);
 }
 
 void SWG_CEngine::RestoreMainWindow() {
@@ -436,7 +436,7 @@ void SWG_CEngine::RestoreMainWindow() {
 }
 
 void SWG_CEngineUIInterfaceBase::ShowEventPopup(const CString& text) {
-  MessageBoxA(GetDialog(), text, SWG_LoadString(kStrAppName), MB_OK | MB_ICONINFORMATION);
+  MessageBoxA(GetDialog(), text, SWG_LoadString(IDS_APP_NAME), MB_OK | MB_ICONINFORMATION);
 }
 
 void SWG_CEngineUIInterfaceBase::ShowMainWindow() {

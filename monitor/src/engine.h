@@ -44,7 +44,7 @@ class SWG_CEngineUIInterfaceBase {
   virtual ~SWG_CEngineUIInterfaceBase() = default;
   virtual void Update(UINT flags) = 0;
   virtual HWND GetDialog() = 0;
-  // Shows a text in the dialog's status line (control 1020).
+  // Shows a text in the dialog's status line (IDC_PANEL_LABEL).
   virtual void SetStatusLine(const char* text) = 0;
   // The event pop-up with the text; a message box unless the dialog has its own.
   virtual void ShowEventPopup(const CString& text);

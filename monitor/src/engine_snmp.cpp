@@ -30,13 +30,14 @@ struct StatusCondition {
   unsigned text;
 };
 // In the order they are examined; 0x80 (low paper) is not.
-constexpr StatusCondition kConditions[] = {{0x01, "IDS_EVENT_CRITICAL_ENGINE_FAULT", 59180},
-                                           {0x02, "IDS_EVENT_SERIOUS_OFFLINE", 59150},
-                                           {0x04, "IDS_EVENT_CRITICAL_PAPER_JAM", 59179},
-                                           {0x08, "IDS_EVENT_CRITICAL_COVER_OPEN", 59232},
-                                           {0x10, "IDS_EVENT_CRITICAL_TONER_OUT", 59178},
-                                           {0x20, "IDS_EVENT_SERIOUS_TONER_LOW", 59151},
-                                           {0x40, "IDS_EVENT_CRITICAL_PAPER_OUT", 59176}};
+constexpr StatusCondition kConditions[] = {
+    {0x01, "IDS_EVENT_CRITICAL_ENGINE_FAULT", IDS_EVENT_CRITICAL_ENGINE_FAULT},
+    {0x02, "IDS_EVENT_SERIOUS_OFFLINE", IDS_EVENT_SERIOUS_OFFLINE},
+    {0x04, "IDS_EVENT_CRITICAL_PAPER_JAM", IDS_EVENT_CRITICAL_PAPER_JAM},
+    {0x08, "IDS_EVENT_CRITICAL_COVER_OPEN", IDS_EVENT_CRITICAL_COVER_OPEN},
+    {0x10, "IDS_EVENT_CRITICAL_TONER_OUT", IDS_EVENT_CRITICAL_TONER_OUT},
+    {0x20, "IDS_EVENT_SERIOUS_TONER_LOW", IDS_EVENT_SERIOUS_TONER_LOW},
+    {0x40, "IDS_EVENT_CRITICAL_PAPER_OUT", IDS_EVENT_CRITICAL_PAPER_OUT}};
 
 std::uint64_t lastPollMs = 0;
 
@@ -185,7 +186,7 @@ LRESULT SWG_CEngine::RefreshStatus() {
   initRecord(*statusRecord_, WM_PXC_SNMP_RESPONSE, false);
   auto fail = [this]() -> LRESULT {
     dataManager_.SetPanelText("", "");
-    if (ui_) ui_->SetStatusLine(SWG_LoadString(kStrNoAnswer));
+    if (ui_) ui_->SetStatusLine(SWG_LoadString(IDS_NO_ANSWER));
     pendingShowCommand = kShowRestore;
     updateUi(kUpdateAll);
     dataManager_.ResetChanged();

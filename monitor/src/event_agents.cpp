@@ -113,44 +113,63 @@ bool model4565(const SWG_PrinterOptions& o) {
 
 // Codes that read the model are asked with the model; matchers that ignore it say so by name.
 constexpr SWG_AgentSpec kCritical[] = {
-    {"EventAgent_Critical_PaperOut", 5010013, 59176, 59211, nullptr, paperOut},
-    {"EventAgent_Critical_StackerFull", 6010015, 59177, 59214, nullptr, stackerFull},
-    {"EventAgent_Critical_TrayOpen", 5210009, 59234, 59235, nullptr, trayOpen},
-    {"EventAgent_Critical_TonerOut", 30013, 59178, 59212, nullptr, tonerOut},
-    {"EventAgent_Critical_PaperJam", 40008, 59179, 59213, nullptr, paperJam},
-    {"EventAgent_Critical_CoverOpen", 1010003, 59232, 59233, nullptr, coverOpen},
-    {"EventAgent_Critical_EngineFault", 50030, 59180, 59214, nullptr, nullptr},
-    {"EventAgent_Critical_InvalidCombination", 9040008, 59265, 59214, modelNot156, nullptr},
-    {"EventAgent_Critical_StapleOut", 210013, 59255, 59214, model7092, stapleOut},
-    {"EventAgent_Critical_Finisher_Box_Open", 3010015, 59257, 59258, model7092Option2,
-     finisherBoxOpen},
-    {"EventAgent_Critical_PaperSizeUnmatch", 9000809, 59330, 59331, model7092Or156,
-     paperSizeUnmatch},
-    {"EventAgent_Critical_StapleTrimmingHopper", 3030015, 59345, 59346, model7092Option14Or15,
-     stapleTrimmingHopper},
+    {"EventAgent_Critical_PaperOut", 5010013, IDS_EVENT_CRITICAL_PAPER_OUT,
+     IDS_DESCRIPTION_PAPER_OUT, nullptr, paperOut},
+    {"EventAgent_Critical_StackerFull", 6010015, IDS_EVENT_CRITICAL_STACKER_FULL,
+     IDS_DESCRIPTION_NONE, nullptr, stackerFull},
+    {"EventAgent_Critical_TrayOpen", 5210009, IDS_EVENT_CRITICAL_TRAY_OPEN,
+     IDS_DESCRIPTION_TRAY_OPEN, nullptr, trayOpen},
+    {"EventAgent_Critical_TonerOut", 30013, IDS_EVENT_CRITICAL_TONER_OUT, IDS_DESCRIPTION_TONER_OUT,
+     nullptr, tonerOut},
+    {"EventAgent_Critical_PaperJam", 40008, IDS_EVENT_CRITICAL_PAPER_JAM, IDS_DESCRIPTION_PAPER_JAM,
+     nullptr, paperJam},
+    {"EventAgent_Critical_CoverOpen", 1010003, IDS_EVENT_CRITICAL_COVER_OPEN,
+     IDS_DESCRIPTION_COVER_OPEN, nullptr, coverOpen},
+    {"EventAgent_Critical_EngineFault", 50030, IDS_EVENT_CRITICAL_ENGINE_FAULT,
+     IDS_DESCRIPTION_NONE, nullptr, nullptr},
+    {"EventAgent_Critical_InvalidCombination", 9040008, IDS_EVENT_CRITICAL_INVALID_COMBINATION,
+     IDS_DESCRIPTION_NONE, modelNot156, nullptr},
+    {"EventAgent_Critical_StapleOut", 210013, IDS_EVENT_CRITICAL_STAPLE_OUT, IDS_DESCRIPTION_NONE,
+     model7092, stapleOut},
+    {"EventAgent_Critical_Finisher_Box_Open", 3010015, IDS_EVENT_CRITICAL_FINISHER_BOX_OPEN,
+     IDS_DESCRIPTION_FINISHER_BOX_OPEN, model7092Option2, finisherBoxOpen},
+    {"EventAgent_Critical_PaperSizeUnmatch", 9000809, IDS_EVENT_CRITICAL_PAPER_SIZE_UNMATCH,
+     IDS_DESCRIPTION_PAPER_SIZE_UNMATCH, model7092Or156, paperSizeUnmatch},
+    {"EventAgent_Critical_StapleTrimmingHopper", 3030015, IDS_EVENT_CRITICAL_STAPLE_TRIMMING_HOPPER,
+     IDS_DESCRIPTION_STAPLE_TRIMMING_HOPPER, model7092Option14Or15, stapleTrimmingHopper},
 };
 
 constexpr SWG_AgentSpec kSerious[] = {
-    {"EventAgent_Serious_Offline", 10022, 59150, 59209, nullptr, nullptr},
-    {"EventAgent_Serious_Finisher_Box_Full", 3010015, 59260, 59259, model7092Option2,
-     finisherBoxFull},
-    {"EventAgent_Serious_InserterPaperLow", 4210012, 59263, 59264, model7092Option2,
-     inserterPaperLow},
-    {"EventAgent_Serious_Container_Stacker_Basket_Removed", 3010015, 59261, 59262, model7092Or156,
+    {"EventAgent_Serious_Offline", 10022, IDS_EVENT_SERIOUS_OFFLINE, IDS_DESCRIPTION_OFFLINE,
+     nullptr, nullptr},
+    {"EventAgent_Serious_Finisher_Box_Full", 3010015, IDS_EVENT_SERIOUS_FINISHER_BOX_FULL,
+     IDS_DESCRIPTION_FINISHER_BOX_FULL, model7092Option2, finisherBoxFull},
+    {"EventAgent_Serious_InserterPaperLow", 4210012, IDS_EVENT_SERIOUS_INSERTER_PAPER_LOW,
+     IDS_DESCRIPTION_INSERTER_PAPER_LOW, model7092Option2, inserterPaperLow},
+    {"EventAgent_Serious_Container_Stacker_Basket_Removed", 3010015,
+     IDS_EVENT_SERIOUS_BASKET_REMOVED, IDS_DESCRIPTION_BASKET_REMOVED, model7092Or156,
      basketRemoved},
-    {"EventAgent_Serious_FuserUnit", 70011, 59238, 59239, model4565, nullptr},
-    {"EventAgent_Serious_Photoconductor", 80011, 59240, 59241, model4565, nullptr},
-    {"EventAgent_Serious_CleanerUnit", 90011, 59242, 59243, model4565, nullptr},
+    {"EventAgent_Serious_FuserUnit", 70011, IDS_EVENT_SERIOUS_FUSER_UNIT,
+     IDS_DESCRIPTION_FUSER_UNIT, model4565, nullptr},
+    {"EventAgent_Serious_Photoconductor", 80011, IDS_EVENT_SERIOUS_PHOTOCONDUCTOR,
+     IDS_DESCRIPTION_PHOTOCONDUCTOR, model4565, nullptr},
+    {"EventAgent_Serious_CleanerUnit", 90011, IDS_EVENT_SERIOUS_CLEANER_UNIT,
+     IDS_DESCRIPTION_CLEANER_UNIT, model4565, nullptr},
     // Shares 90011 with the cleaner unit, which comes first: it never makes an event.
-    {"EventAgent_Serious_TransferUnit", 90011, 59244, 59245, model4565, nullptr},
-    {"EventAgent_Serious_DeveloperUnit", 10011, 59246, 59247, model4565, nullptr},
+    {"EventAgent_Serious_TransferUnit", 90011, IDS_EVENT_SERIOUS_TRANSFER_UNIT,
+     IDS_DESCRIPTION_TRANSFER_UNIT, model4565, nullptr},
+    {"EventAgent_Serious_DeveloperUnit", 10011, IDS_EVENT_SERIOUS_DEVELOPER_UNIT,
+     IDS_DESCRIPTION_DEVELOPER_UNIT, model4565, nullptr},
 };
 
 constexpr SWG_AgentSpec kJobs[] = {
-    {"EventAgent_Jobs_Start", kJobStartType, 59202, 59202, nullptr, nullptr},
-    {"EventAgent_Jobs_End", kJobEndType, 59203, 59203, nullptr, nullptr},
-    {"EventAgent_Jobs_Parsed", kJobParsedType, 59250, 59250, nullptr, nullptr},
-    {"EventAgent_Jobs_Progress", kJobProgressType, 59251, 59251, nullptr, nullptr},
+    {"EventAgent_Jobs_Start", kJobStartType, IDS_EVENT_JOBS_START, IDS_EVENT_JOBS_START, nullptr,
+     nullptr},
+    {"EventAgent_Jobs_End", kJobEndType, IDS_EVENT_JOBS_END, IDS_EVENT_JOBS_END, nullptr, nullptr},
+    {"EventAgent_Jobs_Parsed", kJobParsedType, IDS_EVENT_JOBS_PARSED, IDS_EVENT_JOBS_PARSED,
+     nullptr, nullptr},
+    {"EventAgent_Jobs_Progress", kJobProgressType, IDS_EVENT_JOBS_PROGRESS, IDS_EVENT_JOBS_PROGRESS,
+     nullptr, nullptr},
 };
 
 constexpr std::uint16_t kProblemNotification = kNotifyRestore;
@@ -358,7 +377,7 @@ void SWG_CJobsEventAgent::TakeReport(SWG_CEvent& event, const PxcTrapReport& rep
 
 int SWG_CJobsEventAgent::GetDescription(const SWG_CEvent& event, CString& text) const {
   if (auto data = SWG_JobEventData::Decode(event.data))
-    text = CString((std::string(SWG_LoadString(kStrJobName)) + data->name).c_str());
+    text = CString((std::string(SWG_LoadString(IDS_JOB_NAME_LABEL)) + data->name).c_str());
   return 1;
 }
 
@@ -382,9 +401,10 @@ SWG_CEventCategoryManagerArray::SWG_CEventCategoryManagerArray(SWG_MonitorContex
     void (*factory)(SWG_CEventCategoryManager&, const SWG_PrinterFacts&);
     bool logs;
   };
-  const Made made[] = {{kCategoryCritical, 145, 59146, criticalFactory, true},
-                       {kCategorySerious, 147, 59147, seriousFactory, true},
-                       {kCategoryJobs, 146, 59148, jobsFactory, false}};
+  const Made made[] = {
+      {kCategoryCritical, IDI_CRITICAL, IDS_CATEGORY_CRITICAL, criticalFactory, true},
+      {kCategorySerious, IDI_SERIOUS, IDS_CATEGORY_SERIOUS, seriousFactory, true},
+      {kCategoryJobs, IDI_JOBS, IDS_CATEGORY_JOBS, jobsFactory, false}};
   for (const auto& m : made) {
     try {
       auto category = std::make_unique<SWG_CEventCategoryManager>(this, m.id, m.icon, m.name);

@@ -180,7 +180,7 @@ void SWG_CEventHandler_Jobs::ProcessJobEnd(SWG_CTrapReport&, SWG_CEvent& event) 
     d->SetName(std::string(job->name));
     data.RemoveJob(job);
   } else {
-    d->SetName(std::string(SWG_LoadString(kStrUnknownJob)));
+    d->SetName(std::string(SWG_LoadString(IDS_UNKNOWN)));
   }
   event.data = d->Encode();
 }

@@ -93,7 +93,7 @@ CString GetLogFilePath(const SWG_SettingsLibrary& settings, const CString& categ
     return CString();
   std::string folder = std::string(appData) + "\\Orvane Imaging Group\\$pDriver";
   CreateFolderTree(folder);
-  std::string file = folder + "\\" + std::string(SWG_LoadString(kStrLogFileName));
+  std::string file = folder + "\\" + std::string(SWG_LoadString(IDS_LOG_FILE_NAME));
   if (file.size() > 259) return CString();
   SetLogFilePath(settings, categoryName, file.c_str());
   return CString(file.c_str());

@@ -6,17 +6,18 @@
 
 #include <string>
 
+#include "monitor/res/resource.h"
 #include "monitor/src/settings_library.h"
 #include "platform/framework/cstring.h"
 
 namespace pallux::monitor {
 
 // Topics: the template ids of the dialogs that ask for help.
-constexpr UINT kHelpMainDialog = 102;
-constexpr UINT kHelpEventConfiguration = 145;
-constexpr UINT kHelpNotificationMethods = 155;
-constexpr UINT kHelpEventInformation = 160;
-constexpr UINT kHelpMonitorSettings = 165;
+constexpr UINT kHelpMainDialog = IDD_MAIN;
+constexpr UINT kHelpEventConfiguration = IDD_EVENT_CONFIGURATION;
+constexpr UINT kHelpNotificationMethods = IDD_NOTIFICATION_METHODS;
+constexpr UINT kHelpEventInformation = IDD_PROBLEM_INFO;
+constexpr UINT kHelpMonitorSettings = IDD_SETTINGS;
 
 struct SWG_HelpTopic {
   UINT context;      // classic help context

@@ -109,7 +109,7 @@ SWG_CStatwatchIDXFile::SWG_CStatwatchIDXFile(const CString& printer, std::string
     : dataFolder_(std::move(dataFolder)), programFolder_(std::move(programFolder)) {
   std::string ini = iniPath();
   if (!fileExists(ini) && !createSharedFile(ini, CREATE_NEW) && !fileExists(ini)) {
-    failure_ = IndexFailure{kStrCannotCreateFile, ini};
+    failure_ = IndexFailure{IDS_CANNOT_CREATE_FILE, ini};
     return;
   }
   if (!hasIndexEntry(printer)) {
@@ -121,7 +121,7 @@ SWG_CStatwatchIDXFile::SWG_CStatwatchIDXFile(const CString& printer, std::string
   if (fileExists(beside)) {
     auto v = indexVersion(beside);
     if (v != kIndexVersion && !DeleteFileA(beside.c_str()))
-      failure_ = IndexFailure{kStrCannotDeleteFile, beside};
+      failure_ = IndexFailure{IDS_CANNOT_DELETE_FILE, beside};
   }
 }
 
@@ -158,10 +158,10 @@ std::optional<std::string> SWG_CStatwatchIDXFile::createFirstFreeStateFile() {
     // Exclusive: a monitor starting at the same moment for another printer cannot take it too.
     if (createSharedFile(path, CREATE_NEW)) return path;
     if (GetLastError() == ERROR_FILE_EXISTS) continue;
-    failure_ = IndexFailure{kStrCannotCreateFile, path};
+    failure_ = IndexFailure{IDS_CANNOT_CREATE_FILE, path};
     return std::nullopt;
   }
-  failure_ = IndexFailure{kStrCannotCreateFile, dataFolder_ + "\\SWG999.IDX"};
+  failure_ = IndexFailure{IDS_CANNOT_CREATE_FILE, dataFolder_ + "\\SWG999.IDX"};
   return std::nullopt;
 }
 
@@ -171,7 +171,7 @@ bool SWG_CStatwatchIDXFile::loadProgramIndex() {
   if (indexVersion(path) != kIndexVersion) {
     std::string beside = dataFolder_ + "SWG.IDX";
     if (fileExists(beside) && indexVersion(beside) != kIndexVersion) {
-      if (!DeleteFileA(beside.c_str())) failure_ = IndexFailure{kStrCannotDeleteFile, beside};
+      if (!DeleteFileA(beside.c_str())) failure_ = IndexFailure{IDS_CANNOT_DELETE_FILE, beside};
       return false;
     }
   }
@@ -252,7 +252,7 @@ int SWG_CStatwatchIDXFile::AddPrinter(const CString& printer) {
     path = createFirstFreeStateFile();
     if (!path) return -2;
     if (!CopyFileA(templ.c_str(), path->c_str(), FALSE)) {
-      failure_ = IndexFailure{kStrCannotCreateFile, *path};
+      failure_ = IndexFailure{IDS_CANNOT_CREATE_FILE, *path};
       return -2;
     }
   } else {

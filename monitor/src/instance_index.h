@@ -10,13 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "monitor/res/resource.h"
 #include "platform/framework/cstring.h"
 
 namespace pallux::monitor {
-
-// String ids of the index's failure messages.
-constexpr unsigned kStrCannotCreateFile = 59248;  // "Impossible de créer le fichier"
-constexpr unsigned kStrCannotDeleteFile = 59249;  // "Impossible de supprimer le fichier"
 
 constexpr std::uint32_t kIndexVersion = 4;
 constexpr int kMaxStateFiles = 1000;

@@ -19,7 +19,7 @@
 #include "monitor/controls/px_owner_draw_list.h"
 #include "monitor/controls/px_spin_button.h"
 #include "monitor/controls/px_utilities.h"
-#include "monitor/src/about_dialog.h"
+#include "monitor/dialogs/about_dialog.h"
 #include "monitor/tests/engine_support.h"
 #include "platform/base/clock.h"
 #include "platform/framework/dialog.h"
@@ -149,10 +149,10 @@ class Controls : public ::testing::Test {
 // --------------------------------------------------------------------------------
 
 TEST_F(Controls, HoldingASpinHalfStepsAtOnceAfterASecondThenEveryTenthUntilLeft) {
-  HWND d = host(165);  // monitor settings: spin 1072 on edit 1073
+  HWND d = host(IDD_SETTINGS);  // the rate spin on the rate edit
   PX_CSpinButton spin;
-  ASSERT_TRUE(spin.Attach(1072, d));
-  spin.SetBuddy(1073, "5", false);
+  ASSERT_TRUE(spin.Attach(IDC_RATE_SPIN, d));
+  spin.SetBuddy(IDC_RATE, "5", false);
   RECT r{};
   GetClientRect(spin, &r);
   int side = std::min(r.right, r.bottom);
@@ -167,45 +167,45 @@ TEST_F(Controls, HoldingASpinHalfStepsAtOnceAfterASecondThenEveryTenthUntilLeft)
   QWidget* w = widgetOf(spin);
   ASSERT_NE(w, nullptr);
   QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
-  EXPECT_EQ(textOf(d, 1073), "6");
-  EXPECT_EQ(GetFocus(), GetDlgItem(d, 1073));
+  EXPECT_EQ(textOf(d, IDC_RATE), "6");
+  EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_RATE));
   advance(999);
-  EXPECT_EQ(textOf(d, 1073), "6");
+  EXPECT_EQ(textOf(d, IDC_RATE), "6");
   advance(1);
-  EXPECT_EQ(textOf(d, 1073), "7");
+  EXPECT_EQ(textOf(d, IDC_RATE), "7");
   advance(100);
   advance(100);
-  EXPECT_EQ(textOf(d, 1073), "9");
+  EXPECT_EQ(textOf(d, IDC_RATE), "9");
   // Onto the other half: the repeat stops.
   QTest::mouseMove(w, QPoint(side - 2, side - 2));
   SendMessageA(spin, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(side - 2, side - 2));
   advance(1000);
-  EXPECT_EQ(textOf(d, 1073), "9");
+  EXPECT_EQ(textOf(d, IDC_RATE), "9");
   EXPECT_EQ(spin.state(), PX_CSpinButton::kNone);
 
   // The lower half counts down, never below 0.
-  SetDlgItemTextA(d, 1073, "1");
+  SetDlgItemTextA(d, IDC_RATE, "1");
   for (int i = 0; i < 2; ++i) {
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(side - 2, side - 2));
     SendMessageA(spin, WM_LBUTTONUP, 0, 0);
   }
-  EXPECT_EQ(textOf(d, 1073), "0");
+  EXPECT_EQ(textOf(d, IDC_RATE), "0");
 
   // A reporting spin tells its owner instead.
-  spin.SetBuddy(1073, "3", true);
+  spin.SetBuddy(IDC_RATE, "3", true);
   QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
   SendMessageA(spin, WM_LBUTTONUP, 0, 0);
   EXPECT_EQ(heard_.reports, std::vector<WPARAM>{1});
-  EXPECT_EQ(textOf(d, 1073), "3");
+  EXPECT_EQ(textOf(d, IDC_RATE), "3");
 }
 
 TEST_F(Controls, TheTimeSpinShowsWhatItGivesBackAndKeepsToItsUnitsRange) {
-  HWND d = host(155);  // notification methods: spin 1075, edit 1026, units 1059
+  HWND d = host(IDD_NOTIFICATION_METHODS);  // the keep time: spin, edit and unit box
   PX_CSpinButtonTimeManager spin;
-  ASSERT_TRUE(spin.Attach(1075, d));
+  ASSERT_TRUE(spin.Attach(IDC_KEEP_SPIN, d));
   const UINT all = kUnitSeconds | kUnitMinutes | kUnitHours | kUnitDays;
-  spin.Setup(1026, 1059, all, 60);
-  EXPECT_EQ(SendDlgItemMessageA(d, 1059, CB_GETCOUNT, 0, 0), 4);
+  spin.Setup(IDC_KEEP, IDC_KEEP_UNIT, all, 60);
+  EXPECT_EQ(SendDlgItemMessageA(d, IDC_KEEP_UNIT, CB_GETCOUNT, 0, 0), 4);
   struct Case {
     LONGLONG span;
     const char* number;
@@ -217,17 +217,17 @@ TEST_F(Controls, TheTimeSpinShowsWhatItGivesBackAndKeepsToItsUnitsRange) {
                         {86400 + 1, "86401", kUnitSeconds}};
   for (const auto& c : cases) {
     spin.SetValue(c.span);
-    EXPECT_EQ(textOf(d, 1026), c.number) << c.span;
+    EXPECT_EQ(textOf(d, IDC_KEEP), c.number) << c.span;
     EXPECT_EQ(spin.GetUnit(), c.unit) << c.span;
     if (c.span != 0) {
       EXPECT_EQ(spin.GetValue().GetTotalSeconds(), c.span);
     }
   }
   // A mask without seconds shows the nearest number of its smallest unit.
-  spin.Setup(1026, 1059, kUnitMinutes | kUnitHours | kUnitDays, 90);
-  EXPECT_EQ(SendDlgItemMessageA(d, 1059, CB_GETCOUNT, 0, 0), 3);
+  spin.Setup(IDC_KEEP, IDC_KEEP_UNIT, kUnitMinutes | kUnitHours | kUnitDays, 90);
+  EXPECT_EQ(SendDlgItemMessageA(d, IDC_KEEP_UNIT, CB_GETCOUNT, 0, 0), 3);
   EXPECT_EQ(spin.GetUnit(), kUnitMinutes);
-  EXPECT_EQ(textOf(d, 1026), "2");
+  EXPECT_EQ(textOf(d, IDC_KEEP), "2");
 
   int beeps = 0;
   ui::setBeepListener([&](UINT) { ++beeps; });
@@ -241,7 +241,7 @@ TEST_F(Controls, TheTimeSpinShowsWhatItGivesBackAndKeepsToItsUnitsRange) {
                         {3600, false, "1", 1},
                         {5 * 60, true, "6", 0},
                         {59, true, "59", 1}};
-  spin.Setup(1026, 1059, all, 60);
+  spin.Setup(IDC_KEEP, IDC_KEEP_UNIT, all, 60);
   QWidget* w = widgetOf(spin);
   for (const auto& s : steps) {
     beeps = 0;
@@ -252,27 +252,27 @@ TEST_F(Controls, TheTimeSpinShowsWhatItGivesBackAndKeepsToItsUnitsRange) {
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier,
                       s.up ? QPoint(1, 1) : QPoint(side - 2, side - 2));
     SendMessageA(spin, WM_LBUTTONUP, 0, 0);
-    EXPECT_EQ(textOf(d, 1026), s.after) << s.span;
+    EXPECT_EQ(textOf(d, IDC_KEEP), s.after) << s.span;
     EXPECT_EQ(beeps, s.beeps) << s.span;
   }
   ui::setBeepListener({});
 }
 
 TEST_F(Controls, ArrowKeysInTheEditStepItsSpin) {
-  HWND d = host(165);
+  HWND d = host(IDD_SETTINGS);
   PX_CSpinButton spin;
-  ASSERT_TRUE(spin.Attach(1072, d));
-  spin.SetBuddy(1073, "1", true);  // a reporting spin: the keys still step the number
+  ASSERT_TRUE(spin.Attach(IDC_RATE_SPIN, d));
+  spin.SetBuddy(IDC_RATE, "1", true);  // a reporting spin: the keys still step the number
   CArrowEdit edit;
-  ASSERT_TRUE(edit.Attach(1073, d, 1072));
+  ASSERT_TRUE(edit.Attach(IDC_RATE, d, IDC_RATE_SPIN));
   QWidget* w = widgetOf(edit);
   SetFocus(edit);
   QTest::keyClick(w, Qt::Key_Up);
-  EXPECT_EQ(textOf(d, 1073), "2");
+  EXPECT_EQ(textOf(d, IDC_RATE), "2");
   QTest::keyClick(w, Qt::Key_Down);
   QTest::keyClick(w, Qt::Key_Down);
   QTest::keyClick(w, Qt::Key_Down);
-  EXPECT_EQ(textOf(d, 1073), "0");
+  EXPECT_EQ(textOf(d, IDC_RATE), "0");
   EXPECT_EQ(GetFocus(), edit.GetSafeHwnd());
   EXPECT_TRUE(heard_.reports.empty());
 }
@@ -295,12 +295,12 @@ struct Row : PX_COwnerDrawListBoxItem {
 };
 
 TEST_F(Controls, OwnerDrawnListRowsMeasureHearTheMouseAndAreDeletedByTheirOwner) {
-  HWND d = host(102);  // the main dialog's events list 1006
+  HWND d = host(IDD_MAIN);  // the main dialog's events list
   std::vector<std::string> log;
   Row* kept = new Row(30, &log, "kept");
   {
     PX_COwnerDrawListBox list;
-    ASSERT_TRUE(list.Attach(1006, d));
+    ASSERT_TRUE(list.Attach(IDC_EVENTS, d));
     EXPECT_EQ(list.AddItem(new Row(20, &log, "first"), true), 0);
     EXPECT_EQ(list.AddItem(kept, false), 1);
     EXPECT_EQ(list.InsertItem(0, nullptr, false), 0);  // an entry without a row
@@ -327,7 +327,7 @@ TEST_F(Controls, OwnerDrawnListRowsMeasureHearTheMouseAndAreDeletedByTheirOwner)
     SetFocus(list);
     QTest::keyClick(widgetOf(list), Qt::Key_Delete);
     ASSERT_FALSE(heard_.commands.empty());
-    EXPECT_EQ(heard_.commands.back(), std::make_pair(1006, 1001));
+    EXPECT_EQ(heard_.commands.back(), std::make_pair(IDC_EVENTS, static_cast<int>(kListDeleteKey)));
 
     list.DeleteItem(0);   // no row
     list.ResetContent();  // deletes the owned row only
@@ -343,15 +343,15 @@ TEST_F(Controls, OwnerDrawnListRowsMeasureHearTheMouseAndAreDeletedByTheirOwner)
 // -----------------------------------------------------------------------
 
 TEST_F(Controls, DialogListStacksItsRowsScrollsAndSelectsTheRowPressed) {
-  HWND d = host(145);  // event configuration: the category list replaces 1043
+  HWND d = host(IDD_EVENT_CONFIGURATION);  // the category list replaces its place
   PX_CDialogListBox list;
-  ASSERT_TRUE(list.CreateInPlace(1043, d));
-  EXPECT_EQ(GetDlgItem(d, 1043), list.GetSafeHwnd());
+  ASSERT_TRUE(list.CreateInPlace(IDC_CATEGORY_PLACE, d));
+  EXPECT_EQ(GetDlgItem(d, IDC_CATEGORY_PLACE), list.GetSafeHwnd());
   char title[32] = {};
   GetWindowTextA(list, title, sizeof title);
   EXPECT_STREQ(title, "ScrollWindow");
   EXPECT_NE(GetWindowLongPtrA(list, GWL_STYLE) & WS_VSCROLL, 0);
-  const UINT icons[] = {145, 147, 146};
+  const UINT icons[] = {IDI_CRITICAL, IDI_SERIOUS, IDI_JOBS};
   for (int i = 0; i < 12; ++i)
     ASSERT_TRUE(list.AddItem(std::make_unique<PX_IconListBoxItem>(icons[i % 3], "Critique")));
   int height = list.GetItem(0)->height();
@@ -387,7 +387,8 @@ TEST_F(Controls, DialogListStacksItsRowsScrollsAndSelectsTheRowPressed) {
   EXPECT_EQ(list.selectedIndex(), 11);
   EXPECT_TRUE(list.GetItem(11)->selected());
   ASSERT_FALSE(heard_.commands.empty());
-  EXPECT_EQ(heard_.commands.back(), std::make_pair(1043, static_cast<int>(LBN_SELCHANGE)));
+  EXPECT_EQ(heard_.commands.back(),
+            std::make_pair(IDC_CATEGORY_PLACE, static_cast<int>(LBN_SELCHANGE)));
   list.Select(2);
   EXPECT_FALSE(list.GetItem(11)->selected());
   EXPECT_EQ(list.GetSelectedItem(), list.GetItem(2));
@@ -400,9 +401,9 @@ TEST_F(Controls, DialogListStacksItsRowsScrollsAndSelectsTheRowPressed) {
 // -------------------------------------------------------------------------------
 
 TEST_F(Controls, TheAnimatedIconShowsItsFramesInTurn) {
-  HWND d = host(100);
+  HWND d = host(IDD_ABOUT);
   PX_CAnimatedIcon icon;
-  ASSERT_TRUE(icon.Attach(1082, d, nullptr));
+  ASSERT_TRUE(icon.Attach(IDC_ABOUT_ANIMATION, d, nullptr));
   for (UINT id : {174u, 175u, 176u}) icon.AddIcon(id);
   icon.Start(200);
   std::vector<std::size_t> frames;
@@ -454,22 +455,22 @@ TEST_F(Controls, DialogFontsAndProfileTexts) {
 // ------------------------------------------------------------------------------
 
 TEST_F(Controls, BitmapButtonsTakeTheirBitmapsFromTheResources) {
-  HWND d = host(102);
+  HWND d = host(IDD_MAIN);
   CWnd* dialog = CWnd::FromHandle(d);
   struct Case {
     UINT id;
     const char* normal;
     int side;  // of the bitmap, the button's size once attached
   };
-  const Case cases[] = {{1005, "REFRESH_U", 32},
-                        {1009, "CFG_EVENT_MONITORING_U", 32},
-                        {1012, "PRINTER24_BASE_U", 96}};
+  const Case cases[] = {{IDC_REFRESH, "REFRESH_U", 32},
+                        {IDC_CONFIGURE, "CFG_EVENT_MONITORING_U", 32},
+                        {IDC_PICTURE, "PRINTER24_BASE_U", 96}};
   std::vector<std::unique_ptr<CBitmapButton>> buttons;
   for (const auto& c : cases) {
     buttons.push_back(std::make_unique<CBitmapButton>());
     std::string name = c.normal;
     std::string base = name.substr(0, name.size() - 1);
-    bool full = c.id != 1012;  // the printer picture has its normal image only
+    bool full = c.id != IDC_PICTURE;  // the printer picture has its normal image only
     ASSERT_TRUE(AttachBitmapButton(
         dialog, *buttons.back(), c.id, c.normal, full ? (base + "D").c_str() : nullptr,
         full ? (base + "F").c_str() : nullptr, full ? (base + "X").c_str() : nullptr))
@@ -493,7 +494,7 @@ TEST_F(Controls, BitmapButtonsTakeTheirBitmapsFromTheResources) {
   }
   CBitmapButton missing;
   EXPECT_FALSE(
-      AttachBitmapButton(dialog, missing, 1021, "NO_SUCH_BITMAP", nullptr, nullptr, nullptr));
+      AttachBitmapButton(dialog, missing, IDC_PANEL, "NO_SUCH_BITMAP", nullptr, nullptr, nullptr));
 }
 
 // ---- drawing a bitmap of the resources, the shared dialog font ---------------------------------
@@ -526,18 +527,18 @@ TEST_F(Controls, ABitmapResourceIsCopiedAsItIsAndGivesItsSize) {
 }
 
 TEST_F(Controls, TheSharedDialogFontReachesEveryDescendantOfTheDialog) {
-  HWND d = host(145);  // with a list of child dialogs: controls two levels down
+  HWND d = host(IDD_EVENT_CONFIGURATION);  // with a list of child dialogs: controls two levels down
   PX_CDialogListBox list;
-  ASSERT_TRUE(list.CreateInPlace(1043, d));
-  ASSERT_TRUE(list.AddItem(std::make_unique<PX_IconListBoxItem>(145, "Critique")));
+  ASSERT_TRUE(list.CreateInPlace(IDC_CATEGORY_PLACE, d));
+  ASSERT_TRUE(list.AddItem(std::make_unique<PX_IconListBoxItem>(IDI_CRITICAL, "Critique")));
   HWND nested = GetDlgItem(list.GetItem(0)->hwnd(), PX_IconListBoxItem::kTextControl);
   ASSERT_NE(nested, nullptr);
   ApplyDialogFont(d);
   HFONT font = SharedDialogFont();
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(SharedDialogFont(), font) << "made once";
-  for (HWND w : {GetDlgItem(d, 1044), GetDlgItem(d, 1036), GetDlgItem(d, IDOK), list.GetSafeHwnd(),
-                 list.GetItem(0)->hwnd(), nested})
+  for (HWND w : {GetDlgItem(d, IDC_CATEGORY_NAME), GetDlgItem(d, IDC_LOG), GetDlgItem(d, IDOK),
+                 list.GetSafeHwnd(), list.GetItem(0)->hwnd(), nested})
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)), font);
   LOGFONTW made{};
   ASSERT_NE(GetObjectW(font, sizeof made, &made), 0);
@@ -549,10 +550,10 @@ TEST_F(Controls, TheSharedDialogFontReachesEveryDescendantOfTheDialog) {
 // -----------------------------------------------------
 
 TEST_F(Controls, TheSpinButtonIsDrawnRaisedWithTwoTrianglesSunkOnThePressedHalf) {
-  HWND d = host(165);
+  HWND d = host(IDD_SETTINGS);
   PX_CSpinButton spin;
-  ASSERT_TRUE(spin.Attach(1072, d));
-  spin.SetBuddy(1073, "5", false);
+  ASSERT_TRUE(spin.Attach(IDC_RATE_SPIN, d));
+  spin.SetBuddy(IDC_RATE, "5", false);
   RECT r{};
   GetClientRect(spin, &r);
   const int side = std::min(r.right, r.bottom);
@@ -627,7 +628,8 @@ TEST_F(Controls, TheAboutBoxShowsVersionModelPrinterAndAddressAndAClickClosesIt)
       HWND box = FindWindowA(nullptr, "A propos du gestionnaire d'impression");
       if (box == nullptr) return;
       KillTimer(nullptr, id);
-      for (int control : {1089, 1088, 1078, 1079}) seen.push_back(textOf(box, control));
+      for (int control : {IDC_ABOUT_VERSION, IDC_ABOUT_MODEL, IDC_ABOUT_PRINTER, IDC_ABOUT_ADDRESS})
+        seen.push_back(textOf(box, control));
       QTest::mouseClick(widgetOf(box), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     });
     base::setClock(nullptr);  // the box's own timers run on real time here

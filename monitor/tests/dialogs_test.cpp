@@ -15,10 +15,14 @@
 #include <vector>
 
 #include "monitor/controls/px_utilities.h"
+#include "monitor/dialogs/event_configuration_dialog.h"
+#include "monitor/dialogs/event_popup.h"
+#include "monitor/dialogs/main_dialog.h"
+#include "monitor/dialogs/notification_methods_dialog.h"
+#include "monitor/dialogs/problem_info_dialog.h"
+#include "monitor/dialogs/settings_dialog.h"
+#include "monitor/dialogs/status_lists.h"
 #include "monitor/src/help.h"
-#include "monitor/src/main_dialog.h"
-#include "monitor/src/settings_dialogs.h"
-#include "monitor/src/status_lists.h"
 #include "monitor/tests/engine_support.h"
 #include "platform/base/clock.h"
 #include "platform/fs/fileops.h"
@@ -83,6 +87,16 @@ void writeDescriptionWithHelp(const char* model, const char* help) {
   DWORD written = 0;
   WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(h);
+}
+
+// Whether the "Configurer" menu's two items are grayed once the menu opens.
+std::vector<bool> configurationItemsGrayed(HWND mainWindow) {
+  HMENU configure = GetSubMenu(GetMenu(mainWindow), 0);
+  SendMessageA(mainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(configure), 0);
+  std::vector<bool> grayed;
+  for (UINT id : {IDM_SETTINGS, IDM_NOTIFICATION})
+    grayed.push_back((GetMenuState(configure, id, MF_BYCOMMAND) & MF_GRAYED) != 0);
+  return grayed;
 }
 
 class Dialogs : public ::testing::Test {
@@ -160,9 +174,10 @@ TEST(StatusPieces, SplitPathCutsAfterTheLastBackslashOrColon) {
 }
 
 TEST(StatusPieces, PrinterStatusEntriesCarryTheFlagsAndTheSoundFileOrNone) {
-  EXPECT_STREQ(StatusConditionKey(59179), "IDS_EVENT_CRITICAL_PAPER_JAM");
-  EXPECT_STREQ(StatusConditionKey(59236), "IDS_EVENT_SERIOUS_MEDIA_CHANGE");
-  EXPECT_EQ(StatusConditionKey(59250), nullptr);
+  EXPECT_STREQ(StatusConditionKey(IDS_EVENT_CRITICAL_PAPER_JAM), "IDS_EVENT_CRITICAL_PAPER_JAM");
+  EXPECT_STREQ(StatusConditionKey(IDS_EVENT_SERIOUS_MEDIA_CHANGE),
+               "IDS_EVENT_SERIOUS_MEDIA_CHANGE");
+  EXPECT_EQ(StatusConditionKey(IDS_EVENT_JOBS_PARSED), nullptr);
   SWG_CEventNotificationWIN311 n(nullptr, kNotifyPopUp);
   n.soundFile = "ding.wav";
   EXPECT_EQ(StatusConditionEntry(n), "2,NONE");
@@ -217,13 +232,13 @@ TEST_F(Dialogs, OnePopupTakesTheLatestTextAndClosesFiveSecondsAfterIt) {
   ShowEventPopup("Bourrage papier", [&closed] { ++closed; });
   ASSERT_TRUE(IsEventPopupOpen());
   HWND first = EventPopupWindow();
-  EXPECT_EQ(textOf(first, 1086), "Bourrage papier");
+  EXPECT_EQ(textOf(first, IDC_POPUP_TEXT), "Bourrage papier");
   shot(widgetOf(first)).save("statwatch_popup.png");
   clock.advance(3000);
   testing::pump();
   ShowEventPopup("Capot ouvert", [&closed] { ++closed; });
   EXPECT_EQ(EventPopupWindow(), first);
-  EXPECT_EQ(textOf(first, 1086), "Capot ouvert");
+  EXPECT_EQ(textOf(first, IDC_POPUP_TEXT), "Capot ouvert");
   clock.advance(4000);  // 7 s after the first text, 4 s after the second
   testing::pump();
   EXPECT_TRUE(IsEventPopupOpen());
@@ -257,10 +272,10 @@ TEST_F(Dialogs, MonitorSettingsKeepTheRateWithinOneToFiftyNineAndOkSetsTheEngine
     shot(widgetOf(d)).save("statwatch_settings.png");
     for (const auto& s : steps) {
       if (s.typed != nullptr)
-        SetDlgItemTextA(d, 1073, s.typed);
+        SetDlgItemTextA(d, IDC_RATE, s.typed);
       else
         SendMessageA(d, kSpinReport, s.up ? 1 : 0, 0);
-      seen.push_back(textOf(d, 1073));
+      seen.push_back(textOf(d, IDC_RATE));
     }
     click(d, IDOK);
   });
@@ -276,8 +291,8 @@ TEST_F(Dialogs, MonitorSettingsKeepTheRateWithinOneToFiftyNineAndOkSetsTheEngine
   // Cancel and the close box change nothing; choosing "on click" then OK turns refresh off.
   for (int how : {IDCANCEL, 0}) {
     whenUp("Param\xE8tres Statwatch", [how](HWND d) {
-      click(d, 1070);
-      SetDlgItemTextA(d, 1073, "9");
+      click(d, IDC_ON_CLICK);
+      SetDlgItemTextA(d, IDC_RATE, "9");
       if (how == IDCANCEL)
         click(d, IDCANCEL);
       else
@@ -289,7 +304,7 @@ TEST_F(Dialogs, MonitorSettingsKeepTheRateWithinOneToFiftyNineAndOkSetsTheEngine
     EXPECT_EQ(minutes, 7u);
   }
   whenUp("Param\xE8tres Statwatch", [](HWND d) {
-    click(d, 1070);
+    click(d, IDC_ON_CLICK);
     click(d, IDOK);
   });
   SWG_CConfigureSWGSettings off(*engine);
@@ -308,10 +323,11 @@ TEST_F(Dialogs, TheTwoRefreshChoicesAreOneRadioGroup) {
   };
   std::vector<State> seen;
   whenUp("Param\xE8tres Statwatch", [&](HWND d) {
-    for (int id : {1070, 1069, 1070}) {
+    for (int id : {IDC_ON_CLICK, IDC_AUTOMATIC, IDC_ON_CLICK}) {
       SendDlgItemMessageA(d, id, BM_CLICK, 0, 0);
-      seen.push_back({IsDlgButtonChecked(d, 1069), IsDlgButtonChecked(d, 1070),
-                      IsWindowEnabled(GetDlgItem(d, 1073)), IsWindowEnabled(GetDlgItem(d, 1090))});
+      seen.push_back({IsDlgButtonChecked(d, IDC_AUTOMATIC), IsDlgButtonChecked(d, IDC_ON_CLICK),
+                      IsWindowEnabled(GetDlgItem(d, IDC_RATE)),
+                      IsWindowEnabled(GetDlgItem(d, IDC_MINUTES_LABEL))});
     }
     click(d, IDCANCEL);
   });
@@ -342,7 +358,7 @@ SWG_CEventAgent* agentTitled(SWG_CEngine& engine, unsigned titleId) {
 TEST_F(Dialogs, NotificationMethodsOkWritesThePaperJamEntryOnlyWhenTheConfigurationIsAccepted) {
   root_.addPrinter("Office", "10.0.0.9");
   auto engine = root_.created("_{Office}_ NORMAL");
-  SWG_CEventAgent* jam = agentTitled(*engine, 59179);
+  SWG_CEventAgent* jam = agentTitled(*engine, IDS_EVENT_CRITICAL_PAPER_JAM);
   ASSERT_NE(jam, nullptr);
   jam->notification->flags = kNotifyBeep;
   jam->repeatInterval = 0;
@@ -362,8 +378,8 @@ TEST_F(Dialogs, NotificationMethodsOkWritesThePaperJamEntryOnlyWhenTheConfigurat
     whenUp("Configuration de notification d\x92\xE9tat", [&](HWND d) {
       whenUp("Etat: Bourrage papier", [](HWND m) {
         shot(widgetOf(m)).save("statwatch_notification_methods.png");
-        CheckDlgButton(m, 1055, BST_UNCHECKED);  // beep off
-        CheckDlgButton(m, 1051, BST_CHECKED);    // pop-up on
+        CheckDlgButton(m, IDC_BEEP, BST_UNCHECKED);  // beep off
+        CheckDlgButton(m, IDC_POPUP, BST_CHECKED);   // pop-up on
         SendMessageA(m, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
       });
       SWG_CNotificationMathodDlg methods(*jam, *jam->category,
@@ -392,7 +408,7 @@ TEST_F(Dialogs, TheCloseBoxOfTheEventConfigurationPutsBackCategoriesAndCondition
   first->enabled = 1;
   std::uint32_t wasEnabled = first->GetAgent(0)->enabled;
   whenUp("Configuration de notification d\x92\xE9tat", [](HWND d) {
-    click(d, 1050);  // notify-all off
+    click(d, IDC_NOTIFY_ALL);  // notify-all off
     SendMessageA(d, WM_CLOSE, 0, 0);
   });
   SWG_CEventConfigurationDlg configuration(*engine);
@@ -469,12 +485,13 @@ TEST_F(Dialogs, ConditionRowsShowTheirBitmapsAndGrayWhileTheCategoryDoesNotNotif
   std::vector<std::string> frameFailures;
   std::vector<std::string> texts;
   whenUp("Configuration de notification d\x92\xE9tat", [&](HWND d) {
-    HWND list = GetDlgItem(d, 1045);
+    HWND list = GetDlgItem(d, IDC_CONDITIONS);
     testing::pump();
-    texts = {textOf(d, 1044), textOf(d, 1050), textOf(d, 1041)};
+    texts = {textOf(d, IDC_CATEGORY_NAME), textOf(d, IDC_NOTIFY_ALL),
+             textOf(d, IDC_CONDITIONS_LABEL)};
     for (const auto& look : notifying) check(list, look);
-    CheckDlgButton(d, 1050, BST_UNCHECKED);  // the category stops notifying
-    click(d, 1050);
+    CheckDlgButton(d, IDC_NOTIFY_ALL, BST_UNCHECKED);  // the category stops notifying
+    click(d, IDC_NOTIFY_ALL);
     testing::pump();
     for (const auto& look : silent) check(list, look);
     EXPECT_FALSE(IsWindowEnabled(list));
@@ -483,7 +500,7 @@ TEST_F(Dialogs, ConditionRowsShowTheirBitmapsAndGrayWhileTheCategoryDoesNotNotif
     // left, two gray ones along the bottom and right; the list's own frame just outside it.
     QImage image = shot(widgetOf(d));
     image.save(QString::fromStdString(shotPath));
-    QRect place = placeIn(d, 1001);
+    QRect place = placeIn(d, IDC_FRAME_PLACE);
     const int midX = place.left() + place.width() / 2, midY = place.top() + place.height() / 2;
     const Frame frame[] = {{0, 0, black}, {-1, -1, black}, {1, 1, white},
                            {2, 2, white}, {-2, -2, gray},  {-3, -3, gray}};
@@ -493,7 +510,7 @@ TEST_F(Dialogs, ConditionRowsShowTheirBitmapsAndGrayWhileTheCategoryDoesNotNotif
       if (pixel(image, x, midY) != f.colour) frameFailures.push_back("x " + std::to_string(f.x));
       if (pixel(image, midX, y) != f.colour) frameFailures.push_back("y " + std::to_string(f.y));
     }
-    QRect categories = placeIn(d, 1043);
+    QRect categories = placeIn(d, IDC_CATEGORY_PLACE);
     const int listMidY = categories.top() + categories.height() / 2;
     if (pixel(image, categories.left() - 1, listMidY) != gray) frameFailures.push_back("list left");
     if (pixel(image, categories.right() + 1, listMidY) != white)
@@ -548,7 +565,7 @@ TEST_F(Dialogs, TheSelectedCategoryIsWrittenInTheHighlightColoursAndAClickMovesI
     looks.push_back(all());
     shot(widgetOf(d)).save("event_configuration_second_category.png");
     second = textOf(list.GetItem(1)->hwnd(), PX_IconListBoxItem::kTextControl);
-    current = textOf(d, 1044);
+    current = textOf(d, IDC_CATEGORY_NAME);
     click(d, IDCANCEL);
   });
   dialog.DoModal();
@@ -578,7 +595,8 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
   std::string label;
   whenUp("Statwatch - Office", [&](HWND d) {
     SWG_CDataManager& data = engine->dataManager();
-    SWG_CEvent* e = engine->categories().CreateEventForCode(agentTitled(*engine, 59179)->eventCode);
+    SWG_CEvent* e = engine->categories().CreateEventForCode(
+        agentTitled(*engine, IDS_EVENT_CRITICAL_PAPER_JAM)->eventCode);
     ASSERT_NE(e, nullptr);
     data.AddEvent(e);
     e->Release();
@@ -592,7 +610,7 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
     data.SetPanelText("PRET", "BAC 1 A4");
     dialog.UpdateUI(kUpdateAll);
     panel = {std::string(dialog.panelLine(0)), std::string(dialog.panelLine(1))};
-    label = textOf(d, 1020);
+    label = textOf(d, IDC_PANEL_LABEL);
     eventRows = dialog.eventsList().GetCount();
     jobRows = dialog.jobsList().GetCount();
     testing::pump();
@@ -600,7 +618,7 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
     image.save(QString::fromStdString(shotPath));
     // The console panel: black, gray along the top and left, white along the bottom and right,
     // the two lines written in green.
-    QRect panel = placeIn(d, 1021);
+    QRect panel = placeIn(d, IDC_PANEL);
     const int midX = panel.left() + panel.width() / 2, midY = panel.top() + panel.height() / 2;
     panelPixels = {pixel(image, panel.left(), midY), pixel(image, midX, panel.top()),
                    pixel(image, panel.right() + 1, midY), pixel(image, midX, panel.bottom()),
@@ -608,27 +626,28 @@ TEST_F(Dialogs, TheMainWindowShowsEventsJobsAndThePanelAndDeleteRemovesAJob) {
     green = anyPixel(image, panel.adjusted(5, 1, 0, 0), [](COLORREF c) {
       return GetGValue(c) > 150 && GetRValue(c) < 100 && GetBValue(c) < 100;
     });
-    for (int id : {1002, 1007, 1020, 1000, 1006, 1013})
+    for (int id : {IDC_PRINTER_NAME, IDC_EVENTS_HINT, IDC_PANEL_LABEL, IDC_JOBS, IDC_EVENTS,
+                   IDC_STATUS_GROUP})
       fonts.push_back(reinterpret_cast<HFONT>(SendDlgItemMessageA(d, id, WM_GETFONT, 0, 0)));
-    for (int id : {1005, 1009, 1012}) {
+    for (int id : {IDC_REFRESH, IDC_CONFIGURE, IDC_PICTURE}) {
       RECT r{};
       GetWindowRect(GetDlgItem(d, id), &r);
       sizes.push_back(r.right - r.left);
       sizes.push_back(r.bottom - r.top);
     }
     dialog.jobsList().SetCurSel(0);
-    SendMessageA(d, WM_COMMAND, MAKEWPARAM(1000, kListDeleteKey), 0);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_JOBS, kListDeleteKey), 0);
     jobsAfterDelete = dialog.jobsList().GetCount();
     // A double-click on the event shows what it is about.
     whenUp("Informations sur les \xE9v\xE9nements", [&](HWND info) {
-      problem = {textOf(info, 1062), textOf(info, 1063)};
-      problemIcon = SendDlgItemMessageA(info, 1065, STM_GETICON, 0, 0) != 0;
+      problem = {textOf(info, IDC_PROBLEM_TITLE), textOf(info, IDC_PROBLEM_DESCRIPTION)};
+      problemIcon = SendDlgItemMessageA(info, IDC_PROBLEM_ICON, STM_GETICON, 0, 0) != 0;
       shot(widgetOf(info)).save("statwatch_problem_information.png");
       click(info, IDOK);
     });
     dialog.eventsList().SetCurSel(0);
-    SendMessageA(d, WM_COMMAND, MAKEWPARAM(1006, LBN_DBLCLK),
-                 reinterpret_cast<LPARAM>(GetDlgItem(d, 1006)));
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_EVENTS, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_EVENTS)));
     SendMessageA(d, WM_CLOSE, 0, 0);
   });
   dialog.DoModal();
@@ -670,7 +689,7 @@ TEST_F(Dialogs, TheMainWindowsClientAreaIsItsTemplatesSizeBelowTheMenuBar) {
     menu = GetMenu(d) != nullptr && ui::menuBarHeight(d) > 0;
     GetClientRect(d, &client);
     MapDialogRect(d, &wanted);
-    for (auto [id, rect] : {std::pair{1000, &jobs}, std::pair{1015, &jobFrame}}) {
+    for (auto [id, rect] : {std::pair{IDC_JOBS, &jobs}, std::pair{IDC_JOBS_GROUP, &jobFrame}}) {
       GetWindowRect(GetDlgItem(d, id), rect);
       MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(rect), 2);
     }
@@ -691,18 +710,19 @@ TEST_F(Dialogs, DoubleClickingAnEventRowOpensItsProblemInformation) {
   SWG_CMainStatusDlg dialog(*engine);
   std::vector<std::string> problem;
   whenUp("Statwatch - Office", [&](HWND d) {
-    SWG_CEvent* e = engine->categories().CreateEventForCode(agentTitled(*engine, 59179)->eventCode);
+    SWG_CEvent* e = engine->categories().CreateEventForCode(
+        agentTitled(*engine, IDS_EVENT_CRITICAL_PAPER_JAM)->eventCode);
     ASSERT_NE(e, nullptr);
     engine->dataManager().AddEvent(e);
     e->Release();
     dialog.UpdateUI(kUpdateEvents);
     testing::pump();
-    HWND list = GetDlgItem(d, 1006);
+    HWND list = GetDlgItem(d, IDC_EVENTS);
     QWidget* view = qobject_cast<QAbstractScrollArea*>(widgetOf(list))->viewport();
     RECT row{};
     ASSERT_EQ(SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)), LB_OKAY);
     whenUp("Informations sur les \xE9v\xE9nements", [&](HWND info) {
-      problem = {textOf(info, 1062), textOf(info, 1063)};
+      problem = {textOf(info, IDC_PROBLEM_TITLE), textOf(info, IDC_PROBLEM_DESCRIPTION)};
       click(info, IDOK);
     });
     // A double click as the window system gives it: press, release, double click, release.
@@ -735,18 +755,56 @@ TEST_F(Dialogs, ForALocalPrinterTheNetworkButtonsAreDisabledAndTheEmptyPanelHasN
   auto engine = root_.engine("_{Desk}_ NORMAL");
   SWG_CMainStatusDlg dialog(*engine);
   std::vector<BOOL> enabled;
+  std::vector<bool> grayed;
   std::string label = "?";
   whenUp("Statwatch - Desk", [&](HWND d) {
-    for (int id : {1005, 1009, 1010, 1019}) enabled.push_back(IsWindowEnabled(GetDlgItem(d, id)));
+    for (int id : {IDC_REFRESH, IDC_CONFIGURE, IDC_CONFIGURE_LABEL, IDC_REFRESH_LABEL})
+      enabled.push_back(IsWindowEnabled(GetDlgItem(d, id)));
+    grayed = configurationItemsGrayed(d);
     engine->dataManager().SetPanelText("", "");
     dialog.UpdateUI(kUpdatePanel);
-    label = textOf(d, 1020);
+    label = textOf(d, IDC_PANEL_LABEL);
     SendMessageA(d, WM_CLOSE, 0, 0);
   });
   dialog.DoModal();
   engine->Destroy();
   EXPECT_EQ(enabled, (std::vector<BOOL>{FALSE, FALSE, FALSE, FALSE}));
+  EXPECT_EQ(grayed, (std::vector<bool>{true, true}));
   EXPECT_EQ(label, "");
+}
+
+// Each way in to the main window's commands: its buttons, its menu and its system menu.
+TEST_F(Dialogs, TheMainWindowsButtonsAndMenusOpenTheirDialogs) {
+  root_.addPrinter("Office", "10.0.0.9");
+  auto engine = root_.engine("_{Office}_ NORMAL");
+  SWG_CMainStatusDlg dialog(*engine);
+  int configurations = 0, settings = 0, aboutBoxes = 0;
+  dialog.runEventConfiguration = [&] { ++configurations; };
+  dialog.runSettings = [&] { ++settings; };
+  std::vector<bool> grayed;
+  whenUp("Statwatch - Office", [&](HWND d) {
+    grayed = configurationItemsGrayed(d);
+    click(d, IDC_CONFIGURE);
+    SendMessageA(d, WM_COMMAND, IDM_NOTIFICATION, 0);
+    SendMessageA(d, WM_COMMAND, IDM_SETTINGS, 0);
+    // The menu's About item and the one the window adds to its system menu.
+    const std::pair<UINT, WPARAM> abouts[] = {{WM_COMMAND, IDM_ABOUT},
+                                              {WM_SYSCOMMAND, IDM_ABOUTBOX}};
+    for (auto [message, id] : abouts) {
+      whenUp("A propos du gestionnaire d'impression", [&](HWND about) {
+        ++aboutBoxes;
+        click(about, IDOK);
+      });
+      SendMessageA(d, message, id, 0);
+    }
+    SendMessageA(d, WM_CLOSE, 0, 0);
+  });
+  dialog.DoModal();
+  engine->Destroy();
+  EXPECT_EQ(grayed, (std::vector<bool>{false, false}));
+  EXPECT_EQ(configurations, 2);
+  EXPECT_EQ(settings, 1);
+  EXPECT_EQ(aboutBoxes, 2);
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ TEST_F(StateFiles, NoFreeStateFileFailsWithoutTakingAnotherPrintersFile) {
   for (int n = 0; n < kMaxStateFiles; ++n) writeFile(data("SWG" + std::to_string(n) + ".IDX"), {9});
   SWG_CStatwatchIDXFile index("Office", kData, kProgram);
   ASSERT_TRUE(index.failure());
-  EXPECT_EQ(index.failure()->stringId, kStrCannotCreateFile);
+  EXPECT_EQ(index.failure()->stringId, IDS_CANNOT_CREATE_FILE);
   EXPECT_EQ(iniValue("Office", "IDXFileName", ini().c_str()), "PX_NONE");
   EXPECT_EQ(readFile(data("SWG999.IDX")), Bytes{9});
 }

@@ -8,36 +8,27 @@
 #include "platform/base/codepage.h"
 #include "platform/spooler/spooler_internal.h"
 #include "platform/spooler/winspool.h"
+#include "platform/store/typed_value.h"
 
 namespace {
 
 using namespace pallux::spooler::detail;
 using pallux::store::Session;
 
-bool isText(DWORD type) {
-  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-}
-
 template <typename Form>
 constexpr bool kAnsi = std::is_same_v<typename Form::Char, char>;
 
-// The stored bytes as the form's caller sees them.
+// The stored bytes (text as UTF-16) as the form's caller sees them.
 template <typename Form>
 std::string outward(DWORD type, std::string stored) {
-  if (!kAnsi<Form> || !isText(type)) return stored;
-  std::u16string wide(stored.size() / 2, u'\0');
-  std::memcpy(wide.data(), stored.data(), wide.size() * 2);
-  return pallux::base::wideToAnsi(wide);
+  return kAnsi<Form> ? pallux::store::textToAnsi(type, stored) : stored;
 }
 
 // The caller's bytes as they are stored.
 template <typename Form>
 std::string inward(DWORD type, const BYTE* data, DWORD size) {
-  if (data == nullptr || size == 0) return {};
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  if (!kAnsi<Form> || !isText(type)) return bytes;
-  std::u16string wide = pallux::base::ansiToWide(bytes);
-  return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+  const std::string_view bytes = pallux::store::bytesOf(data, size);
+  return kAnsi<Form> ? pallux::store::textToWide(type, bytes) : std::string(bytes);
 }
 
 // A value name as the form's caller sees it, with its terminator, in bytes.
@@ -56,25 +47,18 @@ DWORD getData(HANDLE printer, const typename Form::Char* valueName, LPDWORD type
   if (!open) return ERROR_INVALID_HANDLE;
   if (valueName == nullptr || needed == nullptr) return ERROR_INVALID_PARAMETER;
   std::string name = Form::in(valueName);
-  DWORD storedType = REG_NONE;
-  std::string bytes;
-  DWORD rc = pallux::store::read([&](Session& s) -> DWORD {
-    if (DWORD c = checkPrinter(s, *open); c != ERROR_SUCCESS) return c;
-    auto st = s.prepare("SELECT type, data FROM printer_data WHERE printer = ? AND name = ?");
-    st.bind(1, open->id).bind(2, name);
-    if (!st.step()) return ERROR_FILE_NOT_FOUND;
-    storedType = static_cast<DWORD>(st.integer(0));
-    bytes = st.blob(1);
-    return ERROR_SUCCESS;
-  });
+  pallux::store::TypedValue value;
+  DWORD rc = pallux::store::readTypedValue(
+      "SELECT type, data FROM printer_data WHERE printer = ? AND name = ?",
+      [&](Session& s, std::int64_t& owner) {
+        owner = open->id;
+        return checkPrinter(s, *open);
+      },
+      name, value);
   if (rc != ERROR_SUCCESS) return rc;
-  bytes = outward<Form>(storedType, std::move(bytes));
-  if (type != nullptr) *type = storedType;
-  *needed = static_cast<DWORD>(bytes.size());
-  if (nSize < bytes.size()) return ERROR_MORE_DATA;
-  if (data == nullptr && !bytes.empty()) return ERROR_INVALID_PARAMETER;
-  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
-  return ERROR_SUCCESS;
+  if (type != nullptr) *type = value.type;
+  return pallux::store::copyToBuffer(outward<Form>(value.type, std::move(value.bytes)), data, nSize,
+                                     *needed, pallux::store::NullBuffer::kNoRoom);
 }
 
 template <typename Form>

@@ -14,6 +14,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/handle_table.h"
 #include "platform/store/database.h"
+#include "platform/store/typed_value.h"
 
 namespace {
 
@@ -203,28 +204,6 @@ HKEY openCached(const OpenKey& parent, const std::vector<std::string>& parts, RE
   return reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(value));
 }
 
-bool isText(DWORD type) {
-  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-}
-
-std::string bytesOf(const std::u16string& wide) {
-  return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
-}
-
-// Stored text is ANSI; the W forms see it as UTF-16.
-std::string toWideData(DWORD type, const std::string& stored) {
-  if (!isText(type)) return stored;
-  return bytesOf(pallux::base::ansiToWide(stored));
-}
-
-std::string fromWideData(DWORD type, const BYTE* data, DWORD size) {
-  if (data == nullptr) return {};
-  if (!isText(type)) return std::string(reinterpret_cast<const char*>(data), size);
-  std::u16string wide(size / 2, u'\0');
-  std::memcpy(wide.data(), data, wide.size() * 2);
-  return pallux::base::wideToAnsi(wide);
-}
-
 std::string nameFromWide(LPCWSTR name) {
   if (name == nullptr) return {};
   return pallux::base::wideToAnsi(std::u16string_view(name, pallux::base::wideLength(name)));
@@ -307,38 +286,36 @@ LSTATUS openKey(HKEY key, const char* subKey, REGSAM desired, PHKEY result) {
   return ERROR_SUCCESS;
 }
 
+// Copies data into a caller's buffer with the registry's size rules: a null buffer asks for the
+// size; *dataSize is the room in, the data's size out.
+LSTATUS copyData(const std::string& bytes, LPBYTE data, LPDWORD dataSize) {
+  if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;
+  DWORD needed = 0;
+  const LSTATUS rc = pallux::store::copyToBuffer(bytes, data, dataSize != nullptr ? *dataSize : 0,
+                                                 needed, pallux::store::NullBuffer::kSizeQuery);
+  if (dataSize != nullptr) *dataSize = needed;
+  return rc;
+}
+
 LSTATUS queryValue(HKEY key, const std::string& name, LPDWORD type, LPBYTE data, LPDWORD size,
                    bool wide) {
   if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
   auto open = lookupHandle(key);
   if (!open) return ERROR_INVALID_HANDLE;
   if (!(open->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  DWORD storedType = REG_NONE;
-  std::string bytes;
-  LSTATUS rc = pallux::store::read([&](Session& s) -> DWORD {
-    if (LSTATUS c = checkKey(s, *open); c != ERROR_SUCCESS) return c;
-    auto st = s.prepare("SELECT type, data FROM reg_values WHERE key = ? AND name = ?");
-    st.bind(1, open->id).bind(2, name);
-    if (!st.step()) return ERROR_FILE_NOT_FOUND;
-    storedType = static_cast<DWORD>(st.integer(0));
-    bytes = st.blob(1);
-    return ERROR_SUCCESS;
-  });
+  pallux::store::TypedValue value;
+  LSTATUS rc = pallux::store::readTypedValue(
+      "SELECT type, data FROM reg_values WHERE key = ? AND name = ?",
+      [&](Session& s, std::int64_t& owner) -> DWORD {
+        LSTATUS c = checkKey(s, *open);
+        owner = open->id;
+        return c;
+      },
+      name, value);
   if (rc != ERROR_SUCCESS) return rc;
-  if (wide) bytes = toWideData(storedType, bytes);
-  if (type != nullptr) *type = storedType;
-  auto needed = static_cast<DWORD>(bytes.size());
-  if (data == nullptr) {
-    if (size != nullptr) *size = needed;
-    return ERROR_SUCCESS;
-  }
-  if (*size < needed) {
-    *size = needed;
-    return ERROR_MORE_DATA;
-  }
-  if (needed != 0) std::memcpy(data, bytes.data(), needed);
-  *size = needed;
-  return ERROR_SUCCESS;
+  if (wide) value.bytes = pallux::store::textToWide(value.type, value.bytes);
+  if (type != nullptr) *type = value.type;
+  return copyData(value.bytes, data, size);
 }
 
 LSTATUS setValue(HKEY key, const std::string& name, DWORD type, const std::string& bytes) {
@@ -430,23 +407,6 @@ LSTATUS subKeyAt(HKEY key, DWORD index, std::string& name) {
   });
 }
 
-// Copies data into a caller's buffer with the registry's size rules.
-LSTATUS copyData(const std::string& bytes, LPBYTE data, LPDWORD dataSize) {
-  auto needed = static_cast<DWORD>(bytes.size());
-  if (data == nullptr) {
-    if (dataSize != nullptr) *dataSize = needed;
-    return ERROR_SUCCESS;
-  }
-  if (dataSize == nullptr) return ERROR_INVALID_PARAMETER;
-  if (*dataSize < needed) {
-    *dataSize = needed;
-    return ERROR_MORE_DATA;
-  }
-  if (needed != 0) std::memcpy(data, bytes.data(), needed);
-  *dataSize = needed;
-  return ERROR_SUCCESS;
-}
-
 // Copies a name of `length` characters with its terminator; *size in characters.
 template <typename Char>
 LSTATUS copyName(const std::basic_string<Char>& name, Char* out, LPDWORD size) {
@@ -484,7 +444,8 @@ LSTATUS queryInfo(HKEY key, bool wide, LPDWORD classSize, LPDWORD subKeys, LPDWO
       longestName = std::max(longestName, length(vs.text(0)));
       auto type = static_cast<DWORD>(vs.integer(1));
       std::string data = vs.blob(2);
-      auto size = static_cast<DWORD>(wide ? toWideData(type, data).size() : data.size());
+      auto size =
+          static_cast<DWORD>(wide ? pallux::store::textToWide(type, data).size() : data.size());
       longestData = std::max(longestData, size);
     }
     return ERROR_SUCCESS;
@@ -552,15 +513,15 @@ LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD ty
 LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data,
                               DWORD size) {
   if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
-  std::string bytes =
-      data == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(data), size);
-  return setValue(key, valueName == nullptr ? "" : valueName, type, bytes);
+  return setValue(key, valueName == nullptr ? "" : valueName, type,
+                  std::string(pallux::store::bytesOf(data, size)));
 }
 
 LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
                               DWORD size) {
   if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
-  return setValue(key, nameFromWide(valueName), type, fromWideData(type, data, size));
+  return setValue(key, nameFromWide(valueName), type,
+                  pallux::store::textToAnsi(type, pallux::store::bytesOf(data, size)));
 }
 
 LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName) {
@@ -600,7 +561,7 @@ LSTATUS WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSiz
   if (LSTATUS rc = copyName(pallux::base::ansiToWide(row.name), name, nameSize);
       rc != ERROR_SUCCESS)
     return rc;
-  return copyData(toWideData(row.type, row.data), data, dataSize);
+  return copyData(pallux::store::textToWide(row.type, row.data), data, dataSize);
 }
 
 LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD,

@@ -1,63 +1,9 @@
-// divmaker: the tab-sheet editor for the printer named on its command line. Its texts are
-// Shift-JIS, so the process runs on the Japanese ANSI code page.
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
-
-#include "platform/base/codepage.h"
-#include "platform/base/lasterror.h"
-#include "platform/framework/winapp.h"
-#include "platform/spooler/winspool.h"
-#include "platform/ui/msgbox.h"
-#include "tabsheet/src/divmaker_dlg.h"
-#include "tabsheet/src/resource.h"
+// divmaker: the tab-sheet editor for the printer named on its command line.
+#include "tabsheet/app/divmaker_app.h"
 
 namespace {
-
-using namespace pallux::tabsheet;
-
-std::string loadText(int id) {
-  char text[512] = {};
-  LoadStringA(AfxGetResourceHandle(), static_cast<UINT>(id), text, sizeof text);
-  return text;
+pallux::tabsheet::CDivmakerApp theApp;
 }
-
-// The printer named on the command line cannot be opened: its name and why.
-void showCannotOpen(const std::string& printer, DWORD error) {
-  std::string why =
-      loadText(error == ERROR_INVALID_PRINTER_NAME ? IDS_NO_SUCH_PRINTER : IDS_PRINTER_ERROR);
-  char reason[256] = {};
-  std::snprintf(reason, sizeof reason, why.c_str(), static_cast<unsigned long>(error));
-  std::string format = loadText(IDS_CANNOT_OPEN_PRINTER);
-  std::vector<char> text(format.size() + printer.size() + std::strlen(reason) + 1);
-  std::snprintf(text.data(), text.size(), format.c_str(), printer.c_str(), reason);
-  MessageBoxA(nullptr, text.data(), loadText(IDS_APP_TITLE).c_str(), MB_OK | MB_ICONEXCLAMATION);
-}
-
-class CDivmakerApp : public CWinApp {
- public:
-  BOOL InitInstance() override {
-    pallux::base::setAnsiCodePage(932);
-    std::string printer = m_lpCmdLine != nullptr ? m_lpCmdLine : "";
-    HANDLE handle = nullptr;
-    if (printer.empty()) return FALSE;
-    if (!OpenPrinterA(printer.data(), &handle, nullptr)) {
-      showCannotOpen(printer, GetLastError());
-      return FALSE;
-    }
-    ClosePrinter(handle);
-    pallux::tabsheet::CDivmakerDlg dialog(printer);
-    m_pMainWnd = &dialog;
-    dialog.DoModal();
-    m_pMainWnd = nullptr;
-    return FALSE;
-  }
-};
-
-CDivmakerApp theApp;
-
-}  // namespace
 
 int main() {
   return AfxWinMain();

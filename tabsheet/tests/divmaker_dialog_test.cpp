@@ -24,8 +24,9 @@
 #include "platform/shell/launcher.h"
 #include "platform/ui/commdlg.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
-#include "tabsheet/src/divmaker_dlg.h"
-#include "tabsheet/src/resource.h"
+#include "tabsheet/dialogs/divmaker_dialog.h"
+#include "tabsheet/res/resource.h"
+#include "tabsheet/src/tab_layout.h"
 #include "tests/support/temp_root.h"
 
 namespace pallux::tabsheet {
@@ -489,9 +490,9 @@ TEST_F(DivmakerDialog, HelpOpensTheHelpFileBesideTheProgram) {
       ++opaque;
       const QColor got = image.pixelColor(x + px, y + py);
       if (got.rgb() != want.rgb())
-        return ::testing::AssertionFailure() << "icon pixel " << px << "," << py << " shows as "
-                                             << got.name().toStdString() << ", not "
-                                             << want.name().toStdString();
+        return ::testing::AssertionFailure()
+               << "icon pixel " << px << "," << py << " shows as " << got.name().toStdString()
+               << ", not " << want.name().toStdString();
     }
   if (opaque < 100) return ::testing::AssertionFailure() << "the icon is nearly empty";
   return ::testing::AssertionSuccess();

@@ -24,8 +24,8 @@
 
 #include "platform/base/codepage.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
-#include "tabsheet/src/divmaker_dlg.h"
-#include "tabsheet/src/resource.h"
+#include "tabsheet/dialogs/divmaker_dialog.h"
+#include "tabsheet/res/resource.h"
 #include "tabsheet/src/tab_layout.h"
 #include "tests/e2e/run_program.h"
 #include "tests/support/ghostscript.h"

@@ -18,8 +18,8 @@
 #include "platform/spooler/winspool.h"
 #include "platform/ui/commdlg.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
-#include "tabsheet/src/divmaker_dlg.h"
-#include "tabsheet/src/resource.h"
+#include "tabsheet/dialogs/divmaker_dialog.h"
+#include "tabsheet/res/resource.h"
 #include "tests/support/temp_root.h"
 
 namespace pallux::tabsheet {
@@ -119,9 +119,9 @@ class DivmakerPrinting : public pallux::ui::testing::UiTest {
         return;
       }
       if (*from != '\0') {
-        CheckRadioButton(d, rad1, rad3, rad3);
-        SetDlgItemTextA(d, edt1, from);
-        SetDlgItemTextA(d, edt2, to);
+        CheckRadioButton(d, IDC_PRINT_ALL, IDC_PRINT_PAGES, IDC_PRINT_PAGES);
+        SetDlgItemTextA(d, IDC_PRINT_FROM, from);
+        SetDlgItemTextA(d, IDC_PRINT_TO, to);
       }
       SendMessageA(d, WM_COMMAND, IDOK, 0);
     });

@@ -13,7 +13,8 @@
 #include <sstream>
 
 #include "gamma/app/tonecurve_app.h"
-#include "gamma/app/tonecurve_dlg.h"
+#include "gamma/dialogs/tonecurve_dialog.h"
+#include "gamma/res/resource.h"
 #include "gamma/src/tone_curve.h"
 #include "gamma/src/tone_values.h"
 #include "platform/fs/path.h"
@@ -121,9 +122,9 @@ TEST_F(GrayRampE2E, PrintedGraysFollowTheCurveTheEditorWrote) {
       for (int i = 0; i < times; ++i)
         QTest::keyClick(pallux::ui::widgetOf(GetDlgItem(dialog.m_hWnd, id)), key);
     };
-    press(kIdGamma, Qt::Key_PageDown, 6);    // 0.88 + 0.90
-    press(kIdBrightness, Qt::Key_Down, 15);  // -15
-    QTest::mouseClick(pallux::ui::widgetOf(GetDlgItem(dialog.m_hWnd, kIdApply)), Qt::LeftButton);
+    press(IDC_GAMMA, Qt::Key_PageDown, 6);    // 0.88 + 0.90
+    press(IDC_BRIGHTNESS, Qt::Key_Down, 15);  // -15
+    QTest::mouseClick(pallux::ui::widgetOf(GetDlgItem(dialog.m_hWnd, IDC_APPLY)), Qt::LeftButton);
     table = dialog.CurrentTable();
     QTest::mouseClick(pallux::ui::widgetOf(GetDlgItem(dialog.m_hWnd, IDCANCEL)), Qt::LeftButton);
   });

@@ -12,7 +12,8 @@
 #include <functional>
 
 #include "gamma/app/tonecurve_app.h"
-#include "gamma/app/tonecurve_dlg.h"
+#include "gamma/dialogs/tonecurve_dialog.h"
+#include "gamma/res/resource.h"
 #include "gamma/tests/printer_fixture.h"
 #include "platform/base/codepage.h"
 #include "platform/base/strings.h"
@@ -92,34 +93,34 @@ class DialogTest : public PrinterFixture {
     for (int i = 0; i < times; ++i) QTest::keyClick(widget(id), k);
   }
   void type(const std::string& ansi) {
-    SetFocus(item(kIdProfileName));
+    SetFocus(item(IDC_PROFILE_NAME));
     // Key events with their text, as a keyboard sends them (accented letters included).
     for (QChar c : QString::fromStdU16String(base::ansiToWide(ansi))) {
       QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
       QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-      QApplication::sendEvent(widget(kIdProfileName), &press);
-      QApplication::sendEvent(widget(kIdProfileName), &release);
+      QApplication::sendEvent(widget(IDC_PROFILE_NAME), &press);
+      QApplication::sendEvent(widget(IDC_PROFILE_NAME), &release);
     }
   }
   void clearName() {
-    SetFocus(item(kIdProfileName));
-    auto* w = widget(kIdProfileName);
+    SetFocus(item(IDC_PROFILE_NAME));
+    auto* w = widget(IDC_PROFILE_NAME);
     QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(w, Qt::Key_Delete);
   }
-  QListWidget* list() { return qobject_cast<QListWidget*>(widget(kIdProfiles)); }
+  QListWidget* list() { return qobject_cast<QListWidget*>(widget(IDC_PROFILES)); }
   std::vector<std::string> listed() {
     std::vector<std::string> names;
-    const int n = static_cast<int>(SendMessageA(item(kIdProfiles), LB_GETCOUNT, 0, 0));
+    const int n = static_cast<int>(SendMessageA(item(IDC_PROFILES), LB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
       char t[256] = {};
-      SendMessageA(item(kIdProfiles), LB_GETTEXT, static_cast<WPARAM>(i),
+      SendMessageA(item(IDC_PROFILES), LB_GETTEXT, static_cast<WPARAM>(i),
                    reinterpret_cast<LPARAM>(t));
       names.emplace_back(t);
     }
     return names;
   }
-  int selected() { return static_cast<int>(SendMessageA(item(kIdProfiles), LB_GETCURSEL, 0, 0)); }
+  int selected() { return static_cast<int>(SendMessageA(item(IDC_PROFILES), LB_GETCURSEL, 0, 0)); }
   void pick(int index) {
     QListWidget* l = list();
     ASSERT_NE(l, nullptr);
@@ -169,13 +170,13 @@ TEST_F(DialogTest, StartsFromThePrintersValuesUnderItsLanguageWord) {
     char title[256] = {};
     GetWindowTextA(d.m_hWnd, title, sizeof title);
     EXPECT_STREQ(title, "Gamma Printer (Postscript) - Gamma Correction");
-    EXPECT_EQ(sliderPos(kIdGamma), 93);  // (12345 - 3000) / 100
-    EXPECT_EQ(text(kIdGammaLabel), "1.23");
-    EXPECT_EQ(sliderPos(kIdContrast), 30) << "the slider's top end is +100";
-    EXPECT_EQ(text(kIdContrastLabel), "-30");
-    EXPECT_EQ(sliderPos(kIdBrightness), 0);
-    EXPECT_EQ(text(kIdBrightnessLabel), "0");
-    for (int id : {kIdApply, kIdLoad, kIdSave, kIdDelete}) EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_EQ(sliderPos(IDC_GAMMA), 93);  // (12345 - 3000) / 100
+    EXPECT_EQ(text(IDC_GAMMA_LABEL), "1.23");
+    EXPECT_EQ(sliderPos(IDC_CONTRAST), 30) << "the slider's top end is +100";
+    EXPECT_EQ(text(IDC_CONTRAST_LABEL), "-30");
+    EXPECT_EQ(sliderPos(IDC_BRIGHTNESS), 0);
+    EXPECT_EQ(text(IDC_BRIGHTNESS_LABEL), "0");
+    for (int id : {IDC_APPLY, IDC_LOAD, IDC_SAVE, IDC_DELETE}) EXPECT_FALSE(enabled(id)) << id;
     // The first start imports the word's defaults; a name that is not built in is custom.
     EXPECT_EQ(listed(), (std::vector<std::string>{"Mine", kMedium, "Mine"}));
     click(IDCANCEL);
@@ -189,9 +190,9 @@ TEST_F(DialogTest, NoValuesGiveTheDefaultsAndAnEmptyMaskGivesThePrintersFirstLan
   addPrinter(pclDescription());
   run([&](CTonecurveDlg& d) {
     EXPECT_EQ(d.word(), "PCL");
-    EXPECT_EQ(sliderPos(kIdGamma), 58);
-    EXPECT_EQ(text(kIdGammaLabel), "0.88");
-    EXPECT_EQ(text(kIdContrastLabel), "0");
+    EXPECT_EQ(sliderPos(IDC_GAMMA), 58);
+    EXPECT_EQ(text(IDC_GAMMA_LABEL), "0.88");
+    EXPECT_EQ(text(IDC_CONTRAST_LABEL), "0");
     EXPECT_EQ(listed(), (std::vector<std::string>{kMedium, kLight, kDark}));
     click(IDCANCEL);
   });
@@ -205,19 +206,19 @@ TEST_F(DialogTest, NoValuesGiveTheDefaultsAndAnEmptyMaskGivesThePrintersFirstLan
 TEST_F(DialogTest, SlidersApplyAndOkWriteTheFourValues) {
   addPrinter(pclDescription());
   const INT_PTR result = run([&](CTonecurveDlg& d) {
-    key(kIdGamma, Qt::Key_PageDown);  // 58 + 15
-    EXPECT_EQ(sliderPos(kIdGamma), 73);
-    EXPECT_EQ(text(kIdGammaLabel), "1.03");
-    EXPECT_TRUE(enabled(kIdApply));
-    EXPECT_FALSE(enabled(kIdSave)) << "no profile name";
-    key(kIdBrightness, Qt::Key_Up, 3);  // towards the top: brighter
-    EXPECT_EQ(text(kIdBrightnessLabel), "3");
+    key(IDC_GAMMA, Qt::Key_PageDown);  // 58 + 15
+    EXPECT_EQ(sliderPos(IDC_GAMMA), 73);
+    EXPECT_EQ(text(IDC_GAMMA_LABEL), "1.03");
+    EXPECT_TRUE(enabled(IDC_APPLY));
+    EXPECT_FALSE(enabled(IDC_SAVE)) << "no profile name";
+    key(IDC_BRIGHTNESS, Qt::Key_Up, 3);  // towards the top: brighter
+    EXPECT_EQ(text(IDC_BRIGHTNESS_LABEL), "3");
     EXPECT_EQ(d.preview().settings.gamma, 10300.0);
     EXPECT_EQ(d.preview().settings.brightness, 3);
 
-    click(kIdApply);
-    EXPECT_FALSE(enabled(kIdApply));
-    EXPECT_EQ(focused(), std::to_string(kIdHelp));
+    click(IDC_APPLY);
+    EXPECT_FALSE(enabled(IDC_APPLY));
+    EXPECT_EQ(focused(), std::to_string(ID_HELP));
     EXPECT_EQ(dword("GammaCorrectionFactor_PCL"), 10300u);
     EXPECT_EQ(dword("BrightnessFactor_PCL"), 3u);
     EXPECT_EQ(dword("ContrastFactor_PCL"), 0u);
@@ -225,8 +226,8 @@ TEST_F(DialogTest, SlidersApplyAndOkWriteTheFourValues) {
     EXPECT_EQ(table("PCL"), bytes(MeasuredTable(PreviewAdjustment({3, 0, 10300.0, 0}))));
     EXPECT_EQ(d.preview().table, MeasuredTable(PreviewAdjustment({3, 0, 10300.0, 0})));
 
-    key(kIdContrast, Qt::Key_Down, 20);  // towards the bottom: less contrast
-    EXPECT_EQ(text(kIdContrastLabel), "-20");
+    key(IDC_CONTRAST, Qt::Key_Down, 20);  // towards the bottom: less contrast
+    EXPECT_EQ(text(IDC_CONTRAST_LABEL), "-20");
     click(IDOK);
   });
   EXPECT_EQ(result, IDOK);
@@ -252,11 +253,11 @@ TEST_F(DialogTest, WithoutFullAccessNothingIsWrittenAndTheUserIsTold) {
     char title[256] = {};
     GetWindowTextA(d.m_hWnd, title, sizeof title);
     EXPECT_STREQ(title, "Gamma Printer () - Gamma Correction");
-    key(kIdGamma, Qt::Key_Down);
-    click(kIdApply);
+    key(IDC_GAMMA, Qt::Key_Down);
+    click(IDC_APPLY);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find("\xAB Gamma Printer \xBB"), std::string::npos) << boxes_[0];
-    EXPECT_TRUE(enabled(kIdApply)) << "Apply stays for another try";
+    EXPECT_TRUE(enabled(IDC_APPLY)) << "Apply stays for another try";
     click(IDOK);
     EXPECT_EQ(boxes_.size(), 2u);
     EXPECT_TRUE(IsWindowVisible(d.m_hWnd)) << "OK keeps the dialog and what was set";
@@ -273,47 +274,47 @@ TEST_F(DialogTest, ProfilesSavedReadAndDeleted) {
   run([&](CTonecurveDlg& d) {
     // A new name: Save enabled once the sliders moved.
     type("Photos");
-    EXPECT_TRUE(enabled(kIdSave));
-    EXPECT_FALSE(enabled(kIdDelete));
-    key(kIdGamma, Qt::Key_PageUp);  // 58 - 15
-    click(kIdSave);
+    EXPECT_TRUE(enabled(IDC_SAVE));
+    EXPECT_FALSE(enabled(IDC_DELETE));
+    key(IDC_GAMMA, Qt::Key_PageUp);  // 58 - 15
+    click(IDC_SAVE);
     EXPECT_EQ(profile("PCL", "custom", "Photos"), "7300,0,0");
     EXPECT_EQ(listed(), (std::vector<std::string>{kMedium, kLight, kDark, "Photos"}));
     EXPECT_EQ(selected(), 3);
-    EXPECT_FALSE(enabled(kIdSave));
+    EXPECT_FALSE(enabled(IDC_SAVE));
     EXPECT_EQ(focused(), std::to_string(IDOK));
 
     // Sorted in among the custom names, below the defaults.
     clearName();
     type("Artistique");
-    click(kIdSave);
+    click(IDC_SAVE);
     clearName();
     type("Zinc");
-    click(kIdSave);
+    click(IDC_SAVE);
     EXPECT_EQ(listed(),
               (std::vector<std::string>{kMedium, kLight, kDark, "Artistique", "Photos", "Zinc"}));
     EXPECT_EQ(selected(), 5);
 
     // The list scrolls across to its widest name.
     const auto extent = [&] {
-      return SendMessageA(item(kIdProfiles), LB_GETHORIZONTALEXTENT, 0, 0);
+      return SendMessageA(item(IDC_PROFILES), LB_GETHORIZONTALEXTENT, 0, 0);
     };
     const LRESULT before = extent();
     EXPECT_GT(before, 0);
     clearName();
     type(std::string(60, 'W'));
-    click(kIdSave);
+    click(IDC_SAVE);
     EXPECT_GT(extent(), before);
     // Saved and selected, it is deleted once picked again in the list.
     pick(4);
     pick(5);  // sorted in before "Zinc"
-    click(kIdDelete);
+    click(IDC_DELETE);
     EXPECT_EQ(extent(), before);
 
     // A name with a backslash is refused.
     clearName();
     type("a\\b");
-    click(kIdSave);
+    click(IDC_SAVE);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find("le caract\xE8re"), std::string::npos);
     EXPECT_EQ(listed().size(), 6u);
@@ -322,33 +323,33 @@ TEST_F(DialogTest, ProfilesSavedReadAndDeleted) {
     clearName();
     type("photos");
     EXPECT_EQ(selected(), 4) << "typing a listed name selects it";
-    EXPECT_TRUE(enabled(kIdDelete));
-    key(kIdGamma, Qt::Key_PageDown, 2);
+    EXPECT_TRUE(enabled(IDC_DELETE));
+    key(IDC_GAMMA, Qt::Key_PageDown, 2);
     answer_ = IDNO;
-    click(kIdSave);
+    click(IDC_SAVE);
     EXPECT_EQ(profile("PCL", "custom", "Photos"), "7300,0,0");
     answer_ = IDYES;
-    key(kIdGamma, Qt::Key_Down);  // Save was disabled after the last press
-    click(kIdSave);
+    key(IDC_GAMMA, Qt::Key_Down);  // Save was disabled after the last press
+    click(IDC_SAVE);
     EXPECT_EQ(profile("PCL", "custom", "Photos"), "10400,0,0");
     EXPECT_EQ(boxes_.size(), 3u);
 
     // Picking a profile moves nothing until Load.
     pick(1);  // Clair: 7000, -10, 20
-    EXPECT_EQ(text(kIdProfileName), kLight);
-    EXPECT_TRUE(enabled(kIdLoad));
-    EXPECT_FALSE(enabled(kIdDelete));
-    EXPECT_FALSE(enabled(kIdSave));
-    EXPECT_EQ(sliderPos(kIdGamma), 74);
-    click(kIdLoad);
-    EXPECT_EQ(sliderPos(kIdGamma), 40);
-    EXPECT_EQ(text(kIdGammaLabel), "0.70");
-    EXPECT_EQ(text(kIdContrastLabel), "-10");
-    EXPECT_EQ(text(kIdBrightnessLabel), "20");
-    EXPECT_EQ(sliderPos(kIdBrightness), -20);
+    EXPECT_EQ(text(IDC_PROFILE_NAME), kLight);
+    EXPECT_TRUE(enabled(IDC_LOAD));
+    EXPECT_FALSE(enabled(IDC_DELETE));
+    EXPECT_FALSE(enabled(IDC_SAVE));
+    EXPECT_EQ(sliderPos(IDC_GAMMA), 74);
+    click(IDC_LOAD);
+    EXPECT_EQ(sliderPos(IDC_GAMMA), 40);
+    EXPECT_EQ(text(IDC_GAMMA_LABEL), "0.70");
+    EXPECT_EQ(text(IDC_CONTRAST_LABEL), "-10");
+    EXPECT_EQ(text(IDC_BRIGHTNESS_LABEL), "20");
+    EXPECT_EQ(sliderPos(IDC_BRIGHTNESS), -20);
     EXPECT_EQ(d.preview().settings.gamma, 7000.0);
-    EXPECT_TRUE(enabled(kIdApply));
-    EXPECT_FALSE(enabled(kIdLoad));
+    EXPECT_TRUE(enabled(IDC_APPLY));
+    EXPECT_FALSE(enabled(IDC_LOAD));
 
     // A built-in name typed in capitals is found; it can be neither saved nor deleted.
     clearName();
@@ -356,12 +357,12 @@ TEST_F(DialogTest, ProfilesSavedReadAndDeleted) {
         "FONC\xE9 [VALEUR PAR D\xE9"
         "FAUT]");
     EXPECT_EQ(selected(), 2);
-    EXPECT_FALSE(enabled(kIdSave));
-    EXPECT_FALSE(enabled(kIdDelete));
-    SendMessageA(d.m_hWnd, WM_COMMAND, MAKEWPARAM(kIdSave, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(item(kIdSave)));
-    SendMessageA(d.m_hWnd, WM_COMMAND, MAKEWPARAM(kIdDelete, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(item(kIdDelete)));
+    EXPECT_FALSE(enabled(IDC_SAVE));
+    EXPECT_FALSE(enabled(IDC_DELETE));
+    SendMessageA(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SAVE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(item(IDC_SAVE)));
+    SendMessageA(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_DELETE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(item(IDC_DELETE)));
     ASSERT_EQ(boxes_.size(), 5u);
     EXPECT_NE(boxes_[3].find("remplacer les profils"), std::string::npos);
     EXPECT_NE(boxes_[4].find("supprimer les profils"), std::string::npos);
@@ -369,11 +370,11 @@ TEST_F(DialogTest, ProfilesSavedReadAndDeleted) {
 
     // Deleting custom profiles.
     pick(3);
-    click(kIdDelete);
+    click(IDC_DELETE);
     EXPECT_EQ(profile("PCL", "custom", "Artistique"), "<none>");
     EXPECT_EQ(listed(), (std::vector<std::string>{kMedium, kLight, kDark, "Photos", "Zinc"}));
-    EXPECT_EQ(text(kIdProfileName), "");
-    for (int id : {kIdLoad, kIdSave, kIdDelete}) EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_EQ(text(IDC_PROFILE_NAME), "");
+    for (int id : {IDC_LOAD, IDC_SAVE, IDC_DELETE}) EXPECT_FALSE(enabled(id)) << id;
     click(IDCANCEL);
   });
   // Profiles stay saved after Cancel; the printer data is untouched.
@@ -392,13 +393,13 @@ TEST_F(DialogTest, SavingWithFewerThanThreeDefaultsInsertsBelowThem) {
   run([&](CTonecurveDlg&) {
     EXPECT_EQ(listed(), (std::vector<std::string>{kMedium, "Mine"}));
     type("Aa");
-    click(kIdSave);
+    click(IDC_SAVE);
     EXPECT_EQ(listed(), (std::vector<std::string>{kMedium, "Aa", "Mine"}));
     EXPECT_EQ(selected(), 1);
     clearName();
     type("Mine");
-    EXPECT_TRUE(enabled(kIdDelete));
-    click(kIdDelete);
+    EXPECT_TRUE(enabled(IDC_DELETE));
+    click(IDC_DELETE);
     EXPECT_EQ(listed(), (std::vector<std::string>{kMedium, "Aa"}));
     click(IDCANCEL);
   });
@@ -409,11 +410,11 @@ TEST_F(DialogTest, SavingWithFewerThanThreeDefaultsInsertsBelowThem) {
 TEST_F(DialogTest, FactoryDefaultLoadsTheDescriptionsDefaultProfile) {
   addPrinter(pclDescription());
   run([&](CTonecurveDlg&) {
-    click(kIdFactoryDefault);  // Clair: 7000, -10, 20
-    EXPECT_EQ(sliderPos(kIdGamma), 40);
-    EXPECT_EQ(text(kIdContrastLabel), "-10");
-    EXPECT_EQ(text(kIdBrightnessLabel), "20");
-    EXPECT_TRUE(enabled(kIdApply));
+    click(IDC_FACTORY_DEFAULT);  // Clair: 7000, -10, 20
+    EXPECT_EQ(sliderPos(IDC_GAMMA), 40);
+    EXPECT_EQ(text(IDC_CONTRAST_LABEL), "-10");
+    EXPECT_EQ(text(IDC_BRIGHTNESS_LABEL), "20");
+    EXPECT_TRUE(enabled(IDC_APPLY));
     EXPECT_EQ(selected(), -1) << "the list selection is not changed";
     click(IDOK);
   });
@@ -429,9 +430,9 @@ TEST_F(DialogTest, TheSystemMenuShowsTheAboutBox) {
     HMENU system = GetSystemMenu(d.m_hWnd, FALSE);
     const int count = GetMenuItemCount(system);
     ASSERT_GE(count, 2);
-    EXPECT_EQ(GetMenuItemID(system, count - 1), kIdAbout);
+    EXPECT_EQ(GetMenuItemID(system, count - 1), static_cast<UINT>(IDM_ABOUTBOX));
     char item[128] = {};
-    GetMenuStringA(system, kIdAbout, item, sizeof item, MF_BYCOMMAND);
+    GetMenuStringA(system, IDM_ABOUTBOX, item, sizeof item, MF_BYCOMMAND);
     EXPECT_STREQ(item, "A propos de Gamma Correction...");
     pallux::testing::whenShown(
         [] {
@@ -446,7 +447,7 @@ TEST_F(DialogTest, TheSystemMenuShowsTheAboutBox) {
             if (label->text().startsWith("Gamma")) aboutText = label->text().toStdString();
           QTest::mouseClick(pallux::ui::widgetOf(GetDlgItem(window, IDOK)), Qt::LeftButton);
         });
-    SendMessageA(d.m_hWnd, WM_SYSCOMMAND, kIdAbout, 0);
+    SendMessageA(d.m_hWnd, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
     click(IDCANCEL);
   });
   EXPECT_EQ(aboutTitle, "A propos de Gamma Correction");
@@ -461,7 +462,7 @@ TEST_F(DialogTest, HelpOpensTheHelpFile) {
   theApp.printerName = kPrinter;
   std::ofstream(root_.path() / "pxdtnv.chm") << "help";
   run([&](CTonecurveDlg&) {
-    click(kIdHelp);
+    click(ID_HELP);
     click(IDCANCEL);
   });
   ASSERT_EQ(launcher.requests.size(), 1u);

@@ -67,11 +67,11 @@ TEST_F(BrushTest, PostScriptGrayForms) {
 
 TEST_F(BrushTest, Pcl5eGrayIsAUserPatternAfterTheTransparencyOnce) {
   open(testing::kPcl5e);
-  pdev_->hpgl2Mode = 1;
+  pdev_->pcl5.hpgl2Mode = 1;
   EmitBrushColor(pdev_, 0x808080, 1, testing::kPcl5e, 0);
   const std::string header("\x14\x00\x01\x00\x00\x08\x00\x08\x02\x58\x02\x58", 12);
   EXPECT_EQ(out(), "\x1B%0A\x1B*v1O\x1B*c1g20W" + header + cellRows(0x808080) + "\x1B*v4T");
-  EXPECT_EQ(pdev_->hpgl2Mode, 0u);
+  EXPECT_EQ(pdev_->pcl5.hpgl2Mode, 0u);
   // Later fills of the page do not repeat the transparency.
   EmitBrushColor(pdev_, 0x404040, 1, testing::kPcl5e, 0);
   EXPECT_EQ(out(), "\x1B*c1g20W" + header + cellRows(0x404040) + "\x1B*v4T");

@@ -113,7 +113,7 @@ class DrawTest : public JobContextTest {
     pdev_->brushColorInvalid = 1;
     pdev_->brushPatternInvalid = 1;
     pdev_->penInvalid = 1;
-    pdev_->hpgl2Mode = 0;
+    pdev_->pcl5.hpgl2Mode = 0;
     headerSize_ = JobContextTest::jobBytes().size();
   }
 

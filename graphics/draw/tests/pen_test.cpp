@@ -30,7 +30,7 @@ TEST_F(PenTest, HpglWidthIsMillimetresWithThreeDecimals) {
   for (const Case c :
        {Case{21.0f, 508, "PW1.050"}, Case{1.9f, 600, "PW0.085"}, Case{600.0f, 600, "PW25.400"}}) {
     open(testing::kPcl5e, [&](DevmodeFull& s) { s.pub.dmPrintQuality = c.quality; });
-    pdev_->hpgl2Mode = 1;
+    pdev_->pcl5.hpgl2Mode = 1;
     TestPen pen = TestPen::Geometric(c.width);
     pen.cap(ENDCAP_BUTT).join(JOIN_MITER);
     ASSERT_EQ(EmitPen(pdev_, pen.get(), 1, 0xFFFFFF), 1);
@@ -138,7 +138,7 @@ TEST_F(PenTest, PenColourIsCachedButThePenIsSentInFull) {
 
 TEST_F(PenTest, HpglZeroLengthDashPatternDrawsSolid) {
   open(testing::kPcl5e);
-  pdev_->hpgl2Mode = 1;
+  pdev_->pcl5.hpgl2Mode = 1;
   TestPen pen = TestPen::Cosmetic(1, {0, 0});
   ASSERT_EQ(EmitPen(pdev_, pen.get(), 1, 0), 1);
   EXPECT_EQ(out(), "LTSV;PW0.085LA1,4LA2,4;");

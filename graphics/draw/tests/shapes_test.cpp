@@ -54,7 +54,7 @@ TEST_F(ShapesTest, PclRectangleFills) {
   rect(nullptr, white.get(), 0xFFFFFF, nullptr, testing::kSrcCopyRop);
   EXPECT_EQ(out(), "\x1B*l204O\x1B*p10x20Y\x1B*c30a40b1P\x1B*l252O");
   // A gray fill is the current pattern (fill type 5), PCL leaving HP-GL/2 first.
-  pdev_->hpgl2Mode = 1;
+  pdev_->pcl5.hpgl2Mode = 1;
   TestBrush gray = TestBrush::Solid(0x808080);
   rect(nullptr, gray.get(), 0x808080);
   const std::string text = out();
@@ -64,11 +64,11 @@ TEST_F(ShapesTest, PclRectangleFills) {
 
 TEST_F(ShapesTest, Pcl5siRectangleSendsTheRopTwiceAndEndsPixelPlacement) {
   open(testing::kPcl5si);
-  pdev_->pixelPlacement = 1;
+  pdev_->pcl5.pixelPlacement = 1;
   TestBrush black = TestBrush::Solid(0x000000);
   rect(nullptr, black.get(), 0x000000);
   EXPECT_EQ(out(), "\x1B*l240O\x1B*lR\x1B*p10x20Y\x1B*l240O\x1B*c30a40b0P\x1B*l252O");
-  EXPECT_EQ(pdev_->pixelPlacement, 0u);
+  EXPECT_EQ(pdev_->pcl5.pixelPlacement, 0u);
 }
 
 TEST_F(ShapesTest, HpglRectangles) {
@@ -101,7 +101,7 @@ TEST_F(ShapesTest, HpglRectangles) {
 
 TEST_F(ShapesTest, Pcl5siHpglRectangleEndsPixelPlacement) {
   open(testing::kPcl5si);
-  pdev_->pixelPlacement = 1;
+  pdev_->pcl5.pixelPlacement = 1;
   TestBrush black = TestBrush::Solid(0x000000);
   TestPen pen = TestPen::Cosmetic(1);
   rect(pen.get(), black.get(), 0x000000);
@@ -328,7 +328,7 @@ TEST_F(ShapesTest, HpglPaths) {
 
 TEST_F(ShapesTest, HpglStyledColouredPenAnchorsItsDashes) {
   open(testing::kPcl5e);
-  pdev_->hpgl2Mode = 1;
+  pdev_->pcl5.hpgl2Mode = 1;
   TestPen pen = TestPen::Cosmetic(1, {3, 1});
   path({Fix(10, 10), Fix(20, 10)}, kChunkFirst | kChunkLast | kChunkWhole, pen.get(), nullptr,
        0x808080);
@@ -342,7 +342,7 @@ TEST_F(ShapesTest, Pcl5siPathsUsePixelPlacement) {
   TestBrush black = TestBrush::Solid(0);
   path({Fix(0, 0), Fix(1, 0), Fix(1, 1)}, kWholeClosed, nullptr, black.get());
   EXPECT_EQ(out(), "\x1B%0BPP1FT;MC1,240PAPU0,0PMPE\xC1\xBF\xBF\xC1;PM2FP1MC0;");
-  EXPECT_EQ(pdev_->pixelPlacement, 1u);
+  EXPECT_EQ(pdev_->pcl5.pixelPlacement, 1u);
   path({Fix(0, 0), Fix(1, 0)}, kChunkMiddle, nullptr, black.get());
   EXPECT_EQ(out(), "PE\xC1\xBF;;");
 }

@@ -266,7 +266,7 @@ TEST_F(EscapeTest, OverlayCaptureWritesToTheOverlaySlotInHpgl2) {
   EXPECT_EQ(pdev_->output.channel, static_cast<DWORD>(kChannelPrinter));
   EXPECT_EQ(pdev_->overlayCapture, 2);
   EXPECT_EQ(pdev_->pageFlags & kPageOverlayCapture, 0u);
-  EXPECT_EQ(pdev_->hpgl2Mode, 0u);
+  EXPECT_EQ(pdev_->pcl5.hpgl2Mode, 0u);
   EXPECT_EQ(pdev_->output.slots[kSlotOverlay].written, 8u);  // ESC %0B and the form
   EXPECT_EQ(jobBytes(), "");
 }

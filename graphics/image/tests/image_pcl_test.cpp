@@ -22,8 +22,8 @@ std::string frameEnd() {
 
 TEST(EmitImagePcl, RowsAsGivenAreInvertedAndCompressedInTheirFrame) {
   ImagePdev pdev(kPdlWordPcl);
-  pdev->hpgl2Mode = 1;
-  pdev->pixelPlacement = 1;
+  pdev->pcl5.hpgl2Mode = 1;
+  pdev->pcl5.pixelPlacement = 1;
   TestBitmap bitmap(1, {{0x00, 0xFF}, {0x00, 0xFF}}, {kBlack, kWhite});
   ImageRect source{0, 0, 16, 2};
   ImageRect dest{5, 7, 32, 4};
@@ -33,9 +33,9 @@ TEST(EmitImagePcl, RowsAsGivenAreInvertedAndCompressedInTheirFrame) {
   EXPECT_EQ(pdev.Text(), Esc("%0A") + Esc("*v1N") + Esc("*v1O") + Esc("*l204O") + Esc("*lR") +
                              Esc("*t600R") + Esc("*r32s4T") + Esc("*p5x7Y") + Esc("*r1A") +
                              Esc("*b3m2W") + Raw({0x00, 0xFF}) + Esc("*b0W") + frameEnd());
-  EXPECT_EQ(pdev->hpgl2Mode, 0u);
-  EXPECT_EQ(pdev->pixelPlacement, 0u);
-  EXPECT_EQ(pdev->lastRasterMethod, 3u);
+  EXPECT_EQ(pdev->pcl5.hpgl2Mode, 0u);
+  EXPECT_EQ(pdev->pcl5.pixelPlacement, 0u);
+  EXPECT_EQ(pdev->pcl5.lastRasterMethod, 3u);
 
   // The next image: source transparency again, pattern transparency and method 3 not again. A
   // palette of white then black is sent as it is.
@@ -59,7 +59,7 @@ TEST(EmitImagePcl, ImageModeThreeSendsRowsWithoutMethods) {
   EXPECT_EQ(pdev.Text(), Esc("*l204O") + Esc("*t600R") + Esc("*r8s2T") + Esc("*p0x0Y") +
                              Esc("*r1A") + Esc("*b1W") + Raw({0x0F}) + Esc("*b1W") + Raw({0x0F}) +
                              frameEnd());
-  EXPECT_EQ(pdev->lastRasterMethod, 255u);
+  EXPECT_EQ(pdev->pcl5.lastRasterMethod, 255u);
 }
 
 TEST(EmitImagePcl, ScaledBilevelRowsAreStretchedAndRepeated) {
@@ -80,7 +80,7 @@ TEST(EmitImagePcl, ScaledBilevelRowsTryPackBitsWhenThePlainRowWasChosen) {
   ImagePdev pdev(kPdlWordPcl);
   pdev->sourceTransparencySet = 1;
   pdev->patternTransparency = 1;
-  pdev->lastRasterMethod = 0;
+  pdev->pcl5.lastRasterMethod = 0;
   TestBitmap bitmap(1, {{0xF0, 0x0F, 0xF0, 0x0F}, {0x81, 0x42, 0x00, 0x00}}, {kWhite, kBlack});
   ImageRect source{0, 0, 32, 2};
   ImageRect dest{0, 0, 32, 2};

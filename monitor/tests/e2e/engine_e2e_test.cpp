@@ -11,8 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "monitor/src/main_dialog.h"
-#include "monitor/src/status_lists.h"
+#include "monitor/dialogs/event_popup.h"
+#include "monitor/dialogs/main_dialog.h"
+#include "monitor/dialogs/status_lists.h"
 #include "monitor/tests/engine_support.h"
 #include "platform/base/clock.h"
 #include "platform/fs/path.h"
@@ -254,7 +255,7 @@ TEST_F(EngineE2e, TheMainWindowShowsAPaperJamUntilItsLifetimeAndThePanelFollowsT
     seen.popUp = IsEventPopupOpen();
     // The printer clears the jam; a refresh reads it.
     ASSERT_EQ(std::system(clear.c_str()), 0);
-    SendMessageA(d, WM_COMMAND, MAKEWPARAM(1005, BN_CLICKED), 0);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_REFRESH, BN_CLICKED), 0);
     pumpUntil([&] { return std::string(dialog.panelLine(0)) == "PRET"; });
     seen.panelCleared = {std::string(dialog.panelLine(0)), std::string(dialog.panelLine(1))};
     pumpUntil([&] { return dialog.eventsList().GetCount() == 0; });

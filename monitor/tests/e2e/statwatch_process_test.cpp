@@ -16,7 +16,9 @@
 #include <thread>
 
 #include "monitor/app/statwatch_app.h"
-#include "monitor/src/settings_dialogs.h"
+#include "monitor/dialogs/condition_row.h"
+#include "monitor/dialogs/event_configuration_dialog.h"
+#include "monitor/dialogs/settings_dialog.h"
 #include "monitor/tests/engine_support.h"
 #include "platform/framework/file.h"
 #include "platform/fs/attributes.h"
@@ -338,7 +340,8 @@ TEST_F(StatwatchProcess, SettingsChangedInTheDialogsSurviveARestartOfStatwatch) 
   ASSERT_TRUE(agent.ready());
   root_.addPrinter("Watched", agent.address());
   EngineRoot::writeDescription(24);
-  constexpr unsigned kPaperJam = 59179, kCoverOpen = 59232;
+  constexpr unsigned kPaperJam = IDS_EVENT_CRITICAL_PAPER_JAM,
+                     kCoverOpen = IDS_EVENT_CRITICAL_COVER_OPEN;
   auto agentTitled = [](SWG_CEngine& engine, unsigned titleId) -> SWG_CEventAgent* {
     SWG_CEventCategoryManager* critical = engine.categories().Get(0);
     for (std::size_t a = 0; a < critical->GetAgentCount(); ++a)
@@ -359,8 +362,8 @@ TEST_F(StatwatchProcess, SettingsChangedInTheDialogsSurviveARestartOfStatwatch) 
     SWG_CEventConfigurationDlg configuration(*engine);
     whenUp("Configuration de notification d\x92\xE9tat", [&](HWND d) {
       whenUp("Etat: Bourrage papier", [](HWND m) {
-        CheckDlgButton(m, 1055, BST_UNCHECKED);  // beep off
-        CheckDlgButton(m, 1051, BST_CHECKED);    // pop-up on
+        CheckDlgButton(m, IDC_BEEP, BST_UNCHECKED);  // beep off
+        CheckDlgButton(m, IDC_POPUP, BST_CHECKED);   // pop-up on
         click(m, IDOK);
       });
       pressCondition(configuration, kPaperJam, -20);  // its settings button
@@ -369,9 +372,9 @@ TEST_F(StatwatchProcess, SettingsChangedInTheDialogsSurviveARestartOfStatwatch) 
     });
     EXPECT_EQ(configuration.DoModal(), IDOK);
     whenUp("Param\xE8tres Statwatch", [](HWND d) {
-      CheckRadioButton(d, 1069, 1070, 1069);
-      click(d, 1069);
-      SetDlgItemTextA(d, 1073, "7");
+      CheckRadioButton(d, IDC_AUTOMATIC, IDC_ON_CLICK, IDC_AUTOMATIC);
+      click(d, IDC_AUTOMATIC);
+      SetDlgItemTextA(d, IDC_RATE, "7");
       click(d, IDOK);
     });
     SWG_CConfigureSWGSettings settings(*engine);

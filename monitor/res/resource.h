@@ -1,0 +1,220 @@
+// statwatch's resource ids: dialogs, controls, strings, the menu and its commands, icons. The
+// resource script and the code both use these names. The bitmaps are named by text ("CHECK_ON_U",
+// "IDB_PRINTER", ...), not by number, so none of them is defined here.
+#pragma once
+
+// ---- dialogs (also the help topics of the dialogs that ask for help)
+#define IDD_ABOUT 100
+#define IDD_MAIN 102
+#define IDD_ICON_ROW 113
+#define IDD_EVENT_CONFIGURATION 145
+#define IDD_NOTIFICATION_METHODS 155
+#define IDD_PROBLEM_INFO 160
+#define IDD_SETTINGS 165
+#define IDD_EVENT_POPUP 183
+
+// ---- the main window's menu and its commands
+#define IDR_MAIN_MENU 130
+#define IDM_SETTINGS 32772
+#define IDM_NOTIFICATION 32773
+#define IDM_ABOUT 32778
+// The help command: the menu's "Rubriques d'aide" and the "Aide" button of every dialog.
+#define IDM_HELP 57670
+// The About item the main window adds to its system menu.
+#define IDM_ABOUTBOX 0x0010
+
+// ---- icons
+#define IDI_STATWATCH 112
+// The event categories.
+#define IDI_CRITICAL 145
+#define IDI_JOBS 146
+#define IDI_SERIOUS 147
+// The six frames of the animated printer, in the order they are shown.
+#define IDI_FRAME0 174
+#define IDI_FRAME1 175
+#define IDI_FRAME2 176
+#define IDI_FRAME3 162
+#define IDI_FRAME4 163
+#define IDI_FRAME5 180
+// The job states of the job list.
+#define IDI_JOB_SENT 172
+#define IDI_JOB_PRINTING 181
+#define IDI_JOB_PARSED 203
+#define IDI_JOB_PAGES 204
+
+// ---- controls of the About box (IDD_ABOUT)
+#define IDC_ABOUT_PRINTER 1078
+#define IDC_ABOUT_ADDRESS 1079
+#define IDC_ABOUT_ANIMATION 1082
+#define IDC_ABOUT_MODEL 1088
+#define IDC_ABOUT_VERSION 1089
+
+// ---- controls of the main window (IDD_MAIN)
+#define IDC_JOBS 1000
+#define IDC_PRINTER_NAME 1002
+#define IDC_REFRESH 1005
+#define IDC_EVENTS 1006
+#define IDC_EVENTS_HINT 1007
+#define IDC_CONFIGURE 1009
+#define IDC_CONFIGURE_LABEL 1010
+#define IDC_PICTURE 1012
+#define IDC_STATUS_GROUP 1013
+#define IDC_EVENTS_GROUP 1014
+#define IDC_JOBS_GROUP 1015
+#define IDC_EVENTS_LABEL 1018
+#define IDC_REFRESH_LABEL 1019
+#define IDC_PANEL_LABEL 1020
+// Hidden: its rectangle is the console panel; a click on it refreshes.
+#define IDC_PANEL 1021
+
+// ---- controls of a category row (IDD_ICON_ROW)
+#define IDC_ROW_TEXT 1025
+#define IDC_ROW_ICON 1026
+
+// ---- controls of the event configuration (IDD_EVENT_CONFIGURATION)
+// Hidden: its rectangle gets a painted 3-D frame.
+#define IDC_FRAME_PLACE 1001
+#define IDC_LOG_GROUP 1035
+#define IDC_LOG 1036
+#define IDC_BROWSE 1037
+#define IDC_LOG_FILE 1038
+#define IDC_NOTIFICATION_GROUP 1039
+#define IDC_CONDITIONS_LABEL 1041
+// Hidden: the category list is made in its place.
+#define IDC_CATEGORY_PLACE 1043
+#define IDC_CATEGORY_NAME 1044
+#define IDC_CONDITIONS 1045
+#define IDC_NOTIFY_ALL 1050
+
+// ---- controls of the notification methods (IDD_NOTIFICATION_METHODS); IDC_BROWSE as above
+#define IDC_KEEP 1026
+#define IDC_SOUND 1050
+#define IDC_POPUP 1051
+#define IDC_RESTORE 1052
+#define IDC_BEEP 1055
+#define IDC_REPEAT_INTERVAL 1056
+#define IDC_SOUND_FILE 1057
+#define IDC_KEEP_UNIT 1059
+#define IDC_REPEAT 1061
+#define IDC_REPEAT_SPIN 1074
+#define IDC_KEEP_SPIN 1075
+#define IDC_REPEAT_UNIT 1076
+
+// ---- controls of the problem information (IDD_PROBLEM_INFO)
+#define IDC_PROBLEM_TITLE 1062
+#define IDC_PROBLEM_DESCRIPTION 1063
+#define IDC_PROBLEM_ICON 1065
+
+// ---- controls of the monitor settings (IDD_SETTINGS)
+// Hidden with its group box.
+#define IDC_CLOSE_AFTER_LAST_JOB 1050
+#define IDC_AUTOMATIC 1069
+#define IDC_ON_CLICK 1070
+#define IDC_RATE_SPIN 1072
+#define IDC_RATE 1073
+#define IDC_MINUTES_LABEL 1090
+
+// ---- controls of the pop-up message (IDD_EVENT_POPUP)
+#define IDC_POPUP_TEXT 1086
+
+// ---- strings
+#define IDS_ABOUT_ITEM 101
+#define IDS_NOTIFY_ALL_FORMAT 102
+#define IDS_CONDITIONS_FORMAT 103
+#define IDS_APP_NAME 104
+// The time units of the time spin buttons.
+#define IDS_UNIT_SECONDS 32772
+#define IDS_UNIT_MINUTES 32773
+#define IDS_UNIT_HOURS 32774
+#define IDS_UNIT_DAYS 32775
+// The event categories.
+#define IDS_CATEGORY_CRITICAL 59146
+#define IDS_CATEGORY_SERIOUS 59147
+#define IDS_CATEGORY_JOBS 59148
+// The conditions' titles and descriptions. The printer-status conditions' names are also their
+// keys in the settings file; IDS_EVENT_SERIOUS_MEDIA_CHANGE has a key but no text.
+#define IDS_EVENT_SERIOUS_OFFLINE 59150
+#define IDS_EVENT_SERIOUS_TONER_LOW 59151
+#define IDS_EVENT_CRITICAL_PAPER_OUT 59176
+#define IDS_EVENT_CRITICAL_STACKER_FULL 59177
+#define IDS_EVENT_CRITICAL_TONER_OUT 59178
+#define IDS_EVENT_CRITICAL_PAPER_JAM 59179
+#define IDS_EVENT_CRITICAL_ENGINE_FAULT 59180
+#define IDS_EVENT_JOBS_START 59202
+#define IDS_EVENT_JOBS_END 59203
+#define IDS_DESCRIPTION_OFFLINE 59209
+#define IDS_DESCRIPTION_PAPER_OUT 59211
+#define IDS_DESCRIPTION_TONER_OUT 59212
+#define IDS_DESCRIPTION_PAPER_JAM 59213
+#define IDS_DESCRIPTION_NONE 59214
+#define IDS_EVENT_CRITICAL_COVER_OPEN 59232
+#define IDS_DESCRIPTION_COVER_OPEN 59233
+#define IDS_EVENT_CRITICAL_TRAY_OPEN 59234
+#define IDS_DESCRIPTION_TRAY_OPEN 59235
+#define IDS_EVENT_SERIOUS_MEDIA_CHANGE 59236
+#define IDS_EVENT_SERIOUS_FUSER_UNIT 59238
+#define IDS_DESCRIPTION_FUSER_UNIT 59239
+#define IDS_EVENT_SERIOUS_PHOTOCONDUCTOR 59240
+#define IDS_DESCRIPTION_PHOTOCONDUCTOR 59241
+#define IDS_EVENT_SERIOUS_CLEANER_UNIT 59242
+#define IDS_DESCRIPTION_CLEANER_UNIT 59243
+#define IDS_EVENT_SERIOUS_TRANSFER_UNIT 59244
+#define IDS_DESCRIPTION_TRANSFER_UNIT 59245
+#define IDS_EVENT_SERIOUS_DEVELOPER_UNIT 59246
+#define IDS_DESCRIPTION_DEVELOPER_UNIT 59247
+#define IDS_EVENT_JOBS_PARSED 59250
+#define IDS_EVENT_JOBS_PROGRESS 59251
+#define IDS_EVENT_CRITICAL_STAPLE_OUT 59255
+#define IDS_EVENT_CRITICAL_FINISHER_BOX_OPEN 59257
+#define IDS_DESCRIPTION_FINISHER_BOX_OPEN 59258
+#define IDS_DESCRIPTION_FINISHER_BOX_FULL 59259
+#define IDS_EVENT_SERIOUS_FINISHER_BOX_FULL 59260
+#define IDS_EVENT_SERIOUS_BASKET_REMOVED 59261
+#define IDS_DESCRIPTION_BASKET_REMOVED 59262
+#define IDS_EVENT_SERIOUS_INSERTER_PAPER_LOW 59263
+#define IDS_DESCRIPTION_INSERTER_PAPER_LOW 59264
+#define IDS_EVENT_CRITICAL_INVALID_COMBINATION 59265
+#define IDS_EVENT_CRITICAL_PAPER_SIZE_UNMATCH 59330
+#define IDS_DESCRIPTION_PAPER_SIZE_UNMATCH 59331
+#define IDS_EVENT_CRITICAL_STAPLE_TRIMMING_HOPPER 59345
+#define IDS_DESCRIPTION_STAPLE_TRIMMING_HOPPER 59346
+// Files and their dialogs.
+#define IDS_LOG_FILE_NAME 59189
+#define IDS_LOG_FILE_TITLE 59190
+#define IDS_SOUND_FILE_TITLE 59191
+#define IDS_LOG_FILE_FILTER 59226
+#define IDS_CANNOT_CREATE_FILE 59248
+#define IDS_CANNOT_DELETE_FILE 59249
+#define IDS_BAD_SOUND_FILE 59206
+// Dialog texts.
+#define IDS_NOTIFICATION_TITLE_FORMAT 59192
+#define IDS_ABOUT_CAPTION 59196
+#define IDS_PRINTER_ADDRESS_FORMAT 59208
+#define IDS_VERSION_FORMAT 59227
+#define IDS_NO_ENGINE_WINDOW 59204
+#define IDS_PANEL_INFORMATION 59216
+#define IDS_PANEL_LABEL 59217
+#define IDS_NO_ANSWER 59218
+// The job list.
+#define IDS_JOB_LABEL 59199
+#define IDS_JOB_SENT 59200
+#define IDS_JOB_PRINTING 59201
+#define IDS_JOB_PARSED 59252
+#define IDS_JOB_PAGES_FORMAT 59253
+#define IDS_UNKNOWN 59215
+#define IDS_JOB_NAME_LABEL 59225
+// The three dialog fonts: height, face and character set of each.
+#define IDS_SMALL_FONT_HEIGHT 59336
+#define IDS_SMALL_FONT_FACE 59337
+#define IDS_SMALL_FONT_CHARSET 59338
+#define IDS_COURIER_FONT_HEIGHT 59339
+#define IDS_COURIER_FONT_FACE 59340
+#define IDS_COURIER_FONT_CHARSET 59341
+#define IDS_DIALOG_FONT_HEIGHT 59342
+#define IDS_DIALOG_FONT_FACE 59343
+#define IDS_DIALOG_FONT_CHARSET 59344
+// Why the monitor cannot watch its printer.
+#define IDS_PRINTER_REMOVED 59231
+#define IDS_DRIVER_UNREADABLE 59360
+#define IDS_NAME_NOT_WATCHABLE 59361
+#define IDS_COMMAND_NOT_UNDERSTOOD 59362
