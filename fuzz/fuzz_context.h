@@ -13,6 +13,7 @@
 #include "graphics/core/model_desc.h"
 #include "graphics/core/pdev.h"
 #include "graphics/core/phd_load.h"
+#include "graphics/font/font_list.h"
 #include "graphics/job/job_flow.h"
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
@@ -54,6 +55,7 @@ class FuzzContext {
     if (pdev_ == nullptr) return;
     pdev_->model = DefaultModel();
     if (render::PdevInit(pdev_, settings) != 1) return;
+    render::PdevLoadDeviceFonts(pdev_);
     pdev_->passThrough.AllowPostScriptPassThrough = passThrough ? 1 : 0;
     render::SpoolSetBroadcast(*pdev_);
     started_ = render::JobStart(pdev_, u"fuzz") == 1;

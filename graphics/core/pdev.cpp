@@ -7,10 +7,10 @@
 #include "graphics/core/constraints.h"
 #include "graphics/core/devmode.h"
 #include "graphics/core/driver_state.h"
-#include "graphics/font/font_list.h"
 #include "graphics/output/broadcast.h"
 #include "graphics/output/page_index.h"
 #include "graphics/output/writer.h"
+#include "platform/base/bytes.h"
 #include "platform/loader/module.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/winspool.h"
@@ -230,8 +230,7 @@ int PdevInit(PDEV* pdev, const DevmodeFull& settings) {
     PaperFixUserSize(pdev->settings, *pdev->model, &pdev->customPaper);
   }
 
-  pdev->fonts.deviceFontCount = 0;
-  PdevLoadDeviceFonts(pdev);
+  pdev->fonts.deviceFontCount = 0;  // until the enable code loads the device font list
   pdev->fonts.fontState = 255;
   if (!pdev->model->has(kFeatSnmp)) pdev->settings.priv.JobIdMode = 0;
 
@@ -397,9 +396,9 @@ JobAttrFields PDEV::JobAttributes() {
 }
 
 std::int32_t InsertedSheetWord(const PDEV* pdev, std::size_t entry, std::size_t offset) {
-  std::int32_t v = 0;
-  std::memcpy(&v, pdev->extraSheets.get() + entry * kInsertEntryBytes + offset, sizeof v);
-  return v;
+  if (!pdev->extraSheets || entry >= pdev->extraSheetCount) return 0;
+  return static_cast<std::int32_t>(
+      base::loadLe32(pdev->extraSheets.get() + entry * kInsertEntryBytes + offset));
 }
 
 int JobHasExtraSheets(const PDEV* pdev) {

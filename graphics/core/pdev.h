@@ -9,8 +9,8 @@
 
 #include "graphics/core/devmode_private.h"
 #include "graphics/core/model_desc.h"
+#include "graphics/core/page_setup_record.h"
 #include "graphics/output/output_state.h"
-#include "graphics/page/page_setup_record.h"
 #include "graphics/pcl5/pcl5_state.h"
 #include "platform/base/wintypes.h"
 #include "platform/engine/winddi.h"
@@ -83,13 +83,19 @@ struct PdfFilterState {
   DWORD pageMarkers = 0;  // page markers seen in the job
 };
 
+// What the font and text code keep for a job, defined there.
+struct FontSubstTable;
+struct TextJobState;
+struct FontMemo;
+class DownloadList;
+
 // Font state of a job: device font list, substitution table, download lists and budget. The
 // download list is shared between a context and the one that replaces it at a reset.
 struct FontState {
   DWORD deviceFontCount = 0;
-  std::shared_ptr<void> substitutions;
-  std::shared_ptr<void> jobDownloads;
-  std::shared_ptr<void> pageDownloads;
+  std::shared_ptr<FontSubstTable> substitutions;
+  std::shared_ptr<DownloadList> jobDownloads;
+  std::shared_ptr<DownloadList> pageDownloads;
   DWORD downloadBudget = 0;
   std::int16_t textState[2] = {-1, -1};
   BYTE fontState = 0;
@@ -250,7 +256,6 @@ struct PDEV final : OutputDevice {
   SIZEL surfaceSize{};
 
   std::unique_ptr<BYTE[]> pclRaster;
-  std::shared_ptr<void> brushPatterns;
   DWORD clipPushed = 0;
   BYTE overlayCapture = 0;
   DWORD pageMark54 = 0;
@@ -266,11 +271,11 @@ struct PDEV final : OutputDevice {
 
   // Text (graphics/text): the state of the job's text (whole names of the selected fonts, the
   // PostScript composite fonts defined).
-  std::shared_ptr<void> textJob;
+  std::shared_ptr<TextJobState> textJob;
   // What the text calls work out of the font realization they were last given (its device font
   // match, whether its TrueType tables allow PCL XL outlines), kept while nothing it came from
   // changes.
-  std::shared_ptr<void> textFontMemo;
+  std::shared_ptr<FontMemo> textFontMemo;
 
   // OutputDevice: what the output writer, slots and broadcast need of the context.
   OutputState& Output() override { return output; }
@@ -292,7 +297,8 @@ struct PDEV final : OutputDevice {
 bool PdevIsValid(const void* pdev);
 
 // The inserted-sheet table of the chapter escape: 68-byte entries of 32-bit words (page key at
-// 0, image at 24, tab at 28), a page key of -1 ends them.
+// 0, image at 24, tab at 28), a page key of -1 ends them. A word of an entry the table does not
+// hold reads 0.
 constexpr int kInsertEntryBytes = 68;
 std::int32_t InsertedSheetWord(const PDEV* pdev, std::size_t entry, std::size_t offset);
 // 1 when the job prints extra sheets: a settings entry enabled and printed, or with chapter

@@ -8,7 +8,7 @@
 
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_internal.h"
-#include "graphics/image/gray.h"
+#include "graphics/gray/gray.h"
 #include "graphics/output/writer.h"
 #include "graphics/pcl5/hpgl2.h"
 #include "graphics/pcl5/pcl5.h"

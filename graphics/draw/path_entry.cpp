@@ -3,8 +3,8 @@
 // chunk of the path goes to the rectangle or path emitter in the job's language. Brushes are
 // realized here as solid colours, hatches or one-bit patterns.
 #include <cmath>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -12,7 +12,7 @@
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_internal.h"
 #include "graphics/draw/path_entry.h"
-#include "graphics/image/gray.h"
+#include "graphics/gray/gray.h"
 #include "platform/base/bytes.h"
 #include "platform/engine/ddi_image.h"
 

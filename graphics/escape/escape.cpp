@@ -22,6 +22,7 @@
 #include "graphics/pcl5/pcl5.h"
 #include "graphics/postscript/ps_job_header.h"
 #include "graphics/postscript/ps_writer.h"
+#include "platform/base/bytes.h"
 #include "platform/spooler/winspool.h"
 
 namespace pallux::render {
@@ -43,19 +44,9 @@ bool isPcl5(const PDEV* pdev) {
   return IsPcl5Family(pdev->settings.priv.PdlWord);
 }
 
-std::uint16_t read16(const void* in, std::size_t offset) {
-  std::uint16_t v = 0;
-  std::memcpy(&v, static_cast<const BYTE*>(in) + offset, sizeof v);
-  return v;
-}
-std::uint32_t read32(const void* in, std::size_t offset) {
-  std::uint32_t v = 0;
-  std::memcpy(&v, static_cast<const BYTE*>(in) + offset, sizeof v);
-  return v;
-}
 // The output word, when the caller gave room for it.
 void putOut(void* out, ULONG cjOut, DWORD value) {
-  if (out != nullptr && cjOut >= sizeof value) std::memcpy(out, &value, sizeof value);
+  if (out != nullptr && cjOut >= sizeof value) base::storeLe32(static_cast<BYTE*>(out), value);
 }
 
 void resetTextStates(PDEV* pdev) {
@@ -174,7 +165,7 @@ ULONG applicationOutput(PDEV* pdev, const BYTE* in, ULONG cjIn) {
   }
   pdev->pageFlags |= kPagePassThroughBegun;
   if (in == nullptr || cjIn <= 1) return 0;
-  const DWORD count = read16(in, 0);
+  const DWORD count = base::loadLe16(static_cast<const BYTE*>(in));
   if (count + 2 > cjIn) return 0;
   const BYTE* data = in + 2;
   DWORD length = count;
@@ -192,7 +183,8 @@ ULONG applicationOutput(PDEV* pdev, const BYTE* in, ULONG cjIn) {
 
 ULONG epsPrinting(PDEV* pdev, const void* in, ULONG cjIn) {
   if (in == nullptr || cjIn < 2) return 0;
-  const DWORD on = cjIn == 2 ? read16(in, 0) : cjIn >= 4 ? read32(in, 0) : read16(in, 0);
+  const BYTE* word = static_cast<const BYTE*>(in);
+  const DWORD on = cjIn >= 4 ? base::loadLe32(word) : base::loadLe16(word);
   pdev->passThrough.on = on;
   pdev->epsPrinting = static_cast<WORD>(on != 0 ? 1 : 0);
   activateBlock(pdev);
@@ -212,8 +204,8 @@ ULONG technology(PDEV* pdev, void* out, ULONG cjOut) {
 
 ULONG clipToPath(PDEV* pdev, const void* in, ULONG cjIn) {
   if (in == nullptr || cjIn < 2) return 0;
-  const std::uint16_t mode = read16(in, 0);
-  const std::uint16_t fillMode = cjIn >= 4 ? read16(in, 2) : 0;
+  const std::uint16_t mode = base::loadLe16(static_cast<const BYTE*>(in));
+  const std::uint16_t fillMode = cjIn >= 4 ? base::loadLe16(static_cast<const BYTE*>(in) + 2) : 0;
   switch (mode) {
     case 0:
       EmitGraphicsState(pdev, kGsNestedSave);
@@ -232,7 +224,7 @@ ULONG clipToPath(PDEV* pdev, const void* in, ULONG cjIn) {
 
 ULONG endPath(PDEV* pdev, const void* in, ULONG cjIn) {
   if (in != nullptr && cjIn >= 2) {
-    const std::uint16_t mode = read16(in, 0);
+    const std::uint16_t mode = base::loadLe16(static_cast<const BYTE*>(in));
     const bool test = cjIn >= 3 && static_cast<const BYTE*>(in)[2] != 0;
     if (mode == 1) EmitClipPathEnd(pdev, nullptr, 0, test ? 1 : 0);
     if (mode == 2) EmitClipPathEnd(pdev, nullptr, 0, test ? 3 : 2);
@@ -254,7 +246,7 @@ ULONG downloadHeader(PDEV* pdev, void* out, ULONG cjOut) {
 
 ULONG overlayCapture(PDEV* pdev, const void* in, ULONG cjIn, void* out, ULONG cjOut) {
   if (in == nullptr || cjIn < 4) return 0;
-  if (read32(in, 0) == 0) {
+  if (base::loadLe32(static_cast<const BYTE*>(in)) == 0) {
     const bool ownPages =
         pdev->fromPdfReader != 0 || pdev->fromPageLayout != 0 || pdev->passThrough.active != 0;
     putOut(out, cjOut, ownPages ? 1 : 0);
@@ -321,7 +313,7 @@ ULONG ownerJobId(PDEV* pdev, const void* in, ULONG cjIn, void* out, ULONG cjOut)
 
 ULONG tabCapture(PDEV* pdev, const void* in, ULONG cjIn, void* out, ULONG cjOut) {
   if (in == nullptr || cjIn < 4) return 0;
-  if (read32(in, 0) == 0) {
+  if (base::loadLe32(static_cast<const BYTE*>(in)) == 0) {
     putOut(out, cjOut, pdev->logicalPages);
     return 0;
   }
@@ -386,7 +378,7 @@ ULONG setExtraSheets(PDEV* pdev, const void* in, ULONG cjIn) {
   }
   pdev->extraSheets = std::move(table);
   pdev->extraSheetCount = count;
-  pdev->extraSheetMode = read32(in, kExtraSheetModeOffset);
+  pdev->extraSheetMode = base::loadLe32(static_cast<const BYTE*>(in) + kExtraSheetModeOffset);
   return 0;
 }
 
@@ -437,7 +429,7 @@ ULONG escape(PDEV* pdev, ULONG esc, ULONG cjIn, void* in, ULONG cjOut, void* out
   switch (esc) {
     case kEscQuerySupport: {
       if (in == nullptr || cjIn < 2) return 0;
-      const std::uint16_t asked = read16(in, 0);
+      const std::uint16_t asked = base::loadLe16(static_cast<const BYTE*>(in));
       if (asked == kEscSetCopyCount) return 0x7FFF;
       return static_cast<ULONG>(EscQuerySupport(asked, pdev));
     }
@@ -451,7 +443,7 @@ ULONG escape(PDEV* pdev, ULONG esc, ULONG cjIn, void* in, ULONG cjOut, void* out
       return epsPrinting(pdev, in, cjIn);
     case kEscPostScriptIgnore: {
       const WORD previous = pdev->psIgnore;
-      if (in != nullptr && cjIn >= 2) pdev->psIgnore = read16(in, 0);
+      if (in != nullptr && cjIn >= 2) pdev->psIgnore = base::loadLe16(static_cast<const BYTE*>(in));
       pdev->ps.ignoreUsed = 1;
       return previous;
     }

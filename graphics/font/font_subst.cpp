@@ -247,7 +247,7 @@ void FontSubstFreeTable(PDEV* pdev) {
 
 const FontSubstTable* PdevFontSubstTable(const PDEV* pdev) {
   if (pdev == nullptr) return nullptr;
-  return static_cast<const FontSubstTable*>(pdev->fonts.substitutions.get());
+  return pdev->fonts.substitutions.get();
 }
 
 }  // namespace pallux::render

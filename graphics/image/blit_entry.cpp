@@ -23,7 +23,7 @@
 #include "graphics/core/pdev.h"
 #include "graphics/draw/draw.h"
 #include "graphics/draw/path_entry.h"
-#include "graphics/image/gray.h"
+#include "graphics/gray/gray.h"
 #include "graphics/image/image.h"
 #include "graphics/postscript/ps_writer.h"
 #include "platform/base/bytes.h"
@@ -228,8 +228,8 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
   const LONG monoStride = (monoRow + 3) / 4 * 4;
   std::vector<BYTE> levels(StagedInkBytes(w), 0);
   std::vector<BYTE> ink(StagedInkBytes(w));
-  std::unique_ptr<BYTE[]> monoBits(new BYTE[static_cast<std::size_t>(monoStride) *
-                                            static_cast<std::size_t>(h)]);
+  std::unique_ptr<BYTE[]> monoBits(
+      new BYTE[static_cast<std::size_t>(monoStride) * static_cast<std::size_t>(h)]);
   // The colours as blue, green, red bytes: an engine bitmap of 24 bits a pixel holds them as
   // they are (the engine's halftoned pictures); any other source is first copied into one.
   HBITMAP rgb = nullptr;

@@ -9,7 +9,7 @@
 
 #include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
-#include "graphics/image/gray.h"
+#include "graphics/gray/gray.h"
 #include "graphics/image/image_private.h"
 #include "graphics/output/format.h"
 #include "graphics/output/writer.h"

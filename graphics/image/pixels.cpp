@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "graphics/core/pdev.h"
-#include "graphics/image/gray.h"
+#include "graphics/gray/gray.h"
 #include "graphics/image/image_private.h"
 #include "platform/base/bytes.h"
 

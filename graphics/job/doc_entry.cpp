@@ -5,7 +5,7 @@
 #include "graphics/core/entry_points.h"
 #include "graphics/core/pdev.h"
 #include "graphics/font/font_list.h"
-#include "graphics/image/gray.h"
+#include "graphics/gray/gray.h"
 #include "graphics/image/image.h"
 #include "graphics/job/job_flow.h"
 #include "graphics/output/slots.h"
@@ -97,7 +97,6 @@ BOOL DrvEndDoc(SURFOBJ* surface, FLONG) {
   pdev->settingsImported = 0;
   SpoolFlush(*pdev);
   SpoolEndJob(*pdev);
-  pdev->brushPatterns.reset();
   pdev->docFlags &= static_cast<BYTE>(~(kDocCarriedOver | kDocStarted));
   FontSubstFreeTable(pdev);
   return TRUE;

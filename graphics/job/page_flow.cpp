@@ -2,7 +2,7 @@
 // straight to the job or to the pages slot) and which extra sheets surround it.
 #include <cstring>
 
-#include "graphics/core/download_drop.h"
+#include "graphics/core/download_list.h"
 #include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
 #include "graphics/draw/draw.h"

@@ -16,17 +16,13 @@ constexpr int kOffTab = 28;
 constexpr int kOffAfter = 64;
 constexpr SHORT kSourcePaperRanges = 500;
 
-std::int32_t entryWord(const PDEV* pdev, int entry, int offset) {
-  return InsertedSheetWord(pdev, static_cast<std::size_t>(entry), static_cast<std::size_t>(offset));
-}
-
 // Calls visit(index) for each entry before the end marker; stops when visit returns true.
 template <typename F>
 int findEntry(const PDEV* pdev, F&& match) {
   if (pdev->settings.priv.ChapterMode != 1 || !pdev->extraSheets) return -1;
   for (DWORD i = 0; i < pdev->extraSheetCount; ++i) {
     const int index = static_cast<int>(i);
-    if (entryWord(pdev, index, kOffKey) == -1) break;
+    if (InsertedSheetWord(pdev, index, kOffKey) == -1) break;
     if (match(index)) return index;
   }
   return -1;
@@ -56,31 +52,32 @@ bool JobIsReplayed(const PDEV* pdev) {
 }
 
 int ExtraSheetsHaveTabs(const PDEV* pdev) {
-  return findEntry(pdev, [&](int i) { return entryWord(pdev, i, kOffTab) != 0; }) >= 0 ? 1 : 0;
+  return findEntry(pdev, [&](int i) { return InsertedSheetWord(pdev, i, kOffTab) != 0; }) >= 0 ? 1
+                                                                                               : 0;
 }
 
 int ExtraSheetFindForPage(const PDEV* pdev, int after) {
   const auto page = static_cast<std::int32_t>(pdev->physicalPages);
   return findEntry(pdev, [&](int i) {
-    return entryWord(pdev, i, kOffKey) == page &&
-           (entryWord(pdev, i, kOffAfter) != 0) == (after != 0);
+    return InsertedSheetWord(pdev, i, kOffKey) == page &&
+           (InsertedSheetWord(pdev, i, kOffAfter) != 0) == (after != 0);
   });
 }
 
 DWORD ExtraSheetFlagsForKey(const PDEV* pdev, int key) {
-  const int i = findEntry(pdev, [&](int e) { return entryWord(pdev, e, kOffKey) == key; });
+  const int i = findEntry(pdev, [&](int e) { return InsertedSheetWord(pdev, e, kOffKey) == key; });
   if (i < 0) return 0;
-  if (entryWord(pdev, i, kOffAfter) != 0) return kPageInsertAfter;
+  if (InsertedSheetWord(pdev, i, kOffAfter) != 0) return kPageInsertAfter;
   return key != 0 ? kPageInsertBefore : kPageInsertKeyZero;
 }
 
 int ExtraSheetForPage(const PDEV* pdev, int page, int* index) {
-  const int i = findEntry(pdev, [&](int e) { return entryWord(pdev, e, kOffKey) == page; });
+  const int i = findEntry(pdev, [&](int e) { return InsertedSheetWord(pdev, e, kOffKey) == page; });
   if (index != nullptr) *index = i;
   if (i < 0) return 0;
-  if (entryWord(pdev, i, kOffAfter) != 0) return 512;
-  const bool image = entryWord(pdev, i, kOffImage) != 0;
-  const bool tab = entryWord(pdev, i, kOffTab) != 0;
+  if (InsertedSheetWord(pdev, i, kOffAfter) != 0) return 512;
+  const bool image = InsertedSheetWord(pdev, i, kOffImage) != 0;
+  const bool tab = InsertedSheetWord(pdev, i, kOffTab) != 0;
   if (image && tab) return 128;
   if (image) return 32;
   if (tab) return 64;

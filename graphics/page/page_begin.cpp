@@ -9,7 +9,7 @@
 
 #include "graphics/core/devmode.h"
 #include "graphics/core/devmode_private.h"
-#include "graphics/core/download_drop.h"
+#include "graphics/core/download_list.h"
 #include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
 #include "graphics/output/format.h"

@@ -22,7 +22,6 @@ namespace pallux::render {
 namespace {
 
 constexpr SHORT kSourcePaperRanges = 500;
-constexpr std::size_t kExtraSheetEntrySize = 68;  // one entry of escape 62's table
 
 bool hasPKaz(const PDEV& pdev) {
   return (pdev.model->graphicsPrefs & kPrefPKaz) != 0;
@@ -55,18 +54,10 @@ int psShowPage(PDEV* pdev, bool uncounted) {
   return PsShowPage(pdev, pdev->showpageNeutralised != 0, uncounted);
 }
 
-// Escape-62 entry fields.
-std::int32_t entryWord(const PDEV& pdev, int entry, std::size_t offset) {
-  if (entry < 0 || static_cast<DWORD>(entry) >= pdev.extraSheetCount || !pdev.extraSheets) return 0;
-  std::int32_t v = 0;
-  std::memcpy(
-      &v, pdev.extraSheets.get() + static_cast<std::size_t>(entry) * kExtraSheetEntrySize + offset,
-      4);
-  return v;
-}
+// A byte of an escape-62 entry; 0 for an entry the table does not hold.
 BYTE entryByte(const PDEV& pdev, int entry, std::size_t offset) {
   if (entry < 0 || static_cast<DWORD>(entry) >= pdev.extraSheetCount || !pdev.extraSheets) return 0;
-  return pdev.extraSheets[static_cast<std::size_t>(entry) * kExtraSheetEntrySize + offset];
+  return pdev.extraSheets[static_cast<std::size_t>(entry) * kInsertEntryBytes + offset];
 }
 
 int settingsIndex(int kind) {
@@ -90,7 +81,7 @@ int sheetTray(const PDEV& pdev, int kind, int entry) {
   const int index = settingsIndex(kind);
   if (index >= 0) return pdev.settings.priv.ExtraSheets[index].tray;
   if (pdev.extraSheetMode == 2 && entry >= 0 && static_cast<DWORD>(entry) < pdev.extraSheetCount)
-    return entryWord(pdev, entry, 4);
+    return InsertedSheetWord(&pdev, entry, 4);
   return kSourceAuto;
 }
 
@@ -213,7 +204,7 @@ PageSetupRecord sheetSetup(PDEV* pdev, int kind, int entry, int tray, bool first
   if (firstSheet) {
     firstSheetJobPart(*pdev, rec);
   } else if (validEntry) {
-    const std::int32_t entryPaper = entryWord(*pdev, entry, 12);
+    const std::int32_t entryPaper = InsertedSheetWord(pdev, entry, 12);
     if (pdev->extraSheetMode == 2) {
       if (ps && tray != kSourceAuto) {
         traySource();
@@ -228,11 +219,11 @@ PageSetupRecord sheetSetup(PDEV* pdev, int kind, int entry, int tray, bool first
       rec.mask |= kSetupSource;
       if (model.mediaTypes.count > 0) {
         rec.mask |= kSetupMediaType;
-        rec.mediaType = entryWord(*pdev, entry, 8);
+        rec.mediaType = InsertedSheetWord(pdev, entry, 8);
       }
       if (model.mediaColors.count > 0) {
         rec.mask |= kSetupMediaColor;
-        rec.mediaColor = entryWord(*pdev, entry, 16);
+        rec.mediaColor = InsertedSheetWord(pdev, entry, 16);
       }
     }
     // The sheet is laid out on its own paper while it lasts.
@@ -412,11 +403,11 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
   const DevmodePrivate& priv = pdev->settings.priv;
   const int index = settingsIndex(kind);
   const bool printed =
-      index >= 0 ? priv.ExtraSheets[index].printed != 0 : entryWord(*pdev, entry, 24) != 0;
+      index >= 0 ? priv.ExtraSheets[index].printed != 0 : InsertedSheetWord(pdev, entry, 24) != 0;
   const int tray = sheetTray(*pdev, kind, entry);
   const bool counts =
       printed || kind == kSheetBanner ||
-      (index < 0 && entryWord(*pdev, entry, 28) != 0 && entryByte(*pdev, entry, 32) != 0);
+      (index < 0 && InsertedSheetWord(pdev, entry, 28) != 0 && entryByte(*pdev, entry, 32) != 0);
   const bool pkaz = hasPKaz(*pdev);
   const bool uncounted = pkaz && !counts;
   const bool twoSided = twoSidedTray(*pdev, tray);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "graphics/page/page_setup_record.h"
+#include "graphics/core/page_setup_record.h"
 
 namespace pallux::render {
 

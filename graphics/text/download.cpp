@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "graphics/core/download_drop.h"
+#include "graphics/core/download_list.h"
 #include "graphics/core/job_output.h"
 #include "graphics/core/pdev.h"
 #include "graphics/draw/draw_internal.h"
 #include "graphics/font/font_geometry.h"
 #include "graphics/font/font_metrics.h"
 #include "graphics/font/truetype.h"
+#include "graphics/font/truetype_glyphs.h"
 #include "graphics/job/job_flow.h"
 #include "graphics/output/encoders.h"
 #include "graphics/output/slots.h"
@@ -49,9 +50,10 @@ constexpr int kPsNameLimit = 127;
 
 // The fonts a job (or page) has downloaded, newest first; shared between a context and the one
 // that replaces it at a reset.
-struct DownloadList {
+struct FontDownloads final : DownloadList {
   DownloadFont* head = nullptr;
-  ~DownloadList() {
+  void removeFromPrinter(PDEV* pdev) override;
+  ~FontDownloads() override {
     while (head != nullptr) {
       DownloadFont* font = head;
       head = font->next;
@@ -68,13 +70,13 @@ struct DownloadList {
 
 // The list the context downloads into: the page's when each page restores what it defined, else
 // the job's.
-std::shared_ptr<void>& listSlot(PDEV* pdev) {
+std::shared_ptr<DownloadList>& listSlot(PDEV* pdev) {
   return pdev->settings.priv.NoDownloadReplay != 0 ? pdev->fonts.pageDownloads
                                                    : pdev->fonts.jobDownloads;
 }
 
-DownloadList* listOf(PDEV* pdev) {
-  return static_cast<DownloadList*>(listSlot(pdev).get());
+FontDownloads* listOf(PDEV* pdev) {
+  return static_cast<FontDownloads*>(listSlot(pdev).get());
 }
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -412,184 +414,13 @@ std::string pclDescriptor(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, ULONG
 
 // ---- PCL XL outline characters ----
 
-struct TtTables {
-  const BYTE* start = nullptr;
-  const BYTE* end = nullptr;
-  const BYTE *cmap = nullptr, *head = nullptr, *hhea = nullptr, *hmtx = nullptr, *maxp = nullptr,
-             *loca = nullptr, *glyf = nullptr;
-  // Optional: the vertical metrics and the OS/2 table, for glyphs turned in vertical writing.
-  const BYTE *os2 = nullptr, *vhea = nullptr, *vmtx = nullptr;
-  std::uint32_t locaLength = 0, glyfLength = 0, glyphCount = 0, os2Length = 0, vheaLength = 0,
-                vmtxLength = 0;
-  bool longOffsets = false;
-};
-
-bool findTables(const TtFontObject& file, TtTables& t) {
-  const auto font = tt::FindFont(file, true);
-  if (!font) return false;
-  t.start = file.data;
-  t.end = file.data + file.size;
-  const auto at = [&](const char(&tag)[5], std::uint32_t* length) -> const BYTE* {
-    const auto r = tt::FindTable(file, *font, tt::Tag(tag));
-    if (!r) return nullptr;
-    if (length != nullptr) *length = r->length;
-    return file.data + r->offset;
-  };
-  std::uint32_t headLength = 0, maxpLength = 0;
-  t.cmap = at("cmap", nullptr);
-  t.head = at("head", &headLength);
-  t.hhea = at("hhea", nullptr);
-  t.hmtx = at("hmtx", nullptr);
-  t.maxp = at("maxp", &maxpLength);
-  t.loca = at("loca", &t.locaLength);
-  t.glyf = at("glyf", &t.glyfLength);
-  t.os2 = at("OS/2", &t.os2Length);
-  t.vhea = at("vhea", &t.vheaLength);
-  t.vmtx = at("vmtx", &t.vmtxLength);
-  if (!t.cmap || !t.head || !t.hhea || !t.hmtx || !t.maxp || !t.loca || !t.glyf) return false;
-  if (headLength < 54 || maxpLength < 6) return false;
-  t.longOffsets = loadBe16(t.head + 50) != 0;
-  t.glyphCount = loadBe16(t.maxp + 4);
-  return true;
-}
-
-// The glyph's bytes in "glyf", checked against the glyph count and both tables; false for a bad
-// index or offsets.
-bool glyphBytes(const TtTables& t, std::uint32_t index, const BYTE** data, std::uint32_t* length) {
-  if (index >= t.glyphCount) return false;
-  std::uint32_t from, to;
-  if (t.longOffsets) {
-    if ((std::uint64_t(index) + 2) * 4 > t.locaLength) return false;
-    from = loadBe32(t.loca + index * 4);
-    to = loadBe32(t.loca + index * 4 + 4);
-  } else {
-    if ((std::uint64_t(index) + 2) * 2 > t.locaLength) return false;
-    from = loadBe16(t.loca + index * 2) * 2;
-    to = loadBe16(t.loca + index * 2 + 2) * 2;
-  }
-  if (to < from || to > t.glyfLength) return false;
-  *data = t.glyf + from;
-  *length = to - from;
-  return true;
-}
-
-constexpr int kCompositeDepthLimit = 8;
-
-// Calls `each` with every component glyph of a composite glyph's data (none for a simple glyph);
-// false when the component records run past the data.
-template <typename Each>
-bool forEachComponent(const BYTE* data, std::uint32_t length, Each each) {
-  if (length < 10 || static_cast<std::int16_t>(loadBe16(data)) >= 0) return true;
-  const BYTE* p = data + 10;
-  const BYTE* end = data + length;
-  for (;;) {
-    if (p + 4 > end) return false;
-    const std::uint32_t flags = loadBe16(p);
-    const std::uint32_t component = loadBe16(p + 2);
-    p += 4 + ((flags & 0x0001) != 0 ? 4 : 2);  // word or byte arguments
-    if ((flags & 0x0008) != 0)
-      p += 2;  // a scale
-    else if ((flags & 0x0040) != 0)
-      p += 4;  // x and y scales
-    else if ((flags & 0x0080) != 0)
-      p += 8;  // a two-by-two matrix
-    if (!each(component)) return false;
-    if ((flags & 0x0020) == 0) return true;  // no more components
-  }
-}
-
-// The glyph and all its components are there, and the components neither name a glyph that
-// contains them nor nest deeper than the limit.
-bool glyphSound(const TtTables& t, std::uint32_t index, std::vector<std::uint32_t>& path) {
-  const BYTE* data = nullptr;
-  std::uint32_t length = 0;
-  if (!glyphBytes(t, index, &data, &length) || length > 0xFFF0) return false;
-  if (std::find(path.begin(), path.end(), index) != path.end()) return false;
-  if (path.size() >= kCompositeDepthLimit) return false;
-  path.push_back(index);
-  const bool ok =
-      forEachComponent(data, length, [&](std::uint32_t c) { return glyphSound(t, c, path); });
-  path.pop_back();
-  return ok;
-}
-
-bool hMetrics(const TtTables& t, std::uint32_t index, WORD* advance, SHORT* lsb) {
-  const std::uint32_t longCount = loadBe16(t.hhea + 34);
-  if (longCount == 0) return false;
-  const BYTE* m = t.hmtx + std::min(index, longCount - 1) * 4;
-  if (m + 4 > t.end) return false;
-  *advance = static_cast<WORD>(loadBe16(m));
-  if (index < longCount) {
-    *lsb = static_cast<SHORT>(loadBe16(m + 2));
-    return true;
-  }
-  const BYTE* l = t.hmtx + longCount * 4 + (index - longCount) * 2;
-  if (l + 2 > t.end) return false;
-  *lsb = static_cast<SHORT>(loadBe16(l));
-  return true;
-}
-
-// The glyph turned a quarter turn counter-clockwise as the vertical-writing face draws it:
-// (x, y) to (-y, x), its top at its top bearing along the line and its middle
-// halfway up the face's Windows ascent and descent; the advance is the vertical advance. Built
-// as a composite glyph of one component (the upright glyph) under that matrix; false when the
-// glyph's data or metrics are missing.
-bool turnedGlyph(const TtTables& t, std::uint32_t index, std::vector<BYTE>& out, WORD* advance,
-                 SHORT* lsb) {
-  const BYTE* data = nullptr;
-  std::uint32_t length = 0;
-  WORD width = 0;
-  SHORT unusedLsb = 0;
-  if (!glyphBytes(t, index, &data, &length) || !hMetrics(t, index, &width, &unusedLsb))
-    return false;
-  const auto s16 = [](const BYTE* p) { return static_cast<std::int16_t>(loadBe16(p)); };
-  int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-  if (length >= 10) {
-    xMin = s16(data + 2);
-    yMin = s16(data + 4);
-    xMax = s16(data + 6);
-    yMax = s16(data + 8);
-  }
-  // Without vertical metrics the advance is the ascender less the descender and the glyph sits
-  // in the middle of it.
-  const bool hasOs2 = t.os2 != nullptr && t.os2Length >= 78;
-  int height = hasOs2 ? s16(t.os2 + 68) - s16(t.os2 + 70) : s16(t.hhea + 4) - s16(t.hhea + 6);
-  int top = yMax + (height - (yMax - yMin)) / 2;
-  if (t.vhea != nullptr && t.vmtx != nullptr && t.vheaLength >= 36) {
-    const std::uint32_t longCount = loadBe16(t.vhea + 34);
-    if (longCount > 0) {
-      const std::uint32_t at = std::min(index, longCount - 1) * 4;
-      const std::uint32_t tsbAt =
-          index < longCount ? at + 2 : longCount * 4 + (index - longCount) * 2;
-      if (at + 4 <= t.vmtxLength && tsbAt + 2 <= t.vmtxLength) {
-        height = loadBe16(t.vmtx + at);
-        top = yMax + s16(t.vmtx + tsbAt);
-      }
-    }
-  }
-  const int winAscent = hasOs2 ? loadBe16(t.os2 + 74) : s16(t.hhea + 4);
-  const int winDescent = hasOs2 ? loadBe16(t.os2 + 76) : -s16(t.hhea + 6);
-  const int middle = static_cast<int>(std::lround((winAscent - winDescent) / 2.0 - width / 2.0));
-  out.clear();
-  appendBe16(out, -1);  // a composite
-  if (length >= 10) {
-    appendBe16(out, top - yMax);
-    appendBe16(out, xMin + middle);
-    appendBe16(out, top - yMin);
-    appendBe16(out, xMax + middle);
-  } else {
-    for (int i = 0; i < 4; ++i) appendBe16(out, 0);
-  }
-  // Word arguments, x and y offsets, a two-by-two matrix.
-  appendBe16(out, 0x0001 | 0x0002 | 0x0080);
-  appendBe16(out, static_cast<int>(index));
-  appendBe16(out, top);
-  appendBe16(out, middle);
-  for (int v : {0, 0x4000, 0xC000, 0}) appendBe16(out, v);  // x' = -y, y' = x
-  *advance = static_cast<WORD>(std::abs(height));
-  *lsb = static_cast<SHORT>(length >= 10 ? top - yMax : 0);
-  return true;
-}
+using TtTables = tt::GlyphTables;
+using tt::findTables;
+using tt::forEachComponent;
+using tt::glyphBytes;
+using tt::glyphSound;
+using tt::hMetrics;
+using tt::turnedGlyph;
 
 // One character and, for a composite glyph, each component as a character of code 0xFFFF. The
 // glyph is checked whole before anything is written. A turned glyph goes as a composite naming
@@ -625,7 +456,7 @@ bool xlTrueTypeChar(PDEV* pdev, const TtTables& t, const char* name, WORD code, 
 }
 
 // Deletes the list's fonts in the printer.
-void removeFonts(PDEV* pdev, DownloadList* list, Lang lang) {
+void removeFonts(PDEV* pdev, FontDownloads* list, Lang lang) {
   const auto remove = [&](const char* name, WORD id) {
     switch (lang) {
       case Lang::PostScript:
@@ -715,16 +546,13 @@ namespace {
 // A new record at the head of the job's download list for `device` (none for a font the driver
 // builds). A host soft font that replaces a TrueType face keeps its own name and id.
 DownloadFont* addRecord(PDEV* pdev, FONTOBJ* font, int outline, const DeviceFont* device) {
-  std::shared_ptr<void>& slot = listSlot(pdev);
+  std::shared_ptr<DownloadList>& slot = listSlot(pdev);
   if (!slot) {
-    auto made = std::shared_ptr<DownloadList>(new (std::nothrow) DownloadList());
+    auto made = std::shared_ptr<FontDownloads>(new (std::nothrow) FontDownloads());
     if (!made) return nullptr;
     slot = made;
-    // Page restores and the job's end drop the list through this: a PCL XL printer is told to
-    // remove its fonts.
-    SetDownloadListDrop(&DownloadFontsRemoveXl);
   }
-  auto* list = static_cast<DownloadList*>(slot.get());
+  auto* list = static_cast<FontDownloads*>(slot.get());
   auto* f = new (std::nothrow) DownloadFont();
   if (f == nullptr) return nullptr;
   f->faceId = outline != 0 || device != nullptr ? 0 : font->iUniq;
@@ -767,7 +595,7 @@ DownloadFontPart* DownloadFontAddPart(PDEV* pdev, FONTOBJ* font, DownloadFont* d
 }
 
 DownloadFont* DownloadFontFind(PDEV* pdev, FONTOBJ* font, int outline) {
-  DownloadList* list = listOf(pdev);
+  FontDownloads* list = listOf(pdev);
   if (list == nullptr) return nullptr;
   char name[256];
   DownloadFontMakeName(name, sizeof name, pdev, font, 0, outline);
@@ -796,7 +624,7 @@ namespace {
 
 // Whether the download list already put this host soft font's file into the job.
 bool hostFontInJob(PDEV* pdev, const DeviceFont& device) {
-  const DownloadList* list = listOf(pdev);
+  const FontDownloads* list = listOf(pdev);
   if (list == nullptr) return false;
   for (const DownloadFont* f = list->head; f != nullptr; f = f->next)
     if (f->headerSent != 0 && f->deviceFont != nullptr && f->deviceFont->kind == kDeviceFontHost &&
@@ -960,7 +788,7 @@ DownloadFont* hostFontRecord(PDEV* pdev, FONTOBJ* font, const DeviceFont& device
     DownloadFont* d = DownloadFontFind(pdev, font, 1);
     return d != nullptr ? d : DownloadFontNew(pdev, font, 1);
   }
-  if (const DownloadList* list = listOf(pdev))
+  if (const FontDownloads* list = listOf(pdev))
     for (DownloadFont* f = list->head; f != nullptr; f = f->next)
       if (f->deviceFont == &device) return f;
   return addRecord(pdev, font, 1, &device);
@@ -1128,12 +956,12 @@ int DownloadFontCodes(PDEV* pdev, FONTOBJ* font, const DWORD* handles, int outli
 void DownloadFontsRelease(PDEV* pdev) {
   if (pdev == nullptr) return;
   const Lang lang = JobLanguage(pdev);
-  std::shared_ptr<void>& slot = listSlot(pdev);
+  std::shared_ptr<DownloadList>& slot = listSlot(pdev);
   bool deleted = false;
   if (slot) {
     if (slot.use_count() == 1) {
       if (lang == Lang::Pcl5) Pcl5UsePcl(pdev, pdev->pcl5);
-      removeFonts(pdev, static_cast<DownloadList*>(slot.get()), lang);
+      removeFonts(pdev, static_cast<FontDownloads*>(slot.get()), lang);
       deleted = true;
     }
     slot.reset();
@@ -1158,11 +986,10 @@ void DownloadFontsFree(PDEV* pdev) {
   listSlot(pdev).reset();
 }
 
-void DownloadFontsRemoveXl(PDEV* pdev, std::shared_ptr<void>& list) {
-  if (pdev == nullptr || !list) return;
-  if (list.use_count() == 1 && JobLanguage(pdev) == Lang::PclXl)
-    removeFonts(pdev, static_cast<DownloadList*>(list.get()), Lang::PclXl);
-  list.reset();
+// Page restores and the job's end drop a list through this: a PCL XL printer is told to remove
+// its fonts.
+void FontDownloads::removeFromPrinter(PDEV* pdev) {
+  if (JobLanguage(pdev) == Lang::PclXl) removeFonts(pdev, this, Lang::PclXl);
 }
 
 int FindPsName(const BYTE* buffer, std::size_t length, const char* name) {

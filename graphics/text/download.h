@@ -84,9 +84,6 @@ int DownloadFontCodes(PDEV* pdev, FONTOBJ* font, const DWORD* handles, int outli
 void DownloadFontsRelease(PDEV* pdev);
 // The same reference handling without any output.
 void DownloadFontsFree(PDEV* pdev);
-// Drops a list whose fonts a PCL XL printer keeps for the session: the last reference removes
-// each of its fonts.
-void DownloadFontsRemoveXl(PDEV* pdev, std::shared_ptr<void>& list);
 
 // Host Type 1 fonts: the binary (segmented) form as PostScript text, appended to `out`; 0 with
 // ERROR_INVALID_DATA on a missing marker, an unknown type or a segment longer than the bytes

@@ -157,6 +157,8 @@ LONG findSubstitute(const IFIMETRICS* ifi, const std::string& ttName, const XFOR
   return result;
 }
 
+}  // namespace
+
 // The last font realization's results. A realization is known by its object and its unique
 // number (engine font objects get a new number each); hand-made objects without a number are
 // never remembered.
@@ -169,7 +171,8 @@ struct FontMemo {
   const DeviceFontList* list = nullptr;
   const DeviceFont* listFonts = nullptr;
   DWORD listCount = 0;
-  std::shared_ptr<void> substitutions;  // held, so a new table is never taken for this one
+  std::shared_ptr<FontSubstTable>
+      substitutions;  // held, so a new table is never taken for this one
   int option = 0;
   int restricted = 0;
   UINT ansiCodePage = 0;
@@ -183,12 +186,14 @@ struct FontMemo {
   LONG em = -1;
 };
 
+namespace {
+
 // The memo of this realization (emptied when the realization is another), or null when the font
 // cannot be remembered.
 FontMemo* fontMemo(PDEV* pdev, const FONTOBJ* font) {
   if (font->iUniq == 0) return nullptr;
   if (pdev->textFontMemo == nullptr) pdev->textFontMemo = std::make_shared<FontMemo>();
-  auto* memo = static_cast<FontMemo*>(pdev->textFontMemo.get());
+  FontMemo* memo = pdev->textFontMemo.get();
   if (memo->font != font || memo->uniq != font->iUniq) {
     *memo = FontMemo{};
     memo->font = font;

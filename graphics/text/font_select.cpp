@@ -330,7 +330,7 @@ TextJobState* TextJobStateOf(PDEV* pdev) {
     if (!made) return nullptr;
     pdev->textJob = made;
   }
-  return static_cast<TextJobState*>(pdev->textJob.get());
+  return pdev->textJob.get();
 }
 
 void FontCacheClear(PDEV* pdev) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graphics/font/font_metric_record.h"
+#include "platform/base/bytes.h"
 #include "platform/base/codepage.h"
 #include "platform/base/strings.h"
 
@@ -256,12 +257,9 @@ std::vector<std::uint8_t> glyphSetResource(const std::map<char16_t, std::uint32_
     runs.back().second.push_back(code);
   }
   std::vector<std::uint8_t> out;
-  auto put32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
+  auto put32 = [&](std::uint32_t v) { pallux::base::appendLe32(out, v); };
   auto put16 = [&](std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    pallux::base::appendLe16(out, static_cast<std::uint16_t>(v));
   };
   constexpr std::uint32_t k16BitHandles = 4;
   put32(static_cast<std::uint32_t>(16 + 8 * runs.size() + 4 * glyphs.size()));

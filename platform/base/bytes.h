@@ -1,6 +1,6 @@
-// Byte order: 16- and 32-bit values read from and written to byte buffers, big- or little-endian,
-// whatever the host's own order and whatever the buffer's alignment. The pointer forms trust the
-// caller to have checked the room; the span reads check it themselves.
+// Byte order: 16-, 32- and (little-endian) 64-bit values read from and written to byte buffers,
+// big- or little-endian, whatever the host's own order and whatever the buffer's alignment. The
+// pointer forms trust the caller to have checked the room; the span reads check it themselves.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,9 @@ constexpr std::uint16_t loadLe16(const std::uint8_t* p) {
 constexpr std::uint32_t loadLe32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
          (std::uint32_t{p[3]} << 24);
+}
+constexpr std::uint64_t loadLe64(const std::uint8_t* p) {
+  return std::uint64_t{loadLe32(p)} | (std::uint64_t{loadLe32(p + 4)} << 32);
 }
 
 constexpr void storeBe16(std::uint8_t* p, std::uint16_t v) {
@@ -54,6 +57,16 @@ void appendLe16(Bytes& out, std::uint16_t v) {
   using Byte = typename Bytes::value_type;
   out.push_back(static_cast<Byte>(v & 0xFF));
   out.push_back(static_cast<Byte>(v >> 8));
+}
+template <class Bytes>
+void appendBe32(Bytes& out, std::uint32_t v) {
+  appendBe16(out, static_cast<std::uint16_t>(v >> 16));
+  appendBe16(out, static_cast<std::uint16_t>(v));
+}
+template <class Bytes>
+void appendLe32(Bytes& out, std::uint32_t v) {
+  appendLe16(out, static_cast<std::uint16_t>(v));
+  appendLe16(out, static_cast<std::uint16_t>(v >> 16));
 }
 
 // The value at `at` when it lies wholly inside `bytes`; nothing otherwise, whatever `at` is.

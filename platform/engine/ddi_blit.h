@@ -7,7 +7,7 @@
 #include "platform/engine/ddi_image.h"
 #include "platform/engine/winddi.h"
 
-// The stretch modes and COLORADJUSTMENT are GDI's own (platform/gdi/wingdi.h).
+// The stretch modes and COLORADJUSTMENT are shared with GDI (platform/base/gdidef.h).
 
 // Clip objects for a driver's own use: an empty clip (DC_TRIVIAL) whose bounds and complexity the
 // driver sets (a DC_RECT clip is its rclBounds), freed with EngDeleteClip.

@@ -6,8 +6,9 @@
 
 #include <cstddef>
 
+#include "platform/base/gdidef.h"
+#include "platform/base/windef.h"
 #include "platform/base/wintypes.h"
-#include "platform/gdi/wingdi.h"
 
 using FWORD = SHORT;
 using FSHORT = USHORT;

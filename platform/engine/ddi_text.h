@@ -126,7 +126,7 @@ constexpr ULONG QFD_MAXEXTENTS = 3;
 constexpr ULONG QAW_GETWIDTHS = 0;
 constexpr ULONG QAW_GETEASYWIDTHS = 1;
 // FONTOBJ types the font escapes tell apart (the font object's flFontType): RASTER_FONTTYPE,
-// DEVICE_FONTTYPE and TRUETYPE_FONTTYPE come with the GDI's font enumeration (wingdi.h).
+// DEVICE_FONTTYPE and TRUETYPE_FONTTYPE are shared with GDI's font enumeration (gdidef.h).
 constexpr FLONG FO_CFF = 0x00100000;
 
 struct POINTE {

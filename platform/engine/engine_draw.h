@@ -193,15 +193,4 @@ PALLUX_API bool deviceFontGlyphSet(HDEV device, ULONG face,
 PALLUX_API bool deviceFontWidths(HDEV device, const DeviceTextFont& font,
                                  const std::vector<HGLYPH>& glyphs, std::vector<LONG>& widths);
 
-// The font objects the text calls on a device's surfaces made: the driver's DrvDestroyFont
-// (when it has one) is called for each, then they are freed. Called before the driver's PDEV
-// goes.
-PALLUX_API void releaseDeviceFonts(HDEV device);
-
-// Banding: the page's recorded calls are replayed on the band surface with the band's origin.
-// The printer device context calls these around its band loop.
-PALLUX_API void beginPageRecord(SURFOBJ* surface);
-PALLUX_API BOOL replayPageRecord(SURFOBJ* surface, POINTL bandOrigin);
-PALLUX_API void endPageRecord(SURFOBJ* surface);
-
 }  // namespace pallux::engine

@@ -13,6 +13,7 @@
 
 #include "platform/engine/ddi_draw.h"
 #include "platform/engine/ddi_image.h"
+#include "platform/engine/driver_table.h"
 #include "platform/engine/engine_draw.h"
 
 namespace pallux::engine {
@@ -20,8 +21,8 @@ namespace pallux::engine {
 // ---- Devices: what the engine knows of the driver behind a device ----
 
 struct DeviceDriver {
-  std::vector<DRVFN> functions;  // the driver's table
-  FLONG graphicsCaps = 0;        // DEVINFO.flGraphicsCaps
+  std::shared_ptr<const DriverTable> functions;  // the driver module's table
+  FLONG graphicsCaps = 0;                        // DEVINFO.flGraphicsCaps
   // The device's palette (DEVINFO.hpalDefault): PAL_RGB, or PAL_INDEXED with its colours.
   ULONG paletteMode = PAL_RGB;
   std::vector<ULONG> paletteColors;

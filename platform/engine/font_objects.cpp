@@ -19,7 +19,6 @@
 #include "platform/engine/engine_draw.h"
 #include "platform/engine/engine_objects.h"
 #include "platform/engine/live_objects.h"
-#include "platform/gdi/wingdi.h"
 
 namespace pallux::engine {
 namespace {

@@ -256,12 +256,12 @@ DHPDEV devicePdev(HDEV hdev) {
   return device ? device->pdev : nullptr;
 }
 
-void setDeviceDriver(HDEV hdev, const DRVFN* functions, ULONG count, const DEVINFO& devinfo,
-                     const GDIINFO& gdi) {
+void setDeviceDriver(HDEV hdev, std::shared_ptr<const DriverTable> functions,
+                     const DEVINFO& devinfo, const GDIINFO& gdi) {
   auto device = findDevice(hdev);
   if (!device) return;
   auto driver = std::make_shared<DeviceDriver>();
-  if (functions != nullptr) driver->functions.assign(functions, functions + count);
+  driver->functions = std::move(functions);
   driver->graphicsCaps = devinfo.flGraphicsCaps;
   driver->ditherFormat = devinfo.iDitherFormat;
   ULONG mode = PAL_RGB;
@@ -283,10 +283,13 @@ std::shared_ptr<const DeviceDriver> surfaceDriver(const SURFOBJ* so) {
   return device ? device->driver : nullptr;
 }
 
+void setDeviceDriver(HDEV hdev, const DRVFN* functions, ULONG count, const DEVINFO& devinfo,
+                     const GDIINFO& gdi) {
+  setDeviceDriver(hdev, std::make_shared<const DriverTable>(functions, count), devinfo, gdi);
+}
+
 PFN driverFunction(const DeviceDriver& driver, ULONG index) {
-  for (const DRVFN& f : driver.functions)
-    if (f.iFunc == index) return f.pfn;
-  return nullptr;
+  return driver.functions ? (*driver.functions)[index] : nullptr;
 }
 
 void deleteDevice(HDEV hdev) {

@@ -7,8 +7,9 @@
 #include <cstddef>
 
 #include "platform/base/devmode.h"
+#include "platform/base/gdidef.h"
+#include "platform/base/windef.h"
 #include "platform/base/wintypes.h"
-#include "platform/gdi/wingdi.h"
 
 using FLONG = ULONG;
 using PVOID = void*;
@@ -346,7 +347,6 @@ struct LINEATTRS;
 struct IFIMETRICS;
 struct GLYPHDATA;
 struct FD_DEVICEMETRICS;
-struct COLORADJUSTMENT;
 struct TREE;
 
 // DrvEndDoc flag.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/bytes.h"
 #include "platform/base/codepage.h"
 
 namespace {
@@ -248,8 +249,8 @@ CArchive& CArchive::operator>>(CString& text) {
   }
   std::u16string units(length, u'\0');
   for (std::size_t i = 0; i < length; ++i)
-    units[i] = static_cast<char16_t>(static_cast<unsigned char>(raw[2 * i]) |
-                                     (static_cast<unsigned char>(raw[2 * i + 1]) << 8));
+    units[i] = static_cast<char16_t>(
+        pallux::base::loadLe16(reinterpret_cast<const std::uint8_t*>(raw.data()) + 2 * i));
   text = CString(pallux::base::wideToAnsi(units));
   return *this;
 }

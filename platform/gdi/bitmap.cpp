@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/bytes.h"
 #include "platform/base/handle_table.h"
 
 namespace pallux::gdi {
 namespace {
-
-std::uint32_t le16(std::span<const std::uint8_t> d, std::size_t at) {
-  return d[at] | (std::uint32_t{d[at + 1]} << 8);
-}
-std::uint32_t le32(std::span<const std::uint8_t> d, std::size_t at) {
-  return le16(d, at) | (le16(d, at + 2) << 16);
-}
 
 // A channel taken out of a pixel by its mask, scaled to 8 bits.
 int channel(std::uint32_t pixel, std::uint32_t mask) {
@@ -154,9 +148,9 @@ COLORREF readPixel(const PixelFormat& f, const BYTE* r, LONG x) {
   effectiveMasks(f, masks);
   std::uint32_t v = 0;
   if (f.bitsPerPixel == 16)
-    v = r[2 * x] | (std::uint32_t{r[2 * x + 1]} << 8);
+    v = base::loadLe16(r + 2 * x);
   else
-    std::memcpy(&v, r + 4 * static_cast<std::size_t>(x), 4);
+    v = base::loadLe32(r + 4 * static_cast<std::size_t>(x));
   return RGB(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
 }
 
@@ -183,15 +177,13 @@ void writePixel(const PixelFormat& f, BYTE* r, LONG x, COLORREF color) {
   const std::uint32_t v = toMask(GetRValue(color), masks[0]) | toMask(GetGValue(color), masks[1]) |
                           toMask(GetBValue(color), masks[2]);
   if (f.bitsPerPixel == 16) {
-    r[2 * x] = static_cast<BYTE>(v);
-    r[2 * x + 1] = static_cast<BYTE>(v >> 8);
+    base::storeLe16(r + 2 * x, static_cast<std::uint16_t>(v));
   } else {
     // An opaque pixel where the fourth byte is transparency, else the spare byte stays.
-    std::uint32_t old;
-    std::memcpy(&old, r + 4 * static_cast<std::size_t>(x), 4);
-    const std::uint32_t rest = f.alpha ? 0xFF000000u : old & ~(masks[0] | masks[1] | masks[2]);
-    const std::uint32_t out = v | rest;
-    std::memcpy(r + 4 * static_cast<std::size_t>(x), &out, 4);
+    BYTE* p = r + 4 * static_cast<std::size_t>(x);
+    const std::uint32_t rest =
+        f.alpha ? 0xFF000000u : base::loadLe32(p) & ~(masks[0] | masks[1] | masks[2]);
+    base::storeLe32(p, v | rest);
   }
 }
 
@@ -303,7 +295,7 @@ std::optional<QImage> decodeDib(std::span<const std::uint8_t> dib, bool iconMask
   constexpr std::uint32_t kRgb = 0;
   constexpr std::uint32_t kBitFields = 3;
   if (dib.size() < 12) return std::nullopt;
-  std::uint32_t headerSize = le32(dib, 0);
+  std::uint32_t headerSize = base::loadLe32(dib.data());
   std::int64_t width = 0;
   std::int64_t height = 0;
   std::uint32_t bits = 0;
@@ -312,16 +304,16 @@ std::optional<QImage> decodeDib(std::span<const std::uint8_t> dib, bool iconMask
   std::size_t at = headerSize;
   std::size_t entrySize = 4;
   if (headerSize == 12) {
-    width = le16(dib, 4);
-    height = static_cast<std::int16_t>(le16(dib, 6));
-    bits = le16(dib, 10);
+    width = base::loadLe16(dib.data() + 4);
+    height = static_cast<std::int16_t>(base::loadLe16(dib.data() + 6));
+    bits = base::loadLe16(dib.data() + 10);
     entrySize = 3;
   } else if (headerSize >= 40 && dib.size() >= headerSize) {
-    width = static_cast<std::int32_t>(le32(dib, 4));
-    height = static_cast<std::int32_t>(le32(dib, 8));
-    bits = le16(dib, 14);
-    compression = le32(dib, 16);
-    colours = le32(dib, 32);
+    width = static_cast<std::int32_t>(base::loadLe32(dib.data() + 4));
+    height = static_cast<std::int32_t>(base::loadLe32(dib.data() + 8));
+    bits = base::loadLe16(dib.data() + 14);
+    compression = base::loadLe32(dib.data() + 16);
+    colours = base::loadLe32(dib.data() + 32);
   } else {
     return std::nullopt;
   }
@@ -346,8 +338,9 @@ std::optional<QImage> decodeDib(std::span<const std::uint8_t> dib, bool iconMask
     // The masks sit in the header from version 4 on, else right after it.
     std::size_t maskAt = headerSize >= 52 ? 40 : headerSize;
     if (dib.size() < maskAt + 12) return std::nullopt;
-    for (int i = 0; i < 3; ++i) masks[i] = le32(dib, maskAt + 4 * static_cast<std::size_t>(i));
-    if (headerSize >= 56) masks[3] = le32(dib, 52);
+    for (int i = 0; i < 3; ++i)
+      masks[i] = base::loadLe32(dib.data() + maskAt + 4 * static_cast<std::size_t>(i));
+    if (headerSize >= 56) masks[3] = base::loadLe32(dib.data() + 52);
     if (headerSize < 52) at += 12;
   }
 
@@ -388,7 +381,8 @@ std::optional<QImage> decodeDib(std::span<const std::uint8_t> dib, bool iconMask
         std::size_t p = src + x * 3;
         pixel = qRgb(dib[p + 2], dib[p + 1], dib[p]);
       } else {
-        std::uint32_t value = bits == 16 ? le16(dib, src + x * 2) : le32(dib, src + x * 4);
+        std::uint32_t value = bits == 16 ? base::loadLe16(dib.data() + src + x * 2)
+                                         : base::loadLe32(dib.data() + src + x * 4);
         int alpha = 255;
         if (bits == 32 && compression == kRgb) {
           alpha = static_cast<int>(value >> 24);

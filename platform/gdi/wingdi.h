@@ -1,40 +1,19 @@
-// Device contexts for programs, printer side: a printer device context loads the printer's
-// driver module and drives it through the engine (platform/engine). Win32 semantics: handles,
+// Device contexts for programs, printer side: a printer device context has the engine
+// (platform/engine) host the printer's driver. Win32 semantics: handles,
 // BOOL/int results with the last error set, A and W forms. The plain value records (points,
-// rectangles, sizes, colours, logical fonts) come from platform/base/windef.h.
+// rectangles, sizes, colours, logical fonts) come from platform/base/windef.h, what the engine
+// and drivers share with GDI (bitmap and palette handles, character sets, stretch modes, colour
+// adjustment, font types) from platform/base/gdidef.h.
 #pragma once
 
 #include "platform/base/devmode.h"
+#include "platform/base/gdidef.h"
 #include "platform/base/windef.h"
 #include "platform/base/wintypes.h"
 #include "platform/ui/winuser.h"
 
 struct HDC__;
 using HDC = HDC__*;
-struct HPALETTE__;
-using HPALETTE = HPALETTE__*;
-struct HBITMAP__;
-using HBITMAP = HBITMAP__*;
-
-// Character sets.
-constexpr BYTE ANSI_CHARSET = 0;
-constexpr BYTE DEFAULT_CHARSET = 1;
-constexpr BYTE SYMBOL_CHARSET = 2;
-constexpr BYTE SHIFTJIS_CHARSET = 128;
-constexpr BYTE HANGEUL_CHARSET = 129;
-constexpr BYTE GB2312_CHARSET = 134;
-constexpr BYTE CHINESEBIG5_CHARSET = 136;
-constexpr BYTE OEM_CHARSET = 255;
-
-constexpr LONG FW_NORMAL = 400;
-constexpr LONG FW_BOLD = 700;
-
-// Pitch and family.
-constexpr BYTE FIXED_PITCH = 0x01;
-constexpr BYTE VARIABLE_PITCH = 0x02;
-constexpr BYTE FF_ROMAN = 0x10;
-constexpr BYTE FF_SWISS = 0x20;
-constexpr BYTE FF_MODERN = 0x30;
 
 // GetDeviceCaps indexes.
 constexpr int DRIVERVERSION = 0;
@@ -463,56 +442,6 @@ PALLUX_EXPORT BOOL WINAPI DPtoLP(HDC dc, POINT* points, int count);
 // CreateBitmap without a colour table is monochrome (0 black, 1 white) and takes the text and
 // background colours when it is drawn on a colour device.
 
-// How a source is fitted to a destination of another size (the stretch modes).
-constexpr ULONG BLACKONWHITE = 1;  // shrinking keeps black: the pixels dropped are and-ed in
-constexpr ULONG WHITEONBLACK = 2;  // shrinking keeps white: the pixels dropped are or-ed in
-constexpr ULONG COLORONCOLOR = 3;  // the pixels dropped are left out
-constexpr ULONG HALFTONE = 4;      // averaged, adjusted and halftoned to the device's format
-
-// Colour adjustment for halftoning. Gammas are in ten-thousandths (10000 = 1.0), reference black
-// and white in ten-thousandths of full scale; the others from -100 to 100.
-struct COLORADJUSTMENT {
-  WORD caSize;
-  WORD caFlags;
-  WORD caIlluminantIndex;
-  WORD caRedGamma;
-  WORD caGreenGamma;
-  WORD caBlueGamma;
-  WORD caReferenceBlack;
-  WORD caReferenceWhite;
-  SHORT caContrast;
-  SHORT caBrightness;
-  SHORT caColorfulness;
-  SHORT caRedGreenTint;
-};
-static_assert(sizeof(COLORADJUSTMENT) == 24);
-
-// COLORADJUSTMENT.caFlags.
-constexpr WORD CA_NEGATIVE = 0x0001;    // the picture is a negative: levels are inverted
-constexpr WORD CA_LOG_FILTER = 0x0002;  // a logarithmic curve lightens the dark levels
-
-// COLORADJUSTMENT.caIlluminantIndex: the light the picture is to be seen under.
-constexpr WORD ILLUMINANT_DEVICE_DEFAULT = 0;
-constexpr WORD ILLUMINANT_A = 1;    // tungsten lamp
-constexpr WORD ILLUMINANT_B = 2;    // noon sunlight
-constexpr WORD ILLUMINANT_C = 3;    // average daylight
-constexpr WORD ILLUMINANT_D50 = 4;  // 5000 K
-constexpr WORD ILLUMINANT_D55 = 5;
-constexpr WORD ILLUMINANT_D65 = 6;  // standard daylight, the device default
-constexpr WORD ILLUMINANT_D75 = 7;
-constexpr WORD ILLUMINANT_F2 = 8;  // cool white fluorescent
-constexpr WORD ILLUMINANT_MAX_INDEX = ILLUMINANT_F2;
-
-// The ranges the engine accepts.
-constexpr WORD RGB_GAMMA_MIN = 2500;
-constexpr WORD RGB_GAMMA_MAX = 65000;
-constexpr WORD REFERENCE_BLACK_MIN = 0;
-constexpr WORD REFERENCE_BLACK_MAX = 4000;
-constexpr WORD REFERENCE_WHITE_MIN = 6000;
-constexpr WORD REFERENCE_WHITE_MAX = 10000;
-constexpr SHORT COLOR_ADJ_MIN = -100;
-constexpr SHORT COLOR_ADJ_MAX = 100;
-
 // Stretch-mode aliases of the older names.
 constexpr int STRETCH_ANDSCANS = 1;
 constexpr int STRETCH_ORSCANS = 2;
@@ -719,11 +648,6 @@ struct ENUMLOGFONTEXA {
   BYTE elfStyle[LF_FACESIZE];
   BYTE elfScript[LF_FACESIZE];
 };
-
-// Font types EnumFontFamiliesEx reports.
-constexpr DWORD RASTER_FONTTYPE = 0x0001;
-constexpr DWORD DEVICE_FONTTYPE = 0x0002;
-constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
 
 using FONTENUMPROCW = int(CALLBACK*)(const LOGFONTW* font, const TEXTMETRICW* metrics,
                                      DWORD fontType, LPARAM param);

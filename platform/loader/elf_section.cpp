@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/bytes.h"
+
 namespace pallux::loader {
 namespace {
 
@@ -37,17 +39,6 @@ constexpr std::size_t kShSize = 0x20;
 constexpr std::uint32_t kShtNobits = 8;
 constexpr std::uint64_t kShfAlloc = 0x2;
 constexpr std::uint16_t kMaxSections = 0xFF00;  // SHN_LORESERVE: larger counts use escapes
-
-std::uint16_t le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint64_t le64(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(le32(p)) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
-}
 
 class File {
  public:
@@ -95,10 +86,10 @@ ElfResult locate(const File& file, std::uint64_t fileSize, std::string_view name
   if (std::memcmp(ehdr, kIdent, sizeof kIdent) != 0) return ElfResult::kBadFormat;
   static_assert(kIdentSize <= kEhdrSize);
 
-  std::uint64_t shoff = le64(ehdr + kEhShoff);
-  std::uint16_t shentsize = le16(ehdr + kEhShentsize);
-  std::uint16_t shnum = le16(ehdr + kEhShnum);
-  std::uint16_t shstrndx = le16(ehdr + kEhShstrndx);
+  std::uint64_t shoff = base::loadLe64(ehdr + kEhShoff);
+  std::uint16_t shentsize = base::loadLe16(ehdr + kEhShentsize);
+  std::uint16_t shnum = base::loadLe16(ehdr + kEhShnum);
+  std::uint16_t shstrndx = base::loadLe16(ehdr + kEhShstrndx);
   if (shnum == 0 || shnum >= kMaxSections || shentsize < kShdrSize || shstrndx >= shnum)
     return ElfResult::kBadFormat;
   std::uint64_t tableSize = static_cast<std::uint64_t>(shnum) * shentsize;
@@ -108,9 +99,9 @@ ElfResult locate(const File& file, std::uint64_t fileSize, std::string_view name
 
   auto header = [&](std::uint16_t index) { return table.data() + std::size_t{index} * shentsize; };
   const std::uint8_t* strHeader = header(shstrndx);
-  std::uint64_t strOffset = le64(strHeader + kShOffset);
-  std::uint64_t strSize = le64(strHeader + kShSize);
-  if (le32(strHeader + kShType) == kShtNobits || !inFile(strOffset, strSize, fileSize) ||
+  std::uint64_t strOffset = base::loadLe64(strHeader + kShOffset);
+  std::uint64_t strSize = base::loadLe64(strHeader + kShSize);
+  if (base::loadLe32(strHeader + kShType) == kShtNobits || !inFile(strOffset, strSize, fileSize) ||
       strSize > (std::uint64_t{1} << 24))
     return ElfResult::kBadFormat;
   std::vector<char> names(strSize);
@@ -119,18 +110,19 @@ ElfResult locate(const File& file, std::uint64_t fileSize, std::string_view name
 
   for (std::uint16_t i = 0; i < shnum; ++i) {
     const std::uint8_t* sh = header(i);
-    std::uint32_t nameOffset = le32(sh + kShName);
+    std::uint32_t nameOffset = base::loadLe32(sh + kShName);
     if (nameOffset >= strSize) continue;
     const char* begin = names.data() + nameOffset;
     const void* end = std::memchr(begin, 0, strSize - nameOffset);
     if (end == nullptr) continue;
     if (std::string_view(begin, static_cast<const char*>(end) - begin) != name) continue;
     ElfSection found;
-    found.fileOffset = le64(sh + kShOffset);
-    found.size = le64(sh + kShSize);
-    found.address = le64(sh + kShAddr);
-    found.allocated = (le64(sh + kShFlags) & kShfAlloc) != 0;
-    if (le32(sh + kShType) == kShtNobits || !inFile(found.fileOffset, found.size, fileSize))
+    found.fileOffset = base::loadLe64(sh + kShOffset);
+    found.size = base::loadLe64(sh + kShSize);
+    found.address = base::loadLe64(sh + kShAddr);
+    found.allocated = (base::loadLe64(sh + kShFlags) & kShfAlloc) != 0;
+    if (base::loadLe32(sh + kShType) == kShtNobits ||
+        !inFile(found.fileOffset, found.size, fileSize))
       return ElfResult::kBadFormat;
     *section = found;
     return ElfResult::kOk;
@@ -156,11 +148,11 @@ ElfResult checkElfModule(const std::filesystem::path& path) {
   ElfResult result = locate(file, size, "", &ignored);  // header and section table
   if (result == ElfResult::kBadFormat) return result;
   std::uint8_t ehdr[kEhdrSize];
-  if (!file.read(0, ehdr, kEhdrSize) || le16(ehdr + kEhType) != kEtDyn)
+  if (!file.read(0, ehdr, kEhdrSize) || base::loadLe16(ehdr + kEhType) != kEtDyn)
     return ElfResult::kBadFormat;
-  std::uint64_t phoff = le64(ehdr + kEhPhoff);
-  std::uint16_t phentsize = le16(ehdr + kEhPhentsize);
-  std::uint16_t phnum = le16(ehdr + kEhPhnum);
+  std::uint64_t phoff = base::loadLe64(ehdr + kEhPhoff);
+  std::uint16_t phentsize = base::loadLe16(ehdr + kEhPhentsize);
+  std::uint16_t phnum = base::loadLe16(ehdr + kEhPhnum);
   if (phnum == 0 || phentsize < kPhdrSize) return ElfResult::kBadFormat;
   std::uint64_t tableSize = std::uint64_t{phnum} * phentsize;
   if (!inFile(phoff, tableSize, size)) return ElfResult::kBadFormat;
@@ -168,8 +160,9 @@ ElfResult checkElfModule(const std::filesystem::path& path) {
   if (!file.read(phoff, table.data(), table.size())) return ElfResult::kBadFormat;
   for (std::uint16_t i = 0; i < phnum; ++i) {
     const std::uint8_t* ph = table.data() + std::size_t{i} * phentsize;
-    if (le32(ph + kPhType) != kPtLoad) continue;
-    if (!inFile(le64(ph + kPhOffset), le64(ph + kPhFilesz), size)) return ElfResult::kBadFormat;
+    if (base::loadLe32(ph + kPhType) != kPtLoad) continue;
+    if (!inFile(base::loadLe64(ph + kPhOffset), base::loadLe64(ph + kPhFilesz), size))
+      return ElfResult::kBadFormat;
   }
   return ElfResult::kOk;
 }

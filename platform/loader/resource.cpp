@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/base/bytes.h"
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/loader/elf_section.h"
@@ -76,7 +77,7 @@ std::span<const std::uint8_t> stringInBlock(std::span<const std::uint8_t> block,
   std::size_t at = 0;
   for (unsigned i = 0; i <= slot; ++i) {
     if (at + 2 > block.size()) return {};
-    std::size_t length = readU16(block, at) * std::size_t{unit};
+    std::size_t length = base::loadLe16(block.data() + at) * std::size_t{unit};
     at += 2;
     if (length > block.size() - at) return {};
     if (i == slot) return block.subspan(at, length);
@@ -204,7 +205,7 @@ int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int room) {
     }
     std::size_t count = std::min<std::size_t>(length, static_cast<std::size_t>(room) - 1);
     if (count > 0 && count < length) {
-      char16_t last = static_cast<char16_t>(pallux::loader::readU16(text, (count - 1) * 2));
+      char16_t last = static_cast<char16_t>(pallux::base::loadLe16(text.data() + (count - 1) * 2));
       if (last >= 0xD800 && last <= 0xDBFF) --count;  // never keep half a surrogate pair
     }
     std::memcpy(buffer, text.data(), count * 2);

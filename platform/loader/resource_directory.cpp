@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/base/bytes.h"
 #include "platform/loader/resource_format.h"
 
 namespace pallux::loader {
@@ -43,14 +44,15 @@ std::optional<ResourceDirectory> ResourceDirectory::parse(std::span<const std::u
     return std::nullopt;
   };
   if (blob.size() < f::kHeaderSize) return fail("resource blob shorter than its header");
-  if (readU32(blob, f::kHeaderMagic) != f::kMagic) return fail("resource blob has a bad magic");
-  if (readU16(blob, f::kHeaderVersion) != f::kVersion)
+  if (base::loadLe32(blob.data() + f::kHeaderMagic) != f::kMagic)
+    return fail("resource blob has a bad magic");
+  if (base::loadLe16(blob.data() + f::kHeaderVersion) != f::kVersion)
     return fail("resource blob has an unknown version");
-  std::uint32_t total = readU32(blob, f::kHeaderTotalSize);
+  std::uint32_t total = base::loadLe32(blob.data() + f::kHeaderTotalSize);
   if (total < f::kHeaderSize || total > blob.size())
     return fail("resource blob size does not match its section");
   blob = blob.first(total);
-  std::uint32_t count = readU32(blob, f::kHeaderEntryCount);
+  std::uint32_t count = base::loadLe32(blob.data() + f::kHeaderEntryCount);
   if (count > (total - f::kHeaderSize) / f::kEntrySize)
     return fail("resource entry table runs past the blob");
 
@@ -63,10 +65,11 @@ std::optional<ResourceDirectory> ResourceDirectory::parse(std::span<const std::u
   };
   for (std::uint32_t i = 0; i < count; ++i) {
     std::size_t at = f::kHeaderSize + static_cast<std::size_t>(i) * f::kEntrySize;
-    if (!nameOk(readU32(blob, at + f::kEntryType)) || !nameOk(readU32(blob, at + f::kEntryName)))
+    if (!nameOk(base::loadLe32(blob.data() + at + f::kEntryType)) ||
+        !nameOk(base::loadLe32(blob.data() + at + f::kEntryName)))
       return fail("resource entry has a bad type or name");
-    std::uint64_t offset = readU32(blob, at + f::kEntryDataOffset);
-    std::uint64_t size = readU32(blob, at + f::kEntryDataSize);
+    std::uint64_t offset = base::loadLe32(blob.data() + at + f::kEntryDataOffset);
+    std::uint64_t size = base::loadLe32(blob.data() + at + f::kEntryDataSize);
     if (offset + size > total) return fail("resource data runs past the blob");
   }
   return ResourceDirectory(blob, count);
@@ -83,10 +86,10 @@ std::optional<ResourceData> ResourceDirectory::at(std::uint32_t index) const {
   if (index >= count_) return std::nullopt;
   std::size_t at = f::kHeaderSize + static_cast<std::size_t>(index) * f::kEntrySize;
   ResourceData data;
-  data.bytes = blob_.subspan(readU32(blob_, at + f::kEntryDataOffset),
-                             readU32(blob_, at + f::kEntryDataSize));
-  data.codePage = readU16(blob_, at + f::kEntryCodePage);
-  data.language = readU16(blob_, at + f::kEntryLanguage);
+  data.bytes = blob_.subspan(base::loadLe32(blob_.data() + at + f::kEntryDataOffset),
+                             base::loadLe32(blob_.data() + at + f::kEntryDataSize));
+  data.codePage = base::loadLe16(blob_.data() + at + f::kEntryCodePage);
+  data.language = base::loadLe16(blob_.data() + at + f::kEntryLanguage);
   data.index = index;
   return data;
 }
@@ -96,8 +99,8 @@ std::optional<ResourceData> ResourceDirectory::find(const ResourceKey& type,
   // Few entries per module: a linear scan keeps the reader free of ordering assumptions.
   for (std::uint32_t i = 0; i < count_; ++i) {
     std::size_t at = f::kHeaderSize + static_cast<std::size_t>(i) * f::kEntrySize;
-    if (keyMatches(readU32(blob_, at + f::kEntryType), type) &&
-        keyMatches(readU32(blob_, at + f::kEntryName), name))
+    if (keyMatches(base::loadLe32(blob_.data() + at + f::kEntryType), type) &&
+        keyMatches(base::loadLe32(blob_.data() + at + f::kEntryName), name))
       return this->at(i);
   }
   return std::nullopt;
@@ -106,7 +109,7 @@ std::optional<ResourceData> ResourceDirectory::find(const ResourceKey& type,
 bool ResourceDirectory::hasType(const ResourceKey& type) const {
   for (std::uint32_t i = 0; i < count_; ++i) {
     std::size_t at = f::kHeaderSize + static_cast<std::size_t>(i) * f::kEntrySize;
-    if (keyMatches(readU32(blob_, at + f::kEntryType), type)) return true;
+    if (keyMatches(base::loadLe32(blob_.data() + at + f::kEntryType), type)) return true;
   }
   return false;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/bytes.h"
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/loader/elf_section.h"
@@ -58,7 +59,7 @@ bool readVersionResource(const char* fileName, const void* caller, std::vector<s
     return false;
   }
   // The root's own length must describe the resource, or VerQueryValueA would walk past it.
-  if (found->bytes.size() < 6 || readU16(found->bytes, 0) != found->bytes.size()) {
+  if (found->bytes.size() < 6 || base::loadLe16(found->bytes.data()) != found->bytes.size()) {
     SetLastError(ERROR_BAD_FORMAT);
     return false;
   }
@@ -80,9 +81,9 @@ struct Node {
 bool readNode(const std::uint8_t* block, std::size_t at, std::size_t limit, Node* node) {
   if (at + 6 > limit) return false;
   std::span<const std::uint8_t> bytes(block, limit);
-  std::size_t length = readU16(bytes, at);
-  std::size_t valueLength = readU16(bytes, at + 2);
-  std::uint16_t type = readU16(bytes, at + 4);
+  std::size_t length = base::loadLe16(bytes.data() + at);
+  std::size_t valueLength = base::loadLe16(bytes.data() + at + 2);
+  std::uint16_t type = base::loadLe16(bytes.data() + at + 4);
   if (length < 6 || length > limit - at) return false;
   node->begin = at;
   node->end = at + length;
@@ -90,7 +91,7 @@ bool readNode(const std::uint8_t* block, std::size_t at, std::size_t limit, Node
   std::size_t keyEnd = keyAt;
   while (true) {
     if (keyEnd + 2 > node->end) return false;
-    if (readU16(bytes, keyEnd) == 0) break;
+    if (base::loadLe16(bytes.data() + keyEnd) == 0) break;
     keyEnd += 2;
   }
   // The key is 2-byte aligned inside the caller's block, which holds it at an even offset.

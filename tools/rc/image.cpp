@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "platform/base/bytes.h"
 #include "tools/rc/script.h"
 #include "tools/rc/text.h"
 
@@ -28,13 +29,6 @@ constexpr std::uint16_t kTypeGroupCursor = 12;
 constexpr std::uint16_t kTypeGroupIcon = 14;
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-std::uint16_t u16(const std::vector<std::uint8_t>& d, std::size_t at) {
-  return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
-}
-std::uint32_t u32(const std::vector<std::uint8_t>& d, std::size_t at) {
-  return u16(d, at) | (static_cast<std::uint32_t>(u16(d, at + 2)) << 16);
-}
-
 bool isPng(const std::uint8_t* data, std::size_t size) {
   return size >= 8 && std::equal(kPngSignature, kPngSignature + 8, data);
 }
@@ -42,11 +36,7 @@ bool isPng(const std::uint8_t* data, std::size_t size) {
 // Width and height from a PNG's IHDR chunk (big-endian), 0 when it is not one.
 std::pair<std::uint32_t, std::uint32_t> pngSize(const std::uint8_t* data, std::size_t size) {
   if (!isPng(data, size) || size < 24) return {0, 0};
-  auto be = [&](std::size_t at) {
-    return (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
-           (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
-  };
-  return {be(16), be(20)};
+  return {base::loadBe32(data + 16), base::loadBe32(data + 20)};
 }
 
 std::uint16_t nextId(ReadContext& ctx, std::uint16_t type, const Location& at) {
@@ -91,16 +81,17 @@ void readIconGroup(ReadContext& ctx, const Key& name, const Location& at, bool c
     return CompileError(file.at, "\"" + fileName + "\" is not " +
                                      (cursor ? "a cursor file" : "an icon file") + ": " + why);
   };
-  if (data.size() < 6 || u16(data, 0) != 0 || u16(data, 2) != (cursor ? 2 : 1))
+  if (data.size() < 6 || base::loadLe16(data.data()) != 0 ||
+      base::loadLe16(data.data() + 2) != (cursor ? 2 : 1))
     throw bad("bad header");
-  std::uint16_t count = u16(data, 4);
+  std::uint16_t count = base::loadLe16(data.data() + 4);
   if (count == 0) throw bad("no images");
   if (data.size() < 6 + std::size_t{count} * 16) throw bad("directory runs past the end");
   putU16(&group, count);
   for (std::uint16_t i = 0; i < count; ++i) {
     std::size_t e = 6 + std::size_t{i} * 16;
-    std::uint32_t size = u32(data, e + 8);
-    std::uint32_t offset = u32(data, e + 12);
+    std::uint32_t size = base::loadLe32(data.data() + e + 8);
+    std::uint32_t offset = base::loadLe32(data.data() + e + 12);
     if (size < 12 || offset > data.size() || size > data.size() - offset)
       throw bad("image " + std::to_string(i + 1) + " runs past the end");
     const std::uint8_t* image = data.data() + offset;
@@ -110,18 +101,17 @@ void readIconGroup(ReadContext& ctx, const Key& name, const Location& at, bool c
     std::uint16_t bits = 32;
     std::uint32_t dibHeight = 0;
     if (!png) {
-      std::vector<std::uint8_t> head(image, image + 12);
-      if (u32(head, 0) < 40 || size < 40)
+      // The size first: the header is read only from an image that can hold one.
+      if (size < 40 || base::loadLe32(image) < 40)
         throw bad("image " + std::to_string(i + 1) + " has no bitmap header");
-      dibHeight = static_cast<std::uint32_t>(image[8] | (image[9] << 8) | (image[10] << 16) |
-                                             (std::uint32_t{image[11]} << 24));
-      bits = static_cast<std::uint16_t>(image[14] | (image[15] << 8));
+      dibHeight = base::loadLe32(image + 8);
+      bits = base::loadLe16(image + 14);
     }
     std::uint16_t id = nextId(ctx, imageType, file.at);
     std::vector<std::uint8_t> res;
     if (cursor) {
-      putU16(&res, u16(data, e + 4));  // hot spot x
-      putU16(&res, u16(data, e + 6));  // hot spot y
+      putU16(&res, base::loadLe16(data.data() + e + 4));  // hot spot x
+      putU16(&res, base::loadLe16(data.data() + e + 6));  // hot spot y
       std::uint16_t width = data[e] == 0 ? 256 : data[e];
       std::uint16_t height = data[e + 1] == 0 ? 256 : data[e + 1];
       putU16(&group, width);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/base/bytes.h"
 #include "platform/loader/resource_format.h"
 
 namespace pallux::rc {
@@ -10,13 +11,11 @@ namespace pallux::rc {
 namespace f = pallux::loader::format;
 
 void putU16(std::vector<std::uint8_t>* out, std::uint32_t value) {
-  out->push_back(static_cast<std::uint8_t>(value));
-  out->push_back(static_cast<std::uint8_t>(value >> 8));
+  base::appendLe16(*out, static_cast<std::uint16_t>(value));
 }
 
 void putU32(std::vector<std::uint8_t>* out, std::uint32_t value) {
-  putU16(out, value & 0xFFFF);
-  putU16(out, value >> 16);
+  base::appendLe32(*out, value);
 }
 
 void padTo(std::vector<std::uint8_t>* out, std::size_t alignment) {

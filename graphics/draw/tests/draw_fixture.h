@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/draw/draw.h"
-#include "graphics/image/gray.h"
+#include "graphics/gray/gray.h"
 #include "graphics/job/job_flow.h"
 #include "graphics/job/tests/job_context.h"
 

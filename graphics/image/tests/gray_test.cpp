@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "graphics/image/gray.h"
+#include "graphics/gray/gray.h"
 #include "graphics/job/tests/job_context.h"
 #include "platform/spooler/winspool.h"
 

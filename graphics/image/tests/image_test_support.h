@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/core/pdev.h"
-#include "graphics/image/gray.h"
+#include "graphics/gray/gray.h"
 #include "graphics/image/image.h"
 #include "graphics/pclxl/tests/xl_test_support.h"
 

@@ -15,6 +15,7 @@
 #include "graphics/core/devmode.h"
 #include "graphics/core/pdev.h"
 #include "graphics/core/tests/core_fixture.h"
+#include "graphics/font/font_list.h"
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
 #include "platform/fs/path.h"
@@ -60,6 +61,7 @@ class JobContextTest : public CoreTest {
     pdev_->printer = printer_;
     std::snprintf(pdev_->printerName, sizeof pdev_->printerName, "%s", name.c_str());
     ASSERT_EQ(PdevInit(pdev_, settings), 1);
+    PdevLoadDeviceFonts(pdev_);
     // The page the application draws on, as the engine is told it.
     GDIINFO gdi{};
     ASSERT_TRUE(BuildGdiInfo(pdev_, &gdi));

@@ -243,7 +243,7 @@ TEST_F(DownloadTest, AReleaseOnASharedListDeletesNothing) {
   ASSERT_TRUE(textOut(trueTypeString(font, u"I", {100, 400}), font, black_.get()));
   out();
   const DWORD budget = pdev_->fonts.downloadBudget;
-  std::shared_ptr<void> other = pdev_->fonts.jobDownloads;  // a replacing context's reference
+  auto other = pdev_->fonts.jobDownloads;  // a replacing context's reference
   DownloadFontsRelease(pdev_);
   EXPECT_EQ(out(), "");
   EXPECT_EQ(pdev_->fonts.downloadBudget, budget);

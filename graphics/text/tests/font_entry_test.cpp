@@ -12,6 +12,7 @@
 
 #include "graphics/core/driver_state.h"
 #include "graphics/core/entry_points.h"
+#include "graphics/escape/driver_escapes.h"
 #include "graphics/output/format.h"
 #include "graphics/text/download.h"
 #include "graphics/text/tests/text_fixture.h"
@@ -210,12 +211,12 @@ TEST_F(FontEntryTest, FontEscapes) {
   };
   for (const Support& c : {Support{8, 1}, Support{256, 1}, Support{513, 1}, Support{514, 1},
                            Support{9, 0}, Support{4115, 0}})
-    EXPECT_EQ(DrvFontManagement(&surface_, nullptr, QUERYESCSUPPORT, sizeof c.escape,
+    EXPECT_EQ(DrvFontManagement(&surface_, nullptr, kEscQuerySupport, sizeof c.escape,
                                 const_cast<DWORD*>(&c.escape), 0, nullptr),
               c.answer)
         << c.escape;
   DWORD eight = 8;
-  EXPECT_EQ(DrvFontManagement(&surface_, nullptr, QUERYESCSUPPORT, 2, &eight, 0, nullptr), 0u);
+  EXPECT_EQ(DrvFontManagement(&surface_, nullptr, kEscQuerySupport, 2, &eight, 0, nullptr), 0u);
 
   // The face name: a device font's stored name, cut to the room given.
   FONTOBJ* courier = deviceFont(1, 100);

@@ -30,6 +30,9 @@ TEST(Bytes, LoadsInEachOrder) {
       {"little-endian 32", loadLe32(kBytes.data() + 1), 0xA49382F1},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+  constexpr std::array<std::uint8_t, 9> kLong = {0x00, 0xF1, 0x82, 0x93, 0xA4,
+                                                 0xB5, 0xC6, 0xD7, 0xE8};
+  EXPECT_EQ(loadLe64(kLong.data() + 1), 0xE8D7C6B5A49382F1u) << "little-endian 64";
 }
 
 TEST(Bytes, StoresInEachOrder) {
@@ -64,9 +67,13 @@ TEST(Bytes, AppendsToStringsAndVectors) {
   appendBe16(text, 0xF182);
   appendLe16(text, 0xF182);
   EXPECT_EQ(text, std::string("x\xF1\x82\x82\xF1"));
+  appendBe32(text, 0xF18293A4);
+  appendLe32(text, 0xF18293A4);
+  EXPECT_EQ(text, std::string("x\xF1\x82\x82\xF1\xF1\x82\x93\xA4\xA4\x93\x82\xF1"));
   std::vector<std::uint8_t> bytes;
   appendBe16(bytes, static_cast<std::uint16_t>(-2));
-  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0xFF, 0xFE}));
+  appendLe32(bytes, 0x01020304);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0xFF, 0xFE, 0x04, 0x03, 0x02, 0x01}));
 }
 
 TEST(Bytes, SpanReadsOnlyInsideTheBuffer) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/base/bytes.h"
 #include "platform/loader/resource_directory.h"
 #include "platform/loader/resource_format.h"
 #include "tests/support/temp_root.h"
@@ -29,7 +30,7 @@ class RcTest : public pallux::rc::testing::RcFixture {
     if (!block) return "<no block>";
     std::size_t at = 0;
     for (unsigned i = 0; i < 16; ++i) {
-      std::size_t length = pallux::loader::readU16(block->bytes, at) * std::size_t{unit};
+      std::size_t length = pallux::base::loadLe16(block->bytes.data() + at) * std::size_t{unit};
       at += 2;
       if (i == id % 16)
         return std::string(reinterpret_cast<const char*>(block->bytes.data() + at), length);
@@ -108,12 +109,12 @@ TEST_F(RcTest, RawResourcesAndVersionInfo) {
   auto version = dir->find(ResourceKey::fromId(16), ResourceKey::fromId(1));
   ASSERT_TRUE(version);
   // The root's length is the resource's size; the fixed record follows the padded key.
-  EXPECT_EQ(pallux::loader::readU16(version->bytes, 0), version->bytes.size());
-  EXPECT_EQ(pallux::loader::readU16(version->bytes, 2), 52);
-  EXPECT_EQ(pallux::loader::readU32(version->bytes, 40), 0xFEEF04BDu);
-  EXPECT_EQ(pallux::loader::readU32(version->bytes, 48), 0x00010002u);  // file version MS
-  EXPECT_EQ(pallux::loader::readU32(version->bytes, 56), 0x00010002u);  // product version MS
-  EXPECT_EQ(pallux::loader::readU32(version->bytes, 60), 0x00030004u);  // product version LS
+  EXPECT_EQ(pallux::base::loadLe16(version->bytes.data()), version->bytes.size());
+  EXPECT_EQ(pallux::base::loadLe16(version->bytes.data() + 2), 52);
+  EXPECT_EQ(pallux::base::loadLe32(version->bytes.data() + 40), 0xFEEF04BDu);
+  EXPECT_EQ(pallux::base::loadLe32(version->bytes.data() + 48), 0x00010002u);  // file version MS
+  EXPECT_EQ(pallux::base::loadLe32(version->bytes.data() + 56), 0x00010002u);  // product version MS
+  EXPECT_EQ(pallux::base::loadLe32(version->bytes.data() + 60), 0x00030004u);  // product version LS
 }
 
 TEST_F(RcTest, MalformedScriptsNameFileAndLine) {

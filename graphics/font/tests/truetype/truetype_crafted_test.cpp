@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/font/truetype.h"
+#include "graphics/font/truetype_glyphs.h"
 
 namespace pallux::render {
 namespace {
@@ -266,6 +267,13 @@ TEST(HMetricsTest, FailsCleanlyWithoutMetricsOrPastTheEnd) {
                           &advance, &bearing),
             0);
   EXPECT_EQ(advance, 0);
+  // The same for a glyph read for download.
+  tt::GlyphTables tables;
+  tables.hmtx = data.data();
+  tables.hhea = data.data() + hmtx.size();
+  tables.end = data.data() + data.size();
+  tables.glyphCount = 3;
+  EXPECT_FALSE(tt::hMetrics(tables, 0, &advance, &bearing));
 }
 
 // ---- Names, fonts and collections ----

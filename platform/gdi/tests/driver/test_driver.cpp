@@ -80,7 +80,7 @@ DHPDEV WINAPI TestEnablePDEV(DEVMODEW* devmode, PWSTR, ULONG, HSURF*, ULONG cjCa
   auto* gdi = reinterpret_cast<GDIINFO*>(caps);
   std::memset(gdi, 0, sizeof *gdi);
   gdi->ulVersion = 0x400;
-  gdi->ulTechnology = DT_RASPRINTER;
+  gdi->ulTechnology = DT_RASPRINTER_TECH;
   gdi->ulHorzRes = static_cast<ULONG>(8 * dpi);  // 8 x 10.5 inches printable
   gdi->ulVertRes = static_cast<ULONG>(dpi * 21 / 2);
   gdi->ulLogPixelsX = gdi->ulLogPixelsY = static_cast<ULONG>(dpi);

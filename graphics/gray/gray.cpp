@@ -1,4 +1,4 @@
-#include "graphics/image/gray.h"
+#include "graphics/gray/gray.h"
 
 #include <array>
 #include <cmath>
@@ -194,8 +194,7 @@ void DitherStagedRow(const BYTE* staged, LONG width, unsigned phase, BYTE* out) 
   const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(limits));
   for (; i + 2 <= bytes; i += 2) {
     const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(staged + 8 * i));
-    const auto white =
-        static_cast<std::uint16_t>(~_mm_movemask_epi8(_mm_cmpgt_epi8(in, t)));
+    const auto white = static_cast<std::uint16_t>(~_mm_movemask_epi8(_mm_cmpgt_epi8(in, t)));
     std::memcpy(out + i, &white, sizeof white);
   }
   // A last eight dots alone: the staged row holds the sixteen whose first they are.
@@ -210,9 +209,9 @@ void DitherStagedRow(const BYTE* staged, LONG width, unsigned phase, BYTE* out) 
     const BYTE* t = limits + 8 * (i & 1);
     unsigned white = 0;
     for (int k = 0; k < 8; ++k)
-      white |= static_cast<unsigned>(static_cast<signed char>(in[k]) <=
-                                     static_cast<signed char>(t[k]))
-               << k;
+      white |=
+          static_cast<unsigned>(static_cast<signed char>(in[k]) <= static_cast<signed char>(t[k]))
+          << k;
     out[i] = static_cast<BYTE>(white);
   }
 }

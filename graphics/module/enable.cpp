@@ -10,6 +10,7 @@
 #include "graphics/core/devmode.h"
 #include "graphics/core/entry_points.h"
 #include "graphics/core/pdev.h"
+#include "graphics/font/font_list.h"
 #include "graphics/output/broadcast.h"
 #include "graphics/output/writer.h"
 #include "platform/base/codepage.h"
@@ -153,6 +154,7 @@ DHPDEV DrvEnablePDEV(DEVMODEW* devmode, PWSTR, ULONG, HSURF*, ULONG cjCaps, ULON
     name[n] = 0;
   }
   if (!PdevInit(pdev, *settings)) return fail(pdev);
+  PdevLoadDeviceFonts(pdev);
 
   applyApplicationQuirks(pdev);
 
