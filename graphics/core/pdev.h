@@ -102,6 +102,28 @@ struct FontState {
   DWORD softFontCounter = 0;  // soft-font ids handed out since the last reset
 };
 
+// What the PCL XL stream was last sent of its own, so that the drawing code sends only changes:
+// the null pen and brush in force, the last ROP3 (ropResend forces it out again, after a
+// graphics state was popped), the raster patterns defined and whether a font is selected on
+// this page (a page begin clears both), and the character angle a text run last sent.
+struct XlState {
+  DWORD nullPen = 0;
+  DWORD nullBrush = 0;
+  DWORD rop = 0;
+  DWORD ropResend = 0;
+  DWORD patternsDefined = 0;
+  DWORD fontSelected = 0;
+  float charAngle = 0;
+};
+
+// The PostScript stream's own state: a clip gsave of an EPS page that waits for the page end's
+// grestore, and whether the application has used the PostScript-ignore escape (a rectangle with
+// a pen then goes as a path).
+struct PsState {
+  DWORD clipGsave = 0;
+  DWORD ignoreUsed = 0;
+};
+
 struct PDEV final : OutputDevice {
   DWORD tag = 0;
   DevmodeFull settings{};
@@ -161,11 +183,9 @@ struct PDEV final : OutputDevice {
   DWORD brushColorInvalid = 0;    // the cached brush colour must be sent again
 
   // Drawing-state cache entries that a PCL XL page begin clears with the brush colour
-  // (graphics/pclxl): the pen, the brush pattern, the raster-pattern bookkeeping, the font.
+  // (graphics/pclxl), with the PCL XL state's patterns and font: the pen, the brush pattern.
   DWORD penInvalid = 0;           // the cached pen must be sent again
   DWORD brushPatternInvalid = 0;  // the cached brush pattern must be sent again
-  DWORD patternsDefined = 0;      // raster patterns defined in the printer on this page
-  DWORD fontSelected = 0;         // a font is selected in the printer
 
   // Page begin and end (graphics/page): where the transform put the current cell, and the
   // page-level state the page end closes.
@@ -174,7 +194,6 @@ struct PDEV final : OutputDevice {
   } cell;
   float pageScale = 1.0f;
   std::int16_t jobPageRotation = 0;  // degrees, fixed while the first logical page is laid out
-  DWORD clipGsave = 0;               // an EPS clip gsave waits for the page end's grestore
   DWORD overlayPending = 0;          // the captured overlay is still to be placed
   DWORD currentFont = 0;             // 255: no font selected on this page
   DWORD pageFontCount = 0;           // fonts downloaded on this page
@@ -214,22 +233,19 @@ struct PDEV final : OutputDevice {
   // (their invalid marks are penInvalid and brushPatternInvalid; PCL XL fills also honour
   // brushColorInvalid, which its graphics-state restores set); the last remembered pattern's
   // bits, whose entry holds its first colour with the top byte 0xFF; the PCL and PCL XL pattern
-  // transparency mark; the PCL XL null-pen and null-brush marks and last ROP3 (xlRopResend forces
-  // it out again); the pen's width, cap and join cache bits; the point type of the path chunk
-  // being drawn (1 lines, 2 Beziers); and whether the application has used the PostScript-ignore
-  // escape.
+  // transparency mark; the pen's width, cap and join cache bits; and the point type of the path
+  // chunk being drawn (1 lines, 2 Beziers).
   DWORD penColor = 0;
   DWORD fillColor = 0;
   std::unique_ptr<BYTE[]> cachedPattern;
   DWORD cachedPatternSize = 0;
   DWORD patternTransparency = 0;
-  DWORD xlNullPen = 0;
-  DWORD xlNullBrush = 0;
-  DWORD xlRop = 0;
-  DWORD xlRopResend = 0;
   DWORD penCacheBits = 0;
   WORD pointType = 0;
-  DWORD psIgnoreUsed = 0;
+
+  // What each language's stream holds of its own beyond the entries above.
+  XlState xl;
+  PsState ps;
 
   HMODULE ownModule = nullptr;
   HANDLE printer = nullptr;
@@ -253,9 +269,8 @@ struct PDEV final : OutputDevice {
   std::shared_ptr<const ModelDesc> model;
   char formatBuffer[kFormatBufferSize] = {};
 
-  // Text (graphics/text): the character angle a PCL XL run last sent, and the state of the
-  // job's text (whole names of the selected fonts, the PostScript composite fonts defined).
-  float xlCharAngle = 0;
+  // Text (graphics/text): the state of the job's text (whole names of the selected fonts, the
+  // PostScript composite fonts defined).
   std::shared_ptr<TextJobState> textJob;
   // What the text calls work out of the font realization they were last given (its device font
   // match, whether its TrueType tables allow PCL XL outlines), kept while nothing it came from

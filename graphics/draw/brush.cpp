@@ -14,6 +14,7 @@
 #include "graphics/pcl5/pcl5.h"
 #include "graphics/pcl5/pcl5_codes.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/postscript/ps_writer.h"
 
 namespace pallux::render {
 namespace {
@@ -177,13 +178,6 @@ void pclSetTransparency(PDEV* pdev) {
 
 // ---- Colours per language.
 
-void psColor(PDEV* pdev, BYTE gray) {
-  if (gray != 0 && gray != 255)
-    WriteFmt(pdev, " %d 255 div g", gray);
-  else
-    WriteFmt(pdev, " %d g", gray / 255);
-}
-
 // The pen or the fills take the raster fill just defined.
 void useRasterFill(PDEV* pdev, int index, int isPen) {
   if (isPen)
@@ -225,7 +219,7 @@ void xlColor(PDEV* pdev, BYTE gray, int isPen) {
   } else {
     XlSetBrushGray(pdev, gray);
     if ((pdev->fillColor & kPatternTag) == kPatternTag) pdev->brushPatternInvalid = 1;
-    pdev->xlNullBrush = 0;
+    pdev->xl.nullBrush = 0;
   }
   XlSetPaintTxMode(pdev, 0);
   pdev->patternTransparency = 1;
@@ -333,14 +327,14 @@ int xlPattern(PDEV* pdev, const RealizedBrush* brush, int isPen) {
   for (WORD y = 0; y < height; ++y) {
     std::memcpy(row.data(), mask.bits() + static_cast<std::size_t>(y) * stride,
                 static_cast<std::size_t>(stride));
-    WriteBytes(pdev, row.data(), row.size());
+    XlWriteData(pdev, row.data(), row.size());
   }
   XlEndRastPattern(pdev);
   if (isPen) {
     XlSetPenPattern(pdev, kXlPatternId, 0, 0);
   } else {
     XlSetBrushPattern(pdev, kXlPatternId, 0, 0);
-    pdev->xlNullBrush = 0;
+    pdev->xl.nullBrush = 0;
   }
   return 1;
 }
@@ -348,18 +342,7 @@ int xlPattern(PDEV* pdev, const RealizedBrush* brush, int isPen) {
 int psPattern(PDEV* pdev, const RealizedBrush* brush, const BYTE* bits, DWORD size) {
   const int g0 = grayOf(pdev, brush->firstColor);
   const int g1 = grayOf(pdev, brush->secondColor);
-  const LONG w = brush->width;
-  const LONG h = brush->height;
-  WriteFmt(pdev,
-           "\n<</PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 %d %d] /XStep %d /YStep %d "
-           "/im matrix \n/sPattern <",
-           w, h, w, h);
-  OutWrite(*pdev, kOutAsciiHex, static_cast<int>(size), bits);
-  WriteFmt(pdev,
-           ">\n /PaintProc {begin 0 0 %d %d %d 255 div g rf %d 255 div g %d %d false im sPattern "
-           "imagemask end}bind >>\n[%d 0 0 %d 0 0] makepattern setpattern",
-           w, h, g1, g0, w, h, 4, 4);
-  WriteText(pdev, "\n");
+  PsSetTilePattern(pdev, brush->width, brush->height, g0, g1, bits, size);
   return 1;
 }
 
@@ -396,7 +379,7 @@ int EmitBrushColor(PDEV* pdev, DWORD color, int remember, WORD mode, int isPen) 
   const BYTE gray = grayOf(pdev, shown);
   switch (target) {
     case Target::PostScript:
-      psColor(pdev, gray);
+      PsSetGray(pdev, gray);
       break;
     case Target::Hpgl2:
       hpglColor(pdev, shown, gray, isPen);
@@ -417,10 +400,10 @@ int EmitBrushPattern(PDEV* pdev, BRUSHOBJ* brush, int remember, WORD mode, int i
   const Target target = targetOf(mode);
   if (brush == nullptr) {
     if (target != Target::PclXl) return 0;
-    if (pdev->xlNullBrush == 0 || pdev->brushPatternInvalid != 0) {
+    if (pdev->xl.nullBrush == 0 || pdev->brushPatternInvalid != 0) {
       XlSetNullBrush(pdev);
       pdev->brushPatternInvalid = 1;
-      pdev->xlNullBrush = 1;
+      pdev->xl.nullBrush = 1;
     }
     return 1;
   }

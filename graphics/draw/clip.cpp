@@ -4,6 +4,7 @@
 #include "graphics/pcl5/hpgl2.h"
 #include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/postscript/ps_writer.h"
 
 namespace pallux::render {
 
@@ -13,8 +14,7 @@ int EmitClipPush(PDEV* pdev, const RECTL& dots) {
   if (pdev == nullptr) return 0;
   switch (draw::JobLanguage(pdev)) {
     case Lang::PostScript:
-      draw::WriteFmt(pdev, " gs %d %d %d %d rc\n", dots.left, dots.top, dots.right - dots.left,
-                     dots.bottom - dots.top);
+      PsClipPush(pdev, dots);
       break;
     case Lang::PclXl:
       XlPushGs(pdev);
@@ -35,7 +35,7 @@ int EmitClipPop(PDEV* pdev) {
   if (pdev->clipPushed == 0) return 1;
   switch (draw::JobLanguage(pdev)) {
     case Lang::PostScript:
-      draw::WriteText(pdev, " gr\n");
+      PsClipPop(pdev);
       // The restore brought back the colours in force before the push.
       draw::InvalidateColors(pdev);
       break;

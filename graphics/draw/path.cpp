@@ -12,6 +12,7 @@
 #include "graphics/pcl5/hpgl2.h"
 #include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/postscript/ps_writer.h"
 
 namespace pallux::render {
 namespace {
@@ -24,7 +25,6 @@ using draw::WriteText;
 using draw::kBlack;
 using draw::kWhite;
 constexpr BYTE kXlPointSint16 = 3;
-constexpr int kPsPointsPerLine = 16;
 
 // A point in dots.
 using Dot = POINTL;
@@ -43,50 +43,14 @@ bool anchored(const LINEATTRS* line, const BRUSHOBJ* brush, DWORD color) {
   return hasStyle(line) && color != kBlack && color != kWhite && brush == nullptr;
 }
 
-// PCL XL points as sint16 pairs, written a buffer at a time.
-class XlPoints {
- public:
-  explicit XlPoints(PDEV* pdev) : pdev_(pdev) {}
-  ~XlPoints() { flush(); }
-  XlPoints(const XlPoints&) = delete;
-  XlPoints& operator=(const XlPoints&) = delete;
-
-  void put(LONG dx, LONG dy) {
-    if (size_ + 4 > sizeof bytes_) flush();
-    const auto x = static_cast<std::uint16_t>(static_cast<SHORT>(dx));
-    const auto y = static_cast<std::uint16_t>(static_cast<SHORT>(dy));
-    bytes_[size_++] = static_cast<BYTE>(x);
-    bytes_[size_++] = static_cast<BYTE>(x >> 8);
-    bytes_[size_++] = static_cast<BYTE>(y);
-    bytes_[size_++] = static_cast<BYTE>(y >> 8);
-  }
-
- private:
-  void flush() {
-    if (size_ > 0) WriteBytes(pdev_, bytes_, size_);
-    size_ = 0;
-  }
-
-  PDEV* pdev_;
-  BYTE bytes_[480];
-  std::size_t size_ = 0;
-};
-
 // ---- Lines, each point relative to the one before.
-
-void linesPs(PDEV* pdev, std::span<const Dot> dots) {
-  for (std::size_t i = 1; i < dots.size(); ++i) {
-    WriteFmt(pdev, " %d %d L", dots[i].x - dots[i - 1].x, dots[i].y - dots[i - 1].y);
-    if (i % kPsPointsPerLine == 0) WriteText(pdev, "\n");
-  }
-}
 
 void linesXl(PDEV* pdev, std::span<const Dot> dots) {
   const auto count = static_cast<WORD>(dots.size() - 1);
   XlLineRelPath(pdev, count, kXlPointSint16);
-  XlPoints data(pdev);
+  XlRelPoints data(pdev);
   for (std::size_t i = 1; i <= count; ++i)
-    data.put(dots[i].x - dots[i - 1].x, dots[i].y - dots[i - 1].y);
+    data.Put(dots[i].x - dots[i - 1].x, dots[i].y - dots[i - 1].y);
 }
 
 // ---- Beziers: groups of three points, each relative to the curve's start. A leftover pair
@@ -125,18 +89,18 @@ BezierPlan planBeziers(std::span<const Dot> dots) {
 
 void beziersPs(PDEV* pdev, const BezierPlan& plan) {
   for (const Curve& c : plan.curves)
-    WriteFmt(pdev, " %d %d %d %d %d %d C", c.c1.x, c.c1.y, c.c2.x, c.c2.y, c.end.x, c.end.y);
-  if (plan.single) WriteFmt(pdev, " %d %d L", plan.line.x, plan.line.y);
+    PsCurveRel(pdev, c.c1.x, c.c1.y, c.c2.x, c.c2.y, c.end.x, c.end.y);
+  if (plan.single) PsLineRel(pdev, plan.line.x, plan.line.y);
 }
 
 void beziersXl(PDEV* pdev, const BezierPlan& plan) {
   if (!plan.curves.empty()) {
     XlBezierRelPath(pdev, static_cast<WORD>(plan.curves.size() * 3), kXlPointSint16);
-    XlPoints data(pdev);
+    XlRelPoints data(pdev);
     for (const Curve& c : plan.curves) {
-      data.put(c.c1.x, c.c1.y);
-      data.put(c.c2.x, c.c2.y);
-      data.put(c.end.x, c.end.y);
+      data.Put(c.c1.x, c.c1.y);
+      data.Put(c.c2.x, c.c2.y);
+      data.Put(c.end.x, c.end.y);
     }
   }
   if (plan.single)
@@ -202,7 +166,8 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
   if (startsSub) {
     switch (lang) {
       case Lang::PostScript:
-        WriteFmt(pdev, " %d %d m\n", first.x, first.y);
+        PsMoveTo(pdev, first.x, first.y);
+        PsEndLine(pdev);
         break;
       case Lang::PclXl:
         if (startsPath) XlNewPath(pdev);
@@ -233,7 +198,7 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
   } else {
     switch (lang) {
       case Lang::PostScript:
-        linesPs(pdev, dots);
+        PsPolylineRel(pdev, dots);
         break;
       case Lang::PclXl:
         linesXl(pdev, dots);
@@ -247,7 +212,7 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
   if (endsSub) {
     switch (lang) {
       case Lang::PostScript:
-        if (closed) WriteText(pdev, " cp\n");
+        if (closed) PsClosePath(pdev);
         break;
       case Lang::PclXl:
         if (closed) XlCloseSubPath(pdev);
@@ -275,14 +240,14 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
         break;
       case Lang::PostScript:
         if (line != nullptr && brush != nullptr) {
-          WriteText(pdev, " gs ");
+          PsFillStrokeBegin(pdev);
           EmitBrushPattern(pdev, brush, 0, kModePostScript, 0);
-          WriteText(pdev, evenOdd ? " ef gr S" : " f gr S");
+          PsFillStrokeEnd(pdev, evenOdd);
           pdev->brushColorInvalid = 1;
         } else if (line != nullptr) {
-          WriteText(pdev, " S");
+          PsStroke(pdev);
         } else if (brush != nullptr) {
-          WriteText(pdev, evenOdd ? " ef" : " f");
+          PsFill(pdev, evenOdd);
         }
         break;
     }
@@ -303,7 +268,7 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
       if (popClip)
         EmitClipPop(pdev);
       else
-        WriteText(pdev, "\n");
+        PsEndLine(pdev);
       break;
     case Lang::PclXl:
       if (popClip) EmitClipPop(pdev);

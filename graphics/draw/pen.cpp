@@ -10,6 +10,8 @@
 #include "graphics/draw/draw_internal.h"
 #include "graphics/pcl5/hpgl2.h"
 #include "graphics/pcl5/pcl5.h"
+#include "graphics/pclxl/pclxl.h"
+#include "graphics/postscript/ps_writer.h"
 #include "platform/base/muldiv.h"
 
 namespace pallux::render {
@@ -19,18 +21,6 @@ using draw::Lang;
 using draw::WriteBytes;
 using draw::WriteFmt;
 using draw::WriteText;
-
-// PCL XL operators the pen writes itself: NullPen with SetPenSource, SolidLine and
-// LineDashStyle with SetLineDash, PenWidth, LineCapStyle and LineJoinStyle.
-constexpr BYTE kXlNullPen[] = {0xC0, 0x00, 0xF8, 0x05, 0x79};
-constexpr BYTE kXlSolidLine[] = {0xC0, 0x00, 0xF8, 0x4E, 0x70};
-constexpr BYTE kXlUint16Array = 0xC9;
-constexpr BYTE kXlUint16 = 0xC1;
-constexpr BYTE kXlDashStyleTail[] = {0xF8, 0x4A, 0x70};
-constexpr BYTE kXlUbyte = 0xC0;
-constexpr BYTE kXlPenWidthTail[] = {0xF8, 0x4B, 0x7A};
-constexpr BYTE kXlLineCapTail[] = {0xF8, 0x47, 0x71};
-constexpr BYTE kXlLineJoinTail[] = {0xF8, 0x48, 0x72};
 
 // Indexed by the engine's end cap (round, square, flat) and join (round, bevel, miter).
 constexpr int kPsCap[] = {1, 2, 0};
@@ -68,30 +58,12 @@ std::vector<std::int64_t> styleValues(const LINEATTRS* line, std::int64_t scale)
   return values;
 }
 
-void putLe16(std::vector<BYTE>& out, unsigned value) {
-  out.push_back(static_cast<BYTE>(value));
-  out.push_back(static_cast<BYTE>(value >> 8));
-}
-
-void writeXlUbyteAttribute(PDEV* pdev, int value, const BYTE (&tail)[3]) {
-  const BYTE bytes[] = {kXlUbyte, static_cast<BYTE>(value), tail[0], tail[1], tail[2]};
-  WriteBytes(pdev, bytes, sizeof bytes);
-}
-
 void psDash(PDEV* pdev, const LINEATTRS* line, std::int64_t scale) {
   if (!isGeometric(line) && (line->fl & LA_ALTERNATE) != 0) {
-    WriteFmt(pdev, " [1] %d sd", line->elStyleState.l);
+    PsSetAlternateDash(pdev, line->elStyleState.l);
     return;
   }
-  const std::vector<std::int64_t> values = styleValues(line, scale);
-  if (values.empty()) {
-    WriteText(pdev, " [] 0 sd");
-    return;
-  }
-  std::string text = " [";
-  for (std::int64_t v : values) text += std::to_string(v) + " ";
-  text += "] 0 sd";
-  WriteBytes(pdev, text.data(), text.size());
+  PsSetDash(pdev, styleValues(line, scale));
 }
 
 void hpglDash(PDEV* pdev, const LINEATTRS* line, std::int64_t scale, int quality) {
@@ -114,18 +86,16 @@ void hpglDash(PDEV* pdev, const LINEATTRS* line, std::int64_t scale, int quality
 void xlDash(PDEV* pdev, const LINEATTRS* line) {
   const std::vector<std::int64_t> values = styleValues(line, 1);
   if (values.empty()) {
-    WriteBytes(pdev, kXlSolidLine, sizeof kXlSolidLine);
+    XlSetSolidLine(pdev);
     return;
   }
-  const auto count = static_cast<unsigned>(values.size() % 65535);
-  std::vector<BYTE> bytes{kXlUint16Array, kXlUint16};
-  putLe16(bytes, count);
-  for (unsigned i = 0; i < count; ++i) {
+  // The count and each length wrap into the sixteen bits the printer reads.
+  std::vector<WORD> dashes(values.size() % 65535);
+  for (std::size_t i = 0; i < dashes.size(); ++i) {
     const std::int64_t v = values[i] % 65535;
-    putLe16(bytes, static_cast<unsigned>(v < 0 ? v + 65535 : v));
+    dashes[i] = static_cast<WORD>(v < 0 ? v + 65535 : v);
   }
-  bytes.insert(bytes.end(), std::begin(kXlDashStyleTail), std::end(kXlDashStyleTail));
-  WriteBytes(pdev, bytes.data(), bytes.size());
+  XlSetLineDash(pdev, dashes);
 }
 
 }  // namespace
@@ -143,15 +113,15 @@ int EmitPen(PDEV* pdev, const LINEATTRS* line, int remember, DWORD color) {
   const Lang lang = draw::JobLanguage(pdev);
   if (line == nullptr) {
     if (lang != Lang::PclXl) return 0;
-    if (pdev->xlNullPen == 0 || pdev->penInvalid != 0) {
-      WriteBytes(pdev, kXlNullPen, sizeof kXlNullPen);
+    if (pdev->xl.nullPen == 0 || pdev->penInvalid != 0) {
+      XlSetNullPen(pdev);
       pdev->penInvalid = 1;
       pdev->penCacheBits = 0;
-      pdev->xlNullPen = 1;
+      pdev->xl.nullPen = 1;
     }
     return 1;
   }
-  pdev->xlNullPen = 0;
+  pdev->xl.nullPen = 0;
 
   const int quality = draw::PrintQuality(pdev);
   const std::int64_t width = widthOf(line);
@@ -161,19 +131,17 @@ int EmitPen(PDEV* pdev, const LINEATTRS* line, int remember, DWORD color) {
     case Lang::PostScript:
       psDash(pdev, line, cosmeticScale);
       EmitBrushColor(pdev, color, remember, kModePostScript, 0);
-      WriteFmt(pdev, " %d lw", static_cast<int>(width < 1 ? 1 : width));
-      WriteFmt(pdev, " %d lc", tableValue(kPsCap, line->iEndCap));
-      WriteFmt(pdev, " %d lj", tableValue(kPsJoin, line->iJoin));
-      WriteText(pdev, "\n");
+      PsSetLineStyle(pdev, static_cast<int>(width < 1 ? 1 : width),
+                     tableValue(kPsCap, line->iEndCap), tableValue(kPsJoin, line->iJoin));
       break;
     case Lang::PclXl: {
       xlDash(pdev, line);
       EmitBrushColor(pdev, color, remember, kModePclXl, 1);
       // The width is one byte: wider pens get the widest it can say.
       const std::int64_t byteWidth = width < 0 ? 0 : (width > 255 ? 255 : width);
-      writeXlUbyteAttribute(pdev, static_cast<int>(byteWidth), kXlPenWidthTail);
-      writeXlUbyteAttribute(pdev, tableValue(kPsCap, line->iEndCap), kXlLineCapTail);
-      writeXlUbyteAttribute(pdev, tableValue(kPsJoin, line->iJoin), kXlLineJoinTail);
+      XlSetPenWidth(pdev, static_cast<BYTE>(byteWidth));
+      XlSetLineCap(pdev, static_cast<BYTE>(tableValue(kPsCap, line->iEndCap)));
+      XlSetLineJoin(pdev, static_cast<BYTE>(tableValue(kPsJoin, line->iJoin)));
       break;
     }
     case Lang::Pcl5: {

@@ -8,6 +8,7 @@
 #include "graphics/pcl5/hpgl2.h"
 #include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/postscript/ps_writer.h"
 
 namespace pallux::render {
 namespace {
@@ -78,10 +79,10 @@ bool appIsWordpad(const PDEV* pdev) {
 }
 
 void xlSetRop(PDEV* pdev, int rop) {
-  if (pdev->xlRop == static_cast<DWORD>(rop) && pdev->xlRopResend == 0) return;
+  if (pdev->xl.rop == static_cast<DWORD>(rop) && pdev->xl.ropResend == 0) return;
   XlSetRop(pdev, static_cast<BYTE>(rop));
-  pdev->xlRop = static_cast<DWORD>(rop);
-  pdev->xlRopResend = 0;
+  pdev->xl.rop = static_cast<DWORD>(rop);
+  pdev->xl.ropResend = 0;
 }
 
 }  // namespace
@@ -203,34 +204,23 @@ int EmitRectangle(PDEV* pdev, const RECTL& rect, const LINEATTRS* line, BRUSHOBJ
 
     case Lang::PostScript: {
       const bool pathForm =
-          (line != nullptr && pdev->psIgnoreUsed != 0) || pdev->clipPathDepth != 0;
-      if (clipped) {
-        const LONG cw = clip->right - clip->left;
-        const LONG ch = clip->bottom - clip->top;
-        if (pathForm)
-          WriteFmt(pdev, " gs %d %d %d %d rc", clip->left, clip->top, cw, ch);
-        else
-          WriteFmt(pdev, " gs %d %d %d %d CB", cw, ch, clip->left, clip->top);
-      }
-      if (pathForm)
-        WriteFmt(pdev, " %d %d %d %d", w, h, x, y);
-      else
-        WriteFmt(pdev, " %d %d %d %d", x, y, w, h);
+          (line != nullptr && pdev->ps.ignoreUsed != 0) || pdev->clipPathDepth != 0;
+      if (clipped) PsClipRectPush(pdev, *clip, pathForm);
+      PsRectOperands(pdev, x, y, w, h, pathForm);
       if (pdev->clipPathDepth != 0) {
         // The rectangle joins the clip path being recorded.
-        WriteText(pdev, " B");
+        PsRectAddToPath(pdev);
       } else {
         if (brush != nullptr) {
           EmitBrushPattern(pdev, brush, 1, kModePostScript, 0);
-          const char* fill = pathForm ? "B f" : "rf";
-          WriteFmt(pdev, line != nullptr ? " 4 copy %s" : " %s", fill);
+          PsRectFill(pdev, pathForm, line != nullptr);
         }
         if (line != nullptr) {
           EmitPen(pdev, line, 1, color);
-          WriteText(pdev, pathForm ? " B S" : " rs");
+          PsRectStroke(pdev, pathForm);
         }
       }
-      WriteText(pdev, clipped ? " gr\n" : "\n");
+      PsRectEnd(pdev, clipped);
       break;
     }
   }

@@ -21,6 +21,7 @@
 #include "graphics/passthrough/passthrough.h"
 #include "graphics/pcl5/pcl5.h"
 #include "graphics/postscript/ps_job_header.h"
+#include "graphics/postscript/ps_writer.h"
 #include "platform/base/bytes.h"
 #include "platform/spooler/winspool.h"
 
@@ -77,16 +78,14 @@ void openApplicationPostScript(PDEV* pdev) {
   DevmodePrivate& p = pdev->settings.priv;
   if (isPs(pdev) && (p.BookletMode != 0 || p.PageOrder == 1)) p.NoDownloadReplay = 1;
   if (pdev->passThrough.active == 0) return;
-  WriteText(pdev, "\n/showpage {} def\n");
+  PsDisableShowpage(pdev);
   pdev->showpageNeutralised = 1;
-  if (DevmodeHasOwnScreen(p)) WriteText(pdev, "\n/sethalftone {pop} def\n");
-  char transfer[32] = {};
-  if (p.TransferFloor != 0) std::strcat(transfer, " floor");
-  if (p.NegativePrint != 0) std::strcat(transfer, " 1 exch sub");
-  FmtString(pdev->formatBuffer, "\n{%s}bind settransfer\n", transfer);
-  WriteText(pdev, pdev->formatBuffer);
+  if (DevmodeHasOwnScreen(p)) PsDisableSetHalftone(pdev);
+  PsEndLine(pdev);
+  PsSetTransfer(pdev, p.TransferFloor != 0, p.NegativePrint != 0);
   if (p.NegativePrint != 0) {
-    WriteText(pdev, "\n1 setgray clippath fill\n");
+    PsEndLine(pdev);
+    PsPaintPageWhite(pdev);
     pdev->brushColor = 0xFFFFFF;
   }
 }
@@ -445,7 +444,7 @@ ULONG escape(PDEV* pdev, ULONG esc, ULONG cjIn, void* in, ULONG cjOut, void* out
     case kEscPostScriptIgnore: {
       const WORD previous = pdev->psIgnore;
       if (in != nullptr && cjIn >= 2) pdev->psIgnore = base::loadLe16(static_cast<const BYTE*>(in));
-      pdev->psIgnoreUsed = 1;
+      pdev->ps.ignoreUsed = 1;
       return previous;
     }
     case kEscBeginPath:

@@ -25,6 +25,7 @@
 #include "graphics/draw/path_entry.h"
 #include "graphics/gray/gray.h"
 #include "graphics/image/image.h"
+#include "graphics/postscript/ps_writer.h"
 #include "platform/base/bytes.h"
 #include "platform/base/muldiv.h"
 #include "platform/engine/color_adjust.h"
@@ -346,11 +347,11 @@ BOOL clipByExclusiveOr(PDEV* pdev, SURFOBJ* dst, SURFOBJ* src, RECTL* srcRect, R
   BOOL ok = TRUE;
   if (JobLanguage(pdev) == Lang::PostScript) {
     if (path != nullptr) {
-      WriteText(pdev, "gs\n");
+      PsGsave(pdev, PsPlace::LineStart);
       DrvFillPath(dst, path, nullptr, nullptr, nullptr, kMixCopyPen, FP_ALTERNATEMODE);
-      WriteText(pdev, " eoclip np\n");
+      PsEoClipNewPath(pdev);
       ok = send(pdev, dst, src, srcRect, dstRect, nullptr, kRopSrcInvert, xlate, mode, clip);
-      WriteText(pdev, "gr\n");
+      PsGrestore(pdev, PsPlace::LineStart);
     }
   } else {
     ok = send(pdev, dst, src, srcRect, dstRect, nullptr, kRopSrcInvert, xlate, mode, clip);
@@ -465,7 +466,7 @@ BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, X
     return halftoneCall(pdev, target, source, nullptr, clip, xlate, dstRect, &srcRect, nullptr,
                         HALFTONE);
   }
-  if (lang == Lang::PostScript) WriteFmt(pdev, "\n%%BB[%X]\n", rop4);
+  if (lang == Lang::PostScript) PsBlitRopNote(pdev, rop4);
   return send(pdev, target, source, &srcRect, dstRect, clipRect, rop3, xlate,
               mask != nullptr ? kBitmapOther : kBitmapNoMask, clip);
 }
@@ -533,7 +534,7 @@ BOOL DrvStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLA
     s = RECTL{s.left, h - s.bottom, s.right, h - s.top};
     read = &flipped;
   }
-  if (lang == Lang::PostScript) WriteText(pdev, upsideDown ? "\n%SB[t>b]\n" : "\n%SB\n");
+  if (lang == Lang::PostScript) PsNote(pdev, upsideDown ? "SB[t>b]" : "SB");
   const int bitmapMode = mask != nullptr ? kBitmapOther : kBitmapNoMask;
   if (clip != nullptr && clip->iDComplexity == DC_COMPLEX) {
     clampDestination(d, s);
@@ -612,7 +613,7 @@ BOOL DrvCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, REC
   } else {
     DWORD rop = pdev->pendingRop != 0 ? pdev->pendingRop : kRopSrcCopy;
     if (lang == Lang::PostScript) {
-      WriteText(pdev, "\n%CB\n");
+      PsNote(pdev, "CB");
       if (priv.ImageMode == kImageModeDirect) rop = kRopSrcCopy;
     }
     RECTL bounds;

@@ -9,6 +9,7 @@
 #include "graphics/image/image_private.h"
 #include "graphics/output/format.h"
 #include "graphics/output/writer.h"
+#include "graphics/postscript/ps_writer.h"
 #include "platform/base/muldiv.h"
 #include "platform/engine/halftone_rows.h"
 
@@ -27,8 +28,8 @@ struct AxisComments {
   const char* startCut;    // starts before the page, ends on it
   const char* farEdgeCut;  // ends beyond the page's far edge
 };
-constexpr AxisComments kAcross{"%%[r<0]\n", "%%[X<l]\n", "%%[0<r<X]\n", "%%[X<r]\n"};
-constexpr AxisComments kDown{"%%[b<0]\n", "%%[Y<t]\n", "%%[0<b<Y]\n", "%%[Y<b]\n"};
+constexpr AxisComments kAcross{"[r<0]", "[X<l]", "[0<r<X]", "[X<r]"};
+constexpr AxisComments kDown{"[b<0]", "[Y<t]", "[0<b<Y]", "[Y<b]"};
 
 // One axis of the page-clipping road for a pair in order (lo < hi): the destination cut to
 // [0, extent), the source cut in proportion, each cut noted. False when nothing is left.
@@ -36,11 +37,11 @@ bool clipAxisWithComments(PDEV* pdev, LONG lo, LONG hi, LONG extent, const AxisC
                           LONG& sourceStart, LONG& sourceSize, LONG& position, LONG& size) {
   const LONG whole = sourceSize;
   if (lo < 0 && hi <= 0) {
-    WriteText(pdev, notes.before);
+    PsLineNote(pdev, notes.before);
     return false;
   }
   if (lo >= extent) {
-    WriteText(pdev, notes.beyond);
+    PsLineNote(pdev, notes.beyond);
     return false;
   }
   if (lo < 0) {
@@ -48,12 +49,12 @@ bool clipAxisWithComments(PDEV* pdev, LONG lo, LONG hi, LONG extent, const AxisC
     position = 0;
     size = std::min(hi, extent);
     sourceSize = MulDiv(whole, size, hi - lo);
-    WriteText(pdev, hi <= extent ? notes.startCut : notes.farEdgeCut);
+    PsLineNote(pdev, hi <= extent ? notes.startCut : notes.farEdgeCut);
   } else if (hi > extent) {
     sourceSize = MulDiv(whole, extent - lo, hi - lo);
     position = lo;
     size = extent - lo;
-    WriteText(pdev, notes.farEdgeCut);
+    PsLineNote(pdev, notes.farEdgeCut);
   } else {
     position = lo;
     size = hi - lo;
@@ -78,11 +79,11 @@ bool clipToPageWithComments(PDEV* pdev, LONG pageX, LONG pageY, const RECTL& dst
   } else {
     // Mirrored: the source's first column is at the left edge value L, to the right of R.
     if (R >= X) {
-      WriteText(pdev, "%%[r>X]\n");
+      PsLineNote(pdev, "[r>X]");
       return false;
     }
     if (R < 0 && L <= 0) {
-      WriteText(pdev, "%%[0>l]\n");
+      PsLineNote(pdev, "[0>l]");
       return false;
     }
     if (R >= 0 && L > X) {
@@ -91,22 +92,22 @@ bool clipToPageWithComments(PDEV* pdev, LONG pageX, LONG pageY, const RECTL& dst
       src.width = w - cut;
       out.x = X;
       out.width = R - X;
-      WriteText(pdev, "%%[l>X>r]\n");
+      PsLineNote(pdev, "[l>X>r]");
     } else if (R >= 0) {
       out.x = L;
       out.width = R - L;
-      WriteText(pdev, " %%[l>r]\n");
+      PsLineNote(pdev, "[l>r]", true);
     } else if (L > X) {
       src.x += MulDiv(w, L - X, L - R);
       src.width = MulDiv(w, X, L - R);
       out.x = X;
       out.width = -X;
-      WriteText(pdev, "%%[l>X]\n");
+      PsLineNote(pdev, "[l>X]");
     } else {
       src.width = MulDiv(w, L, L - R);
       out.x = L;
       out.width = -L;
-      WriteText(pdev, "%%[l>0>r]\n");
+      PsLineNote(pdev, "[l>0>r]");
     }
   }
 
@@ -159,12 +160,8 @@ int EmitBitmap(PDEV* pdev, SURFOBJ* surface, const RECTL* sourceRect, const RECT
   ImageRect dst;
   if (postScript && mode == kBitmapNoMask && (priv.ImageMode == 19 || priv.ImageMode == 21)) {
     if (sourceRect == nullptr) return 0;
-    FmtStringN(pdev->formatBuffer, sizeof pdev->formatBuffer,
-               "%%%d:%d,%d(%d,%d,%d,%d=%d,%d,%d,%d)\n", static_cast<int>(surface->iBitmapFormat),
-               surfaceWidth, surfaceHeight, sourceRect->left, sourceRect->top, sourceRect->right,
-               sourceRect->bottom, destRect->left, destRect->top, destRect->right,
-               destRect->bottom);
-    WriteText(pdev, pdev->formatBuffer);
+    PsBitmapNote(pdev, static_cast<int>(surface->iBitmapFormat), surfaceWidth, surfaceHeight,
+                 *sourceRect, *destRect);
     src.x = std::max<LONG>(sourceRect->left, 0);
     src.y = std::max<LONG>(sourceRect->top, 0);
     src.width = std::min(sourceRect->right, surfaceWidth) - src.x;

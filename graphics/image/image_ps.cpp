@@ -11,6 +11,7 @@
 #include "graphics/output/encoders.h"
 #include "graphics/output/format.h"
 #include "graphics/output/writer.h"
+#include "graphics/postscript/ps_writer.h"
 
 namespace pallux::render {
 
@@ -32,12 +33,6 @@ RgbOrder probeTranslation(XLATEOBJ* xlate) {
   return RgbOrder::Translated;
 }
 
-// The data channel: ASCII85 or binary bytes.
-void writeData(PDEV* pdev, bool ascii85, const BYTE* data, int length) {
-  if (length <= 0) return;
-  OutWrite(*pdev, ascii85 ? kOutAscii85 : kOutBytes, length, data);
-}
-
 }  // namespace
 
 int EmitImagePs(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
@@ -47,7 +42,7 @@ int EmitImagePs(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
     return 0;
   const int bpp = bitmap->bitsPerPixel;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
-    WriteText(pdev, "%% DIB-???bpp\n");
+    PsLineNote(pdev, " DIB-???bpp");
     return 0;
   }
   // An indexed bitmap of 4 or 8 bits means nothing without its colours.
@@ -98,42 +93,20 @@ int EmitImagePs(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
   // width, which scales the image over to the left.
   const LONG dw = dest->width;
   const LONG dh = dest->height;
+  const PsImagePlace at{runLength, ascii85, w, h, dw, dh, dest->x, dest->y};
   switch (kind) {
-    case PsKind::Indexed: {
-      const ULONG count = bitmap->paletteCount;
-      WriteFmt(pdev, "\nsave\n [/Indexed /DeviceRGB %d\n<", static_cast<int>(count) - 1);
-      for (ULONG i = 0; i < count; ++i) {
-        const ULONG c = bitmap->palette[i];
-        WriteFmt(pdev, "%x%x%x ", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-      }
-      const int high = static_cast<int>(count) - 1;
-      const char* format =
-          bpp == 1
-              ? ">\n] setcolorspace\n%s %s [%u 0 0 %u 0 0][%d %d] 1 %u %u %d %d %d %d ImIndex\n"
-          : bpp == 4
-              ? ">\n] setcolorspace\n%s %s [%u 0 0 %u 0 0][%d %d] 4 %u %u %d %d %d %d ImIndex\n"
-              : ">\n] setcolorspace\n%s %s [%u 0 0 %u 0 0][%d %d] 8 %u %u %d %d %d %d ImIndex\n";
-      WriteFmt(pdev, format, runLength ? "true" : "false", ascii85 ? "true" : "false", w, h,
-               invert ? high : 0, invert ? 0 : high, w, h, dw, dh, dest->x, dest->y);
+    case PsKind::Indexed:
+      PsBeginIndexedImage(pdev, at, std::span<const ULONG>(bitmap->palette, bitmap->paletteCount),
+                          bpp, invert);
       break;
-    }
     case PsKind::Gray8:
-    case PsKind::Gray1: {
-      const char* decode = invert ? "1 0" : "0 1";
-      if (kind == PsKind::Gray1)
-        decode = (PaletteStartsWithWhite(*bitmap) != invert) ? "1 0" : "0 1";
-      WriteFmt(pdev,
-               kind == PsKind::Gray8
-                   ? "\nsave %s %s [%u 0 0 %u 0 0][%s] 8 %u %u %d %d %d %d ImGray\n"
-                   : "\nsave %s %s [%u 0 0 %u 0 0][%s] 1 %u %u %d %d %d %d ImGray\n",
-               runLength ? "true" : "false", ascii85 ? "true" : "false", w, h, decode, w, h, dw, dh,
-               dest->x, dest->y);
+      PsBeginGrayImage(pdev, at, 8, invert);
       break;
-    }
+    case PsKind::Gray1:
+      PsBeginGrayImage(pdev, at, 1, PaletteStartsWithWhite(*bitmap) != invert);
+      break;
     case PsKind::Rgb:
-      WriteFmt(pdev, "\nsave %s [%u 0 0 %u 0 0][%s] 8 %u %u %d %d %d %d ImRGB\n",
-               ascii85 ? "true" : "false", w, h, invert ? "1 0 1 0 1 0" : "0 1 0 1 0 1", w, h, dw,
-               dh, dest->x, dest->y);
+      PsBeginRgbImage(pdev, at, invert);
       break;
   }
 
@@ -192,18 +165,13 @@ int EmitImagePs(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
     if (runLength) {
       const int n = EncRunLength(out, static_cast<int>(rowBytes), coded.get(),
                                  static_cast<int>(std::max(2 * rowBytes, LONG{codedRoom})), false);
-      writeData(pdev, ascii85, coded.get(), n);
+      PsImageData(pdev, ascii85, coded.get(), n);
     } else {
-      writeData(pdev, ascii85, out, static_cast<int>(rowBytes));
+      PsImageData(pdev, ascii85, out, static_cast<int>(rowBytes));
     }
-    if (ascii85) WriteText(pdev, "\n");
+    PsImageRowEnd(pdev, ascii85);
   }
-  if (runLength) {
-    const BYTE endOfData = 128;
-    writeData(pdev, ascii85, &endOfData, 1);
-  }
-  if (ascii85) OutWrite(*pdev, kOutAscii85End, 0, nullptr);
-  WriteText(pdev, "\nrestore\n");
+  PsEndImage(pdev, runLength, ascii85);
   return 1;
 }
 

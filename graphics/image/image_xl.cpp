@@ -14,9 +14,7 @@ namespace {
 constexpr BYTE kXlGray = 1;
 constexpr BYTE kXlNoCompression = 0;
 constexpr BYTE kXlRleCompression = 1;
-// SetSourceTxMode and SetPatternTxMode, both opaque.
-constexpr BYTE kSourceTxOpaque[] = {0xC0, 0x00, 0xF8, 0x2D, 0x7C};
-constexpr BYTE kPatternTxOpaque[] = {0xC0, 0x00, 0xF8, 0x2D, 0x78};
+constexpr BYTE kXlOpaque = 0;
 
 }  // namespace
 
@@ -47,18 +45,18 @@ int EmitImageXl(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
   }
 
   if (pdev->sourceTransparencySet == 0) {
-    OutWrite(*pdev, kOutBytes, sizeof kSourceTxOpaque, kSourceTxOpaque);
+    XlSetSourceTxMode(pdev, kXlOpaque);
     pdev->sourceTransparencySet = 1;
   }
   if (pdev->patternTransparency == 0) {
-    OutWrite(*pdev, kOutBytes, sizeof kPatternTxOpaque, kPatternTxOpaque);
+    XlSetPaintTxMode(pdev, kXlOpaque);
     pdev->patternTransparency = 1;
   }
   const DWORD rop = (rop3 >> 16) & 0xFF;
-  if (rop != pdev->xlRop || pdev->xlRopResend != 0) {
+  if (rop != pdev->xl.rop || pdev->xl.ropResend != 0) {
     XlSetRop(pdev, static_cast<BYTE>(rop));
-    pdev->xlRop = rop;
-    pdev->xlRopResend = 0;
+    pdev->xl.rop = rop;
+    pdev->xl.ropResend = 0;
   }
   XlSetColorSpace(pdev, kXlGray);
   XlSetCursor(pdev, static_cast<SHORT>(dest->x), static_cast<SHORT>(dest->y));
@@ -79,7 +77,7 @@ int EmitImageXl(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
                 static_cast<DWORD>(padded) * static_cast<DWORD>(source->height));
     for (LONG r = 0; r < source->height; ++r) {
       takeRow(r);
-      OutWrite(*pdev, kOutBytes, padded, row.get());
+      XlWriteData(pdev, row.get(), static_cast<std::size_t>(padded));
     }
   } else {
     for (LONG r = 0; r < source->height; ++r) {
@@ -98,7 +96,7 @@ int EmitImageXl(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
         code[1] = static_cast<BYTE>(r);
         code[2] = static_cast<BYTE>(r >> 8);
       }
-      OutWrite(*pdev, kOutBytes, codedLength[slot], code);
+      XlWriteData(pdev, code, static_cast<std::size_t>(codedLength[slot]));
     }
   }
   XlEndImage(pdev);

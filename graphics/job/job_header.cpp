@@ -12,6 +12,7 @@
 #include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/pjl/pjl_job.h"
+#include "graphics/pjl/pjl_job_attr.h"
 #include "graphics/pjl/pjl_text.h"
 #include "graphics/postscript/ps_job_header.h"
 #include "platform/spooler/winspool.h"
@@ -69,7 +70,7 @@ int EmitJobHeader(PDEV* pdev) {
     pdev->jobLine = 1;
     // The job's attributes follow the job line in the spool file.
     SpoolFlush(*pdev);
-    SpoolWriteJobAttr(*pdev);
+    PjlWriteJobAttr(*pdev);
   }
 
   if (IsPostScriptJob(pdl)) {

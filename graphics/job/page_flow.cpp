@@ -12,6 +12,7 @@
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
+#include "graphics/postscript/ps_writer.h"
 #include "platform/base/codepage.h"
 #include "platform/base/muldiv.h"
 
@@ -24,11 +25,6 @@ bool isPs(const PDEV* pdev) {
 }
 bool isXl(const PDEV* pdev) {
   return (pdev->settings.priv.PdlWord & kPdlWordPclXl) != 0;
-}
-
-int formatted(PDEV* pdev, const char* format, int value) {
-  FmtString(pdev->formatBuffer, format, value);
-  return WriteText(pdev, pdev->formatBuffer);
 }
 
 DWORD nupCount(const PDEV* pdev) {
@@ -72,7 +68,7 @@ int sheetsAfterSide(PDEV* pdev) {
 // A blank back side so that the next sheet starts on a front side.
 int blankBackSide(PDEV* pdev) {
   if (isPs(pdev)) {
-    if (WriteText(pdev, "\n%%Chapter break\n") <= 0) return 0;
+    if (PsDscComment(pdev, "Chapter break") <= 0) return 0;
   } else if (isXl(pdev)) {
     const int r = PageEmitSetup(pdev, 0);
     if (r <= 0) return r;
@@ -124,13 +120,13 @@ void drawCellFrame(PDEV* pdev) {
   if (ps && nupCount(pdev) == 1) {
     const int quality =
         pdev->settings.pub.dmPrintQuality > 0 ? pdev->settings.pub.dmPrintQuality : 300;
-    WriteText(pdev, "\ngsave\ninitmatrix\n");
-    formatted(pdev, "72 %d div dup scale\n", quality);
+    PsSaveGraphics(pdev, true);
+    PsDotUnits(pdev, quality);
   } else if (ps) {
-    WriteText(pdev, "\ngsave\n");
+    PsSaveGraphics(pdev);
   }
   EmitRectangle(pdev, frame, &pen, nullptr, 0x000000, kRopPatternCopy, nullptr);
-  if (ps) WriteText(pdev, "\ngrestore\n");
+  if (ps) PsRestoreGraphics(pdev);
   pdev->passThrough.on = passThrough;
 }
 
@@ -203,15 +199,14 @@ int PageStart(PDEV* pdev) {
     if (ExtraSheetFindForPage(pdev, 1) >= 0 && PageIsFrontSide(pdev) == 0 &&
         (r = blankBackSide(pdev)) <= 0)
       return r;
-    if (isPs(pdev) && formatted(pdev, "\n%%Page %d\n", static_cast<int>(pdev->logicalPages)) <= 0)
-      return 0;
+    if (isPs(pdev) && PsPageComment(pdev, static_cast<int>(pdev->logicalPages)) <= 0) return 0;
     if ((r = PageEmitSetup(pdev, 0)) <= 0) return r;
   }
 
   if ((r = EmitPageBegin(pdev)) <= 0) return r;
   if (IsPcl5Family(priv.PdlWord) && (r = EmitFormOverlay(pdev)) <= 0) return r;
   // A new PCL XL page has no font selected.
-  if (isXl(pdev)) pdev->fontSelected = 0;
+  if (isXl(pdev)) pdev->xl.fontSelected = 0;
   pdev->docFlags |= kDocPageOpen;
   return 1;
 }
@@ -229,10 +224,10 @@ int PageEnd(PDEV* pdev) {
   if (priv.OverlayOn != 0 && priv.OverlayHidden == 0 && pdev->overlayCapture == 2 &&
       (priv.OverlayFirstPageOnly == 0 || pdev->logicalPages == 1)) {
     if (isPs(pdev)) {
-      WriteText(pdev, "\ngsave\n");
+      PsSaveGraphics(pdev);
       EmitPsPageFit(pdev, 1);
       SpoolInsertOverlay(*pdev);
-      WriteText(pdev, "\ngrestore\n");
+      PsRestoreGraphics(pdev);
     } else {
       SpoolInsertOverlay(*pdev);
     }

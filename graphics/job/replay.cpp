@@ -8,6 +8,7 @@
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
 #include "graphics/page/page.h"
+#include "graphics/postscript/ps_writer.h"
 
 namespace pallux::render {
 
@@ -24,8 +25,7 @@ bool isXl(const PDEV* pdev) {
 
 void pageComment(PDEV* pdev, int page) {
   if (!isPs(pdev)) return;
-  FmtString(pdev->formatBuffer, "\n%%Page %d\n", page);
-  OutWrite(*pdev, kOutText, 0, pdev->formatBuffer);
+  PsPageComment(pdev, page);
 }
 
 bool paperRanges(const PDEV* pdev) {
@@ -127,7 +127,7 @@ struct SheetReplay {
 
   void blankBack(int setupPage) {
     if (isPs(pdev))
-      OutWrite(*pdev, kOutText, 0, "\n%%Chapter break\n");
+      PsDscComment(pdev, "Chapter break");
     else if (isXl(pdev))
       SpoolReplayPageSetup(*pdev, setupPage, last);
     EmitPageEnd(pdev, 1, 1);

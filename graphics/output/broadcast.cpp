@@ -21,7 +21,6 @@ namespace pallux::render {
 namespace {
 
 constexpr DWORD kSendPiece = 4096;
-constexpr int kJobAttrRoom = 1536;
 
 using Sender = std::function<bool(const void* data, DWORD size)>;
 
@@ -319,39 +318,6 @@ int SpoolBroadcastJob(OutputDevice& dev) {
   }
   SpoolSlotClose(dev, kSlotJob);
   return allSent ? 1 : 0;
-}
-
-std::string PjlJobAttrLine(const JobAttrFields& fields) {
-  auto orSpace = [](const std::string& text) { return text.empty() ? std::string(" ") : text; };
-  std::string raw;
-  auto field = [&raw](const std::string& text) {
-    raw += text;
-    raw += '\0';
-  };
-  field(fields.userName.empty() ? fields.ownerName : fields.userName);
-  field(orSpace(fields.documentName));
-  field(fields.jobIdMode == 2 && fields.snmpWatched ? fields.ownerName : std::string(" "));
-  char job[32];
-  FmtStringN(job, sizeof job, "Job#%l", static_cast<LONG>(fields.jobNumber));
-  field(job);
-  if (fields.accountingSlip) {
-    field(orSpace(fields.computerName));
-    field(orSpace(fields.account1));
-    field(orSpace(fields.account2));
-  }
-  char escaped[kJobAttrRoom];
-  const int n = PjlEscapeAttr(raw.data(), static_cast<int>(raw.size()), escaped, kJobAttrRoom);
-  std::string line = "@PJL SET JOBATTR=\"";
-  line.append(escaped, static_cast<std::size_t>(n));
-  line += "\"\n";
-  return line;
-}
-
-int PjlWriteJobAttr(OutputDevice& dev, int slot) {
-  if (!SpoolFlush(dev)) return 0;
-  const std::string line = PjlJobAttrLine(dev.JobAttributes());
-  DWORD written = 0;
-  return SpoolSlotWrite(dev, slot, line.data(), static_cast<DWORD>(line.size()), &written);
 }
 
 }  // namespace pallux::render

@@ -1,6 +1,6 @@
 // Broadcast port delivery: the whole job is collected in the job file (slot 5) and sent at the
 // end of the document once per recipient, each copy led by a one-line address header for the
-// broadcast port's monitor. Also the PJL job attributes line.
+// broadcast port's monitor.
 #pragma once
 
 #include <string>
@@ -48,10 +48,5 @@ int SpoolBroadcastJob(OutputDevice& dev);
 // Bytes [start, end) of a slot file (end 0: to the end) written with the spooler's write call
 // on another printer.
 int SpoolSendRangeToPrinter(HANDLE printer, OutputDevice& dev, DWORD start, DWORD end, int slot);
-
-// The "@PJL SET JOBATTR=" line into the slot.
-int PjlWriteJobAttr(OutputDevice& dev, int slot);
-// The same line as text (for the slot write, and for tests).
-std::string PjlJobAttrLine(const JobAttrFields& fields);
 
 }  // namespace pallux::render

@@ -151,6 +151,20 @@ int FmtStringN(char* buffer, std::size_t room, const char* format, ...) {
   return length;
 }
 
+std::string FmtToStringV(const char* format, va_list args) {
+  char buffer[kFmtBufferSize];
+  const int n = FmtStringNV(buffer, sizeof buffer, format, args);
+  return std::string(buffer, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+std::string FmtToString(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FmtToStringV(format, args);
+  va_end(args);
+  return text;
+}
+
 int FmtStringV(char* buffer, const char* format, va_list args) {
   return FmtStringNV(buffer, kFmtBufferSize, format, args);
 }

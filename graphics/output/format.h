@@ -13,6 +13,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 
 #include "platform/base/wintypes.h"
 
@@ -29,5 +30,9 @@ int FmtStringV(char* buffer, const char* format, va_list args);
 // The same into a buffer of the given room (at least 1).
 int FmtStringN(char* buffer, std::size_t room, const char* format, ...);
 int FmtStringNV(char* buffer, std::size_t room, const char* format, va_list args);
+
+// The same as a string (cut at kFmtBufferSize - 1 bytes).
+std::string FmtToString(const char* format, ...);
+std::string FmtToStringV(const char* format, va_list args);
 
 }  // namespace pallux::render

@@ -444,11 +444,6 @@ int SpoolInsertFontFile(OutputDevice& dev, const char* path) {
   return ok;
 }
 
-int SpoolWriteJobAttr(OutputDevice& dev) {
-  if (!SpoolFlush(dev)) return 0;
-  return PjlWriteJobAttr(dev, static_cast<int>(dev.Output().channel) - 1);
-}
-
 void SpoolMarkCopiesOffset(OutputDevice& dev) {
   SpoolFlush(dev);
   OutputState& out = dev.Output();

@@ -67,7 +67,6 @@ int SpoolCopyHostMacro(OutputDevice& dev);
 bool TakeThirdField(const std::string& value, std::string& field);
 // A font file into the current channel's slot, as it is.
 int SpoolInsertFontFile(OutputDevice& dev, const char* path);
-int SpoolWriteJobAttr(OutputDevice& dev);
 
 void SpoolMarkCopiesOffset(OutputDevice& dev);
 void SpoolSetBroadcast(OutputDevice& dev);

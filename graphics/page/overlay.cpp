@@ -10,6 +10,7 @@
 #include "graphics/page/page.h"
 #include "graphics/page/page_shift.h"
 #include "graphics/pcl5/pcl5.h"
+#include "graphics/postscript/ps_writer.h"
 #include "platform/base/bytes.h"
 
 namespace pallux::render {
@@ -106,9 +107,7 @@ int EmitPageShiftPs(PDEV* pdev) {
   if (!PageShiftOriented(*pdev, false, x, y)) return 1;
   const float px = static_cast<float>(x) * 72.0f / 1270.0f;
   const float py = static_cast<float>(y) * 72.0f / 1270.0f;
-  char buffer[kFmtBufferSize];
-  const int n = FmtString(buffer, "%F %F translate\n", &px, &py);
-  return OutWrite(*pdev, kOutBytes, n, buffer) > 0 ? 1 : 0;
+  return PsTranslate(pdev, px, py) > 0 ? 1 : 0;
 }
 
 int EmitPageShiftPcl(PDEV* pdev) {

@@ -20,6 +20,7 @@
 #include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
 #include "graphics/postscript/ps_job_header.h"
+#include "graphics/postscript/ps_writer.h"
 #include "platform/base/muldiv.h"
 
 namespace pallux::render {
@@ -158,9 +159,7 @@ bool bookletUpperHalf(const PDEV& pdev) {
 }
 
 void writeBookletPrefix(PDEV* pdev) {
-  WriteText(pdev, "currentpagedevice /PageSize get aload pop ");
-  WriteText(pdev, bookletUpperHalf(*pdev) ? "2 div " : "pop 0 ");
-  WriteText(pdev, "translate 90 rotate\n");
+  PsBookletHalf(pdev, bookletUpperHalf(*pdev));
 }
 
 // The room left beside the scaled application page in a booklet half, on the half that needs it.
@@ -197,15 +196,11 @@ void writeDotsPlacement(PDEV* pdev, Corner corner, LONG shift, int rotation, flo
   const int q = quality(*pdev);
   const LONG x = MulDiv(corner.x + shift, q, 1000);
   if (pdev->settings.priv.ImageMode == 20 || corner.y % 100 == 0) {
-    WriteFmt(pdev, "72 %d div dup scale %d %d translate %d rotate %F %F scale\n", q, x,
-             MulDiv(corner.y, q, 1000), rotation, &xs, &ys);
+    PsPlaceInDots(pdev, q, x, MulDiv(corner.y, q, 1000), rotation, xs, ys);
     return;
   }
   const LONG value = MulDiv(MulDiv(corner.y, 72, 1000) * 1000, q, 72);
-  char fraction[8];
-  std::snprintf(fraction, sizeof fraction, "%03d", static_cast<int>(value % 1000));
-  WriteFmt(pdev, "72 %d div dup scale %d %d.%s translate %d rotate %F %F scale\n", q, x,
-           static_cast<int>(value / 1000), fraction, rotation, &xs, &ys);
+  PsPlaceInDotsFraction(pdev, q, x, value / 1000, static_cast<int>(value % 1000), rotation, xs, ys);
 }
 
 bool epsPlacementApplies(const PDEV& pdev, bool pageMakerLandscape) {
@@ -215,19 +210,16 @@ bool epsPlacementApplies(const PDEV& pdev, bool pageMakerLandscape) {
 
 void writeEpsPlacement(PDEV* pdev, Corner corner, LONG shift, int rotation, float xs, float ys) {
   const LONG x = MulDiv(corner.x - (isLandscape(*pdev) ? shift : 0), 72, 1000);
-  WriteFmt(pdev, "%d %d translate %d rotate %F %F scale\n", x, MulDiv(corner.y, 72, 1000), rotation,
-           &xs, &ys);
+  PsPlaceInPoints(pdev, x, MulDiv(corner.y, 72, 1000), rotation, xs, ys);
 }
 
 void writeTransfer(PDEV* pdev) {
   if (pdev->sideState != 1 || pdev->nupPosition != 1) return;
   const DevmodePrivate& priv = pdev->settings.priv;
-  std::string proc;
-  if (priv.TransferFloor != 0) proc += " floor";
-  if (priv.NegativePrint != 0) proc += " 1 exch sub";
-  if (!proc.empty()) WriteFmt(pdev, "{%s}bind settransfer\n", proc.c_str());
+  if (priv.TransferFloor != 0 || priv.NegativePrint != 0)
+    PsSetTransfer(pdev, priv.TransferFloor != 0, priv.NegativePrint != 0);
   if (priv.NegativePrint != 0) {
-    WriteText(pdev, "1 setgray clippath fill\n");
+    PsPaintPageWhite(pdev);
     pdev->brushColor = 0xFFFFFF;
     pdev->brushColorInvalid = 0;
   }
@@ -245,7 +237,7 @@ int psPageTransform(PDEV* pdev, int fit) {
   const bool eps = pdev->epsPrinting != 0;
 
   if (fit != 0 || !eps) {
-    WriteText(pdev, "\ninitmatrix\n");
+    PsInitMatrix(pdev);
     EmitPageShiftPs(pdev);
     if (priv.BookletMode != 0) writeBookletPrefix(pdev);
     writeDotsPlacement(pdev, corner, shift, g.rotation, xs, -g.scale);
@@ -255,8 +247,8 @@ int psPageTransform(PDEV* pdev, int fit) {
       LONG w = pdev->paperBlock.width;
       LONG h = pdev->paperBlock.height;
       if (isLandscape(*pdev)) std::swap(w, h);
-      WriteFmt(pdev, "gsave\n0 0 %d %d rc\n", MulDiv(w, 72, 1000), MulDiv(h, 72, 1000));
-      pdev->clipGsave = 1;
+      PsClipToPage(pdev, MulDiv(w, 72, 1000), MulDiv(h, 72, 1000));
+      pdev->ps.clipGsave = 1;
     }
   }
   writeTransfer(pdev);
@@ -314,14 +306,14 @@ int EmitGraphicsState(PDEV* pdev, int kind) {
       if (lang == Lang::PclXl)
         XlPushGs(pdev);
       else
-        WriteText(pdev, pdf ? "\nPalluxDict begin SS end\n" : "\nSS\n");
+        PsPageSave(pdev, pdf);
       pdev->docFlags |= kDocScreenSent;
       break;
     case kGsPageRestore:
       if (lang == Lang::PclXl)
         XlPopGs(pdev);
       else
-        WriteText(pdev, pdf ? "\nPalluxDict begin RS end\n" : "\nRS\n");
+        PsPageRestore(pdev, pdf);
       // The page's downloaded fonts went with the restore (a PCL XL printer is told to remove
       // them).
       DropDownloadList(pdev, pdev->fonts.pageDownloads);
@@ -334,13 +326,13 @@ int EmitGraphicsState(PDEV* pdev, int kind) {
       if (lang == Lang::PclXl)
         XlPushGs(pdev);
       else
-        WriteText(pdev, "\ngs\n");
+        PsGsave(pdev, PsPlace::OwnLine);
       break;
     case kGsNestedRestore:
       if (lang == Lang::PclXl)
         XlPopGs(pdev);
       else
-        WriteText(pdev, "\ngr\n");
+        PsGrestore(pdev, PsPlace::OwnLine);
       pdev->brushColorInvalid = 1;
       break;
     default:
@@ -411,7 +403,7 @@ int EmitPsPageFit(PDEV* pdev, int scaled) {
   const LONG shift = bookletShift(*pdev, g);
   const float scale = scaled != 0 ? g.scale : 1.0f;
   const float xs = mirrored ? -scale : scale;
-  WriteText(pdev, "\ninitmatrix\n");
+  PsInitMatrix(pdev);
   EmitPageShiftPs(pdev);
   if (priv.BookletMode != 0) writeBookletPrefix(pdev);
   if (pdev->epsPrinting != 0 && epsPlacementApplies(*pdev, g.pageMakerLandscape))
@@ -452,13 +444,13 @@ int EmitPageBegin(PDEV* pdev) {
     const bool inDict = (pdev->pageFlags & kPageAppData) != 0;
     if (inDict) {
       EmitPsDictBegin(pdev, 1);
-      WriteText(pdev, "\ngsave\n");
+      PsSaveGraphics(pdev);
     }
     EmitPageTransform(pdev, 0);
     SpoolInsertOverlay(*pdev);
     pdev->overlayPending = 0;
-    if (inDict) WriteText(pdev, "\ngrestore\n");
-    if (eps != 0) WriteText(pdev, "\ninitmatrix\n");
+    if (inDict) PsRestoreGraphics(pdev);
+    if (eps != 0) PsInitMatrix(pdev);
     pdev->epsPrinting = eps;
     if (inDict) EmitPsDictBegin(pdev, 0);
   }

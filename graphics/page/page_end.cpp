@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/core/devmode.h"
 #include "graphics/core/devmode_private.h"
@@ -14,24 +15,13 @@
 #include "graphics/page/page_setup.h"
 #include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/postscript/ps_writer.h"
 #include "platform/base/bytes.h"
 
 namespace pallux::render {
 namespace {
 
 constexpr SHORT kSourcePaperRanges = 500;
-
-// The PostScript page ends: plain, the system showpage, and the printer's uncounted showpage
-// with either fallback.
-constexpr const char* kPsPageEnd[4] = {
-    "\nshowpage\n",
-    "\nsystemdict /showpage get exec\n",
-    "\n/ovgProcs /ProcSet 2 copy resourcestatus{\n pop pop findresource /nocountshowpage 2 copy "
-    "known\n {get exec}{pop pop showpage}ifelse\n}{pop pop showpage}ifelse\n",
-    "\n/ovgProcs /ProcSet 2 copy resourcestatus{\n pop pop findresource /nocountshowpage 2 copy "
-    "known\n {get exec}{pop pop systemdict /showpage get exec}ifelse\n}{pop pop systemdict "
-    "/showpage get exec}ifelse\n",
-};
 
 bool hasPKaz(const PDEV& pdev) {
   return (pdev.model->graphicsPrefs & kPrefPKaz) != 0;
@@ -59,9 +49,9 @@ bool blankBackDue(const PDEV& pdev) {
   return false;
 }
 
-int psPageEndEntry(const PDEV& pdev, bool uncounted) {
-  if (pdev.showpageNeutralised != 0) return uncounted ? 3 : 1;
-  return uncounted ? 2 : 0;
+// The page end: the system's showpage when the application's is turned off.
+int psShowPage(PDEV* pdev, bool uncounted) {
+  return PsShowPage(pdev, pdev->showpageNeutralised != 0, uncounted);
 }
 
 // A byte of an escape-62 entry; 0 for an entry the table does not hold.
@@ -109,23 +99,23 @@ bool twoSidedTray(PDEV& pdev, int tray) {
 const char* psSheetComment(int kind) {
   switch (kind) {
     case kSheetBanner:
-      return "\n%%Banner page\n";
+      return "Banner page";
     case kSheetSlip:
-      return "\n%%Slip sheet\n";
+      return "Slip sheet";
     case kSheetFrontCover:
-      return "\n%%Front Cover sheet\n";
+      return "Front Cover sheet";
     case kSheetBackCover:
-      return "\n%%Backcover sheet\n";
+      return "Backcover sheet";
     case kSheetInterleave:
-      return "\n%%OHP Slip sheet\n";
+      return "OHP Slip sheet";
     case kSheetImage:
-      return "\n%%Extrasheet with Image\n";
+      return "Extrasheet with Image";
     case kSheetTab:
-      return "\n%%Extrasheet with Tab\n";
+      return "Extrasheet with Tab";
     case kSheetImageTab:
-      return "\n%%Extrasheet with Image & Tab\n";
+      return "Extrasheet with Image & Tab";
     default:
-      return "\n%%Extrasheet\n";
+      return "Extrasheet";
   }
 }
 
@@ -277,23 +267,26 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
 
   switch (JobLanguage(priv.PdlWord)) {
     case Lang::PostScript: {
-      if (pdev->clipGsave != 0) {
-        WriteText(pdev, "\ngrestore\n");
+      if (pdev->ps.clipGsave != 0) {
+        PsRestoreGraphics(pdev);
         clearFontSelections(pdev);
-        pdev->clipGsave = 0;
+        pdev->ps.clipGsave = 0;
       }
-      if (sheetEnd != 0 && priv.NegativePrint != 0) WriteText(pdev, "\n{}bind settransfer\n");
+      if (sheetEnd != 0 && priv.NegativePrint != 0) {
+        PsEndLine(pdev);
+        PsSetTransfer(pdev, false, false);
+      }
       if (priv.NoDownloadReplay != 0 && pageSaveOpen) EmitGraphicsState(pdev, kGsPageRestore);
       if (sheetEnd != 0) {
         const bool ownEnd =
             pdev->showpageNeutralised != 0 || pdev->epsPrinting == 0 || pdev->epsPageEnd != 0;
         if (ownEnd) {
-          WriteText(pdev, kPsPageEnd[psPageEndEntry(*pdev, pkaz && uncounted != 0)]);
+          psShowPage(pdev, pkaz && uncounted != 0);
           pdev->duplexSide += 1;
         }
         // In EPS printing without its own page end the blank side is left out.
         if (blankBack && ownEnd) {
-          WriteText(pdev, kPsPageEnd[psPageEndEntry(*pdev, pkaz)]);
+          psShowPage(pdev, pkaz);
           pdev->duplexSide += 1;
         }
       }
@@ -358,8 +351,8 @@ int EmitExtraSheet(PDEV* pdev, int kind, int entry) {
   const bool firstSheet = bannerOrSlip && entry != 0;
 
   if (lang == Lang::PostScript) {
-    WriteText(pdev, psSheetComment(kind));
-    if (anyTrayManual(*pdev->model)) WriteText(pdev, "[] statusdict /inputTrayMask get exec\n");
+    PsDscComment(pdev, psSheetComment(kind));
+    if (anyTrayManual(*pdev->model)) PsClearTrayMask(pdev);
     if (priv.NoDownloadReplay != 0 && kind == kSheetBanner) EmitGraphicsState(pdev, kGsPageSave);
   }
   if (lang == Lang::PclXl && kind == kSheetSlip && entry != 0) XlEndSession(pdev);
@@ -396,10 +389,7 @@ int EmitExtraSheet(PDEV* pdev, int kind, int entry) {
         break;
       }
       case Lang::PostScript:
-        WriteFmt(pdev,
-                 "\ninitmatrix newpath clippath pathbbox 3 1 roll pop pop translate 72 %d div dup "
-                 "neg scale\n",
-                 q);
+        PsDotsFromImageableCorner(pdev, q);
         break;
     }
   }
@@ -448,29 +438,20 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
       if (kind == kSheetBanner) XlEndSession(pdev);
       break;
     case Lang::PostScript: {
-      const int base = pdev->showpageNeutralised != 0 ? 1 : 0;
-      WriteText(pdev, kPsPageEnd[uncounted ? base + 2 : base]);
+      psShowPage(pdev, uncounted);
       pdev->duplexSide += 1;
       if (duplexOn(*pdev)) {
-        if (twoSided) WriteText(pdev, kPsPageEnd[pkaz ? base + 2 : base]);
+        if (twoSided) psShowPage(pdev, pkaz);
         pdev->duplexSide += 1;
       }
       if (kind == kSheetBanner && priv.NoDownloadReplay != 0 && pageSaveOpen)
         EmitGraphicsState(pdev, kGsPageRestore);
       // Give the printer back the tray mask of the job header.
-      std::string numbers;
+      std::vector<int> trays;
       const ModelDesc& model = *pdev->model;
       for (std::size_t i = 0; i < model.trays.count; ++i)
-        if (model.trays.items[i].enabled == 0)
-          numbers += " " + std::to_string(model.trays.items[i].number);
-      if (!numbers.empty()) {
-        WriteText(pdev, "0");
-        WriteText(pdev, (" [" + numbers + "]").c_str());
-        WriteText(pdev,
-                  "\n{currentpagedevice /InputAttributes get\n1 index known {exch 1 add} {pop} "
-                  "ifelse} forall\ndup 0 eq {pop} {array astore statusdict /inputTrayMask get "
-                  "exec} ifelse\n\n");
-      }
+        if (model.trays.items[i].enabled == 0) trays.push_back(model.trays.items[i].number);
+      if (!trays.empty()) PsSetTrayMask(pdev, trays, true);
       break;
     }
   }

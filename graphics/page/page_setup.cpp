@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/core/cfgstore_api.h"
 #include "graphics/core/pdev.h"
@@ -16,6 +17,9 @@
 #include "graphics/page/page.h"
 #include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/pjl/pjl_job.h"
+#include "graphics/pjl/pjl_set.h"
+#include "graphics/postscript/ps_writer.h"
 #include "platform/base/muldiv.h"
 #include "settings/cfgstore.h"
 
@@ -33,25 +37,11 @@ constexpr std::int32_t kSetupPclPageBits = kSetupPaper | kSetupSource | kSetupSo
 
 // The driver's formatter into a string.
 std::string fmt(const char* format, ...) {
-  char buffer[kFmtBufferSize];
   va_list args;
   va_start(args, format);
-  const int n = FmtStringNV(buffer, sizeof buffer, format, args);
+  std::string text = FmtToStringV(format, args);
   va_end(args);
-  return std::string(buffer, static_cast<std::size_t>(n > 0 ? n : 0));
-}
-
-// A name inside a PostScript string: parentheses and backslashes escaped, control characters
-// dropped, so that a colour or media name cannot end the string.
-std::string psStringBody(const char* text) {
-  std::string out;
-  for (const char* p = text; *p != 0; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == 0x7F) continue;
-    if (c == '(' || c == ')' || c == '\\') out += '\\';
-    out += static_cast<char>(c);
-  }
-  return out;
+  return text;
 }
 
 bool nonEmpty(const char* text) {
@@ -179,48 +169,39 @@ int emitPjlBlock(Setup& st) {
   const Lookups& look = st.look;
   const std::int32_t mask = st.mask;
   int ok = 1;
-  auto put = [&](const std::string& text) {
-    if (ok > 0) ok = WriteText(pdev, text);
+  // Each line only while the ones before it went out.
+  auto set = [&](std::string_view variable, auto value) {
+    if (ok > 0) ok = PjlWriteSet(pdev, variable, value);
   };
   if (pdev->jobLine == 0) {
-    put("\x1B%-12345X");
+    ok = PjlWriteUel(pdev);
     pdev->jobLine = 1;
   }
-  if (mask & kSetupPageOrder)
-    put(fmt("@PJL SET PAGEORDER = %s\n", rec.pageOrder == 3 ? "REVERSE" : "NORMAL"));
-  if (mask & kSetupRotation) put(fmt("@PJL SET ROTATION = %d\n", rec.rotation != 0 ? 180 : 0));
-  if (mask & kSetupCopies) {
-    put(fmt("@PJL SET %s = ", (rec.flags & kSetupFlagCollate) ? "QTY" : "COPIES"));
-    if (st.broadcastCopies) {
-      // Each recipient's own count goes in here.
-      if (ok > 0) SpoolMarkCopiesOffset(*pdev);
-      put("\n");
-    } else {
-      put(fmt("%d\n", rec.copies));
-    }
+  if ((mask & kSetupPageOrder) && ok > 0) ok = PjlWritePageOrder(pdev, rec.pageOrder == 3);
+  if ((mask & kSetupRotation) && ok > 0) ok = PjlWriteRotation(pdev, rec.rotation != 0 ? 180 : 0);
+  if ((mask & kSetupCopies) && ok > 0) {
+    // A broadcast job leaves the count to each recipient.
+    const int copies = rec.copies;
+    ok = PjlWriteCopies(pdev, (rec.flags & kSetupFlagCollate) != 0,
+                        st.broadcastCopies ? nullptr : &copies);
   }
-  if (mask & kSetupJobOffset)
-    put(fmt("@PJL SET JOBOFFSET = %s\n", (rec.flags & kSetupFlagJobOffset) ? "ON" : "OFF"));
+  if (mask & kSetupJobOffset) set("JOBOFFSET", (rec.flags & kSetupFlagJobOffset) ? "ON" : "OFF");
   if (mask & kSetupStaple) {
     if (rec.staple == 0)
-      put("@PJL SET FINISH = NONE\n");
+      set("FINISH", "NONE");
     else
-      put(fmt("@PJL SET FINISH = STAPLE%d\n", look.staplePjl));
+      set("FINISH", "STAPLE" + std::to_string(look.staplePjl));
   }
-  if (mask & kSetupEdgeToEdge)
-    put(fmt("@PJL SET CLIP = %s\n", (rec.flags & kSetupFlagEdgeToEdge) ? "OFF" : "ON"));
-  if (mask & kSetupTrim) put(rec.trim != 0 ? "@PJL SET TRIM = ON\n" : "@PJL SET TRIM = OFF\n");
-  if ((mask & kSetupFold) && rec.fold != 0 && nonEmpty(look.foldName))
-    put(fmt("@PJL SET FOLD = %s\n", look.foldName));
+  if (mask & kSetupEdgeToEdge) set("CLIP", (rec.flags & kSetupFlagEdgeToEdge) ? "OFF" : "ON");
+  if (mask & kSetupTrim) set("TRIM", rec.trim != 0 ? "ON" : "OFF");
+  if ((mask & kSetupFold) && rec.fold != 0 && nonEmpty(look.foldName)) set("FOLD", look.foldName);
   if ((mask & kSetupPunch) && rec.punch != 0 && nonEmpty(look.punchName))
-    put(fmt("@PJL SET FINISH = %s\n", look.punchName));
-  if ((mask & kSetupBin) && (rec.bin != 0 || look.faceUp) && nonEmpty(look.binPjlName)) {
-    put(fmt("@PJL SET OUTBIN = %s", look.binPjlName));
-    put(look.faceUp ? "FACEUP\n" : "\n");
-  }
-  if (mask & kSetupResolution) put(fmt("@PJL SET RESOLUTION = %d\n", rec.resolution));
+    set("FINISH", look.punchName);
+  if ((mask & kSetupBin) && (rec.bin != 0 || look.faceUp) && nonEmpty(look.binPjlName))
+    set("OUTBIN", std::string(look.binPjlName) + (look.faceUp ? "FACEUP" : ""));
+  if (mask & kSetupResolution) set("RESOLUTION", static_cast<int>(rec.resolution));
   if (st.lang == Lang::Pcl5) {
-    put("@PJL ENTER LANGUAGE = PCL\n");
+    if (ok > 0) ok = PjlWriteEnterLanguage(pdev, "PCL", true);
     if (ok > 0) ok = Pcl5ResetAndLogicalRaster(pdev);
     // The reset deleted the printer's temporary soft fonts: they are sent again when next used.
     pdev->fonts.jobDownloads.reset();
@@ -241,101 +222,73 @@ int emitPostScript(Setup& st, bool stackerBreak) {
   const Lookups& look = st.look;
   const std::int32_t mask = st.mask;
 
-  std::string text;
-  int count = 0;
-  std::size_t copiesSplit = std::string::npos;  // where the per-recipient copies go
-  auto entry = [&](const std::string& body, int entries = 1) {
-    text += " dup\n";
-    text += body;
-    count += entries;
-  };
-  const char* tf[] = {"false", "true"};
+  PsPageDevice dict;
 
-  if (mask & kSetupResolution)
-    entry(fmt("/HWResolution       [%d %d] put", rec.resolution, rec.resolution));
+  if (mask & kSetupResolution) {
+    const int resolution[] = {rec.resolution, rec.resolution};
+    dict.PutInts("HWResolution", resolution);
+  }
   if ((mask & kSetupBin) && look.bin != nullptr) {
     const int value = look.bin->group4[0];
-    entry(value == kPsBinAuto ? std::string("/OutputType         (Auto) put")
-                              : fmt("/OutputType         (Stacker %d) put", value));
+    dict.PutString("OutputType", value == kPsBinAuto ? "Auto" : fmt("Stacker %d", value).c_str());
   }
-  if (mask & kSetupFaceUp)
-    entry(fmt("/OutputFaceUp       %s put", tf[(rec.flags & kSetupFlagFaceUp) != 0]));
+  if (mask & kSetupFaceUp) dict.PutBool("OutputFaceUp", (rec.flags & kSetupFlagFaceUp) != 0);
   if (mask & kSetupStaple) {
     if (rec.staple == 0) {
-      entry("/Staple             0 put");
+      dict.Put("Staple", 0);
     } else {
-      entry("/Staple             1 put");
-      entry(fmt("/StapleDetails      <</StapleLocation %d>> put", look.staplePs));
+      dict.Put("Staple", 1);
+      dict.PutDict("StapleDetails", "StapleLocation", look.staplePs);
     }
   }
-  if (mask & kSetupJobOffset)
-    entry(fmt("/Jog                %d put", (rec.flags & kSetupFlagJobOffset) ? 1 : 0));
-  if (mask & kSetupEdgeToEdge) {
-    const char* on = tf[(rec.flags & kSetupFlagEdgeToEdge) != 0];
-    entry(fmt("currentpagedevice /PostRenderingEnhance known\n"
-              " {/PostRenderingEnhance true put dup /PostRenderingEnhanceDetails "
-              "<</EdgeToEdge %s>> put}\n {/EdgeToEdge %s put}ifelse",
-              on, on),
-          2);
-  }
+  if (mask & kSetupJobOffset) dict.Put("Jog", (rec.flags & kSetupFlagJobOffset) ? 1 : 0);
+  if (mask & kSetupEdgeToEdge) dict.PutEdgeToEdge((rec.flags & kSetupFlagEdgeToEdge) != 0);
   if (mask & kSetupCopies) {
-    if (st.broadcastCopies) {
-      entry("/NumCopies          ");
-      copiesSplit = text.size();
-      text += " put";
-    } else {
-      entry(fmt("/NumCopies          %d put", rec.copies));
-    }
+    if (st.broadcastCopies)
+      dict.PutLater("NumCopies");
+    else
+      dict.Put("NumCopies", rec.copies);
   }
-  if (mask & kSetupCollate)
-    entry(fmt("/Collate            %s put", tf[(rec.flags & kSetupFlagCollate) != 0]));
-  if (mask & kSetupTrim) entry(fmt("/Trim               %d put", rec.trim));
+  if (mask & kSetupCollate) dict.PutBool("Collate", (rec.flags & kSetupFlagCollate) != 0);
+  if (mask & kSetupTrim) dict.Put("Trim", rec.trim);
   if (mask & kSetupFold) {
     if (rec.fold == 0) {
-      entry(fmt("/Fold               %d put", look.foldValue));
+      dict.Put("Fold", look.foldValue);
     } else {
-      entry("/Fold               1 put");
-      entry(fmt("/FoldDetails        <</FoldType %d>> put", look.foldValue));
+      dict.Put("Fold", 1);
+      dict.PutDict("FoldDetails", "FoldType", look.foldValue);
     }
   }
-  if (mask & kSetupPunch) entry(fmt("/Punch              %d put", look.punchValue));
+  if (mask & kSetupPunch) dict.Put("Punch", look.punchValue);
 
   const bool byAttributes = (mask & kSetupSourceByAttributes) != 0;
   if (mask & (kSetupSource | kSetupSourceByAttributes)) {
     if (rec.source == kSourceAuto) {
-      std::string list;
-      for (const TrayRecord& t : model.trays) {
-        if (t.enabled == 0) continue;
-        if (!list.empty()) list += ' ';
-        list += fmt("%d", t.selection[0]);
-      }
-      entry(fmt("/InputAttributes    <</Priority [%s]>> put", list.c_str()));
-      entry("/TraySwitch         true put");
+      std::vector<int> priority;
+      for (const TrayRecord& t : model.trays)
+        if (t.enabled != 0) priority.push_back(t.selection[0]);
+      dict.PutDict("InputAttributes", "Priority", priority);
+      dict.PutBool("TraySwitch", true);
     } else if ((mask & kSetupSource) && look.tray != nullptr) {
-      entry(fmt("/InputAttributes    <</Priority [%d]>> put", look.traySelection));
-      entry("/TraySwitch         false put");
+      const int priority[] = {look.traySelection};
+      dict.PutDict("InputAttributes", "Priority", priority);
+      dict.PutBool("TraySwitch", false);
       if (model.mediaTypes.count > 0 && !(mask & kSetupMediaType)) {
-        entry("/MediaType          null put");
-        entry("/MediaWeight        null put");
+        dict.PutNull("MediaType");
+        dict.PutNull("MediaWeight");
       }
-      if (model.mediaColors.count > 0 && !(mask & kSetupMediaColor))
-        entry("/MediaColor         null put");
+      if (model.mediaColors.count > 0 && !(mask & kSetupMediaColor)) dict.PutNull("MediaColor");
     } else if (byAttributes && look.tray != nullptr) {
       // The tray's own attributes are copied into the request.
-      const int v = look.traySelection;
-      entry(fmt("currentpagedevice /InputAttributes get dup %d known\n"
-                " {%d get {put dup}forall /InputAttributes <</Priority [%d]>> put dup\n"
-                "/TraySwitch         false put}{pop pop}ifelse",
-                v, v, v),
-            8);
+      dict.PutTrayIfKnown(look.traySelection);
     }
   }
   if (!byAttributes) {
     if (mask & kSetupLeadingEdge) {
       if (rec.leadingEdge == 2)
-        entry("/LeadingEdge        null put");
+        dict.PutNull("LeadingEdge");
       else
-        entry(fmt("/LeadingEdge        %d put", rec.leadingEdge == 0 ? 3 : 2));
+        dict.Put("LeadingEdge", rec.leadingEdge == 0 ? 3 : 2);
     }
     if (mask & kSetupPaper) {
       int w = MulDiv(pdev->chosenBlock.width, 72, 1000);
@@ -344,42 +297,27 @@ int emitPostScript(Setup& st, bool stackerBreak) {
       if (pdev->epsPrinting != 0 && pdev->showpageNeutralised == 0 && landscape &&
           pdev->fromPageLayout == 0)
         std::swap(w, h);
-      entry(fmt("/PageSize           [%d %d] put", w, h));
+      const int size[] = {w, h};
+      dict.PutInts("PageSize", size);
     }
     if ((mask & kSetupMediaType) && look.mediaTypeName != nullptr) {
-      entry(fmt("/MediaType          (%s) put", psStringBody(look.mediaTypeName).c_str()));
-      entry("/MediaWeight        null put");
+      dict.PutString("MediaType", look.mediaTypeName);
+      dict.PutNull("MediaWeight");
     }
     if ((mask & kSetupMediaColor) && look.hasColorName)
-      entry(fmt("/MediaColor         (%s) put", psStringBody(look.colorName).c_str()));
+      dict.PutString("MediaColor", look.colorName);
   }
   if (mask & kSetupDuplex) {
-    const bool duplex = rec.duplex != 1;
-    const bool tumble = rec.duplex == 3;
-    entry(fmt("/Duplex             %s put", tf[duplex]));
-    entry(fmt("/Tumble             %s put", tf[tumble]));
+    dict.PutBool("Duplex", rec.duplex != 1);
+    dict.PutBool("Tumble", rec.duplex == 3);
   }
 
   int ok = 1;
-  auto put = [&](const std::string& s) {
-    if (ok > 0) ok = WriteText(pdev, s);
-  };
-  if (!text.empty()) {
-    put(fmt("\n%d dict", count));
-    if (copiesSplit != std::string::npos) {
-      put(text.substr(0, copiesSplit));
-      if (ok > 0) SpoolMarkCopiesOffset(*pdev);
-      put(text.substr(copiesSplit));
-    } else {
-      put(text);
-    }
-    put("\nsetpagedevice\n");
-  }
-  if (stackerBreak) put("\nstbrk\n");
-  if (mask & kSetupScreen)
-    put(fmt("%d %d {dup 5 mul 8 div mul exch dup mul exch add sqrt 1 exch sub} setscreen\n",
-            static_cast<int>(pdev->settings.priv.ScreenFrequency),
-            static_cast<int>(pdev->settings.priv.ScreenAngle)));
+  if (!dict.empty()) ok = dict.Write(pdev, [pdev] { SpoolMarkCopiesOffset(*pdev); });
+  if (ok > 0 && stackerBreak) ok = PsStackerBreak(pdev);
+  if (ok > 0 && (mask & kSetupScreen))
+    ok = PsSetScreen(pdev, static_cast<int>(pdev->settings.priv.ScreenFrequency),
+                     static_cast<int>(pdev->settings.priv.ScreenAngle));
   return ok;
 }
 
@@ -450,7 +388,8 @@ int emitPclXl(Setup& st, bool force) {
   if (look.mediaTypeName != nullptr) std::strncpy(mediaType, look.mediaTypeName, kXlMediaTypeMax);
 
   if (force) {
-    if (ok > 0) ok = WriteText(pdev, "@PJL ENTER LANGUAGE=PCLXL\n) HP-PCL XL;1;1;Comment\n");
+    if (ok > 0) ok = PjlWriteEnterLanguage(pdev, "PCLXL");
+    if (ok > 0) ok = XlWriteStreamHeader(pdev);
     const WORD quality = static_cast<WORD>(pdev->settings.pub.dmPrintQuality);
     if (ok > 0) ok = XlBeginSession(pdev, 0, quality, quality, 3);
     return ok;
@@ -514,7 +453,7 @@ int EmitPageSetup(PDEV* pdev, PageSetupRecord* record, int force) {
   if (lang != Lang::PclXl) {
     if (force) mask = record->mask & ~kSetupFirstOnSheet;
     if (mask == 0) {
-      if (stackerBreak) WriteText(pdev, "\nstbrk\n");
+      if (stackerBreak) PsStackerBreak(pdev);
       return 1;
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "graphics/core/pdev.h"
 #include "graphics/output/writer.h"
@@ -147,6 +148,11 @@ int SendTextChunk(OutputDevice* dev, const BYTE* chars, const SHORT* xSpacing,
 
 // ---- Session and data source.
 
+int XlWriteStreamHeader(OutputDevice* dev) {
+  static constexpr char kHeader[] = ") HP-PCL XL;1;1;Comment\n";
+  return xl::SendBytes(*dev, kHeader, sizeof kHeader - 1);
+}
+
 int XlBeginSession(OutputDevice* dev, BYTE measure, WORD xUnits, WORD yUnits, BYTE errorReport) {
   Encoder e;
   e.Uint16Xy(xUnits, yUnits).Attribute(xl::kUnitsPerMeasure);
@@ -227,9 +233,9 @@ int XlBeginPage(PDEV* dev, BOOL sourceFlag, BYTE source, DWORD duplex, BOOL medi
   dev->brushColorInvalid = 1;
   dev->brushPatternInvalid = 1;
   dev->penInvalid = 1;
-  dev->patternsDefined = 0;
-  dev->fontSelected = 0;
-  dev->xlRopResend = 1;
+  dev->xl.patternsDefined = 0;
+  dev->xl.fontSelected = 0;
+  dev->xl.ropResend = 1;
   dev->patternTransparency = 0;
   return result;
 }
@@ -292,6 +298,10 @@ int XlSetNullBrush(OutputDevice* dev) {
   return SendUbyteOp(dev, 0, xl::kNullBrush, xl::kSetBrushSource);
 }
 
+int XlSetNullPen(OutputDevice* dev) {
+  return SendUbyteOp(dev, 0, xl::kNullPen, xl::kSetPenSource);
+}
+
 int XlSetBrushPattern(OutputDevice* dev, SHORT patternId, SHORT x, SHORT y) {
   return SendPatternSource(dev, patternId, x, y, xl::kSetBrushSource);
 }
@@ -302,6 +312,40 @@ int XlSetPenPattern(OutputDevice* dev, SHORT patternId, SHORT x, SHORT y) {
 
 int XlSetPaintTxMode(OutputDevice* dev, BYTE mode) {
   return SendUbyteOp(dev, mode, xl::kTxMode, xl::kSetPaintTxMode);
+}
+
+int XlSetSourceTxMode(OutputDevice* dev, BYTE mode) {
+  return SendUbyteOp(dev, mode, xl::kTxMode, xl::kSetSourceTxMode);
+}
+
+int XlSetSolidLine(OutputDevice* dev) {
+  return SendUbyteOp(dev, 0, xl::kSolidLine, xl::kSetLineDash);
+}
+
+int XlSetLineDash(OutputDevice* dev, std::span<const WORD> dashes) {
+  Encoder head;
+  head.ArrayHead(xl::kUint16Array, Word(dashes.size()));
+  std::vector<BYTE> bytes(head.data(), head.data() + head.size());
+  for (WORD v : dashes) {
+    bytes.push_back(static_cast<BYTE>(v));
+    bytes.push_back(static_cast<BYTE>(v >> 8));
+  }
+  Encoder tail;
+  tail.Attribute(xl::kLineDashStyle).Operator(xl::kSetLineDash);
+  bytes.insert(bytes.end(), tail.data(), tail.data() + tail.size());
+  return xl::SendBytes(*dev, bytes.data(), bytes.size());
+}
+
+int XlSetPenWidth(OutputDevice* dev, BYTE width) {
+  return SendUbyteOp(dev, width, xl::kPenWidth, xl::kSetPenWidth);
+}
+
+int XlSetLineCap(OutputDevice* dev, BYTE cap) {
+  return SendUbyteOp(dev, cap, xl::kLineCapStyle, xl::kSetLineCap);
+}
+
+int XlSetLineJoin(OutputDevice* dev, BYTE join) {
+  return SendUbyteOp(dev, join, xl::kLineJoinStyle, xl::kSetLineJoin);
 }
 
 int XlSetFillMode(OutputDevice* dev, BYTE mode) {
@@ -353,6 +397,23 @@ int XlBezierRelPath(OutputDevice* dev, WORD count, BYTE pointType) {
 
 int XlCloseSubPath(OutputDevice* dev) {
   return SendOp(dev, xl::kCloseSubPath);
+}
+
+int XlWriteData(OutputDevice* dev, const void* data, std::size_t length) {
+  if (length == 0) return 1;
+  return xl::SendBytes(*dev, data, length);
+}
+
+void XlRelPoints::Put(LONG dx, LONG dy) {
+  if (size_ + 4 > sizeof bytes_) flush();
+  base::storeLe16(bytes_ + size_, static_cast<std::uint16_t>(static_cast<SHORT>(dx)));
+  base::storeLe16(bytes_ + size_ + 2, static_cast<std::uint16_t>(static_cast<SHORT>(dy)));
+  size_ += 4;
+}
+
+void XlRelPoints::flush() {
+  if (size_ > 0) XlWriteData(dev_, bytes_, size_);
+  size_ = 0;
 }
 
 int XlPaintPath(OutputDevice* dev) {

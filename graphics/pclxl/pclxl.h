@@ -7,7 +7,9 @@
 // (page begin, page origin, the TrueType segment) take the PDEV.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "graphics/font/truetype.h"
@@ -16,6 +18,10 @@
 namespace pallux::render {
 
 struct PDEV;
+
+// The stream header that follows the switch into PCL XL: binding (little-endian) and the
+// class and revision the stream uses.
+int XlWriteStreamHeader(OutputDevice* dev);
 
 // Session and data source.
 int XlBeginSession(OutputDevice* dev, BYTE measure, WORD xUnits, WORD yUnits, BYTE errorReport);
@@ -44,9 +50,17 @@ int XlSetColorSpace(OutputDevice* dev, BYTE colorSpace);
 int XlSetPenGray(OutputDevice* dev, BYTE gray);
 int XlSetBrushGray(OutputDevice* dev, BYTE gray);
 int XlSetNullBrush(OutputDevice* dev);
+int XlSetNullPen(OutputDevice* dev);
 int XlSetBrushPattern(OutputDevice* dev, SHORT patternId, SHORT x, SHORT y);
 int XlSetPenPattern(OutputDevice* dev, SHORT patternId, SHORT x, SHORT y);
 int XlSetPaintTxMode(OutputDevice* dev, BYTE mode);
+int XlSetSourceTxMode(OutputDevice* dev, BYTE mode);
+// The pen's line: solid, or the dash lengths given; its width, cap and join.
+int XlSetSolidLine(OutputDevice* dev);
+int XlSetLineDash(OutputDevice* dev, std::span<const WORD> dashes);
+int XlSetPenWidth(OutputDevice* dev, BYTE width);
+int XlSetLineCap(OutputDevice* dev, BYTE cap);
+int XlSetLineJoin(OutputDevice* dev, BYTE join);
 int XlSetFillMode(OutputDevice* dev, BYTE mode);
 int XlSetClipMode(OutputDevice* dev, BYTE mode);
 int XlSetClipIntersect(OutputDevice* dev, BYTE region);
@@ -61,6 +75,26 @@ int XlLineRelTo(OutputDevice* dev, SHORT dx, SHORT dy);
 int XlLineRelPath(OutputDevice* dev, WORD count, BYTE pointType);
 int XlBezierRelPath(OutputDevice* dev, WORD count, BYTE pointType);
 int XlCloseSubPath(OutputDevice* dev);
+// The embedded data an operator announced (points, image rows, glyph data), as it is.
+int XlWriteData(OutputDevice* dev, const void* data, std::size_t length);
+// Points of a LineRelPath or BezierRelPath as sint16 pairs, written a buffer at a time and
+// the rest when it goes.
+class XlRelPoints {
+ public:
+  explicit XlRelPoints(OutputDevice* dev) : dev_(dev) {}
+  ~XlRelPoints() { flush(); }
+  XlRelPoints(const XlRelPoints&) = delete;
+  XlRelPoints& operator=(const XlRelPoints&) = delete;
+
+  void Put(LONG dx, LONG dy);
+
+ private:
+  void flush();
+
+  OutputDevice* dev_;
+  BYTE bytes_[480];
+  std::size_t size_ = 0;
+};
 int XlPaintPath(OutputDevice* dev);
 
 // Text.

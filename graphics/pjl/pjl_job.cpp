@@ -13,13 +13,13 @@ namespace {
 // Ends whatever language the printer reads and hands the stream back to PJL.
 constexpr char kUel[] = "\x1b%-12345X";
 
-void text(PDEV* pdev, const char* s) {
-  OutWrite(*pdev, kOutText, 0, s);
+int text(PDEV* pdev, const char* s) {
+  return OutWrite(*pdev, kOutText, 0, s);
 }
 
-void formatted(PDEV* pdev, const char* format, auto... args) {
+int formatted(PDEV* pdev, const char* format, auto... args) {
   FmtString(pdev->formatBuffer, format, args...);
-  text(pdev, pdev->formatBuffer);
+  return text(pdev, pdev->formatBuffer);
 }
 
 std::string value(std::string_view s) {
@@ -43,16 +43,21 @@ void PjlWriteJobStart(PDEV* pdev, std::string_view name, const char* range,
     formatted(pdev, "%s@PJL JOB NAME = \"%s\" %s\r\n", kUel, cleanName.c_str(), range);
 }
 
-void PjlWritePageOrder(PDEV* pdev, bool reverse) {
-  formatted(pdev, "@PJL SET PAGEORDER = %s\n", reverse ? "REVERSE" : "NORMAL");
+int PjlWriteUel(PDEV* pdev) {
+  return text(pdev, kUel);
 }
 
-void PjlWriteRotation(PDEV* pdev, int degrees) {
-  formatted(pdev, "@PJL SET ROTATION = %d\n", degrees);
+int PjlWritePageOrder(PDEV* pdev, bool reverse) {
+  return formatted(pdev, "@PJL SET PAGEORDER = %s\n", reverse ? "REVERSE" : "NORMAL");
 }
 
-void PjlWriteEnterLanguage(PDEV* pdev, const char* language) {
-  formatted(pdev, "@PJL ENTER LANGUAGE=%s\n", language);
+int PjlWriteRotation(PDEV* pdev, int degrees) {
+  return formatted(pdev, "@PJL SET ROTATION = %d\n", degrees);
+}
+
+int PjlWriteEnterLanguage(PDEV* pdev, const char* language, bool blanks) {
+  return formatted(pdev, blanks ? "@PJL ENTER LANGUAGE = %s\n" : "@PJL ENTER LANGUAGE=%s\n",
+                   language);
 }
 
 void PjlWriteComment(PDEV* pdev, std::string_view comment) {

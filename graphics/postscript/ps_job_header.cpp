@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphics/core/devmode.h"
 #include "graphics/core/pdev.h"
@@ -9,6 +10,7 @@
 #include "graphics/output/writer.h"
 #include "graphics/postscript/ps_procset.h"
 #include "graphics/postscript/ps_text.h"
+#include "graphics/postscript/ps_writer.h"
 
 namespace pallux::render {
 namespace {
@@ -50,18 +52,13 @@ std::string versionText(PDEV* pdev) {
 void writeTrayExclusion(PDEV* pdev) {
   if (!pdev->model) return;
   const ModelDesc& model = *pdev->model;
-  std::string numbers;
+  std::vector<int> trays;
   for (std::size_t i = 0; i < model.trays.count && i < 8; ++i) {
     const TrayRecord& tray = model.trays[i];
     if (tray.name[0] == '\0') break;
-    if (tray.enabled == 0) numbers += " " + std::to_string(tray.number);
+    if (tray.enabled == 0) trays.push_back(tray.number);
   }
-  if (numbers.empty()) return;
-  text(pdev, "0");
-  text(pdev, (" [" + numbers + "]").c_str());
-  text(pdev,
-       "\n{currentpagedevice /InputAttributes get\n1 index known {exch 1 add} {pop} ifelse} "
-       "forall\ndup 0 eq {pop} {array astore statusdict /inputTrayMask get exec} ifelse\n");
+  if (!trays.empty()) PsSetTrayMask(pdev, trays);
 }
 
 }  // namespace
@@ -83,7 +80,7 @@ int EmitPsProlog(PDEV* pdev, int leaveOpen) {
                         s.pub.dmDefaultSource == kSourcePaperRanges || JobHasExtraSheets(pdev) != 0;
     if (!needed) pdev->showpageNeutralised = 0;
   }
-  if (pdev->showpageNeutralised != 0) text(pdev, "\n/showpage {} def\n");
+  if (pdev->showpageNeutralised != 0) PsDisableShowpage(pdev);
 
   text(pdev, pdev->epsPrinting == 1 ? kPsDictShort : kPsDictFull);
   text(pdev, kPsPageSave);

@@ -24,6 +24,8 @@
 #include "graphics/output/writer.h"
 #include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/postscript/ps_glyph.h"
+#include "graphics/postscript/ps_writer.h"
 #include "graphics/text/text_state.h"
 #include "platform/base/bytes.h"
 #include "platform/base/codepage.h"
@@ -177,44 +179,10 @@ bool psBitmapGlyph(PDEV* pdev, FONTOBJ* font, HGLYPH glyph, UINT code, const cha
   // The character's space is y up (the font is selected flipped): the device's downward
   // advance of turned text is negated.
   const LONG advY = -roundFix(static_cast<FIX>(data->ptqD.y >> 28));
-  std::string out = format("/C%u {\n", code);
-  out += format("%ld %ld true [1 0 0 -1 %ld %ld]\n<~", long(w), long(h), long(-ox), long(-oy));
-  const int rowBytes = static_cast<int>((w + 7) / 8);
-  std::vector<BYTE> rows;
-  if (w > 0 && h > 0)
-    rows.assign(bits->aj,
-                bits->aj + static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(h));
-  // ASCII85 of the rows, with a line break whenever twice the row bytes since the last break
-  // pass 100.
-  int sinceBreak = 0;
-  std::size_t at = 0;
-  std::vector<BYTE> carry;
-  for (LONG r = 0; r < h; ++r) {
-    carry.insert(carry.end(), rows.begin() + static_cast<long>(at),
-                 rows.begin() + static_cast<long>(at + rowBytes));
-    at += rowBytes;
-    const std::size_t whole = carry.size() / 4 * 4;
-    char encoded[1024];
-    for (std::size_t k = 0; k < whole; k += 4) {
-      const int n = EncAscii85Group(carry.data() + k, 4, encoded);
-      out.append(encoded, static_cast<std::size_t>(n));
-    }
-    carry.erase(carry.begin(), carry.begin() + static_cast<long>(whole));
-    sinceBreak += rowBytes;
-    if (2 * sinceBreak > 100) {
-      out += "\n";
-      sinceBreak = 0;
-    }
-  }
-  if (!carry.empty()) {
-    char encoded[8];
-    const int n = EncAscii85Group(carry.data(), static_cast<int>(carry.size()), encoded);
-    out.append(encoded, static_cast<std::size_t>(n));
-  }
-  out += "~>\nimagemask\n";
-  out += format("}bind [%ld %ld %ld %ld %ld %ld]%u /%s findfont AC\n", long(advX), long(advY),
-                long(ox), long(-oy), long(ox + w), long(-(oy + h)), code, name);
-  if (WriteText(pdev, out) <= 0) return false;
+  const BYTE* rows = w > 0 && h > 0 ? bits->aj : nullptr;
+  const std::string out =
+      PsBitmapGlyphProgram(code, name, rows, w, h, POINTL{ox, oy}, POINTL{advX, advY});
+  if (PsWriteText(pdev, out) <= 0) return false;
   pdev->fonts.downloadBudget += static_cast<DWORD>(out.size() * 3 / 2);
   return true;
 }
@@ -238,7 +206,7 @@ bool psOutlineGlyph(PDEV* pdev, FONTOBJ* font, HGLYPH glyph, UINT code, const ch
                   static_cast<LONG>(std::lround(inv[2] * x - inv[3] * y))};
   };
   const auto map = [&](const POINTFIX& p) { return toFont(p.x / 16.0, p.y / 16.0); };
-  std::string path;
+  PsGlyphPath path;
   LONG minX = 0, minY = 0, maxX = 0, maxY = 0;
   bool any = false;
   const auto bound = [&](LONG x, LONG y) {
@@ -266,7 +234,7 @@ bool psOutlineGlyph(PDEV* pdev, FONTOBJ* font, HGLYPH glyph, UINT code, const ch
       const POINTL start = map(pd.pptfx[0]);
       startX = curX = start.x;
       startY = curY = start.y;
-      path += format("%ld %ld m ", long(curX), long(curY));
+      path.MoveTo(curX, curY);
       bound(curX, curY);
       p = 1;
     }
@@ -279,36 +247,32 @@ bool psOutlineGlyph(PDEV* pdev, FONTOBJ* font, HGLYPH glyph, UINT code, const ch
           v[2 * k] = q.x - curX;
           v[2 * k + 1] = q.y - curY;
         }
-        path += format("%ld %ld %ld %ld %ld %ld C ", long(v[0]), long(v[1]), long(v[2]), long(v[3]),
-                       long(v[4]), long(v[5]));
+        path.CurveRel(v[0], v[1], v[2], v[3], v[4], v[5]);
         curX += v[4];
         curY += v[5];
       }
     } else {
       for (; p < pd.count; ++p) {
         const POINTL q = map(pd.pptfx[p]);
-        path += format("%ld %ld L ", long(q.x - curX), long(q.y - curY));
+        path.LineRel(q.x - curX, q.y - curY);
         bound(q.x, q.y);
         curX = q.x;
         curY = q.y;
       }
     }
     if ((pd.flags & PD_CLOSEFIGURE) != 0) {
-      path += "cp\n";
+      path.Close();
       curX = startX;
       curY = startY;
     }
   } while (more);
   const IFIMETRICS* ifi = FONTOBJ_pifi(font);
   const bool strokes = ifi != nullptr && (ifi->flInfo & FM_INFO_RETURNS_STROKES) != 0;
-  std::string out = format("/C%u {\n", code) + path;
-  if (!strokes) out += " fill ";
-  pdev->fonts.downloadBudget += static_cast<DWORD>(path.size() * 7 / 2);
+  pdev->fonts.downloadBudget += static_cast<DWORD>(path.text().size() * 7 / 2);
   const POINTL advance =
       toFont(double(data->ptqD.x) / 4294967296.0, double(data->ptqD.y) / 4294967296.0);
-  out += format("} [%ld %ld %ld %ld %ld %ld]%u /%s findfont AC\n", long(advance.x), long(advance.y),
-                long(minX), long(minY), long(maxX), long(maxY), code, name);
-  return WriteText(pdev, out) > 0;
+  return PsWriteText(pdev, PsOutlineGlyphProgram(code, name, path, !strokes, advance,
+                                                 RECTL{minX, minY, maxX, maxY})) > 0;
 }
 
 // ---- Bitmap characters ----
@@ -473,7 +437,7 @@ bool xlTrueTypeChar(PDEV* pdev, const TtTables& t, const char* name, WORD code, 
     if (!glyphBytes(t, g, &data, &length) || !hMetrics(t, g, &advance, &lsb)) return false;
     XlBeginChar(pdev, name);
     XlCharTrueType(pdev, 1, c, static_cast<WORD>(g), static_cast<WORD>(length), lsb, advance);
-    WriteBytes(pdev, data, length);
+    XlWriteData(pdev, data, length);
     XlEndChar(pdev);
     return forEachComponent(data, length,
                             [&](std::uint32_t component) { return self(self, 0xFFFF, component); });
@@ -486,7 +450,7 @@ bool xlTrueTypeChar(PDEV* pdev, const TtTables& t, const char* name, WORD code, 
   XlBeginChar(pdev, name);
   XlCharTrueType(pdev, 1, code, static_cast<WORD>(t.glyphCount + index),
                  static_cast<WORD>(data.size()), lsb, advance);
-  WriteBytes(pdev, data.data(), data.size());
+  XlWriteData(pdev, data.data(), data.size());
   XlEndChar(pdev);
   return write(write, 0xFFFF, index);
 }
@@ -496,7 +460,7 @@ void removeFonts(PDEV* pdev, FontDownloads* list, Lang lang) {
   const auto remove = [&](const char* name, WORD id) {
     switch (lang) {
       case Lang::PostScript:
-        WriteText(pdev, format("/%s UDF\n", name));
+        PsUndefineFont(pdev, name);
         break;
       case Lang::Pcl5:
         Pcl5DeleteSoftFont(pdev, id);
@@ -684,7 +648,7 @@ int EmitFontHeader(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, ULONG count,
   int ok = 1;
   switch (lang) {
     case Lang::PostScript: {
-      WriteText(pdev, "\n");
+      PsEndLine(pdev);
       if (device != nullptr) {
         if (device->kind != kDeviceFontHost || device->id == 0) break;
         std::string path(device->text, strnlen(device->text, sizeof device->text));
@@ -698,7 +662,7 @@ int EmitFontHeader(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, ULONG count,
       const IFIMETRICS* ifi = FONTOBJ_pifi(font);
       const int em = outline != 0 ? (ifi != nullptr ? ifi->fwdUnitsPerEm : 2048)
                                   : static_cast<int>(FontEmHeight(font));
-      WriteText(pdev, format("/%s %d CF\t%%%s = %s\n", name, em, name, familyName(font).c_str()));
+      PsCreateFont(pdev, name, em, familyName(font));
       pdev->fonts.downloadBudget += kBudgetPsHeader;
       break;
     }
@@ -788,7 +752,7 @@ int EmitGlyphs(PDEV* pdev, FONTOBJ* font, const HGLYPH* glyphs, const UINT* code
           XlCharBitmap(pdev, static_cast<WORD>(codes[i]), static_cast<SHORT>(c.left),
                        static_cast<SHORT>(c.top), static_cast<WORD>(c.width),
                        static_cast<WORD>(c.height));
-          WriteBytes(pdev, c.rows, size);
+          XlWriteData(pdev, c.rows, size);
           XlEndChar(pdev);
         }
         return 1;
@@ -1004,15 +968,14 @@ void DownloadFontsRelease(PDEV* pdev) {
   }
   if (TextJobState* state = TextJobStateOf(pdev)) {
     if (pdev->textJob.use_count() == 1 && !state->cjkInstances.empty()) {
-      if (lang == Lang::PostScript)
-        WriteText(pdev, format("/%s UDF\n", state->cjkInstances.front().c_str()));
+      if (lang == Lang::PostScript) PsUndefineFont(pdev, state->cjkInstances.front());
       state->cjkInstances.clear();
       state->cjkFaces.clear();
     }
   }
   // A list another context still holds was not deleted: its bookkeeping stays as it is.
   if (!deleted) return;
-  if (lang == Lang::PostScript) WriteText(pdev, "freeVM\n");
+  if (lang == Lang::PostScript) PsReclaimMemory(pdev);
   pdev->fonts.softFontCounter = 0;
   pdev->fonts.downloadBudget = kBudgetAfterRelease;
   FontCacheClear(pdev);
@@ -1097,7 +1060,7 @@ int PfbToPsText(PDEV* pdev, const BYTE* data, std::size_t length, int channel) {
   const DWORD saved = pdev->output.channel;
   if (channel > 0 && static_cast<DWORD>(channel) != saved)
     SpoolSelectChannel(*pdev, static_cast<DWORD>(channel));
-  const int ok = WriteText(pdev, text) > 0 || text.empty() ? 1 : 0;
+  const int ok = PsWriteText(pdev, text) > 0 || text.empty() ? 1 : 0;
   if (channel > 0 && static_cast<DWORD>(channel) != saved) SpoolSelectChannel(*pdev, saved);
   return ok;
 }
@@ -1116,7 +1079,7 @@ int SpoolInsertPfbFont(PDEV& pdev, const char* path) {
   std::string text;
   if (PfbToPsText(data.data(), data.size(), text) == 0) return 0;
   if (PsHasStandardEncoding(reinterpret_cast<const BYTE*>(text.data()), text.size()) == 3) return 0;
-  if (WriteText(&pdev, text) <= 0) return 0;
+  if (PsWriteText(&pdev, text) <= 0) return 0;
   return SpoolFlush(pdev) != 0 ? 1 : 0;
 }
 

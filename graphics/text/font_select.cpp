@@ -18,6 +18,7 @@
 #include "graphics/pcl5/hpgl2.h"
 #include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/postscript/ps_writer.h"
 #include "graphics/text/download.h"
 #include "graphics/text/text_state.h"
 #include "platform/base/codepage.h"
@@ -164,7 +165,7 @@ int selectPclXl(PDEV* pdev, const FontDesc& desc, const DeviceFont* device, LONG
   if (cacheHit(pdev, kCacheText, name, key)) return 1;
   if (XlSetFont(pdev, name, static_cast<WORD>(std::min<LONG>(size, 0xFFFF)), symbolSet) <= 0)
     return 0;
-  pdev->fontSelected = 1;
+  pdev->xl.fontSelected = 1;
   cacheStore(pdev, kCacheText, name, key);
   return 1;
 }
@@ -196,11 +197,11 @@ int selectPostScript(PDEV* pdev, const FontDesc& desc, const DeviceFont* device,
     if (cacheHit(pdev, kCacheText, instance, key)) return 1;
     if (std::find(state->cjkInstances.begin(), state->cjkInstances.end(), instance) ==
         state->cjkInstances.end()) {
-      WriteFmt(pdev, "/%s %s %d xF\n", instance, base.c_str(), static_cast<int>(size));
+      PsDefineScaledFont(pdev, instance, base, static_cast<int>(size));
       pdev->fonts.downloadBudget += kBudgetCjkInstance;
       state->cjkInstances.emplace_back(instance);
     }
-    WriteFmt(pdev, " %s setfont\n", instance);
+    PsSetFont(pdev, instance);
     cacheStore(pdev, kCacheText, instance, key);
     return 1;
   }
@@ -221,7 +222,7 @@ int selectPostScript(PDEV* pdev, const FontDesc& desc, const DeviceFont* device,
   }
   const CacheKey key{static_cast<DWORD>(size), 0, 0};
   if (cacheHit(pdev, kCacheText, name, key)) return 1;
-  WriteFmt(pdev, sdf ? "/%s %d SDF\n" : "/%s %d SF\n", name.c_str(), static_cast<int>(size));
+  PsSelectFont(pdev, name, static_cast<int>(size), sdf);
   pdev->fonts.downloadBudget += sdf ? kBudgetSdf : kBudgetSf;
   cacheStore(pdev, kCacheText, name, key);
   return 1;
@@ -398,14 +399,7 @@ int EmitPsCjkFont(PDEV* pdev, const DeviceFont& font, const char* composite) {
   }
   const std::string base = stored.substr(0, std::min<std::size_t>(cut, 63));
   const BYTE cls = IfiPrivate(font.metrics.get())->charSetClass;
-  WriteFmt(pdev, "/%s 0 /%s /%s ", composite, stored.c_str(), base.c_str());
-  if (vertical(font))
-    WriteText(pdev, cls == 5 ? "/90ms-RKSJ-V mF_V_FE\n" : "/83pv-RKSJ-H mF_V_FE\n");
-  else
-    WriteText(pdev, cls == 5 ? "/90ms-RKSJ-H mF_FE\n" : "/83pv-RKSJ-H mF_FE\n");
-  WriteFmt(pdev, "/%sB %s mFB\n", composite, composite);
-  WriteFmt(pdev, "/%sI %s mFI\n", composite, composite);
-  WriteFmt(pdev, "/%sX %sI mFB\n", composite, composite);
+  PsDefineCjkFont(pdev, composite, stored, base, cls == 5, vertical(font));
   if (toDownloads) SpoolSelectChannel(*pdev, saved);
   return 1;
 }

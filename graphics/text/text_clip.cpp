@@ -11,6 +11,7 @@
 #include "graphics/core/pdev.h"
 #include "graphics/draw/draw_internal.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/postscript/ps_writer.h"
 #include "graphics/text/text.h"
 #include "platform/engine/ddi_blit.h"
 #include "platform/engine/ddi_draw.h"
@@ -115,16 +116,7 @@ TextRegionClip::TextRegionClip(PDEV* pdev, STROBJ* str, FONTOBJ* font, CLIPOBJ* 
   if (covered == area(box)) return;
   switch (JobLanguage(pdev)) {
     case Lang::PostScript: {
-      WriteText(pdev, "gs\n");
-      int onLine = 0;
-      for (const RECTL& r : rects) {
-        WriteFmt(pdev, " %d %d %d %d B", r.right - r.left, r.bottom - r.top, r.left, r.top);
-        if (++onLine == 8) {
-          WriteText(pdev, "\n");
-          onLine = 0;
-        }
-      }
-      WriteText(pdev, " eoclip np\n");
+      PsRegionClipPush(pdev, rects);
       pushed_ = true;
       break;
     }
@@ -160,12 +152,12 @@ TextRegionClip::~TextRegionClip() {
   if (rect_ != nullptr) EngDeleteClip(rect_);
   if (!pushed_) return;
   if (JobLanguage(pdev_) == Lang::PostScript)
-    WriteText(pdev_, "gr\n");
+    PsGrestore(pdev_, PsPlace::LineStart);
   else
     XlPopGs(pdev_);
   draw::InvalidateColors(pdev_);
   FontCacheClear(pdev_);
-  pdev_->xlRopResend = 1;
+  pdev_->xl.ropResend = 1;
 }
 
 }  // namespace pallux::render

@@ -17,6 +17,7 @@
 #include "graphics/pcl5/hpgl2.h"
 #include "graphics/pcl5/pcl5.h"
 #include "graphics/pclxl/pclxl.h"
+#include "graphics/postscript/ps_writer.h"
 #include "graphics/text/download.h"
 #include "graphics/text/text.h"
 #include "platform/base/codepage.h"
@@ -216,20 +217,6 @@ void hpglLabels(PDEV* pdev, FONTOBJ* font, const GLYPHPOS* glyphs, ULONG count, 
   HpglLabel(pdev, bytes);
 }
 
-// A byte as a PostScript string character.
-void writePsStringByte(std::string& out, unsigned char b) {
-  if (b == '(' || b == ')' || b == '\\') {
-    out.push_back('\\');
-    out.push_back(static_cast<char>(b));
-  } else if (b < 32 || b >= 127) {
-    char octal[5];
-    FmtStringN(octal, sizeof octal, "\\%o", unsigned{b});
-    out += octal;
-  } else {
-    out.push_back(static_cast<char>(b));
-  }
-}
-
 // The sum of the glyphs' advances as the engine lays them out, in whole pixels, along the run's
 // baseline: in a run the driver turns, the advances run along the turned baseline (their x parts
 // alone would add up to nothing for upright text turned a quarter).
@@ -254,86 +241,53 @@ void postScript(PDEV* pdev, FONTOBJ* font, const FontDesc& desc, const GLYPHPOS*
                 const std::vector<std::string>& bytes, bool& saveLevel) {
   PointF start = moved(g, glyphs[0].ptl);
   if (g.driverRotated) {
-    if (!saveLevel) WriteText(pdev, " gs");
+    if (!saveLevel) PsGsave(pdev, PsPlace::Inline);
     saveLevel = true;
-    FLOATL s = g.s, c = g.c;
-    WriteFmt(pdev, " %d %d translate %F %F atan rotate\n", static_cast<int>(std::lround(start.x)),
-             static_cast<int>(std::lround(start.y)), &s, &c);
+    PsRotateAbout(pdev, static_cast<LONG>(std::lround(start.x)),
+                  static_cast<LONG>(std::lround(start.y)), g.s, g.c);
     start = PointF{0, 0};
   }
-  WriteFmt(pdev, " %d %d m", static_cast<int>(std::lround(start.x)),
-           static_cast<int>(std::lround(start.y)));
-  if (pdev->pageMark54 != 0) WriteText(pdev, " 1 lw");
+  PsMoveTo(pdev, static_cast<LONG>(std::lround(start.x)), static_cast<LONG>(std::lround(start.y)));
+  if (pdev->pageMark54 != 0) PsSetLineWidth(pdev, 1);
   FLOATL h = g.scaled ? g.h : 1;
-  if (g.scaled) {
-    FLOATL one = 1;
-    WriteFmt(pdev, " gs %F %F scale", &h, &one);
-  }
-  std::string text;
-  if (g.eastAsian) {
-    text = " <";
-    static const char kHex[] = "0123456789ABCDEF";
-    for (const auto& b : bytes)
-      for (char ch : b) {
-        const auto u = static_cast<unsigned char>(ch);
-        text.push_back(kHex[u >> 4]);
-        text.push_back(kHex[u & 15]);
-      }
-    text += ">";
-  } else {
-    text = " (";
-    for (const auto& b : bytes)
-      for (char ch : b) writePsStringByte(text, static_cast<unsigned char>(ch));
-    text += ")";
-  }
-  WriteText(pdev, text);
+  if (g.scaled) PsGsaveScale(pdev, h, 1);
+  PsTextString(pdev, bytes, g.eastAsian);
   const bool bold = (font->flFontType & FO_SIM_BOLD) != 0;
   // The bold columns: device font, downloaded outlines, downloaded bitmaps.
-  const int column = !bold ? 0 : desc.download == nullptr ? 1 : run.outline ? 2 : 3;
-  const auto pick = [&](const char* a, const char* b, const char* c, const char* d) {
-    const char* ops[] = {a, b, c, d};
-    return ops[column];
-  };
+  const PsBold column = !bold                      ? PsBold::None
+                        : desc.download == nullptr ? PsBold::Device
+                        : run.outline              ? PsBold::Outline
+                                                   : PsBold::Bitmap;
   if (pdev->pageMark54 != 0) {
-    WriteText(pdev, " false charpath stroke");
+    PsShowOutlines(pdev);
   } else if (count == 1) {
-    WriteFmt(pdev, " %s", pick("show", "SB", "ssB", "sbB"));
+    PsShowGlyph(pdev, column);
   } else if (run.individual) {
-    std::string moves = "[";
-    char number[32];
+    std::vector<int> advances;
+    advances.reserve(2 * count);
     for (ULONG i = 0; i + 1 < count; ++i) {
       const double dx = glyphs[i + 1].ptl.x - glyphs[i].ptl.x;
       const double dy = glyphs[i + 1].ptl.y - glyphs[i].ptl.y;
       if (g.driverRotated) {
         double along = g.c * dx + g.s * dy;
         if (g.scaled) along /= h;
-        FmtStringN(number, sizeof number, "%d ", static_cast<int>(std::lround(along)));
+        advances.push_back(static_cast<int>(std::lround(along)));
       } else {
-        FmtStringN(number, sizeof number, "%d %d ",
-                   static_cast<int>(g.scaled ? std::lround(dx / h) : std::lround(dx)),
-                   static_cast<int>(std::lround(dy)));
+        advances.push_back(static_cast<int>(g.scaled ? std::lround(dx / h) : std::lround(dx)));
+        advances.push_back(static_cast<int>(std::lround(dy)));
       }
-      moves += number;
     }
-    moves += g.driverRotated ? "0" : "0 0";
-    WriteText(pdev, moves);
-    WriteText(pdev, g.driverRotated ? pick("]XS", "]XB", "]xsB", "]xbB")
-                                    : pick("]XYS", "]XYB", "]xysB", "]xybB"));
+    PsShowWithAdvances(pdev, advances, g.driverRotated, column);
   } else {
     const bool replaced = g.deviceRun && (font->flFontType & FO_TYPE_TRUETYPE) != 0;
-    if (replaced && column < 2) {
+    if (replaced && (column == PsBold::None || column == PsBold::Device)) {
       const int width = static_cast<int>(fitWidth(font, glyphs, count, g));
-      if (g.scaled)
-        WriteFmt(pdev, " %d %F div %s", width, &h, column == 0 ? "Fit" : "Fitb");
-      else
-        WriteFmt(pdev, " %d %s", width, column == 0 ? "Fit" : "Fitb");
-    } else if (replaced) {
-      WriteFmt(pdev, " %s", column == 2 ? "ssB" : "sbB");
+      PsShowFitted(pdev, width, g.scaled ? &h : nullptr, column == PsBold::Device);
     } else {
-      WriteFmt(pdev, " %s", pick("show", "FitB", "ssB", "sbB"));
+      PsShowRun(pdev, column);
     }
   }
-  if (g.scaled) WriteText(pdev, " gr");
+  if (g.scaled) PsGrestore(pdev, PsPlace::Inline);
 }
 
 // The codes and steps of a run's PCL XL text, kept by each thread so that a run allocates
@@ -373,8 +327,8 @@ void pclXl(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
   if (g.driverRotated) {
     const FLOATL angle = AngleFromCosSin(g.s, g.c);
     XlSetCharAngle(pdev, angle);
-    pdev->xlCharAngle = angle;
-  } else if (pdev->xlCharAngle != 0) {
+    pdev->xl.charAngle = angle;
+  } else if (pdev->xl.charAngle != 0) {
     XlSetCharAngle(pdev, 0);
   }
   if (g.scaled) XlSetCharScale(pdev, g.h, 1);
@@ -508,7 +462,7 @@ int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart
   if (saveLevel) {
     switch (lang) {
       case Lang::PostScript:
-        WriteText(pdev, "\ngr\n");
+        PsGrestore(pdev, PsPlace::OwnLine);
         break;
       case Lang::PclXl:
         XlPopGs(pdev);
@@ -520,9 +474,9 @@ int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart
     }
     pdev->clipPushed = 0;
     draw::InvalidateColors(pdev);
-    pdev->xlRopResend = 1;
+    pdev->xl.ropResend = 1;
   } else if (lang == Lang::PostScript) {
-    WriteText(pdev, "\n");
+    PsEndLine(pdev);
   }
   if (lang == Lang::Pcl5 && labels && run->stretched != 0) {
     HpglCharacterSizeDefault(pdev);

@@ -261,7 +261,7 @@ TEST_F(BrushTest, BrushKindsAndMissingBrushes) {
   // No brush: the null brush in PCL XL.
   EXPECT_EQ(EmitBrushPattern(pdev_, nullptr, 1, kModePclXl, 0), 1);
   EXPECT_EQ(testing::Compare(outBytes(), Hex("C0 00 F8 04 63")), "");
-  EXPECT_EQ(pdev_->xlNullBrush, 1u);
+  EXPECT_EQ(pdev_->xl.nullBrush, 1u);
 
   open(testing::kPcl5e);
   EXPECT_EQ(EmitBrushPattern(pdev_, nullptr, 1, kModeHpgl2, 0), 0);

@@ -110,13 +110,13 @@ TEST_F(PenTest, MissingLineAttributes) {
   open(testing::kXl);
   EXPECT_EQ(EmitPen(pdev_, nullptr, 1, 0), 1);
   EXPECT_EQ(testing::Compare(outBytes(), Hex("C0 00 F8 05 79")), "");
-  EXPECT_EQ(pdev_->xlNullPen, 1u);
+  EXPECT_EQ(pdev_->xl.nullPen, 1u);
   EXPECT_EQ(pdev_->penInvalid, 1u);
 
   // A real pen clears the null-pen mark.
   TestPen pen = TestPen::Cosmetic(1);
   EmitPen(pdev_, pen.get(), 1, 0);
-  EXPECT_EQ(pdev_->xlNullPen, 0u);
+  EXPECT_EQ(pdev_->xl.nullPen, 0u);
 
   // The sample models are made once each: the PostScript one last.
   for (WORD pdl : {testing::kPcl5e, testing::kPs}) {

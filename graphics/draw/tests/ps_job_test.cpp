@@ -50,11 +50,11 @@ TEST_F(PsJobTest, DrawingsRenderInGhostscript) {
   EXPECT_EQ(EmitRectangle(pdev_, FixRect(1000, 200, 1300, 500), dashed.get(), nullptr, 0x808080,
                           rop, nullptr),
             1);
-  pdev_->psIgnoreUsed = 1;
+  pdev_->ps.ignoreUsed = 1;
   EXPECT_EQ(EmitRectangle(pdev_, FixRect(1400, 200, 1700, 500), thick.get(), pattern.get(), 0, rop,
                           &clip),
             1);
-  pdev_->psIgnoreUsed = 0;
+  pdev_->ps.ignoreUsed = 0;
 
   // A stroked and filled path in two chunks, with Beziers, inside a clip.
   pdev_->pointType = kPointsLines;

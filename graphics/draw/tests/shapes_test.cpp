@@ -120,7 +120,7 @@ TEST_F(ShapesTest, PostScriptRectangleForms) {
   EXPECT_EQ(out(), " 10 20 30 40 0 g rf\n");
 
   // Once the application used the PostScript-ignore escape, pens go through the path form.
-  pdev_->psIgnoreUsed = 1;
+  pdev_->ps.ignoreUsed = 1;
   rect(pen.get(), black.get(), 0x000000, &clip);
   EXPECT_EQ(out(),
             " gs 0 0 100 200 rc 30 40 10 20 0 g 4 copy B f [] 0 sd 1 lw 1 lc 1 lj\n B S gr\n");
@@ -128,7 +128,7 @@ TEST_F(ShapesTest, PostScriptRectangleForms) {
   EXPECT_EQ(out(), std::string(" 30 40 10 20") + kPsPen + " B S\n");
 
   // While a clip path is recorded the rectangle only joins it.
-  pdev_->psIgnoreUsed = 0;
+  pdev_->ps.ignoreUsed = 0;
   pdev_->clipPathDepth = 1;
   rect(pen.get(), black.get(), 0x000000, &clip);
   EXPECT_EQ(out(), " 30 40 10 20 B\n");

@@ -76,10 +76,10 @@ TEST(EmitImageXl, OneBitImageWithRunLengthRows) {
   auto again = ParseXl(pdev.Take());
   ASSERT_EQ(again[0].op, xl::kSetRop);
   EXPECT_EQ(again[0].attrs.at(xl::kRop3).Int(), 0x33);
-  pdev->xlRopResend = 1;
+  pdev->xl.ropResend = 1;
   ASSERT_EQ(EmitImageXl(pdev.get(), &bitmap.desc, &source, &dest, kRopNotSrcCopy), 1);
   EXPECT_EQ(ParseXl(pdev.Take())[0].op, xl::kSetRop);
-  EXPECT_EQ(pdev->xlRopResend, 0u);
+  EXPECT_EQ(pdev->xl.ropResend, 0u);
 }
 
 // Rows that repeat a row 16 above take its coding, under their own start line; rows of a

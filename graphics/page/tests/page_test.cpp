@@ -285,7 +285,7 @@ TEST_F(PageTest, PostScriptUncountedPageEndWithSystemShowpage) {
 
 TEST_F(PageTest, CellEndOnlyClosesPageState) {
   Language(kPdlWordPs);
-  pdev_->clipGsave = 1;
+  pdev_->ps.clipGsave = 1;
   EmitPageEnd(pdev_.get(), 0, 0);
   EXPECT_EQ(Take(), "\ngrestore\n");
   EXPECT_EQ(pdev_->duplexSide, 0u);

@@ -308,14 +308,14 @@ TEST(BeginPageCacheTest, InvalidatesTheDrawingState) {
   dev->brushColorInvalid = 0;
   dev->brushPatternInvalid = 0;
   dev->penInvalid = 0;
-  dev->patternsDefined = 3;
-  dev->fontSelected = 1;
+  dev->xl.patternsDefined = 3;
+  dev->xl.fontSelected = 1;
   XlBeginPage(dev.get(), FALSE, 0, 0, FALSE, nullptr, FALSE, nullptr);
   EXPECT_EQ(dev->brushColorInvalid, 1u);
   EXPECT_EQ(dev->brushPatternInvalid, 1u);
   EXPECT_EQ(dev->penInvalid, 1u);
-  EXPECT_EQ(dev->patternsDefined, 0u);
-  EXPECT_EQ(dev->fontSelected, 0u);
+  EXPECT_EQ(dev->xl.patternsDefined, 0u);
+  EXPECT_EQ(dev->xl.fontSelected, 0u);
 }
 
 }  // namespace

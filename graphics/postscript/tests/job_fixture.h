@@ -17,6 +17,7 @@
 #include "graphics/output/broadcast.h"
 #include "graphics/output/slots.h"
 #include "graphics/output/writer.h"
+#include "graphics/pjl/pjl_job_attr.h"
 #include "platform/fs/path.h"
 #include "tests/support/temp_root.h"
 
