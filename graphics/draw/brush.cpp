@@ -19,9 +19,6 @@
 namespace pallux::render {
 namespace {
 
-using draw::WriteBytes;
-using draw::WriteFmt;
-using draw::WriteText;
 
 using draw::kBlack;
 using draw::kWhite;

@@ -16,9 +16,6 @@ constexpr DWORD kBlack = 0x000000;
 
 using render::JobLanguage;
 using render::Lang;
-using render::WriteBytes;
-using render::WriteFmt;
-using render::WriteText;
 
 // PCL5 language-word bits.
 constexpr WORD kPdlBitPcl5e = 0x0008;  // PCL5E and PCL5SI: 12-byte pattern headers, PCL fills

@@ -18,9 +18,6 @@ namespace pallux::render {
 namespace {
 
 using draw::Lang;
-using draw::WriteBytes;
-using draw::WriteFmt;
-using draw::WriteText;
 
 using draw::kBlack;
 using draw::kWhite;

@@ -18,9 +18,6 @@ namespace pallux::render {
 namespace {
 
 using draw::Lang;
-using draw::WriteBytes;
-using draw::WriteFmt;
-using draw::WriteText;
 
 // Indexed by the engine's end cap (round, square, flat) and join (round, bevel, miter).
 constexpr int kPsCap[] = {1, 2, 0};

@@ -14,8 +14,6 @@ namespace pallux::render {
 namespace {
 
 using draw::Lang;
-using draw::WriteFmt;
-using draw::WriteText;
 
 using draw::kBlack;
 using draw::kWhite;
