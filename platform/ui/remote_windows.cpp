@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/base/codepage.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/strings.h"
 #include "platform/fs/root.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/base/clock.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/snmp/ber.h"
 #include "platform/ui/winuser.h"
 #include "settings/cfgstore.h"
