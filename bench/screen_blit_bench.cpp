@@ -10,8 +10,8 @@
 #include <cstdio>
 
 #include "platform/gdi/wingdi.h"
-#include "platform/ui/qt_app.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/qt_app.h"
+#include "platform/ui/core/winuser.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/base/message.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 
 namespace pallux::gamma {
 namespace {

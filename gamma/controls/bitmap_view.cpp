@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "gamma/src/preview.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::gamma {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/base/codepage.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::gamma {
 

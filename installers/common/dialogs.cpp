@@ -18,9 +18,9 @@
 #include "platform/shell/launcher.h"
 #include "platform/shell/shellapi.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/commdlg.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/winimage.h"
+#include "platform/ui/common_dialogs/commdlg.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/resources/winimage.h"
 
 namespace pallux::installers {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/base/wintypes.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::installers {
 

@@ -14,7 +14,7 @@
 #include "installers/common/res/resource.h"
 #include "installers/common/session.h"
 #include "installers/common/text.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 
 namespace pallux::installers {
 

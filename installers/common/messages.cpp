@@ -6,7 +6,7 @@
 #include "platform/base/message.h"
 #include "platform/loader/module.h"
 #include "platform/loader/resource.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 
 namespace pallux::installers {
 std::string LoadText(UINT id) {

@@ -19,8 +19,8 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/strings.h"
-#include "platform/ui/qt_app.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/qt_app.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::installers::testing {
 

@@ -13,7 +13,7 @@
 #include "platform/fs/path.h"
 #include "platform/fs/root.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 #include "settings/cfgstore.h"
 
 namespace pallux::installers::testing {

@@ -14,7 +14,7 @@
 #include "platform/loader/module.h"
 #include "platform/loader/resource.h"
 #include "platform/shell/launcher.h"
-#include "platform/ui/commdlg.h"
+#include "platform/ui/common_dialogs/commdlg.h"
 
 namespace pallux::installers::testing {
 namespace {

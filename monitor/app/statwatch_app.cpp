@@ -12,9 +12,9 @@
 #include "platform/fs/path.h"
 #include "platform/loader/module.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/copydata.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/qt_app.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/core/copydata.h"
+#include "platform/ui/core/qt_app.h"
 
 namespace pallux::monitor {
 namespace {

@@ -1,7 +1,7 @@
 #include "monitor/controls/px_animated_icon.h"
 
 #include "platform/loader/module.h"
-#include "platform/ui/winimage.h"
+#include "platform/ui/resources/winimage.h"
 
 namespace pallux::monitor {
 

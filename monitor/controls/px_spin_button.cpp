@@ -7,7 +7,7 @@
 #include "monitor/controls/px_utilities.h"
 #include "monitor/src/strings.h"
 #include "platform/gdi/wingdi.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 
 namespace pallux::monitor {
 namespace {

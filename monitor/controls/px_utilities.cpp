@@ -7,8 +7,8 @@
 #include "platform/fs/file.h"
 #include "platform/fs/profile.h"
 #include "platform/loader/module.h"
-#include "platform/ui/winimage.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
+#include "platform/ui/resources/winimage.h"
 
 namespace pallux::monitor {
 

@@ -5,7 +5,7 @@
 #include "monitor/controls/px_utilities.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/loader/module.h"
-#include "platform/ui/winimage.h"
+#include "platform/ui/resources/winimage.h"
 
 namespace pallux::monitor {
 namespace {

@@ -3,7 +3,7 @@
 #include "monitor/src/help.h"
 #include "monitor/src/strings.h"
 #include "platform/loader/module.h"
-#include "platform/ui/winimage.h"
+#include "platform/ui/resources/winimage.h"
 
 namespace pallux::monitor {
 

@@ -7,7 +7,7 @@
 #include "monitor/res/resource.h"
 #include "monitor/src/printer_facts.h"
 #include "platform/framework/cstring.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::monitor {
 

@@ -12,9 +12,9 @@
 #include "platform/base/kernel_object.h"
 #include "platform/fs/profile.h"
 #include "platform/gdi/wingdi.h"
-#include "platform/ui/commdlg.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/common_dialogs/commdlg.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::monitor {
 

@@ -6,7 +6,7 @@
 
 #include "monitor/res/resource.h"
 #include "platform/framework/cstring.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::monitor {
 

@@ -16,11 +16,11 @@
 #include "monitor/src/strings.h"
 #include "platform/fs/debug.h"
 #include "platform/gdi/wingdi.h"
-#include "platform/ui/copydata.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/winimage.h"
-#include "platform/ui/winmenu.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/core/copydata.h"
+#include "platform/ui/core/winuser.h"
+#include "platform/ui/resources/winimage.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::monitor {
 namespace {

@@ -3,9 +3,9 @@
 #include "monitor/dialogs/dialog_support.h"
 #include "monitor/src/help.h"
 #include "monitor/src/strings.h"
-#include "platform/ui/commdlg.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/common_dialogs/commdlg.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::monitor {
 

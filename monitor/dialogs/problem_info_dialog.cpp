@@ -4,7 +4,7 @@
 
 #include "monitor/controls/px_utilities.h"
 #include "monitor/dialogs/dialog_support.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::monitor {
 

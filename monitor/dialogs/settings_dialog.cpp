@@ -6,8 +6,8 @@
 #include "monitor/controls/px_utilities.h"
 #include "monitor/dialogs/dialog_support.h"
 #include "monitor/src/help.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::monitor {
 

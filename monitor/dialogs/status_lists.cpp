@@ -8,9 +8,9 @@
 #include "monitor/src/strings.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/loader/module.h"
-#include "platform/ui/winimage.h"
-#include "platform/ui/winmenu.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
+#include "platform/ui/resources/winimage.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::monitor {
 namespace {

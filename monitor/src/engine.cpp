@@ -14,9 +14,9 @@
 #include "platform/fs/path.h"
 #include "platform/fs/profile.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/sound.h"
-#include "platform/ui/synch.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/system/sound.h"
+#include "platform/ui/system/synch.h"
 
 namespace pallux::monitor {
 namespace {

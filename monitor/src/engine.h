@@ -19,7 +19,7 @@
 #include "monitor/src/instance_index.h"
 #include "monitor/src/settings_library.h"
 #include "monitor/src/state_file.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 #include "snmp/snmpstat.h"
 
 namespace pallux::monitor {

@@ -9,10 +9,10 @@
 #include "platform/base/clock.h"
 #include "platform/fs/debug.h"
 #include "platform/fs/profile.h"
-#include "platform/ui/copydata.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/sound.h"
-#include "platform/ui/synch.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/core/copydata.h"
+#include "platform/ui/system/sound.h"
+#include "platform/ui/system/synch.h"
 
 namespace pallux::monitor {
 namespace {

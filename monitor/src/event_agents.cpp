@@ -13,8 +13,8 @@
 #include "monitor/src/strings.h"
 #include "platform/fs/debug.h"
 #include "platform/base/wallclock.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/sound.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/system/sound.h"
 
 namespace pallux::monitor {
 namespace {

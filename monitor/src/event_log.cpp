@@ -13,7 +13,7 @@
 #include "platform/fs/file.h"
 #include "platform/fs/fileops.h"
 #include "platform/fs/folders.h"
-#include "platform/ui/synch.h"
+#include "platform/ui/system/synch.h"
 
 namespace pallux::monitor {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/shell/launcher.h"
 #include "platform/shell/shellapi.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::monitor {
 namespace {

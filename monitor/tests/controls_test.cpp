@@ -24,10 +24,10 @@
 #include "platform/base/clock.h"
 #include "platform/framework/dialog.h"
 #include "platform/loader/resource.h"
-#include "platform/ui/copydata.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/qt_app.h"
-#include "platform/ui/winimage.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/core/copydata.h"
+#include "platform/ui/core/qt_app.h"
+#include "platform/ui/resources/winimage.h"
 
 namespace pallux::monitor {
 namespace {

@@ -28,9 +28,9 @@
 #include "platform/fs/fileops.h"
 #include "platform/fs/profile.h"
 #include "platform/shell/launcher.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/qt_app.h"
-#include "platform/ui/winmenu.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/core/qt_app.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::monitor {
 namespace {

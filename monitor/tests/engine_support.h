@@ -12,8 +12,8 @@
 #include "platform/fs/directory.h"
 #include "platform/fs/file.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/copydata.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/copydata.h"
+#include "platform/ui/core/winuser.h"
 #include "snmp/tests/snmpstat_support.h"
 #include "tests/support/temp_root.h"
 

@@ -23,8 +23,8 @@
 #include "platform/fs/attributes.h"
 #include "platform/fs/fileops.h"
 #include "platform/fs/folders.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/sound.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/system/sound.h"
 
 namespace pallux::monitor {
 namespace {

@@ -68,6 +68,11 @@ void appendLe32(Bytes& out, std::uint32_t v) {
   appendLe16(out, static_cast<std::uint16_t>(v));
   appendLe16(out, static_cast<std::uint16_t>(v >> 16));
 }
+template <class Bytes>
+void appendLe64(Bytes& out, std::uint64_t v) {
+  appendLe32(out, static_cast<std::uint32_t>(v));
+  appendLe32(out, static_cast<std::uint32_t>(v >> 32));
+}
 
 // The value at `at` when it lies wholly inside `bytes`; nothing otherwise, whatever `at` is.
 namespace bytes_detail {
@@ -82,5 +87,6 @@ inline constexpr auto readBe16 = bytes_detail::read<std::uint16_t, loadBe16>;
 inline constexpr auto readBe32 = bytes_detail::read<std::uint32_t, loadBe32>;
 inline constexpr auto readLe16 = bytes_detail::read<std::uint16_t, loadLe16>;
 inline constexpr auto readLe32 = bytes_detail::read<std::uint32_t, loadLe32>;
+inline constexpr auto readLe64 = bytes_detail::read<std::uint64_t, loadLe64>;
 
 }  // namespace pallux::base

@@ -1,7 +1,7 @@
 #include "platform/framework/cmdtarget.h"
 
 #include "platform/framework/wnd.h"
-#include "platform/ui/winimage.h"
+#include "platform/ui/resources/winimage.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "platform/framework/object.h"
-#include "platform/ui/copydata.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/copydata.h"
+#include "platform/ui/core/winuser.h"
 
 class CCmdTarget;
 class CCmdUI;

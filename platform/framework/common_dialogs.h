@@ -5,7 +5,7 @@
 
 #include "platform/framework/dialog.h"
 #include "platform/spooler/devmode_a.h"
-#include "platform/ui/commdlg.h"
+#include "platform/ui/common_dialogs/commdlg.h"
 
 class PALLUX_API CCommonDialog : public CDialog {
   DECLARE_DYNAMIC(CCommonDialog)

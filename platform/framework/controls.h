@@ -7,8 +7,8 @@
 
 #include "platform/framework/gdi.h"
 #include "platform/framework/wnd.h"
-#include "platform/ui/commctrl.h"
-#include "platform/ui/winimage.h"
+#include "platform/ui/common_controls/commctrl.h"
+#include "platform/ui/resources/winimage.h"
 
 class PALLUX_API CStatic : public CWnd {
   DECLARE_DYNAMIC(CStatic)

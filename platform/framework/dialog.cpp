@@ -13,7 +13,7 @@
 #include "platform/fs/debug.h"
 #include "platform/framework/winapp.h"
 #include "platform/loader/resource.h"
-#include "platform/ui/commctrl.h"
+#include "platform/ui/common_controls/commctrl.h"
 
 IMPLEMENT_DYNAMIC(CUserException, CException)
 IMPLEMENT_DYNAMIC(CDialog, CWnd)

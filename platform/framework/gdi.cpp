@@ -6,7 +6,7 @@
 #include "platform/framework/handle_map.h"
 #include "platform/framework/winapp.h"
 #include "platform/framework/wnd.h"
-#include "platform/ui/winimage.h"
+#include "platform/ui/resources/winimage.h"
 
 IMPLEMENT_DYNCREATE(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CPen, CGdiObject)

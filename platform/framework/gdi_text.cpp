@@ -4,7 +4,7 @@
 
 #include "platform/base/muldiv.h"
 #include "platform/framework/gdi.h"
-#include "platform/ui/winimage.h"
+#include "platform/ui/resources/winimage.h"
 
 BOOL CFont::CreateFontIndirect(const LOGFONTA* font) {
   return font != nullptr && Attach(::CreateFontIndirectA(font));

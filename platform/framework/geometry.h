@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 class CSize : public SIZE {
  public:

@@ -4,7 +4,7 @@
 
 #include "platform/framework/cstring.h"
 #include "platform/framework/object.h"
-#include "platform/ui/winmenu.h"
+#include "platform/ui/resources/winmenu.h"
 
 class CWnd;
 

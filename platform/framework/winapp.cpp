@@ -8,8 +8,8 @@
 #include "platform/framework/gdi.h"
 #include "platform/framework/menu.h"
 #include "platform/loader/module.h"
-#include "platform/ui/qt_app.h"
-#include "platform/ui/winimage.h"
+#include "platform/ui/core/qt_app.h"
+#include "platform/ui/resources/winimage.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 

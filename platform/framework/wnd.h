@@ -8,8 +8,8 @@
 #include "platform/framework/cmdtarget.h"
 #include "platform/framework/cstring.h"
 #include "platform/framework/geometry.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/winmenu.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/resources/winmenu.h"
 
 class CDC;
 class CDataExchange;

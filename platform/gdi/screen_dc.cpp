@@ -16,7 +16,7 @@
 #include "platform/gdi/painter_backend.h"
 #include "platform/gdi/screen_dc.h"
 #include "platform/gdi/text_fonts.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::gdi {
 

@@ -13,7 +13,7 @@
 #include "platform/base/global_memory.h"
 #include "platform/base/wintypes.h"
 #include "platform/loader/resource.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 struct GUID {
   std::uint32_t Data1;

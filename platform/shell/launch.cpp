@@ -18,7 +18,7 @@
 #include "platform/fs/root.h"
 #include "platform/shell/launcher.h"
 #include "platform/shell/shellapi.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 
 extern char** environ;
 

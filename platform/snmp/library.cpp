@@ -28,7 +28,7 @@
 #include "platform/snmp/ber.h"
 #include "platform/snmp/trap_channel.h"
 #include "platform/snmp/winsnmp.h"
-#include "platform/ui/wait_source.h"
+#include "platform/ui/core/wait_source.h"
 
 namespace pallux::snmp {
 namespace {

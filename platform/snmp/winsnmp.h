@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/base/wintypes.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 using smiINT = int;
 using smiINT32 = std::int32_t;

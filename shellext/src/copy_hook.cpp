@@ -8,7 +8,7 @@
 #include "platform/fs/folders.h"
 #include "platform/fs/profile.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 #include "shellext/src/shell_ext.h"
 
 namespace pallux::shellext {

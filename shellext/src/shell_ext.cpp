@@ -14,8 +14,8 @@
 #include "platform/shell/launcher.h"
 #include "platform/shell/shellapi.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/winmenu.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
+#include "platform/ui/resources/winmenu.h"
 
 namespace pallux::shellext {
 namespace {

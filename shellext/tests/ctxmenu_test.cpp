@@ -18,8 +18,8 @@
 #include "platform/shell/shell_host.h"
 #include "platform/spooler/winspool.h"
 #include "platform/store/registry.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/winmenu.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/resources/winmenu.h"
 #include "settings/cfgstore.h"
 #include "tests/support/temp_root.h"
 

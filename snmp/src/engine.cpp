@@ -14,7 +14,7 @@
 #include "platform/base/handle_table.h"
 #include "platform/base/strings.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 #include "snmp/src/binding.h"
 #include "snmp/src/module_state.h"
 

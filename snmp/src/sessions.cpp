@@ -1,6 +1,6 @@
 // Sessions: WinSNMP start-up and clean-up, a record's session, and the module's own window for
 // records that come without one.
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 #include "snmp/snmpstat.h"
 #include "snmp/src/binding.h"
 #include "snmp/src/module_state.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/loader/module.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 #include "snmp/tests/snmpstat_support.h"
 
 extern "C" BOOL PalluxDllMain(HMODULE module, DWORD reason, void* reserved);

@@ -21,7 +21,7 @@
 #include "platform/base/clock.h"
 #include "platform/fs/debug.h"
 #include "platform/snmp/ber.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 #include "settings/cfgstore.h"
 #include "snmp/snmpstat.h"
 

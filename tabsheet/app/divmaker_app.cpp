@@ -8,7 +8,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 #include "tabsheet/dialogs/divmaker_dialog.h"
 #include "tabsheet/res/resource.h"
 

@@ -22,7 +22,7 @@
 #include "platform/fs/directory.h"
 #include "platform/fs/path.h"
 #include "platform/shell/launcher.h"
-#include "platform/ui/commdlg.h"
+#include "platform/ui/common_dialogs/commdlg.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
 #include "tabsheet/dialogs/divmaker_dialog.h"
 #include "tabsheet/res/resource.h"

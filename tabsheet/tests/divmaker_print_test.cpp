@@ -16,7 +16,7 @@
 #include "platform/loader/module.h"
 #include "platform/spooler/devmode_a.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/commdlg.h"
+#include "platform/ui/common_dialogs/commdlg.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
 #include "tabsheet/dialogs/divmaker_dialog.h"
 #include "tabsheet/res/resource.h"

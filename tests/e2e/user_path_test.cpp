@@ -20,7 +20,7 @@
 
 #include "platform/fs/path.h"
 #include "platform/fs/profile.h"
-#include "platform/ui/copydata.h"
+#include "platform/ui/core/copydata.h"
 #include "tests/e2e/run_program.h"
 #include "tests/support/temp_root.h"
 

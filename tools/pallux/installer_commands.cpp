@@ -8,7 +8,7 @@
 #include "graphics/core/model_desc.h"
 #include "platform/loader/module.h"
 #include "platform/spooler/winspool.h"
-#include "platform/ui/qt_app.h"
+#include "platform/ui/core/qt_app.h"
 #include "tools/pallux/commands.h"
 
 namespace pallux::tool {

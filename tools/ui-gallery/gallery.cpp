@@ -17,12 +17,12 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/wingdi.h"
-#include "platform/ui/commctrl.h"
-#include "platform/ui/commdlg.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/qt_app.h"
-#include "platform/ui/winimage.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/common_controls/commctrl.h"
+#include "platform/ui/common_dialogs/commdlg.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/core/qt_app.h"
+#include "platform/ui/core/winuser.h"
+#include "platform/ui/resources/winimage.h"
 #include "tools/ui-gallery/gallery_ids.h"
 
 namespace {

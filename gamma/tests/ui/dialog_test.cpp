@@ -19,7 +19,7 @@
 #include "platform/base/strings.h"
 #include "platform/shell/launcher.h"
 #include "platform/store/registry.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 #include "platform/ui/tests/resources/qt_support.h"
 
 namespace pallux::gamma {

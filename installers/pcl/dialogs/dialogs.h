@@ -11,7 +11,7 @@
 
 #include "installers/common/records.h"
 #include "installers/pcl/res/resource.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::installers {
 

@@ -25,7 +25,7 @@
 #include "platform/fs/fileops.h"
 #include "platform/fs/find.h"
 #include "platform/fs/path.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 
 namespace pallux::installers {
 namespace {

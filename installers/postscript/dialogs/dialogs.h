@@ -5,7 +5,7 @@
 #pragma once
 
 #include "installers/postscript/res/resource.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::installers {
 

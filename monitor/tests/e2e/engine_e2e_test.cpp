@@ -18,7 +18,7 @@
 #include "platform/base/clock.h"
 #include "platform/fs/path.h"
 #include "platform/fs/profile.h"
-#include "platform/ui/qt_app.h"
+#include "platform/ui/core/qt_app.h"
 #include "tests/support/printer_agent.h"
 
 namespace pallux::monitor {

@@ -24,8 +24,8 @@
 #include "platform/fs/attributes.h"
 #include "platform/fs/path.h"
 #include "platform/fs/profile.h"
-#include "platform/ui/copydata.h"
-#include "platform/ui/qt_app.h"
+#include "platform/ui/core/copydata.h"
+#include "platform/ui/core/qt_app.h"
 #include "tests/support/printer_agent.h"
 #include "tests/support/spawn.h"
 

@@ -74,6 +74,9 @@ TEST(Bytes, AppendsToStringsAndVectors) {
   appendBe16(bytes, static_cast<std::uint16_t>(-2));
   appendLe32(bytes, 0x01020304);
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0xFF, 0xFE, 0x04, 0x03, 0x02, 0x01}));
+  std::string wide;
+  appendLe64(wide, 0xE8D7C6B5A49382F1u);
+  EXPECT_EQ(wide, std::string("\xF1\x82\x93\xA4\xB5\xC6\xD7\xE8"));
 }
 
 TEST(Bytes, SpanReadsOnlyInsideTheBuffer) {
@@ -103,6 +106,13 @@ TEST(Bytes, SpanReadsOnlyInsideTheBuffer) {
   EXPECT_EQ(readBe32(all, 1), 0xF18293A4u);
   EXPECT_EQ(readLe16(all, 3), 0xA493u);
   EXPECT_FALSE(readBe16({}, 0).has_value());
+
+  constexpr std::array<std::uint8_t, 9> kLong = {0x00, 0xF1, 0x82, 0x93, 0xA4,
+                                                 0xB5, 0xC6, 0xD7, 0xE8};
+  EXPECT_EQ(readLe64(kLong, 1), 0xE8D7C6B5A49382F1u);
+  EXPECT_FALSE(readLe64(kLong, 2).has_value()) << "one byte short of a 64-bit value";
+  EXPECT_FALSE(readLe64(all, 0).has_value());
+  EXPECT_FALSE(readLe64(kLong, kFar - 3).has_value());
 }
 
 }  // namespace

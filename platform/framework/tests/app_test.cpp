@@ -10,7 +10,7 @@
 
 #include "platform/framework/datetime.h"
 #include "platform/framework/winapp.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/screen_dc.h"
 #include "platform/gdi/wingdi.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace {
 

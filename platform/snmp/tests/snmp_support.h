@@ -14,7 +14,7 @@
 
 #include "platform/snmp/ber.h"
 #include "platform/snmp/winsnmp.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::snmp::testing {
 

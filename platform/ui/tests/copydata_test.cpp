@@ -10,8 +10,8 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/fs/root.h"
-#include "platform/ui/copydata.h"
-#include "platform/ui/remote_windows.h"
+#include "platform/ui/core/copydata.h"
+#include "platform/ui/core/remote_windows.h"
 #include "tests/support/line_process.h"
 #include "tests/support/temp_root.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/base/lasterror.h"
-#include "platform/ui/synch.h"
+#include "platform/ui/system/synch.h"
 #include "tests/support/line_process.h"
 #include "tests/support/temp_root.h"
 

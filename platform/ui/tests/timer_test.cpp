@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/base/clock.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/ui/wait_source.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/wait_source.h"
+#include "platform/ui/core/winuser.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/lasterror.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/ui/synch.h"
+#include "platform/ui/system/synch.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

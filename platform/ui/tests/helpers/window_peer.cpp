@@ -11,7 +11,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/ui/copydata.h"
+#include "platform/ui/core/copydata.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/loader/resource.h"
 #include "platform/loader/tests/modules/loadertest_ids.h"
+#include "platform/ui/resources/winimage.h"
 #include "platform/ui/tests/resources/qt_support.h"
-#include "platform/ui/winimage.h"
 #include "tests/support/temp_root.h"
 
 namespace {

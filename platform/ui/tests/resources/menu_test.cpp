@@ -13,9 +13,9 @@
 #include "platform/base/codepage.h"
 #include "platform/base/lasterror.h"
 #include "platform/loader/tests/modules/loadertest_ids.h"
+#include "platform/ui/resources/winimage.h"
+#include "platform/ui/resources/winmenu.h"
 #include "platform/ui/tests/resources/qt_support.h"
-#include "platform/ui/winimage.h"
-#include "platform/ui/winmenu.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "platform/base/codepage.h"
 #include "platform/fs/debug.h"
 #include "platform/base/lasterror.h"
-#include "platform/ui/msgbox.h"
-#include "platform/ui/sound.h"
+#include "platform/ui/common_dialogs/msgbox.h"
+#include "platform/ui/system/sound.h"
 #include "platform/ui/tests/resources/qt_support.h"
 #include "tests/support/temp_root.h"
 

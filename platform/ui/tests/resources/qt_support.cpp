@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "platform/ui/qt_app.h"
+#include "platform/ui/core/qt_app.h"
 #include "tests/support/temp_root.h"
 
 namespace pallux::testing {

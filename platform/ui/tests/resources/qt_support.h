@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/loader/module.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::testing {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/loader/resource_language.h"
-#include "platform/ui/commdlg.h"
-#include "platform/ui/msgbox.h"
+#include "platform/ui/common_dialogs/commdlg.h"
+#include "platform/ui/common_dialogs/msgbox.h"
 #include "platform/ui/tests/resources/qt_support.h"
 
 namespace {

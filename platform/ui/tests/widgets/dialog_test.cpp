@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "platform/fonts/font_mapper.h"
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/resources/dialog_template.h"
 #include "platform/ui/tests/widgets/template_builder.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
 

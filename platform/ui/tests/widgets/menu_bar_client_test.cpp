@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include "platform/gdi/wingdi.h"
+#include "platform/ui/resources/winmenu.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
-#include "platform/ui/winmenu.h"
 
 namespace pallux::ui::testing {
 namespace {

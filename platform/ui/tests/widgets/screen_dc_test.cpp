@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/gdi/wingdi.h"
+#include "platform/ui/resources/winimage.h"
 #include "platform/ui/tests/widgets/template_builder.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
-#include "platform/ui/winimage.h"
 
 namespace pallux::ui::testing {
 namespace {

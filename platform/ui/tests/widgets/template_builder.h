@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/winuser.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::ui::testing {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/base/lasterror.h"
-#include "platform/ui/commctrl.h"
-#include "platform/ui/winuser.h"
+#include "platform/ui/common_controls/commctrl.h"
+#include "platform/ui/core/winuser.h"
 
 namespace pallux::ui::testing {
 

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <functional>
 
-#include "platform/ui/copydata.h"
+#include "platform/ui/core/copydata.h"
 #include "platform/ui/tests/widgets/template_builder.h"
 #include "platform/ui/tests/widgets/ui_fixture.h"
 
