@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gamma/res/resource.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/mbstring.h"
 #include "platform/fs/profile.h"
 #include "platform/loader/module.h"

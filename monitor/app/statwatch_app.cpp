@@ -8,7 +8,7 @@
 #include "monitor/dialogs/event_configuration_dialog.h"
 #include "monitor/dialogs/settings_dialog.h"
 #include "monitor/src/strings.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/fs/path.h"
 #include "platform/loader/module.h"
 #include "platform/spooler/winspool.h"

@@ -14,7 +14,7 @@
 #include "monitor/src/event_dispatcher.h"
 #include "monitor/src/help.h"
 #include "monitor/src/strings.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/ui/common_dialogs/msgbox.h"
 #include "platform/ui/core/copydata.h"

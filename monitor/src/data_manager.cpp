@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "monitor/src/event_agents.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/wallclock.h"
 
 namespace pallux::monitor {

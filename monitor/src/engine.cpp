@@ -7,7 +7,7 @@
 
 #include "monitor/src/strings.h"
 #include "platform/base/clock.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/wallclock.h"
 #include "platform/framework/archive.h"
 #include "platform/framework/file.h"

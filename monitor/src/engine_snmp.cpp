@@ -7,7 +7,7 @@
 #include "monitor/src/engine.h"
 #include "monitor/src/strings.h"
 #include "platform/base/clock.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/fs/profile.h"
 #include "platform/ui/common_dialogs/msgbox.h"
 #include "platform/ui/core/copydata.h"

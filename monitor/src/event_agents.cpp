@@ -11,7 +11,7 @@
 #include "monitor/src/event_log.h"
 #include "monitor/src/job_event_data.h"
 #include "monitor/src/strings.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/wallclock.h"
 #include "platform/ui/common_dialogs/msgbox.h"
 #include "platform/ui/system/sound.h"

@@ -11,7 +11,7 @@
 #include "monitor/src/engine.h"
 #include "monitor/src/job_event_data.h"
 #include "monitor/src/strings.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/locale.h"
 
 namespace pallux::monitor {

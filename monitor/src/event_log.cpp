@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "monitor/src/strings.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/security.h"
 #include "platform/framework/datetime.h"
 #include "platform/fs/attributes.h"

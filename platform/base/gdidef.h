@@ -1,14 +1,22 @@
 // What the graphics engine and printer drivers share with GDI beyond the plain records of
-// windef.h: bitmap and palette handles, character sets, weights and pitch and family, the stretch
+// windef.h: the GDI objects' handles, character sets, weights and pitch and family, the stretch
 // modes, colour adjustment for halftoning and the font types. Values and records only: no calls.
 #pragma once
 
 #include "platform/base/wintypes.h"
 
+// Handles of the GDI objects.
+struct HDC__;
+using HDC = HDC__*;
 struct HPALETTE__;
 using HPALETTE = HPALETTE__*;
 struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+struct HFONT__;
+using HFONT = HFONT__*;
+using HGDIOBJ = void*;
 
 // Character sets.
 constexpr BYTE ANSI_CHARSET = 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/base/strings.h"
-#include "platform/gdi/wingdi.h"
+#include "platform/base/gdidef.h"
 
 namespace pallux::fonts {
 namespace {

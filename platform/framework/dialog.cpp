@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/framework/winapp.h"
 #include "platform/loader/resource.h"
 #include "platform/ui/common_controls/commctrl.h"

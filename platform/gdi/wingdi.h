@@ -10,10 +10,6 @@
 #include "platform/base/gdidef.h"
 #include "platform/base/windef.h"
 #include "platform/base/wintypes.h"
-#include "platform/ui/core/winuser.h"
-
-struct HDC__;
-using HDC = HDC__*;
 
 // GetDeviceCaps indexes.
 constexpr int DRIVERVERSION = 0;

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "platform/base/codepage.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/handle_table.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/strings.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/security.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/lasterror.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/file.h"
@@ -119,9 +119,9 @@ TEST_F(DataFolderTest, SetupReportsAFileItCannotCreateAndGoesOn) {
   const DWORD error = GetLastError();
 
   std::string output;
-  pallux::base::setDebugSink([&](std::string_view text) { output += text; });
+  pallux::fs::setDebugSink([&](std::string_view text) { output += text; });
   EXPECT_EQ(db.SetupFolders(), 0u);
-  pallux::base::setDebugSink({});
+  pallux::fs::setDebugSink({});
 
   EXPECT_EQ(output, "DBSetupFolder, CreateFile C:\\$pDriver\\DBase\\EVTCFG.TMP\nReturned error: " +
                         std::to_string(error) + "\n");

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/strings.h"
 #include "platform/fs/folders.h"
 #include "platform/fs/profile.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/strings.h"
 #include "platform/base/sysinfo.h"

@@ -3,7 +3,7 @@
 // user may not write there, under HKEY_CURRENT_USER "Software\Classes".
 #include <string>
 
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/loader/module.h"
 #include "platform/store/registry.h"
 #include "shellext/src/ctxmenu.h"

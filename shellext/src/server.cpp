@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/base/codepage.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/loader/module.h"
 #include "shellext/src/shell_ext.h"
 

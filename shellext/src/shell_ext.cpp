@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/strings.h"
 #include "platform/fs/path.h"
 #include "platform/loader/module.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/fs/path.h"
 #include "platform/fs/profile.h"
 #include "platform/loader/module.h"
@@ -49,7 +49,7 @@ std::string defaultValue(HKEY root, const std::string& path, const char* name = 
 class Ctxmenu : public ::testing::Test {
  protected:
   void SetUp() override {
-    pallux::base::setDebugSink([this](std::string_view t) { debug_ += t; });
+    pallux::fs::setDebugSink([this](std::string_view t) { debug_ += t; });
     module_ = LoadLibraryA((pallux::testing::driverDir() / "ctxmenu.so").c_str());
     ASSERT_NE(module_, nullptr);
     getClassObject_ =
@@ -66,7 +66,7 @@ class Ctxmenu : public ::testing::Test {
     pallux::shell::setLauncher(nullptr);
     pallux::ui::setMessageBoxAnswerer({});
     FreeLibrary(module_);
-    pallux::base::setDebugSink({});
+    pallux::fs::setDebugSink({});
   }
 
   CLSID classId() {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/loader/module.h"
 #include "snmp/snmpstat.h"
 #include "snmp/src/module_state.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "snmp/src/logical_printers.h"
 #include "snmp/src/replies.h"
 

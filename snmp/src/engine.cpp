@@ -10,7 +10,7 @@
 #include <mutex>
 #include <new>
 
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/handle_table.h"
 #include "platform/base/strings.h"
 #include "platform/spooler/winspool.h"

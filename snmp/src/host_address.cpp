@@ -13,7 +13,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "snmp/snmpstat.h"
 #include "snmp/src/module_state.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/fs/profile.h"
 #include "snmp/snmpstat.h"
 #include "snmp/src/binding.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/base/clock.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/snmp/ber.h"
 #include "platform/ui/core/winuser.h"
 #include "settings/cfgstore.h"
@@ -114,12 +114,12 @@ class RacingClock final : public base::Clock {
 class DebugCapture {
  public:
   DebugCapture() {
-    base::setDebugSink([this](std::string_view t) {
+    fs::setDebugSink([this](std::string_view t) {
       std::lock_guard lock(mutex_);
       text_ += t;
     });
   }
-  ~DebugCapture() { base::setDebugSink({}); }
+  ~DebugCapture() { fs::setDebugSink({}); }
   std::string text() const {
     std::lock_guard lock(mutex_);
     return text_;

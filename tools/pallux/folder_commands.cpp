@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/strings.h"
 #include "platform/loader/module.h"
 #include "platform/shell/shell_host.h"
@@ -45,12 +45,12 @@ ExtensionScope::ExtensionScope() {
     return IDOK;
   });
   // The extensions' diagnostics are for a debugger, not for the user's terminal.
-  base::setDebugSink([](std::string_view) {});
+  fs::setDebugSink([](std::string_view) {});
 }
 
 ExtensionScope::~ExtensionScope() {
   ui::setMessageBoxAnswerer({});
-  base::setDebugSink({});
+  fs::setDebugSink({});
 }
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/strings.h"
 #include "platform/ui/common_dialogs/msgbox.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/base/codepage.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/muldiv.h"
 #include "platform/base/strings.h"

@@ -17,7 +17,7 @@
 
 #include "platform/base/bytes.h"
 #include "platform/base/codepage.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/strings.h"
 #include "platform/fs/root.h"

@@ -4,6 +4,7 @@
 // queue; a thread with a Qt event dispatcher waits inside Qt's loop so Qt events keep flowing.
 #pragma once
 
+#include "platform/base/gdidef.h"
 #include "platform/base/windef.h"
 #include "platform/base/wintypes.h"
 
@@ -12,15 +13,6 @@ using HMENU = HMENU__*;
 struct HICON__;
 using HICON = HICON__*;
 using HCURSOR = HICON;
-struct HBRUSH__;
-using HBRUSH = HBRUSH__*;
-struct HFONT__;
-using HFONT = HFONT__*;
-struct HDC__;
-using HDC = HDC__*;
-struct HBITMAP__;
-using HBITMAP = HBITMAP__*;
-using HGDIOBJ = void*;
 using ATOM = WORD;
 
 using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/base/codepage.h"
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 #include "platform/base/lasterror.h"
 #include "platform/ui/common_dialogs/msgbox.h"
 #include "platform/ui/system/sound.h"
@@ -193,13 +193,13 @@ class SoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pallux::ui::setBeepListener([this](UINT type) { beeps_.push_back(type); });
-    pallux::base::setDebugSink([this](std::string_view text) { debug_ += text; });
+    pallux::fs::setDebugSink([this](std::string_view text) { debug_ += text; });
   }
   void TearDown() override {
     pallux::ui::setSoundPlayer(nullptr);
     sndPlaySoundA(nullptr, 0);
     pallux::ui::setBeepListener(nullptr);
-    pallux::base::setDebugSink(nullptr);
+    pallux::fs::setDebugSink(nullptr);
   }
 
   std::string wave(const char* name) {

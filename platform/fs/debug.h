@@ -13,7 +13,7 @@ PALLUX_EXPORT void WINAPI OutputDebugStringA(LPCSTR text);
 // The UTF-16 text is converted to the ANSI code page before it reaches the sink.
 PALLUX_EXPORT void WINAPI OutputDebugStringW(LPCWSTR text);
 
-namespace pallux::base {
+namespace pallux::fs {
 
 using DebugSink = std::function<void(std::string_view)>;
 
@@ -21,4 +21,4 @@ using DebugSink = std::function<void(std::string_view)>;
 // PALLUX_DEBUG_OUTPUT chooses (read at each text, so a program may set it late).
 PALLUX_API void setDebugSink(DebugSink sink);
 
-}  // namespace pallux::base
+}  // namespace pallux::fs

@@ -1,4 +1,4 @@
-#include "platform/base/debug.h"
+#include "platform/fs/debug.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "platform/base/codepage.h"
 #include "platform/fs/root.h"
 
-namespace pallux::base {
+namespace pallux::fs {
 namespace {
 
 std::mutex& sinkMutex() {
@@ -51,15 +51,15 @@ void setDebugSink(DebugSink sink) {
   currentSink() = std::move(sink);
 }
 
-}  // namespace pallux::base
+}  // namespace pallux::fs
 
 void WINAPI OutputDebugStringA(LPCSTR text) {
   if (text == nullptr) return;
-  pallux::base::emit(text);
+  pallux::fs::emit(text);
 }
 
 void WINAPI OutputDebugStringW(LPCWSTR text) {
   if (text == nullptr) return;
   std::string ansi = pallux::base::wideToAnsi({text, pallux::base::wideLength(text)});
-  pallux::base::emit(ansi);
+  pallux::fs::emit(ansi);
 }
