@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/engine/engine_draw.h"
@@ -53,6 +54,47 @@ struct Path {
   void transform(const QTransform& t) {
     for (QPointF& p : points) p = t.map(p);
   }
+};
+
+// A string laid out along its baseline in device pixels.
+struct TextLayout {
+  std::vector<HGLYPH> glyphs;
+  // UTF-16 units (or glyph indexes) of each glyph; empty when each is one (text without pairs
+  // of surrogates, glyph indexes).
+  std::vector<int> units;
+  // Device pixels along the baseline for each unit (a pair's whole advance on its first unit);
+  // empty when the font's own advances place the glyphs.
+  std::vector<LONG> dx;
+  double total = 0;  // the whole advance, device pixels (0 when not asked for)
+
+  int unitsOf(std::size_t glyph) const { return units.empty() ? 1 : units[glyph]; }
+  std::size_t unitCount() const {
+    std::size_t count = units.empty() ? glyphs.size() : 0;
+    for (int u : units) count += static_cast<std::size_t>(u);
+    return count;
+  }
+};
+
+class RealizedFont;
+
+// The font a device context's text calls realized last, checked before the shared cache: text
+// comes call after call in the same font. `key` is the room the next call's key is built in.
+struct FontMemo {
+  std::string key;
+  std::string lastKey;
+  std::shared_ptr<const RealizedFont> lastFont;
+};
+
+// What a device context keeps from one call for the next: the buffers its drawing and text calls
+// reuse, and its last realized font; they go with the context. Only the context's own calls use
+// them, one at a time under its lock, so no call finds them in use: the back end drawing a call
+// cannot call into the same context (the lock is held), only into others, which have their own.
+struct DcScratch {
+  Path segment;                   // LineTo's segment
+  engine::DevicePath devicePath;  // the 28.4 points of a figure drawn
+  TextLayout layout;              // a text call's layout and the call handed to the back end
+  engine::TextCall textCall;
+  FontMemo font;
 };
 
 // The path bracket of a device context.
@@ -167,6 +209,7 @@ class PALLUX_API DeviceContext {
   DcState state;
   std::vector<DcState> saved;
   DcBackend& backend;
+  DcScratch scratch;
 };
 
 // The device-context table: a handle per device context, each call locking the one it names.

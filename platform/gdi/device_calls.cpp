@@ -165,10 +165,8 @@ BOOL drawPath(DeviceContext& dc, const Path& devicePath, engine::DrawOp op) {
   if ((!stroke && !fill) || devicePath.empty()) return TRUE;
   call.op = stroke && fill ? engine::DrawOp::StrokeAndFill
                            : (stroke ? engine::DrawOp::Stroke : engine::DrawOp::Fill);
-  // The points go through the room the thread's last call left behind (a call drawn inside
-  // this one makes its own).
-  thread_local engine::DevicePath room;
-  call.path = std::move(room);
+  // The points go through the room the context's last figure left behind.
+  call.path = std::move(dc.scratch.devicePath);
   toDevicePath(devicePath, call.path);
   call.clip = s.clip;
   call.brushOrigin = POINTL{s.brushOrg.x, s.brushOrg.y};
@@ -179,7 +177,7 @@ BOOL drawPath(DeviceContext& dc, const Path& devicePath, engine::DrawOp op) {
   call.xform[2] = static_cast<float>(t.m21());
   call.xform[3] = static_cast<float>(t.m22());
   const BOOL drawn = dc.backend.draw(call);
-  room = std::move(call.path);
+  dc.scratch.devicePath = std::move(call.path);
   return drawn;
 }
 

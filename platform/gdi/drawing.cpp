@@ -137,18 +137,15 @@ BOOL WINAPI GetCurrentPositionEx(HDC handle, POINT* position) {
 
 BOOL WINAPI LineTo(HDC handle, int x, int y) {
   return withDc(handle, [&](DeviceContext& dc) {
-    // The segment goes through the room the thread's last one left behind.
-    thread_local Path room;
-    Path path = std::move(room);
+    // The segment goes through the room the context's last one left behind.
+    Path& path = dc.scratch.segment;
     path.points.clear();
     path.types.clear();
     path.moveTo(logical(dc.state.position));
     path.lineTo(QPointF(x, y));
     dc.state.position = POINT{x, y};
     path.transform(worldToDevice(dc.state));
-    const BOOL drawn = submit(dc, path, DrawOp::Stroke, true);
-    room = std::move(path);
-    return drawn;
+    return submit(dc, path, DrawOp::Stroke, true);
   });
 }
 

@@ -24,31 +24,13 @@ T fail(DWORD code, T value) {
   return value;
 }
 
-// A string laid out along its baseline in device pixels.
-struct Layout {
-  std::vector<HGLYPH> glyphs;
-  // UTF-16 units (or glyph indexes) of each glyph; empty when each is one (text without pairs
-  // of surrogates, glyph indexes).
-  std::vector<int> units;
-  // Device pixels along the baseline for each unit (a pair's whole advance on its first unit);
-  // empty when the font's own advances place the glyphs.
-  std::vector<LONG> dx;
-  double total = 0;  // the whole advance, device pixels (0 when not asked for)
-
-  int unitsOf(std::size_t glyph) const { return units.empty() ? 1 : units[glyph]; }
-  std::size_t unitCount() const {
-    std::size_t count = units.empty() ? glyphs.size() : 0;
-    for (int u : units) count += static_cast<std::size_t>(u);
-    return count;
-  }
-};
-
 // Lays the text out into `out` (its buffers kept): `dx` (logical units, one per unit) when
 // given; otherwise the font's advances and the state's character extra. The whole advance of
 // the font's own advances is added up only when `measured` asks for it: the engine places the
 // glyphs itself.
 void layOut(const RealizedFont& font, const DcState& state, std::u16string_view text,
-            const std::vector<HGLYPH>* glyphIndexes, const INT* dx, bool measured, Layout& out) {
+            const std::vector<HGLYPH>* glyphIndexes, const INT* dx, bool measured,
+            TextLayout& out) {
   out.units.clear();
   out.dx.clear();
   out.total = 0;
@@ -159,7 +141,7 @@ BOOL fillBand(DeviceContext& dc, const Band& b, COLORREF color,
 // Text in a device font: one glyph handle per UTF-16 unit (the driver reads the text unit by
 // unit), each unit's advance in whole device pixels, the font's own advances when the layout
 // has none of its own.
-void deviceText(const RealizedFont& font, const Layout& layout, std::u16string_view text,
+void deviceText(const RealizedFont& font, const TextLayout& layout, std::u16string_view text,
                 bool glyphIndexes, engine::TextCall& call) {
   call.device = font.device;
   call.fontAdvances = layout.dx.empty();
@@ -176,57 +158,26 @@ void deviceText(const RealizedFont& font, const Layout& layout, std::u16string_v
   if (!layout.dx.empty()) call.dx = layout.dx;
 }
 
-// The layout and the text call of a thread's textOut, kept so that their buffers serve the next
-// call: text comes call after call. A call made while one is under way (a back end drawing text
-// of its own) has its own.
-struct TextScratch {
-  Layout layout;
-  engine::TextCall call;
-  bool busy = false;
-
-  // The call as a new one is, keeping the buffers of its text, glyphs, spacing and font file.
-  void renewCall() {
-    std::u16string text = std::move(call.text);
-    std::vector<HGLYPH> textGlyphs = std::move(call.textGlyphs);
-    std::vector<HGLYPH> deviceGlyphs = std::move(call.deviceGlyphs);
-    std::vector<LONG> dx = std::move(call.dx);
-    std::string file = std::move(call.font.file);
-    call = engine::TextCall{};
-    text.clear();
-    textGlyphs.clear();
-    deviceGlyphs.clear();
-    dx.clear();
-    file.clear();
-    call.text = std::move(text);
-    call.textGlyphs = std::move(textGlyphs);
-    call.deviceGlyphs = std::move(deviceGlyphs);
-    call.dx = std::move(dx);
-    call.font.file = std::move(file);
-  }
-};
-
-// The thread's scratch for one textOut, or `own` when the thread's is in use; given back (its
-// call renewed) when this goes.
-class ScratchUse {
- public:
-  ScratchUse() {
-    thread_local TextScratch kept;
-    scratch_ = kept.busy ? &own_.emplace() : &kept;
-    scratch_->busy = true;
-  }
-  ~ScratchUse() {
-    scratch_->renewCall();
-    scratch_->busy = false;
-  }
-  ScratchUse(const ScratchUse&) = delete;
-  ScratchUse& operator=(const ScratchUse&) = delete;
-  Layout& layout() { return scratch_->layout; }
-  engine::TextCall& call() { return scratch_->call; }
-
- private:
-  std::optional<TextScratch> own_;
-  TextScratch* scratch_;
-};
+// A text call as a new one is, keeping the buffers of its text, glyphs, spacing and font file:
+// the context's text calls reuse one, text coming call after call.
+void renew(engine::TextCall& call) {
+  std::u16string text = std::move(call.text);
+  std::vector<HGLYPH> textGlyphs = std::move(call.textGlyphs);
+  std::vector<HGLYPH> deviceGlyphs = std::move(call.deviceGlyphs);
+  std::vector<LONG> dx = std::move(call.dx);
+  std::string file = std::move(call.font.file);
+  call = engine::TextCall{};
+  text.clear();
+  textGlyphs.clear();
+  deviceGlyphs.clear();
+  dx.clear();
+  file.clear();
+  call.text = std::move(text);
+  call.textGlyphs = std::move(textGlyphs);
+  call.deviceGlyphs = std::move(deviceGlyphs);
+  call.dx = std::move(dx);
+  call.font.file = std::move(file);
+}
 
 // ExtTextOut on a locked device context.
 // `mark`, when given, underlines a stretch of the text (logical units from its start along the
@@ -236,7 +187,7 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
              const std::pair<LONG, LONG>* mark = nullptr) {
   DcState& s = dc.state;
   const QTransform toDevice = worldToDevice(s);
-  auto font = realizeFont(s, dc.backend, toDevice);
+  auto font = realizeFont(dc, s, toDevice);
   if (!font) return FALSE;
   const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
   const QPointF reference =
@@ -246,8 +197,7 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
   // current position past it, its background cells, its underline and strike-out.
   const bool measured = horizontal != TA_LEFT || updateCp || s.bkMode == OPAQUE ||
                         font->log.lfUnderline != 0 || font->log.lfStrikeOut != 0;
-  ScratchUse scratch;
-  Layout& layout = scratch.layout();
+  TextLayout& layout = dc.scratch.layout;
   layOut(*font, s, text, glyphIndexes, dx, measured, layout);
 
   // From the reference point to the start of the baseline.
@@ -273,7 +223,8 @@ BOOL textOut(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
     }
   }
 
-  engine::TextCall& call = scratch.call();
+  engine::TextCall& call = dc.scratch.textCall;
+  renew(call);
   call.font = font->spec;
   if (font->device) {
     deviceText(*font, layout, text, glyphIndexes != nullptr, call);
@@ -657,14 +608,14 @@ int drawText(HDC handle, std::u16string_view raw, RECT* rect, UINT format,
   if (rect == nullptr) return fail(ERROR_INVALID_PARAMETER, 0);
   const UINT tabLength = tabLengthOf(format);
   return withDc(handle, 0, [&](DeviceContext& dc) -> int {
-    auto font = realizeFont(dc.state, dc.backend);
+    auto font = realizeFont(dc, dc.state);
     if (!font) return 0;
     // DT_INTERNAL measures with the system font; the text is drawn in the selected one.
     std::shared_ptr<const RealizedFont> measure = font;
     if ((format & DT_INTERNAL) != 0) {
       DcState system = dc.state;
       system.font = findObject(stockObject(SYSTEM_FONT))->font;
-      measure = realizeFont(system, dc.backend);
+      measure = realizeFont(dc, system);
       if (!measure) return 0;
     }
     const LONG tabStop =
@@ -770,7 +721,7 @@ BOOL WINAPI GetTextExtentExPointW(HDC handle, LPCWSTR text, int count, int maxEx
   if (size == nullptr || count < 0 || (count > 0 && text == nullptr))
     return fail(ERROR_INVALID_PARAMETER, FALSE);
   return withDc(handle, FALSE, [&](DeviceContext& dc) -> BOOL {
-    auto font = realizeFont(dc.state, dc.backend);
+    auto font = realizeFont(dc, dc.state);
     if (!font) return FALSE;
     const auto extents =
         prefixExtents(*font, dc.state, std::u16string_view(text, static_cast<std::size_t>(count)));

@@ -372,19 +372,17 @@ std::shared_ptr<RealizedFont> realizeInstalledFont(const DcState& state, const D
   return font;
 }
 
-// `m` is the state's world-to-device transform.
+// `m` is the state's world-to-device transform; `memo` the last font realized for the caller,
+// checked first, and the room the key is built in.
 std::shared_ptr<const RealizedFont> realize(const DcState& state, const DeviceInfo& device,
-                                            const DcBackend* backend, const QTransform& m) {
+                                            const DcBackend* backend, const QTransform& m,
+                                            FontMemo& memo) {
   const LOGFONTW log = state.font ? state.font->log : LOGFONTW{};
   const double sx = std::hypot(m.m11(), m.m12());
   const double sy = std::hypot(m.m21(), m.m22());
   if (!(sx > 0) || !(sy > 0)) return fail(ERROR_INVALID_PARAMETER, nullptr);
 
-  // The key is built in a buffer of the thread's, and the realization the thread used last is
-  // checked first: text calls realize the same font again and again.
-  thread_local std::string key;
-  thread_local std::string lastKey;
-  thread_local std::shared_ptr<const RealizedFont> lastFont;
+  std::string& key = memo.key;
   key.assign(reinterpret_cast<const char*>(&log), sizeof log);
   const bool advanced = state.graphicsMode == GM_ADVANCED;
   const std::uint64_t fontsId = backend != nullptr ? backend->deviceFontsId() : 0;
@@ -398,17 +396,15 @@ std::shared_ptr<const RealizedFont> realize(const DcState& state, const DeviceIn
                             advanced ? m.m22() : 0};
   key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
   key.append(reinterpret_cast<const char*>(&fontsId), sizeof fontsId);
-  if (lastFont && key == lastKey) return lastFont;
+  if (memo.lastFont && key == memo.lastKey) return memo.lastFont;
   {
     std::lock_guard guard(cacheLock());
     if (auto it = cache().find(key); it != cache().end()) {
-      lastKey = key;
-      lastFont = it->second;
+      memo.lastKey = key;
+      memo.lastFont = it->second;
       return it->second;
     }
   }
-  // Realizing may come back here on this thread: the key is the call's own from now on.
-  const std::string ownKey = key;
 
   std::shared_ptr<RealizedFont> font;
   if (fontsId != 0) {
@@ -422,27 +418,28 @@ std::shared_ptr<const RealizedFont> realize(const DcState& state, const DeviceIn
     if (!font) return nullptr;
   }
 
-  lastKey = ownKey;
-  lastFont = font;
+  memo.lastKey = key;
+  memo.lastFont = font;
   std::lock_guard guard(cacheLock());
   if (cache().size() >= kCacheSize) cache().clear();
-  cache().emplace(ownKey, font);
+  cache().emplace(key, font);
   return font;
 }
 
 }  // namespace
 
 std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DeviceInfo& device) {
-  return realize(state, device, nullptr, worldToDevice(state));
+  FontMemo none;  // outside a device context: nothing to remember the font for
+  return realize(state, device, nullptr, worldToDevice(state), none);
 }
 
-std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DcBackend& backend) {
-  return realize(state, backend.deviceInfo(), &backend, worldToDevice(state));
+std::shared_ptr<const RealizedFont> realizeFont(DeviceContext& dc, const DcState& state) {
+  return realizeFont(dc, state, worldToDevice(state));
 }
 
-std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DcBackend& backend,
+std::shared_ptr<const RealizedFont> realizeFont(DeviceContext& dc, const DcState& state,
                                                 const QTransform& toDevice) {
-  return realize(state, backend.deviceInfo(), &backend, toDevice);
+  return realize(state, dc.backend.deviceInfo(), &dc.backend, toDevice, dc.scratch.font);
 }
 
 std::vector<TextUnit> textUnits(std::u16string_view text) {
@@ -460,7 +457,7 @@ namespace {
 
 // The realized font of a locked device context.
 std::shared_ptr<const RealizedFont> realizedOf(DeviceContext& dc) {
-  return realizeFont(dc.state, dc.backend);
+  return realizeFont(dc, dc.state);
 }
 
 TEXTMETRICW textMetrics(const RealizedFont& f) {

@@ -85,12 +85,12 @@ class RealizedFont {
 // The selected font of a device context realized for its device and mapping. Null with the last
 // error when no face can be had.
 std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DeviceInfo& device);
-// The same on a back end with fonts of its own: a logical font whose face name is the family
-// name of one of the device's fonts (of the character set asked for, unless any will do) is
-// realized as that device font.
-std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DcBackend& backend);
+// The same on a device context's device, its last realized font checked first. A back end with
+// fonts of its own realizes a logical font whose face name is the family name of one of the
+// device's fonts (of the character set asked for, unless any will do) as that device font.
+std::shared_ptr<const RealizedFont> realizeFont(DeviceContext& dc, const DcState& state);
 // The same with the state's world-to-device transform, which the caller has at hand.
-std::shared_ptr<const RealizedFont> realizeFont(const DcState& state, const DcBackend& backend,
+std::shared_ptr<const RealizedFont> realizeFont(DeviceContext& dc, const DcState& state,
                                                 const QTransform& toDevice);
 
 // A string's characters: UTF-16 units, pairs of surrogates as one character.

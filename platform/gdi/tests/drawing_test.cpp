@@ -155,6 +155,35 @@ TEST(Lines, TheCurrentPositionLinksLineToPolylineToAndArcTo) {
   EXPECT_EQ(at.x, 50);
 }
 
+TEST(Lines, ContextsDrawnOnFromInsideAnotherOnesFigureKeepTheirPointsApart) {
+  // The back end of one context draws lines on another while it is handed each figure: every
+  // call carries its own points, and the outer context's next line starts where its last ended.
+  RecordingHandle outer, inner;
+  LONG nested = 0;
+  outer->whileDrawing = [&] {
+    ++nested;
+    const POINT line[] = {{100 * nested, 0}, {100 * nested, 50}, {0, 0}};
+    EXPECT_TRUE(LineTo(inner, 7 * nested, 7 * nested));
+    EXPECT_TRUE(Polyline(inner, line, 3));
+  };
+  ASSERT_TRUE(MoveToEx(outer, 10, 20, nullptr));
+  ASSERT_TRUE(LineTo(outer, 30, 40));
+  ASSERT_TRUE(LineTo(outer, 50, 60));
+  const auto coordinates = [](const DrawCall& call) {
+    std::vector<LONG> out;
+    for (POINT p : dots(call)) out.insert(out.end(), {p.x, p.y});
+    return out;
+  };
+  ASSERT_EQ(outer->draws.size(), 2u);
+  EXPECT_EQ(coordinates(outer->draws[0]), (std::vector<LONG>{10, 20, 30, 40}));
+  EXPECT_EQ(coordinates(outer->draws[1]), (std::vector<LONG>{30, 40, 50, 60}));
+  const std::vector<std::vector<LONG>> drawnInside = {
+      {0, 0, 7, 7}, {100, 0, 100, 50, 0, 0}, {7, 7, 14, 14}, {200, 0, 200, 50, 0, 0}};
+  ASSERT_EQ(inner->draws.size(), drawnInside.size());
+  for (std::size_t i = 0; i < drawnInside.size(); ++i)
+    EXPECT_EQ(coordinates(inner->draws[i]), drawnInside[i]) << "figure " << i;
+}
+
 TEST(Lines, PointCountsOutsideWhatEachCallTakesAreRefused) {
   RecordingHandle dc;
   const POINT p[7] = {};

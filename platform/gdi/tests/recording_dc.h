@@ -1,6 +1,7 @@
 // A device context whose back end keeps the calls it is handed, for the object-model tests.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +24,7 @@ class RecordingDc final : public gdi::DeviceContext, public gdi::DcBackend {
 
   gdi::DeviceInfo deviceInfo() const override { return info; }
   BOOL draw(const engine::DrawCall& call) override {
+    if (whileDrawing) whileDrawing();
     draws.push_back(call);
     return TRUE;
   }
@@ -50,6 +52,7 @@ class RecordingDc final : public gdi::DeviceContext, public gdi::DcBackend {
   // A letter page at 600 dots per inch.
   gdi::DeviceInfo info{5100, 6600, 600, 600};
   bool takesBitmaps = false;
+  std::function<void()> whileDrawing;  // run inside each figure drawn, before it is kept
   std::vector<engine::DrawCall> draws;
   std::vector<PaintCall> paints;
   std::vector<engine::BlitCall> blits;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/fonts/glyph_source.h"
 #include "platform/gdi/tests/recording_dc.h"
+#include "platform/gdi/text_fonts.h"
 #include "platform/gdi/wingdi.h"
 
 namespace {
@@ -805,6 +807,27 @@ TEST_F(TextDc, TextDrawnByABackEndWhileItDrawsTextIsAFreshCall) {
   EXPECT_EQ(nesting->kept[0].textGlyphs.size(), 5u);
   ASSERT_EQ(nesting->inner->texts.size(), 1u);
   EXPECT_EQ(nesting->inner->texts[0].text, u"inner text");
+}
+
+TEST(FontMemoTest, TheLastRealizedFontIsTheContextsOwnAndGoesWithIt) {
+  const auto stateWith = [](const pallux::gdi::DcState& from, LONG height) {
+    pallux::gdi::DcState state = from;
+    state.font = std::make_shared<const pallux::gdi::Font>(
+        pallux::gdi::Font{logFont(height, u"DejaVu Sans")});
+    return state;
+  };
+  auto first = std::make_unique<RecordingHandle>();
+  std::weak_ptr<const pallux::gdi::RealizedFont> kept =
+      pallux::gdi::realizeFont(*first->dc, stateWith((*first)->state, -37));
+  ASSERT_FALSE(kept.expired());
+  // Another context on this thread realizes more fonts than the shared cache keeps: the first
+  // context still has its last one.
+  RecordingHandle other;
+  for (LONG height = -100; height > -200; --height)
+    ASSERT_NE(pallux::gdi::realizeFont(*other.dc, stateWith(other->state, height)), nullptr);
+  EXPECT_FALSE(kept.expired());
+  first.reset();
+  EXPECT_TRUE(kept.expired()) << "the font is let go with the context";
 }
 
 }  // namespace
