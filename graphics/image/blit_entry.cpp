@@ -130,9 +130,6 @@ BOOL halftoneCall(PDEV* pdev, SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ
   COLORADJUSTMENT ca = halftoneAdjustment(pdev, second);
   if (!second) pdev->blitState = 2;
   POINTL origin{0, 0};
-  // PCL XL dithers the picture itself and reads only the rows that do not repeat the row above,
-  // and of those the first pixel of each run of like pixels: the engine need not write the rest.
-  const engine::RepeatsLeftUnwritten leave(JobLanguage(pdev) == Lang::PclXl);
   return EngStretchBlt(dst, src, mask, clip, xlate, &ca, &origin, dstRect, srcRect, maskPoint,
                        mode);
 }
@@ -195,16 +192,6 @@ LONG colourChange(const BYTE* row, LONG from, LONG width) {
   return width;
 }
 
-// The runs of like pixels the engine says its halftoned picture `src` has over the columns from
-// `left` on of a row `width` pixels long: where each begins, counted from `left`, then `width`.
-// Empty when the engine does not say.
-std::vector<LONG> likeRuns(const SURFOBJ* src, LONG left, LONG width) {
-  std::vector<LONG> runs;
-  if (!engine::halftoneColumnRuns(src, left, width, runs)) return {};
-  runs.push_back(width);
-  return runs;
-}
-
 // A bitmap sent by the driver. A bitmap the writer of the language cannot take (PCL XL writes one
 // bit per pixel only) is halftoned by the engine instead, unless it is already the engine's
 // result; anything else that was not written is reported.
@@ -251,12 +238,11 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
     // row, the phase then moves on one row at a time.
     if (h >= 16) pdev->ditherPhase = 0;
     // The engine says which rows of its halftoned pictures repeat the row above, and which runs
-    // of pixels their left neighbour. It may have left the repeats unwritten: then the rows read
-    // must start with one it wrote, and their pixels with a run.
-    const char* likeAbove = colours == src ? engine::halftoneRowsLikeAbove(src) : nullptr;
-    const std::vector<LONG> runs = colours == src ? likeRuns(src, from.x, w) : std::vector<LONG>();
-    if (likeAbove == nullptr || likeAbove[from.y] != 0 || runs.empty())
-      engine::fillRepeats(colours);
+    // of pixels their left neighbour: those are not read again.
+    const engine::HalftoneRepeats repeats =
+        colours == src ? engine::halftoneRepeats(src, from.x, w) : engine::HalftoneRepeats();
+    const std::vector<char>& likeAbove = repeats.rowsLikeAbove;
+    const std::vector<LONG>& runs = repeats.runs;
     const auto level = [](const BYTE* p) {
       return static_cast<BYTE>(255 - (30 * p[2] + 59 * p[1] + 11 * p[0]) / 100);
     };
@@ -271,8 +257,8 @@ BOOL emitDithered(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, RECTL* dstRect
                        static_cast<std::ptrdiff_t>(y + from.y) * colours->lDelta + 3 * from.x;
       const bool same =
           previous != nullptr &&
-          (likeAbove != nullptr ? likeAbove[y + from.y] != 0
-                                : std::memcmp(in, previous, static_cast<std::size_t>(w) * 3) == 0);
+          (!likeAbove.empty() ? likeAbove[static_cast<std::size_t>(y + from.y)] != 0
+                              : std::memcmp(in, previous, static_cast<std::size_t>(w) * 3) == 0);
       if (!same) {
         // The picture was enlarged across too: runs of pixels share their colour.
         if (!runs.empty()) {

@@ -11,7 +11,6 @@
 #include "graphics/output/writer.h"
 #include "graphics/postscript/ps_writer.h"
 #include "platform/base/muldiv.h"
-#include "platform/engine/halftone_rows.h"
 
 namespace pallux::render {
 
@@ -200,10 +199,6 @@ int EmitBitmap(PDEV* pdev, SURFOBJ* surface, const RECTL* sourceRect, const RECT
   }
 
   const bool xl = !postScript && (priv.PdlWord & kPdlWordPclXl) != 0;
-  // The engine may have left the repeated pixels of its halftoned picture for the reader to
-  // write; the PCL XL writer takes one bit a pixel only, and so never reads the engine's 24-bit
-  // pictures.
-  if (!xl) engine::fillRepeats(surface);
   const bool pushed = clipRect != nullptr && EmitClipPush(pdev, *clipRect) != 0;
   int result;
   if (postScript)

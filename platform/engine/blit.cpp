@@ -11,7 +11,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -542,34 +541,10 @@ void fillRun(BYTE* p, BYTE* end, BYTE* rowEnd, COLORREF c) {
   for (; p < end; p += 3) std::memcpy(p, &bgr, 3);
 }
 
-// A pixel of a 24-bit row takes colour `c` as blue, green, red bytes.
-void putPixel(BYTE* p, COLORREF c) {
-  p[0] = static_cast<BYTE>(c >> 16);
-  p[1] = static_cast<BYTE>(c >> 8);
-  p[2] = static_cast<BYTE>(c);
-}
-
 // The colour of a pixel of a 24-bit row.
 COLORREF pixelColour(const BYTE* p) {
   return static_cast<COLORREF>(p[2]) | static_cast<COLORREF>(p[1]) << 8 |
          static_cast<COLORREF>(p[0]) << 16;
-}
-
-// The first pixel of each run of a row: run k begins at pixel starts[k] and shows the source
-// pixel at byte offsets[k] of `in`, a row of blue, green, red bytes, each channel through its
-// curve.
-void firstPixels(BYTE* row, const BYTE* in, const int* starts, const std::ptrdiff_t* offsets,
-                 std::size_t runs, const BYTE* red, const BYTE* green, const BYTE* blue) {
-  for (std::size_t k = 0; k < runs; ++k) {
-    const BYTE* s = in + offsets[k];
-    const BYTE b = blue[s[0]];
-    const BYTE g = green[s[1]];
-    const BYTE r = red[s[2]];
-    BYTE* d = row + 3 * static_cast<std::ptrdiff_t>(starts[k]);
-    d[0] = b;
-    d[1] = g;
-    d[2] = r;
-  }
 }
 
 // The source pixels [from, to) a destination pixel covers on one axis, held to the source's
@@ -632,25 +607,14 @@ std::size_t bitmapBytes(LONG width, LONG height, ULONG format) {
   return static_cast<std::size_t>(stride * static_cast<std::uint64_t>(height));
 }
 
-// Memory for the halftoned picture, kept by the thread between pictures: a fresh block for each
-// picture costs a page fault per page of it. A halftone reached again while the thread's memory
-// is in use (a driver halftoning inside its copy) gets no scratch and the bitmap allocates its
-// own; so does a picture larger than the memory worth keeping.
+// The memory of one halftoned picture: the destination surface's kept memory while this picture
+// holds it, else none, and the bitmap allocates its own.
 class ScratchLease {
  public:
-  explicit ScratchLease(std::size_t size) {
-    Scratch& s = scratch();
-    if (s.busy || size == 0 || size > kKeepBytes) return;
-    if (s.size < size) {
-      s.memory.reset(new (std::nothrow) BYTE[size]);
-      s.size = s.memory != nullptr ? size : 0;
-      if (s.memory == nullptr) return;
-    }
-    s.busy = true;
-    bytes_ = s.memory.get();
-  }
+  ScratchLease(std::shared_ptr<HalftoneScratch> owner, std::size_t size)
+      : owner_(std::move(owner)), bytes_(owner_ != nullptr ? owner_->take(size) : nullptr) {}
   ~ScratchLease() {
-    if (bytes_ != nullptr) scratch().busy = false;
+    if (bytes_ != nullptr) owner_->giveBack();
   }
   ScratchLease(const ScratchLease&) = delete;
   ScratchLease& operator=(const ScratchLease&) = delete;
@@ -658,17 +622,8 @@ class ScratchLease {
   BYTE* bytes() const { return bytes_; }
 
  private:
-  static constexpr std::size_t kKeepBytes = std::size_t{32} << 20;
-  struct Scratch {
-    std::unique_ptr<BYTE[]> memory;
-    std::size_t size = 0;
-    bool busy = false;
-  };
-  static Scratch& scratch() {
-    thread_local Scratch s;
-    return s;
-  }
-  BYTE* bytes_ = nullptr;
+  std::shared_ptr<HalftoneScratch> owner_;
+  BYTE* bytes_;
 };
 
 // A halftone that changes nothing: the identity adjustment, one source pixel for each
@@ -697,76 +652,49 @@ std::optional<SURFOBJ> unchangedView(SURFOBJ* source, const SourceRgb& src, bool
   return view;
 }
 
-// What the engine knows of the halftoned picture it is handing a driver: the rows that repeat
-// the row above, and the runs of pixels that repeat their left neighbour.
-struct HandedPicture {
-  BYTE* scan0 = nullptr;
-  LONG delta = 0;
-  LONG rows = 0;
-  LONG width = 0;
-  ULONG uniq = 0;
-  std::vector<char> flags;
-  // Where each run of like pixels begins, then the width.
-  std::vector<int> starts;
-  // The repeated rows, and the pixels after the first of each run in the other rows, are not
-  // written yet.
-  bool unwritten = false;
-
-  // The picture's row and column where a view of it begins; false for a bitmap that is not the
-  // picture or a view of it.
-  bool viewAt(const SURFOBJ* bitmap, LONG& row, LONG& column) const {
-    if (bitmap == nullptr || bitmap->pvScan0 == nullptr || delta <= 0 || bitmap->lDelta != delta ||
-        bitmap->iUniq != uniq)
-      return false;
-    const auto at = reinterpret_cast<std::uintptr_t>(bitmap->pvScan0);
-    const auto first = reinterpret_cast<std::uintptr_t>(scan0);
-    if (at < first) return false;
-    const auto stride = static_cast<std::uintptr_t>(delta);
-    const std::uintptr_t across = (at - first) % stride;
-    row = static_cast<LONG>((at - first) / stride);
-    column = static_cast<LONG>(across / 3);
-    return across % 3 == 0 && row + bitmap->sizlBitmap.cy <= rows &&
-           column + bitmap->sizlBitmap.cx <= width;
-  }
-};
-
-bool& repeatsLeftOut() {
-  thread_local bool leave = false;
-  return leave;
+// The row and column of `picture` where `bitmap`, the picture or a view of it, begins; false
+// for a bitmap that is neither, or that changed since the picture was made.
+bool viewAt(const HalftonePicture& picture, const SURFOBJ* bitmap, LONG& row, LONG& column) {
+  if (bitmap->pvScan0 == nullptr || picture.delta <= 0 || bitmap->lDelta != picture.delta ||
+      bitmap->iUniq != picture.uniq)
+    return false;
+  const auto at = reinterpret_cast<std::uintptr_t>(bitmap->pvScan0);
+  const auto first = reinterpret_cast<std::uintptr_t>(picture.scan0);
+  if (at < first) return false;
+  const auto stride = static_cast<std::uintptr_t>(picture.delta);
+  const std::uintptr_t across = (at - first) % stride;
+  row = static_cast<LONG>((at - first) / stride);
+  column = static_cast<LONG>(across / 3);
+  return across % 3 == 0 && row + bitmap->sizlBitmap.cy <= picture.rows &&
+         column + bitmap->sizlBitmap.cx <= picture.width;
 }
 
-HandedPicture*& handedPicture() {
-  thread_local HandedPicture* picture = nullptr;
-  return picture;
-}
-
-// Makes `picture` known for as long as it lives, then what was known before again.
-class PictureKnown {
- public:
-  explicit PictureKnown(HandedPicture* picture) : before_(handedPicture()) {
-    handedPicture() = picture;
+// Each run of a row, from starts[k] to starts[k + 1], shows the source pixel at byte offsets[k]
+// of `in`, a row of blue, green, red bytes, each channel through its curve.
+void runsThroughCurves(BYTE* row, BYTE* rowEnd, const BYTE* in, const int* starts,
+                       const std::ptrdiff_t* offsets, std::size_t runs, const BYTE* red,
+                       const BYTE* green, const BYTE* blue) {
+  for (std::size_t k = 0; k < runs; ++k) {
+    const BYTE* s = in + offsets[k];
+    const COLORREF c = static_cast<COLORREF>(red[s[2]]) |
+                       static_cast<COLORREF>(green[s[1]]) << 8 |
+                       static_cast<COLORREF>(blue[s[0]]) << 16;
+    fillRun(row + 3 * static_cast<std::ptrdiff_t>(starts[k]),
+            row + 3 * static_cast<std::ptrdiff_t>(starts[k + 1]), rowEnd, c);
   }
-  ~PictureKnown() { handedPicture() = before_; }
-  PictureKnown(const PictureKnown&) = delete;
-  PictureKnown& operator=(const PictureKnown&) = delete;
-
- private:
-  HandedPicture* before_;
-};
+}
 
 // The halftoned picture of `bounds`: each destination pixel the adjusted average of the source
 // pixels it stands for, as 24-bit colour or, on a bilevel device, as an ordered dither. Pixels
 // that stand for the same source pixels (an enlarged picture has many) are averaged once: a row
-// of destination pixels repeats the row above when its source rows are the same, and a pixel
-// repeats its left neighbour when its source columns are. `picture` learns which rows and runs
-// of pixels repeat; with its `unwritten`, a row that repeats the row above is left unwritten, and
-// of the other rows only the first pixel of each run is written.
+// of destination pixels repeats the row above when its source rows are the same (and is a copy
+// of it), and a pixel repeats its left neighbour when its source columns are (and the run of them
+// is filled at once). `picture` learns which rows and runs of pixels repeat.
 void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, const QRect& bounds,
                     const ColorAdjuster& adjust, bool bilevel, POINTL origin,
-                    HandedPicture& picture) {
-  std::vector<char>& likeAbove = picture.flags;
+                    HalftonePicture& picture) {
+  std::vector<char>& likeAbove = picture.rowsLikeAbove;
   likeAbove.assign(static_cast<std::size_t>(bounds.height()), 0);
-  const bool leaveRepeats = picture.unwritten;
   const int width = bounds.width();
   const auto x0 = static_cast<std::size_t>(bounds.left() - g.destination.left());
   std::vector<BYTE> grays(bilevel ? static_cast<std::size_t>(width) : 0);
@@ -786,10 +714,9 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
   for (std::size_t k = 0; k < columns.size(); ++k)
     columns[k] =
         sourceSpan(g.xs, x0 + static_cast<std::size_t>(starts[k]), sourceBounds.right() + 1);
-  // A picture enlarged across, each run one source column, that leaves the runs after their
-  // first pixel unwritten: on a row from one source row of blue, green, red bytes, each run's
-  // first pixel is its source pixel through the curves.
-  bool straight = leaveRepeats && !bilevel && adjust.perChannel();
+  // A picture enlarged across, each run one source column: on a row from one source row of
+  // blue, green, red bytes, each run's colour is its source pixel through the curves.
+  bool straight = !bilevel && adjust.perChannel();
   std::vector<std::ptrdiff_t> offsets(columns.size());
   for (std::size_t k = 0; k < columns.size(); ++k) {
     straight = straight && columns[k].to - columns[k].from == 1;
@@ -804,10 +731,11 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
     const auto yi = static_cast<std::size_t>(y - g.destination.top());
     BYTE* row = static_cast<BYTE*>(out->pvScan0) +
                 static_cast<std::ptrdiff_t>(y - bounds.top()) * out->lDelta;
+    BYTE* const rowEnd = row + 3 * static_cast<std::ptrdiff_t>(width);
     const bool repeat = previous != nullptr && sameSpan(g.ys, yi);
     if (repeat && !bilevel) {
       // The row above with its cleared bytes.
-      if (!leaveRepeats) std::memcpy(row, previous, stride);
+      std::memcpy(row, previous, stride);
       likeAbove[static_cast<std::size_t>(y - bounds.top())] = 1;
       previous = row;
       continue;
@@ -817,8 +745,8 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
       // An enlarged picture of blue, green, red bytes: a run's colour is one source pixel's.
       const BYTE* bgr = rows.to - rows.from == 1 ? src.bgrRow(rows.from) : nullptr;
       if (straight && bgr != nullptr) {
-        firstPixels(row, bgr, starts.data(), offsets.data(), columns.size(), adjust.curve(0).data(),
-                    adjust.curve(1).data(), adjust.curve(2).data());
+        runsThroughCurves(row, rowEnd, bgr, starts.data(), offsets.data(), columns.size(),
+                          adjust.curve(0).data(), adjust.curve(1).data(), adjust.curve(2).data());
       } else {
         for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
           const int from = starts[k];
@@ -832,12 +760,8 @@ void halftonePixels(SURFOBJ* out, SourceRgb& src, const StretchGeometry& g, cons
             std::fill(grays.begin() + from, grays.begin() + to, gray);
             continue;
           }
-          BYTE* first = row + 3 * static_cast<std::ptrdiff_t>(from);
-          if (leaveRepeats)
-            putPixel(first, c);
-          else
-            fillRun(first, row + 3 * static_cast<std::ptrdiff_t>(to),
-                    row + 3 * static_cast<std::ptrdiff_t>(width), c);
+          fillRun(row + 3 * static_cast<std::ptrdiff_t>(from),
+                  row + 3 * static_cast<std::ptrdiff_t>(to), rowEnd, c);
         }
       }
     }
@@ -893,29 +817,28 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
       return ok;
     }
   }
-  // The source's pixels are read from here on.
-  fillRepeats(source);
   mapAxes(g);
   // Two colours: an ordered dither of black and white. More: the adjusted colours, which the
   // copy onto the destination maps into its colours. Every byte is written, so the pixels live
-  // in the thread's scratch memory, already mapped from the pictures before.
+  // in the memory the destination keeps for its halftones, already mapped from the pictures
+  // before.
   const ULONG halftoneFormat = bilevel ? BMF_1BPP : BMF_24BPP;
-  ScratchLease scratch(bitmapBytes(bounds.width(), bounds.height(), halftoneFormat));
+  ScratchLease scratch(halftoneScratch(destination->hsurf),
+                       bitmapBytes(bounds.width(), bounds.height(), halftoneFormat));
   OwnedBitmap halftoned(bounds.width(), bounds.height(), halftoneFormat, BMF_NOZEROINIT,
                         scratch.bytes());
   if (halftoned.so == nullptr) return FALSE;
-  HandedPicture picture;
-  // Only a driver that asked for it receives a picture with its repeated pixels left out.
-  picture.unwritten = repeatsLeftOut() && !bilevel && destination->pvScan0 == nullptr &&
-                      copyBits != nullptr && halftoned.so->lDelta > 0;
-  halftonePixels(halftoned.so, src, g, bounds, adjust, bilevel, origin, picture);
+  auto picture = std::make_shared<HalftonePicture>();
+  halftonePixels(halftoned.so, src, g, bounds, adjust, bilevel, origin, *picture);
   // A dithered row has no runs of like pixels.
-  if (bilevel) picture.starts.clear();
-  picture.scan0 = static_cast<BYTE*>(halftoned.so->pvScan0);
-  picture.delta = halftoned.so->lDelta;
-  picture.rows = bounds.height();
-  picture.width = bounds.width();
-  picture.uniq = halftoned.so->iUniq;
+  if (bilevel) picture->starts.clear();
+  picture->scan0 = static_cast<BYTE*>(halftoned.so->pvScan0);
+  picture->delta = halftoned.so->lDelta;
+  picture->rows = bounds.height();
+  picture->width = bounds.width();
+  picture->uniq = halftoned.so->iUniq;
+  // The picture's surface keeps what repeats in it, for whoever reads it.
+  setHalftonePicture(halftoned.so->hsurf, std::move(picture));
   // The mask, stretched like the source, keeps the destination where it has 0 bits.
   std::optional<OwnedBitmap> mask;
   if (maskSurface != nullptr) {
@@ -939,7 +862,6 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
   BOOL ok = FALSE;
   if (destination->pvScan0 == nullptr && copyBits != nullptr) {
     // The device receives the halftoned picture in its halftone format.
-    PictureKnown known(&picture);
     ok = copyBits(destination, halftoned.so, clip, toDestination, &rect, &zero);
   } else {
     ok = EngBitBlt(destination, halftoned.so, mask ? mask->so : nullptr, clip, toDestination, &rect,
@@ -954,64 +876,23 @@ BOOL halftone(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* maskSurface, CLIPO
 
 using namespace pallux::engine;
 
-const char* pallux::engine::halftoneRowsLikeAbove(const SURFOBJ* bitmap) {
-  const HandedPicture* picture = handedPicture();
+HalftoneRepeats pallux::engine::halftoneRepeats(const SURFOBJ* bitmap, LONG left, LONG width) {
+  HalftoneRepeats repeats;
+  const auto picture = bitmap != nullptr ? halftonePicture(bitmap->hsurf) : nullptr;
   LONG row = 0;
   LONG column = 0;
-  if (picture == nullptr || !picture->viewAt(bitmap, row, column)) return nullptr;
-  return picture->flags.data() + row;
-}
-
-bool pallux::engine::halftoneColumnRuns(const SURFOBJ* bitmap, LONG left, LONG width,
-                                        std::vector<LONG>& starts) {
-  starts.clear();
-  const HandedPicture* picture = handedPicture();
-  LONG row = 0;
-  LONG column = 0;
-  if (picture == nullptr || picture->starts.empty() || !picture->viewAt(bitmap, row, column))
-    return false;
+  if (picture == nullptr || !viewAt(*picture, bitmap, row, column)) return repeats;
+  const auto rows = picture->rowsLikeAbove.begin() + row;
+  repeats.rowsLikeAbove.assign(rows, rows + bitmap->sizlBitmap.cy);
   // The runs the columns meet, the first of them beginning at `left`.
-  const LONG from = column + left;
-  const auto first = std::lower_bound(picture->starts.begin(), picture->starts.end(), from);
-  if (left < 0 || width <= 0 || from + width > picture->width || first == picture->starts.end() ||
-      *first != from)
-    return false;
-  for (auto k = first; k != picture->starts.end() && *k < from + width; ++k)
-    starts.push_back(*k - from);
-  return true;
-}
-
-bool pallux::engine::leaveRepeatsUnwritten(bool leave) {
-  return std::exchange(repeatsLeftOut(), leave);
-}
-
-void pallux::engine::fillRepeats(const SURFOBJ* bitmap) {
-  HandedPicture* picture = handedPicture();
-  if (picture == nullptr || !picture->unwritten || bitmap == nullptr) return;
-  // The picture itself, or a view of some of its pixels.
-  const auto at = reinterpret_cast<std::uintptr_t>(bitmap->pvScan0);
-  const auto scan0 = reinterpret_cast<std::uintptr_t>(picture->scan0);
-  const auto stride = static_cast<std::size_t>(picture->delta);
-  if (at < scan0 || at >= scan0 + stride * static_cast<std::size_t>(picture->rows)) return;
   const std::vector<int>& starts = picture->starts;
-  BYTE* const rowsEnd = picture->scan0 + 3 * static_cast<std::ptrdiff_t>(picture->width);
-  std::vector<COLORREF> colours(starts.size());
-  for (std::size_t y = 0; y < picture->flags.size(); ++y) {
-    BYTE* row = picture->scan0 + y * stride;
-    if (picture->flags[y] != 0) {
-      std::memcpy(row, row - stride, stride);
-      continue;
-    }
-    // Each run as its first pixel; a run may write past its end, over the first pixels of the
-    // runs after, which are read before.
-    for (std::size_t k = 0; k + 1 < starts.size(); ++k)
-      colours[k] = pixelColour(row + 3 * static_cast<std::ptrdiff_t>(starts[k]));
-    for (std::size_t k = 0; k + 1 < starts.size(); ++k)
-      fillRun(row + 3 * static_cast<std::ptrdiff_t>(starts[k]),
-              row + 3 * static_cast<std::ptrdiff_t>(starts[k + 1]), rowsEnd + y * stride,
-              colours[k]);
-  }
-  picture->unwritten = false;
+  const LONG from = column + left;
+  if (starts.empty() || left < 0 || width <= 0 || from + width > picture->width) return repeats;
+  auto k = std::lower_bound(starts.begin(), starts.end(), from);
+  if (k == starts.end() || *k != from) return repeats;
+  for (; *k < from + width; ++k) repeats.runs.push_back(*k - from);
+  repeats.runs.push_back(width);
+  return repeats;
 }
 
 CLIPOBJ* WINAPI EngCreateClip() {
@@ -1053,7 +934,6 @@ BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
     area &= surfaceRect(source).translated(a.rect.left() - a.sourcePoint.x,
                                            a.rect.top() - a.sourcePoint.y);
   if (area.isEmpty()) return TRUE;
-  if (needSource) fillRepeats(source);
   if (target->pvScan0 == nullptr)
     return throughCopyBits(target, clip, area, [&](SURFOBJ* temp, QPoint at, XLATEOBJ* then) {
       return bitBltOnBits(temp, target, area, at, a, then);
@@ -1087,7 +967,6 @@ BOOL WINAPI EngStretchBlt(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, 
   mapAxes(g);
   const QRegion area = drawArea(destination, clip, g.destination);
   if (area.isEmpty()) return TRUE;
-  fillRepeats(source);
   const POINTL mp = maskPoint != nullptr ? *maskPoint : POINTL{0, 0};
   if (destination->pvScan0 == nullptr)
     return throughCopyBits(destination, clip, area, [&](SURFOBJ* temp, QPoint at, XLATEOBJ* then) {

@@ -3,7 +3,10 @@
 // device.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/engine/driver_table.h"
@@ -35,6 +38,55 @@ struct SurfaceState {
   bool banding = false;
 };
 PALLUX_API SurfaceState surfaceState(HSURF surface);
+
+// What the engine's halftoning knows of a picture it made: where its pixels are, which rows are
+// copies of the row above and which runs of pixels copies of their first pixel. Kept with the
+// picture's surface and freed with it.
+struct HalftonePicture {
+  BYTE* scan0 = nullptr;
+  LONG delta = 0;
+  LONG rows = 0;
+  LONG width = 0;
+  ULONG uniq = 0;  // the surface's iUniq once the picture was made
+  std::vector<char> rowsLikeAbove;  // nonzero where a row is a copy of the row above
+  std::vector<int> starts;  // where each run of like pixels begins, then the width; none dithered
+};
+PALLUX_API void setHalftonePicture(HSURF surface, std::shared_ptr<const HalftonePicture> picture);
+// Null for a surface that is not a halftoned picture.
+PALLUX_API std::shared_ptr<const HalftonePicture> halftonePicture(HSURF surface);
+
+// Memory a surface keeps for the pictures the engine halftones onto it: a fresh block for each
+// picture costs a page fault per page of it. One picture holds it at a time; one halftoned while
+// it is held (a driver halftoning inside its copy), or larger than is worth keeping, gets none.
+class HalftoneScratch {
+ public:
+  static constexpr std::size_t kKeepBytes = std::size_t{32} << 20;
+  // The kept memory, grown to `size` bytes, until given back; null when there is none to give.
+  BYTE* take(std::size_t size) {
+    std::lock_guard lock(mutex_);
+    if (taken_ || size == 0 || size > kKeepBytes) return nullptr;
+    if (size_ < size) {
+      memory_.reset();
+      memory_.reset(new (std::nothrow) BYTE[size]);
+      size_ = memory_ != nullptr ? size : 0;
+      if (memory_ == nullptr) return nullptr;
+    }
+    taken_ = true;
+    return memory_.get();
+  }
+  void giveBack() {
+    std::lock_guard lock(mutex_);
+    taken_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<BYTE[]> memory_;
+  std::size_t size_ = 0;
+  bool taken_ = false;
+};
+// The memory `surface` keeps for its halftones, alive while either is; null for no surface.
+PALLUX_API std::shared_ptr<HalftoneScratch> halftoneScratch(HSURF surface);
 
 // Live engine objects, for leak checks in tests.
 PALLUX_API std::size_t liveSurfaces();

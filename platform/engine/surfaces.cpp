@@ -24,6 +24,10 @@ struct Surface {
   HDEV hdev = nullptr;
   FLONG hooks = 0;
   bool banding = false;
+  // What repeats in the picture, when the engine's halftoning made it.
+  std::shared_ptr<const pallux::engine::HalftonePicture> picture;
+  // The memory of the pictures the engine halftones onto the surface.
+  pallux::engine::HalftoneScratch scratch;
 };
 
 struct Device {
@@ -301,6 +305,20 @@ SurfaceState surfaceState(HSURF handle) {
   auto surface = findSurface(handle);
   if (!surface) return {};
   return {true, surface->hdev, surface->hooks, surface->banding};
+}
+
+void setHalftonePicture(HSURF handle, std::shared_ptr<const HalftonePicture> picture) {
+  if (auto surface = findSurface(handle)) surface->picture = std::move(picture);
+}
+
+std::shared_ptr<const HalftonePicture> halftonePicture(HSURF handle) {
+  auto surface = findSurface(handle);
+  return surface ? surface->picture : nullptr;
+}
+
+std::shared_ptr<HalftoneScratch> halftoneScratch(HSURF handle) {
+  auto surface = findSurface(handle);
+  return surface ? std::shared_ptr<HalftoneScratch>(surface, &surface->scratch) : nullptr;
 }
 
 std::size_t liveSurfaces() {

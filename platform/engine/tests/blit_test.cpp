@@ -548,18 +548,9 @@ struct Received {
 };
 Received* received = nullptr;
 
-// What the recording driver does before it reads the picture: nothing, have the engine write the
-// pixels it left out (through the picture, a view of its lower rows or one of its right-hand
-// columns), read the engine's copy, or read only the rows the engine says are new and of those
-// only the first pixel of each run.
-enum class Reading {
-  AsHanded,
-  Filled,
-  FilledThroughView,
-  FilledThroughViewAcross,
-  EngineCopy,
-  ByRuns
-};
+// How the recording driver reads the picture: as it is handed, through an engine copy, or only
+// the rows the engine says are new and of those only the first pixel of each run.
+enum class Reading { AsHanded, EngineCopy, ByRuns };
 Reading reading = Reading::AsHanded;
 // Called with the picture the driver receives, before it reads it.
 std::function<void(SURFOBJ*)> inspect;
@@ -569,15 +560,14 @@ std::function<void(SURFOBJ*)> inspect;
 std::vector<ULONG> pixelsByRuns(const SURFOBJ* src) {
   std::vector<ULONG> out;
   const LONG w = src->sizlBitmap.cx;
-  const char* like = halftoneRowsLikeAbove(src);
-  std::vector<LONG> runs;
-  if (like == nullptr || !halftoneColumnRuns(src, 0, w, runs)) {
+  const HalftoneRepeats repeats = halftoneRepeats(src, 0, w);
+  if (repeats.rowsLikeAbove.empty() || repeats.runs.empty()) {
     ADD_FAILURE() << "the engine does not say which pixels repeat";
     return out;
   }
-  runs.push_back(w);
+  const std::vector<LONG>& runs = repeats.runs;
   for (LONG y = 0; y < src->sizlBitmap.cy; ++y) {
-    if (like[y] != 0) {
+    if (repeats.rowsLikeAbove[static_cast<std::size_t>(y)] != 0) {
       out.insert(out.end(), out.end() - w, out.end());
       continue;
     }
@@ -593,42 +583,17 @@ std::vector<ULONG> pixelsByRuns(const SURFOBJ* src) {
 BOOL recordCopyBits(SURFOBJ*, SURFOBJ* src, CLIPOBJ*, XLATEOBJ* xlate, RECTL* rect, POINTL*) {
   ++received->calls;
   received->format = src->iBitmapFormat;
-  received->likeAbove.clear();
-  if (const char* like = halftoneRowsLikeAbove(src))
-    received->likeAbove.assign(like, like + src->sizlBitmap.cy);
-  halftoneColumnRuns(src, 0, src->sizlBitmap.cx, received->runs);
+  HalftoneRepeats repeats = halftoneRepeats(src, 0, src->sizlBitmap.cx);
+  received->likeAbove.assign(repeats.rowsLikeAbove.begin(), repeats.rowsLikeAbove.end());
+  received->runs = std::move(repeats.runs);
   if (inspect) inspect(src);
   std::optional<Bitmap> copy;
-  switch (reading) {
-    case Reading::AsHanded:
-      break;
-    case Reading::Filled:
-      fillRepeats(src);
-      break;
-    case Reading::FilledThroughView: {
-      SURFOBJ view = *src;
-      view.pvScan0 = static_cast<BYTE*>(src->pvScan0) + 3 * src->lDelta;
-      view.sizlBitmap.cy -= 3;
-      fillRepeats(&view);
-      break;
-    }
-    case Reading::FilledThroughViewAcross: {
-      SURFOBJ view = *src;
-      view.pvScan0 = static_cast<BYTE*>(src->pvScan0) + 3 * 4;
-      view.sizlBitmap.cx -= 4;
-      fillRepeats(&view);
-      break;
-    }
-    case Reading::ByRuns:
-      break;
-    case Reading::EngineCopy: {
-      copy.emplace(src->sizlBitmap.cx, src->sizlBitmap.cy, src->iBitmapFormat);
-      RECTL whole{0, 0, src->sizlBitmap.cx, src->sizlBitmap.cy};
-      POINTL zero{0, 0};
-      if (!EngCopyBits(copy->so, src, nullptr, nullptr, &whole, &zero)) return FALSE;
-      src = copy->so;
-      break;
-    }
+  if (reading == Reading::EngineCopy) {
+    copy.emplace(src->sizlBitmap.cx, src->sizlBitmap.cy, src->iBitmapFormat);
+    RECTL whole{0, 0, src->sizlBitmap.cx, src->sizlBitmap.cy};
+    POINTL zero{0, 0};
+    if (!EngCopyBits(copy->so, src, nullptr, nullptr, &whole, &zero)) return FALSE;
+    src = copy->so;
   }
   received->rect = *rect;
   received->width = src->sizlBitmap.cx;
@@ -752,12 +717,12 @@ TEST_F(DeviceBlit, TheDriverLearnsWhichRowsAndColumnsRepeat) {
     }
     // Rows 0 to 9 of the picture stand for source rows 0 (0-3), 1 (4-6) and 2 (7-9).
     EXPECT_EQ(repeats, format == BMF_24BPP ? 7 : 0);
-    EXPECT_EQ(halftoneRowsLikeAbove(src.so), nullptr);
+    EXPECT_TRUE(halftoneRepeats(src.so, 0, 5).rowsLikeAbove.empty());
     // Columns 0 to 10 stand for source columns 0 (0-2), 1 (3-4), 2 (5-6), 3 (7-8) and 4 (9-10).
     if (format == BMF_1BPP) {
       EXPECT_TRUE(received_.runs.empty());
     } else {
-      ASSERT_EQ(received_.runs, (std::vector<LONG>{0, 3, 5, 7, 9}));
+      ASSERT_EQ(received_.runs, (std::vector<LONG>{0, 3, 5, 7, 9, 11}));
       for (std::size_t y = 0; y < received_.likeAbove.size(); ++y)
         for (LONG x = 0; x < received_.width; ++x) {
           const LONG first =
@@ -767,8 +732,7 @@ TEST_F(DeviceBlit, TheDriverLearnsWhichRowsAndColumnsRepeat) {
               << x << "," << y;
         }
     }
-    std::vector<LONG> runs;
-    EXPECT_FALSE(halftoneColumnRuns(src.so, 0, 5, runs));
+    EXPECT_TRUE(halftoneRepeats(src.so, 0, 5).runs.empty());
     TearDown();
     so_ = nullptr;
     surface_ = nullptr;
@@ -777,61 +741,69 @@ TEST_F(DeviceBlit, TheDriverLearnsWhichRowsAndColumnsRepeat) {
   }
 }
 
-// The runs of a view of the picture, or of some of its columns, are counted from where they
-// begin, which must be where a run begins.
-TEST_F(DeviceBlit, ColumnRunsOfPartOfThePicture) {
+// The rows and runs of a view of the picture, or of some of its columns, are counted from where
+// they begin, which must be where a run begins for the runs to be known.
+TEST_F(DeviceBlit, RepeatsOfPartOfThePicture) {
   make(BMF_24BPP);
   Bitmap src(5, 4, BMF_24BPP);
   scramble(src, 7);
   RECTL all{0, 0, 5, 4};
-  RECTL dest{3, 10, 14, 23};  // runs begin at columns 0, 3, 5, 7 and 9
+  RECTL dest{3, 10, 14, 23};  // runs begin at columns 0, 3, 5, 7 and 9; rows at 0, 4, 7 and 10
   struct Case {
     const char* name;
-    LONG viewColumn;  // where the view begins in the picture
+    LONG viewRow;     // where the view begins in the picture
+    LONG viewColumn;
     LONG left;
     LONG width;
-    bool known;
-    std::vector<LONG> runs;
+    std::vector<LONG> runs;  // empty: not known
   };
   const std::vector<Case> cases = {
-      {"whole", 0, 0, 11, true, {0, 3, 5, 7, 9}},
-      {"right-hand columns", 0, 5, 6, true, {0, 2, 4}},
-      {"columns inside", 0, 3, 3, true, {0, 2}},
-      {"a view across", 3, 0, 8, true, {0, 2, 4, 6}},
-      {"columns of a view across", 3, 2, 3, true, {0, 2}},
-      {"beginning inside a run", 0, 4, 2, false, {}},
-      {"a view beginning inside a run", 4, 0, 7, false, {}},
-      {"past the right edge", 0, 9, 3, false, {}},
-      {"no columns", 0, 3, 0, false, {}},
+      {"whole", 0, 0, 0, 11, {0, 3, 5, 7, 9, 11}},
+      {"right-hand columns", 0, 0, 5, 6, {0, 2, 4, 6}},
+      {"columns inside", 0, 0, 3, 3, {0, 2, 3}},
+      {"a view across", 0, 3, 0, 8, {0, 2, 4, 6, 8}},
+      {"columns of a view across", 0, 3, 2, 3, {0, 2, 3}},
+      {"a view of lower rows", 5, 0, 0, 11, {0, 3, 5, 7, 9, 11}},
+      {"beginning inside a run", 0, 0, 4, 2, {}},
+      {"a view beginning inside a run", 0, 4, 0, 7, {}},
+      {"past the right edge", 0, 0, 9, 3, {}},
+      {"no columns", 0, 0, 3, 0, {}},
   };
+  const std::vector<char> likeAbove = {0, 1, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1};
   bool called = false;
   inspect = [&](SURFOBJ* picture) {
     called = true;
     for (const Case& c : cases) {
       SURFOBJ view = *picture;
-      view.pvScan0 = static_cast<BYTE*>(picture->pvScan0) + 3 * c.viewColumn;
+      view.pvScan0 = static_cast<BYTE*>(picture->pvScan0) + c.viewRow * picture->lDelta +
+                     3 * c.viewColumn;
       view.sizlBitmap.cx -= c.viewColumn;
-      std::vector<LONG> runs{99};
-      EXPECT_EQ(halftoneColumnRuns(&view, c.left, c.width, runs), c.known) << c.name;
-      EXPECT_EQ(runs, c.runs) << c.name;
+      view.sizlBitmap.cy -= c.viewRow;
+      const HalftoneRepeats repeats = halftoneRepeats(&view, c.left, c.width);
+      EXPECT_EQ(repeats.rowsLikeAbove, std::vector<char>(likeAbove.begin() + c.viewRow,
+                                                         likeAbove.end()))
+          << c.name;
+      EXPECT_EQ(repeats.runs, c.runs) << c.name;
     }
-    // Nor the picture's bytes taken from inside a pixel.
-    SURFOBJ view = *picture;
-    view.pvScan0 = static_cast<BYTE*>(picture->pvScan0) + 1;
-    view.sizlBitmap.cx -= 1;
-    std::vector<LONG> runs;
-    EXPECT_FALSE(halftoneColumnRuns(&view, 0, 1, runs));
+    // Nothing of the picture's bytes taken from inside a pixel, nor of a picture drawn on since.
+    SURFOBJ inside = *picture;
+    inside.pvScan0 = static_cast<BYTE*>(picture->pvScan0) + 1;
+    inside.sizlBitmap.cx -= 1;
+    EXPECT_TRUE(halftoneRepeats(&inside, 0, 1).rowsLikeAbove.empty());
+    SURFOBJ changed = *picture;
+    ++changed.iUniq;
+    EXPECT_TRUE(halftoneRepeats(&changed, 0, 11).rowsLikeAbove.empty());
   };
   ASSERT_TRUE(EngStretchBlt(so_, src.so, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &all,
                             nullptr, HALFTONE));
   EXPECT_TRUE(called);
 }
 
-// Asked to, the engine leaves the rows that repeat the row above, and the pixels after the first
-// of each run in the other rows, unwritten; a driver that has the engine write them first, reads
-// an engine copy, or reads only what the engine says it wrote, gets every pixel as when they
-// were written.
-TEST_F(DeviceBlit, RepeatsLeftOutReachTheirReadersWhole) {
+// Every pixel of the halftoned picture is written before the driver sees it: read as it is
+// handed, through an engine copy, or only where the engine says the pixels are new, it is the
+// halftone worked out pixel by pixel, though the device's memory for pictures last held another
+// one, or is held by the picture a driver halftones inside its copy.
+TEST_F(DeviceBlit, EveryPixelReachesItsReader) {
   make(BMF_24BPP);
   Bitmap picture(5, 4, BMF_24BPP);
   scramble(picture, 7);
@@ -840,55 +812,45 @@ TEST_F(DeviceBlit, RepeatsLeftOutReachTheirReadersWhole) {
   RECTL all{0, 0, 5, 4};
   RECTL dest{3, 10, 14, 43};  // 33 rows from 4
   // No change; each channel its own curve; colourfulness, which mixes the channels.
-  COLORADJUSTMENT curves = defaultColorAdjustment();
+  COLORADJUSTMENT none = defaultColorAdjustment();
+  COLORADJUSTMENT curves = none;
   curves.caRedGamma = 20000;
   curves.caGreenGamma = 10000;
   curves.caBlueGamma = 5000;
   curves.caBrightness = 10;
-  COLORADJUSTMENT colourful = defaultColorAdjustment();
+  COLORADJUSTMENT colourful = none;
   colourful.caColorfulness = 40;
-  for (COLORADJUSTMENT* adjustment :
-       {static_cast<COLORADJUSTMENT*>(nullptr), &curves, &colourful}) {
-    SCOPED_TRACE(adjustment == nullptr ? "no change" : adjustment == &curves ? "curves" : "mixed");
+  for (COLORADJUSTMENT* adjustment : {&none, &curves, &colourful}) {
+    SCOPED_TRACE(adjustment == &none ? "no change" : adjustment == &curves ? "curves" : "mixed");
+    const ColorAdjuster adjust(*adjustment);
+    const HalftoneReference reference{picture, dest, all, adjust};
+    std::vector<ULONG> whole;
+    for (LONG y = dest.top; y < dest.bottom; ++y)
+      for (LONG x = dest.left; x < dest.right; ++x)
+        whole.push_back(reference.pixel(BMF_24BPP, x, y));
     const auto halftone = [&](const Bitmap& source) {
       ASSERT_TRUE(EngStretchBlt(so_, source.so, nullptr, nullptr, nullptr, adjustment, nullptr,
                                 &dest, &all, nullptr, HALFTONE));
     };
-    halftone(picture);
-    const std::vector<ULONG> whole = received_.pixels;
-    const std::vector<int> likeAbove = received_.likeAbove;
-    ASSERT_EQ(likeAbove.size(), 33u);
-    const std::vector<ULONG> firstRow(whole.begin(), whole.begin() + 11);
-    for (const Reading r :
-         {Reading::AsHanded, Reading::Filled, Reading::FilledThroughView,
-          Reading::FilledThroughViewAcross, Reading::EngineCopy, Reading::ByRuns}) {
+    for (const Reading r : {Reading::AsHanded, Reading::EngineCopy, Reading::ByRuns}) {
       SCOPED_TRACE(static_cast<int>(r));
-      // The engine's memory for the picture last held another one.
-      halftone(other);
-      reading = r;
-      {
-        const RepeatsLeftUnwritten leave;
-        halftone(picture);
-      }
-      reading = Reading::AsHanded;
-      EXPECT_EQ(received_.likeAbove, likeAbove);
-      if (r == Reading::AsHanded) {
-        EXPECT_NE(received_.pixels, whole) << "no rows were left out";
-        EXPECT_NE(std::vector<ULONG>(received_.pixels.begin(), received_.pixels.begin() + 11),
-                  firstRow)
-            << "no pixels were left out";
-      } else {
-        EXPECT_EQ(received_.pixels, whole);
-      }
-    }
-    // Unasked again, every pixel is written.
-    for (const Reading r : {Reading::AsHanded, Reading::ByRuns}) {
       halftone(other);
       reading = r;
       halftone(picture);
       reading = Reading::AsHanded;
       EXPECT_EQ(received_.pixels, whole);
     }
+    // The driver halftones another picture while it holds this one, then reads this one.
+    bool nested = false;
+    inspect = [&](SURFOBJ*) {
+      if (nested) return;
+      nested = true;
+      halftone(other);
+    };
+    halftone(picture);
+    inspect = nullptr;
+    EXPECT_TRUE(nested);
+    EXPECT_EQ(received_.pixels, whole);
   }
 }
 
