@@ -32,14 +32,14 @@ struct EngineBrush : BRUSHOBJ {
   bool tried = false;
 };
 
-LiveObjects<BRUSHOBJ>& live() {
-  static LiveObjects<BRUSHOBJ> objects;
-  return objects;
+ObjectKind<BRUSHOBJ, EngineBrush>& brushes() {
+  static ObjectKind<BRUSHOBJ, EngineBrush> kind;
+  return kind;
 }
 
 EngineBrush* engineBrush(BRUSHOBJ* brush) {
   if (brush == nullptr) return nullptr;
-  return live().has(brush) ? static_cast<EngineBrush*>(brush) : nullptr;
+  return brushes().live.has(brush) ? static_cast<EngineBrush*>(brush) : nullptr;
 }
 
 std::vector<ULONG> defaultPalette(ULONG bpp) {
@@ -172,7 +172,7 @@ BRUSHOBJ* createBrush(const DeviceBrush& brush, SURFOBJ* target) {
 }
 
 BRUSHOBJ* createBrush(const DeviceBrush& brush, SURFOBJ* target, const DeviceDriver* driver) {
-  auto* object = Spare<EngineBrush>::take();
+  auto* object = brushes().spare.take();
   if (object == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -189,7 +189,7 @@ BRUSHOBJ* createBrush(const DeviceBrush& brush, SURFOBJ* target, const DeviceDri
     const SurfaceColors colors = surfaceColors(target, driver);
     if (const auto pixel = exactColor(colors.palette(), brush.color)) object->iSolidColor = *pixel;
   }
-  live().add(object);
+  brushes().live.add(object);
   return object;
 }
 
@@ -206,11 +206,11 @@ BRUSHOBJ* createSolidBrush(COLORREF color, SURFOBJ* target, const DeviceDriver* 
 }
 
 void deleteBrush(BRUSHOBJ* brush) {
-  if (brush == nullptr || !live().remove(brush)) return;
+  if (brush == nullptr || !brushes().live.remove(brush)) return;
   auto* object = static_cast<EngineBrush*>(brush);
   EngFreeMem(object->realized);
   object->realized = nullptr;
-  Spare<EngineBrush>::give(object);
+  brushes().spare.give(object);
 }
 
 const void* brushAllocation(BRUSHOBJ* brush) {

@@ -434,7 +434,7 @@ class Dispatcher {
     if (call.device) {
       const std::vector<GLYPHPOS> positions = devicePositions(call);
       const bool text = call.text.size() == positions.size();
-      str.reset(createGlyphString(positions.data(), static_cast<ULONG>(positions.size()),
+      str.reset(createGlyphString(font, positions.data(), static_cast<ULONG>(positions.size()),
                                   text ? call.text.c_str() : nullptr,
                                   (call.fontAdvances ? SO_FLAG_DEFAULT_PLACEMENT : 0) |
                                       (text ? 0 : SO_GLYPHINDEX_TEXTOUT)));

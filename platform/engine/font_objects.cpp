@@ -30,6 +30,8 @@ struct GlyphEntry {
   Owned<PATHOBJ> path;
 };
 
+struct StringRoom;
+
 struct EngineFont : FONTOBJ {
   FontRealization spec;
   std::unique_ptr<fonts::GlyphSource> glyphs;
@@ -39,6 +41,7 @@ struct EngineFont : FONTOBJ {
   std::map<HGLYPH, GlyphEntry> bitmaps, outlines;
   bool fileRead = false;
   std::vector<BYTE> file;
+  std::shared_ptr<StringRoom> strings;  // for the strings made with it
 
   IFIMETRICS* ifi() { return reinterpret_cast<IFIMETRICS*>(ifiStorage.data()); }
 };
@@ -49,6 +52,7 @@ struct EngineString : STROBJ {
   std::u16string text;
   bool enumerated = false;
   DWORD codePage = 0;
+  std::shared_ptr<StringRoom> home;  // of the font it was made with; null for none
 
   // Room for `count` positions, the buffer of an earlier string kept when it is large enough;
   // its contents are left to the caller to write.
@@ -61,10 +65,29 @@ struct EngineString : STROBJ {
   }
 };
 
+// Room for one string's glyphs while it is built, so that building a string allocates only what
+// the string keeps.
+struct StringScratch {
+  std::vector<HGLYPH> glyphs;
+  std::vector<BYTE> units;
+  std::vector<fonts::GlyphMetrics> metrics;
+};
+
+// What a font keeps for the strings made with it: the string object last deleted, with its
+// buffers, for the next string (a text call makes and deletes one string after another), and the
+// room for building one. Its strings share it with the font, so that a string deleted after its
+// font still has somewhere to go; it goes with the last of them.
+struct StringRoom {
+  Spare<EngineString> spare;
+  std::mutex building;  // held while `scratch` is in use
+  StringScratch scratch;
+};
+
 // A driver's device font: its metrics stay the driver's.
 struct DeviceEngineFont : FONTOBJ {
   DeviceFontRealization spec;
   Owned<XFORMOBJ> xform;
+  std::shared_ptr<StringRoom> strings;  // for the strings of its glyphs
 };
 
 LiveObjects<FONTOBJ>& fontObjects() {
@@ -88,6 +111,13 @@ DeviceEngineFont* deviceFont(FONTOBJ* font) {
 EngineFont* engineFont(FONTOBJ* font) {
   return font != nullptr && fontObjects().has(font) ? static_cast<EngineFont*>(font) : nullptr;
 }
+// The room for strings of a font object made here; null for any other font.
+std::shared_ptr<StringRoom> stringsOf(FONTOBJ* font) {
+  if (DeviceEngineFont* d = deviceFont(font)) return d->strings;
+  if (EngineFont* f = engineFont(font)) return f->strings;
+  return nullptr;
+}
+
 EngineString* engineString(STROBJ* str) {
   return str != nullptr && stringObjects().has(str) ? static_cast<EngineString*>(str) : nullptr;
 }
@@ -273,6 +303,7 @@ FONTOBJ* createFontObject(const FontRealization& spec) {
   auto* font = newObject<EngineFont>();
   if (font == nullptr) return nullptr;
   font->spec = spec;
+  font->strings = std::make_shared<StringRoom>();
   font->glyphs = std::move(glyphs);
   font->glyphs->SetSimulation(spec.simulateBold, spec.simulateItalic);
   font->glyphs->SetVertical(spec.vertical);
@@ -301,6 +332,7 @@ FONTOBJ* createDeviceFontObject(const DeviceFontRealization& spec) {
   auto* font = newObject<DeviceEngineFont>();
   if (font == nullptr) return nullptr;
   font->spec = spec;
+  font->strings = std::make_shared<StringRoom>();
   font->xform.reset(createXform(spec.matrix));
   if (!font->xform) {
     delete font;
@@ -326,38 +358,35 @@ void deleteFontObject(FONTOBJ* font) {
 
 namespace {
 
-// The string object last deleted on this thread, kept with its buffers for the next string:
-// text calls make and delete one string after another.
-std::unique_ptr<EngineString>& spareString() {
-  thread_local std::unique_ptr<EngineString> spare;
-  return spare;
-}
-
-// A new string object, the spare one when the thread has it (its fields set afresh); null with
-// ERROR_NOT_ENOUGH_MEMORY when memory runs out.
-EngineString* newString() {
-  if (auto& spare = spareString()) {
-    EngineString* str = spare.release();
-    static_cast<STROBJ&>(*str) = STROBJ{};
-    str->enumerated = false;
-    str->codePage = 0;
-    return str;
+// A new string object, the one its font kept when there is one (its fields set afresh); `home`
+// is its font's room, null for none. Null with ERROR_NOT_ENOUGH_MEMORY when memory runs out.
+EngineString* newString(std::shared_ptr<StringRoom> home) {
+  EngineString* str = home != nullptr ? home->spare.take() : new (std::nothrow) EngineString();
+  if (str == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
   }
-  return newObject<EngineString>();
+  static_cast<STROBJ&>(*str) = STROBJ{};
+  str->enumerated = false;
+  str->codePage = 0;
+  str->home = std::move(home);
+  return str;
 }
 
-// Room for one string's glyphs, kept by each thread so that building a string allocates only
-// what the string keeps.
-struct StringScratch {
-  std::vector<HGLYPH> glyphs;
-  std::vector<BYTE> units;
-  std::vector<fonts::GlyphMetrics> metrics;
+// The font's room for building a string; room of the call's own while another thread builds a
+// string of the same font in the font's.
+class BuildingRoom {
+ public:
+  explicit BuildingRoom(StringRoom& home)
+      : busy_(home.building, std::try_to_lock), scratch_(busy_ ? home.scratch : own_) {}
+  StringScratch& operator*() { return scratch_; }
+  StringScratch* operator->() { return &scratch_; }
+
+ private:
+  std::unique_lock<std::mutex> busy_;
+  StringScratch own_;
+  StringScratch& scratch_;
 };
-
-StringScratch& stringScratch() {
-  thread_local StringScratch scratch;
-  return scratch;
-}
 
 template <typename T>
 T* room(std::vector<T>& v, std::size_t count) {
@@ -432,17 +461,19 @@ RECTL placeBySpacing(const HGLYPH* glyphs, const BYTE* units, const fonts::Glyph
 }
 
 // The string of `count` glyphs; `units` says how many UTF-16 units of the text each stands for
-// (2 for a pair of surrogates), null when every glyph stands for one.
-STROBJ* buildString(EngineFont& font, const HGLYPH* glyphs, const BYTE* units, std::size_t count,
-                    std::u16string_view text, POINTL origin, const LONG* dx) {
-  EngineString* str = newString();
+// (2 for a pair of surrogates), null when every glyph stands for one. `scratch` is the room it
+// is built in.
+STROBJ* buildString(EngineFont& font, StringScratch& scratch, const HGLYPH* glyphs,
+                    const BYTE* units, std::size_t count, std::u16string_view text, POINTL origin,
+                    const LONG* dx) {
+  EngineString* str = newString(font.strings);
   if (str == nullptr) return nullptr;
   str->text.assign(text);
   GLYPHPOS* positions = count != 0 ? str->positionsFor(count) : nullptr;
   const fonts::GlyphTransform& t = font.spec.transform;
   const bool horizontal = t.m12 == 0 && t.m11 > 0;
   // The metrics of the whole string in one visit to the face.
-  fonts::GlyphMetrics* metrics = room(stringScratch().metrics, count);
+  fonts::GlyphMetrics* metrics = room(scratch.metrics, count);
   font.glyphs->Glyphs(glyphs, count, metrics);
   str->rclBkGround = dx == nullptr
                          ? placeByAdvances(glyphs, metrics, count, origin, positions)
@@ -467,10 +498,10 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
   }
   // The characters, each one unit of the text but for pairs of surrogates.
   std::size_t characters = text.size();
-  StringScratch& scratch = stringScratch();
+  BuildingRoom scratch(*font->strings);
   BYTE* units = nullptr;
   if (base::anyHighSurrogate(text)) {
-    units = room(scratch.units, text.size());
+    units = room(scratch->units, text.size());
     characters = 0;
     for (std::size_t at = 0; at < text.size(); ++characters) {
       int n = 1;
@@ -484,7 +515,7 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
   if (known != nullptr && known->size() == characters) {
     glyphs = known->data();
   } else {
-    HGLYPH* looked = room(scratch.glyphs, characters);
+    HGLYPH* looked = room(scratch->glyphs, characters);
     std::size_t i = 0;
     for (std::size_t at = 0; at < text.size(); ++i) {
       int n = 1;
@@ -492,7 +523,7 @@ STROBJ* createStringObject(FONTOBJ* fontObject, std::u16string_view text, POINTL
     }
     glyphs = looked;
   }
-  return buildString(*font, glyphs, units, characters, text, origin, dx);
+  return buildString(*font, *scratch, glyphs, units, characters, text, origin, dx);
 }
 
 STROBJ* createGlyphStringObject(FONTOBJ* fontObject, const std::vector<HGLYPH>& glyphs,
@@ -502,7 +533,8 @@ STROBJ* createGlyphStringObject(FONTOBJ* fontObject, const std::vector<HGLYPH>& 
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  STROBJ* str = buildString(*font, glyphs.data(), nullptr, glyphs.size(), {}, origin, dx);
+  BuildingRoom scratch(*font->strings);
+  STROBJ* str = buildString(*font, *scratch, glyphs.data(), nullptr, glyphs.size(), {}, origin, dx);
   if (str != nullptr) {
     str->flAccel |= SO_GLYPHINDEX_TEXTOUT;
     str->pwszOrg = nullptr;
@@ -512,12 +544,17 @@ STROBJ* createGlyphStringObject(FONTOBJ* fontObject, const std::vector<HGLYPH>& 
 
 STROBJ* createGlyphString(const GLYPHPOS* positions, ULONG count, const char16_t* text, FLONG accel,
                           ULONG charInc, DWORD codePage) {
+  return createGlyphString(nullptr, positions, count, text, accel, charInc, codePage);
+}
+
+STROBJ* createGlyphString(FONTOBJ* font, const GLYPHPOS* positions, ULONG count,
+                          const char16_t* text, FLONG accel, ULONG charInc, DWORD codePage) {
   if ((positions == nullptr && count != 0) ||
       (text != nullptr && std::char_traits<char16_t>::length(text) != count)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  EngineString* str = newString();
+  EngineString* str = newString(stringsOf(font));
   if (str == nullptr) return nullptr;
   GLYPHPOS* copied = count != 0 ? str->positionsFor(count) : nullptr;
   if (count != 0) std::copy_n(positions, count, copied);
@@ -545,8 +582,13 @@ STROBJ* createGlyphString(const GLYPHPOS* positions, ULONG count, const char16_t
 
 void deleteStringObject(STROBJ* str) {
   if (str == nullptr || !stringObjects().remove(str)) return;
-  // Kept for the thread's next string, in place of the one kept before.
-  spareString().reset(static_cast<EngineString*>(str));
+  auto* s = static_cast<EngineString*>(str);
+  // Kept by its font for the next string, in place of the one kept before; the room goes here
+  // when the font went before its last string.
+  if (const std::shared_ptr<StringRoom> home = std::move(s->home))
+    home->spare.give(s);
+  else
+    delete s;
 }
 
 }  // namespace pallux::engine

@@ -38,6 +38,7 @@ PALLUX_API void deleteFontObject(FONTOBJ* font);
 PALLUX_API STROBJ* createStringObject(FONTOBJ* font, std::u16string_view text, POINTL origin,
                                       const LONG* dx = nullptr,
                                       const std::vector<HGLYPH>* glyphs = nullptr);
+// A string may go after the font it was made with.
 PALLUX_API void deleteStringObject(STROBJ* str);
 // The same for glyph indexes of the font (one dx value per glyph): the string object has no
 // text and says so (SO_GLYPHINDEX_TEXTOUT).
@@ -65,5 +66,10 @@ PALLUX_API FONTOBJ* createDeviceFontObject(const DeviceFontRealization& font);
 // is given and its length differs from the count.
 PALLUX_API STROBJ* createGlyphString(const GLYPHPOS* positions, ULONG count, const char16_t* text,
                                      FLONG accel, ULONG charInc = 0, DWORD codePage = 0);
+// The same for the glyphs of a font object made here (a device font's): the font keeps the
+// string's memory, once it is deleted, for its next string.
+PALLUX_API STROBJ* createGlyphString(FONTOBJ* font, const GLYPHPOS* positions, ULONG count,
+                                     const char16_t* text, FLONG accel, ULONG charInc = 0,
+                                     DWORD codePage = 0);
 
 }  // namespace pallux::engine

@@ -34,24 +34,24 @@ struct EngineXform : XFORMOBJ {
   XFORML m{};
 };
 
-LiveObjects<PATHOBJ>& paths() {
-  static LiveObjects<PATHOBJ> r;
-  return r;
+ObjectKind<PATHOBJ, EnginePath>& paths() {
+  static ObjectKind<PATHOBJ, EnginePath> kind;
+  return kind;
 }
-LiveObjects<CLIPOBJ>& clips() {
-  static LiveObjects<CLIPOBJ> r;
-  return r;
+ObjectKind<CLIPOBJ, EngineClip>& clips() {
+  static ObjectKind<CLIPOBJ, EngineClip> kind;
+  return kind;
 }
-LiveObjects<XFORMOBJ>& xforms() {
-  static LiveObjects<XFORMOBJ> r;
-  return r;
+ObjectKind<XFORMOBJ, EngineXform>& xforms() {
+  static ObjectKind<XFORMOBJ, EngineXform> kind;
+  return kind;
 }
 
 EnginePath* enginePath(PATHOBJ* path) {
-  return path != nullptr && paths().has(path) ? static_cast<EnginePath*>(path) : nullptr;
+  return path != nullptr && paths().live.has(path) ? static_cast<EnginePath*>(path) : nullptr;
 }
 EngineClip* engineClip(CLIPOBJ* clip) {
-  return clip != nullptr && clips().has(clip) ? static_cast<EngineClip*>(clip) : nullptr;
+  return clip != nullptr && clips().live.has(clip) ? static_cast<EngineClip*>(clip) : nullptr;
 }
 
 BYTE kindOf(BYTE type) {
@@ -156,7 +156,7 @@ PATHOBJ* createPath(const DevicePath& path, bool flatten) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto* object = Spare<EnginePath>::take();
+  auto* object = paths().spare.take();
   if (object == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -184,7 +184,7 @@ PATHOBJ* createPath(const DevicePath& path, bool flatten) {
   for (const POINTFIX& p : object->data.points)
     if ((p.x & 15) != 0 || (p.y & 15) != 0) integers = false;
   if (integers) object->fl |= PO_ALL_INTEGERS;
-  paths().add(object);
+  paths().live.add(object);
   return object;
 }
 
@@ -213,9 +213,8 @@ PATHOBJ* WINAPI EngCreatePath() {
 }
 
 void WINAPI EngDeletePath(PATHOBJ* path) {
-  if (path == nullptr || !pallux::engine::paths().remove(path)) return;
-  pallux::engine::Spare<pallux::engine::EnginePath>::give(
-      static_cast<pallux::engine::EnginePath*>(path));
+  if (path == nullptr || !pallux::engine::paths().live.remove(path)) return;
+  pallux::engine::paths().spare.give(static_cast<pallux::engine::EnginePath*>(path));
 }
 
 void WINAPI PATHOBJ_vEnumStart(PATHOBJ* path) {
@@ -292,7 +291,7 @@ void WINAPI PATHOBJ_vGetBounds(PATHOBJ* path, RECTFX* bounds) {
 namespace pallux::engine {
 
 CLIPOBJ* createClip(const std::optional<QRegion>& region, SIZEL size) {
-  auto* clip = Spare<EngineClip>::take();
+  auto* clip = clips().spare.take();
   if (clip == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -316,13 +315,13 @@ CLIPOBJ* createClip(const std::optional<QRegion>& region, SIZEL size) {
     clip->rclBounds = toRectl(clip->region.boundingRect());
   }
   clip->iFComplexity = count <= 1 ? FC_RECT : count <= 4 ? FC_RECT4 : FC_COMPLEX;
-  clips().add(clip);
+  clips().live.add(clip);
   return clip;
 }
 
 void deleteClip(CLIPOBJ* clip) {
-  if (clip == nullptr || !clips().remove(clip)) return;
-  Spare<EngineClip>::give(static_cast<EngineClip*>(clip));
+  if (clip == nullptr || !clips().live.remove(clip)) return;
+  clips().spare.give(static_cast<EngineClip*>(clip));
 }
 
 QRegion clipRegion(CLIPOBJ* clip) {
@@ -413,20 +412,20 @@ PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* clip) {
 namespace pallux::engine {
 
 XFORMOBJ* createXform(const float m[4]) {
-  auto* x = Spare<EngineXform>::take();
+  auto* x = xforms().spare.take();
   if (x == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   x->ulReserved = 0;
   x->m = XFORML{m[0], m[1], m[2], m[3], 0.0f, 0.0f};
-  xforms().add(x);
+  xforms().live.add(x);
   return x;
 }
 
 void deleteXform(XFORMOBJ* xform) {
-  if (xform == nullptr || !xforms().remove(xform)) return;
-  Spare<EngineXform>::give(static_cast<EngineXform*>(xform));
+  if (xform == nullptr || !xforms().live.remove(xform)) return;
+  xforms().spare.give(static_cast<EngineXform*>(xform));
 }
 
 float penScale(const float xform[4]) {
@@ -470,7 +469,7 @@ void fillLineAttrs(const DevicePen& pen, const float xform[4], LineAttrs& out) {
 }  // namespace pallux::engine
 
 ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* xform, XFORML* out) {
-  if (xform == nullptr || !pallux::engine::xforms().has(xform)) {
+  if (xform == nullptr || !pallux::engine::xforms().live.has(xform)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return kXformError;
   }
@@ -482,8 +481,8 @@ ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* xform, XFORML* out) {
 }
 
 BOOL WINAPI XFORMOBJ_bApplyXform(XFORMOBJ* xform, ULONG mode, ULONG count, PVOID in, PVOID out) {
-  if (xform == nullptr || !pallux::engine::xforms().has(xform) || in == nullptr || out == nullptr ||
-      mode > XF_INV_FXTOL) {
+  if (xform == nullptr || !pallux::engine::xforms().live.has(xform) || in == nullptr ||
+      out == nullptr || mode > XF_INV_FXTOL) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

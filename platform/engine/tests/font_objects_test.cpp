@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/lasterror.h"
@@ -36,6 +37,15 @@ Font MakeFont(const char* file, int index, LONG em, fonts::GlyphTransform t = {}
   spec.faceName = std::move(face);
   spec.resolution = 600;
   return Font(createFontObject(spec));
+}
+
+// A device font of the metrics given (kept by the caller), face 1.
+Font MakeDeviceFont(IFIMETRICS& metrics) {
+  DeviceFontRealization spec;
+  spec.metrics = &metrics;
+  spec.face = 1;
+  spec.resolution = 600;
+  return Font(createDeviceFontObject(spec));
 }
 
 std::u16string IfiName(const IFIMETRICS* ifi, PTRDIFF offset) {
@@ -297,20 +307,87 @@ TEST(StringObjectTest, EachStringHoldsOnlyItsOwnGlyphsAndText) {
   EXPECT_EQ(pos[0].ptl.x, 100);
   EXPECT_EQ(pos[0].ptl.y, 200);
 
-  // A placed string with a code page, then one without text or code page.
-  const GLYPHPOS placed[] = {{7, nullptr, {1, 2}}, {8, nullptr, {30, 2}}};
-  {
-    const String withText(createGlyphString(placed, 2, u"ab", 0, 0, 932));
-    ASSERT_NE(withText, nullptr);
-    EXPECT_EQ(STROBJ_dwGetCodePage(withText.get()), 932u);
+  // A placed string with a code page, then one without text or code page: of no font, of a
+  // device font, and of a font the engine did not make.
+  IFIMETRICS metrics{};
+  const Font device = MakeDeviceFont(metrics);
+  ASSERT_NE(device, nullptr);
+  FONTOBJ foreign{};
+  for (FONTOBJ* of : {static_cast<FONTOBJ*>(nullptr), device.get(), &foreign}) {
+    const GLYPHPOS placed[] = {{7, nullptr, {1, 2}}, {8, nullptr, {30, 2}}};
+    {
+      const String withText(createGlyphString(of, placed, 2, u"ab", 0, 0, 932));
+      ASSERT_NE(withText, nullptr);
+      EXPECT_EQ(STROBJ_dwGetCodePage(withText.get()), 932u);
+    }
+    const String bare(createGlyphString(of, placed, 1, nullptr, SO_GLYPHINDEX_TEXTOUT));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->cGlyphs, 1u);
+    EXPECT_EQ(bare->pwszOrg, nullptr);
+    EXPECT_EQ(STROBJ_dwGetCodePage(bare.get()), 0u);
+    EXPECT_EQ(bare->pgp[0].hg, 7u);
+    EXPECT_EQ(bare->rclBkGround.right, 2);
   }
-  const String bare(createGlyphString(placed, 1, nullptr, SO_GLYPHINDEX_TEXTOUT));
-  ASSERT_NE(bare, nullptr);
-  EXPECT_EQ(bare->cGlyphs, 1u);
-  EXPECT_EQ(bare->pwszOrg, nullptr);
-  EXPECT_EQ(STROBJ_dwGetCodePage(bare.get()), 0u);
-  EXPECT_EQ(bare->pgp[0].hg, 7u);
-  EXPECT_EQ(bare->rclBkGround.right, 2);
+}
+
+// A string deleted after the font it was made with (a caller freeing its fonts first) is still
+// whole until then.
+TEST(StringObjectTest, AStringMayOutliveItsFont) {
+  IFIMETRICS metrics{};
+  const GLYPHPOS placed[] = {{7, nullptr, {1, 2}}};
+  for (bool trueType : {true, false}) {
+    Font font = trueType ? MakeFont(kDejaVuSans, 0, 40) : MakeDeviceFont(metrics);
+    ASSERT_NE(font, nullptr);
+    {  // one string kept by the font from before, one alive
+      const String before(trueType ? createStringObject(font.get(), u"kept", POINTL{0, 0})
+                                   : createGlyphString(font.get(), placed, 1, nullptr, 0));
+    }
+    const String str(trueType ? createStringObject(font.get(), u"A", POINTL{3, 4})
+                              : createGlyphString(font.get(), placed, 1, u"A", 0));
+    ASSERT_NE(str, nullptr);
+    font.reset();
+    ULONG count = 0;
+    GLYPHPOS* pos = nullptr;
+    STROBJ_vEnumStart(str.get());
+    STROBJ_bEnum(str.get(), &count, &pos);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(pos[0].ptl.x, trueType ? 3 : 1);
+    EXPECT_EQ(std::u16string(str->pwszOrg), u"A");
+  }
+}
+
+// Threads making strings of one font at once (the font's room for building one is then taken by
+// one of them): each string is what one thread alone would make.
+TEST(StringObjectTest, ThreadsMakingStringsOfOneFontGetTheirOwn) {
+  const Font font = MakeFont(kDejaVuSans, 0, 30);
+  const std::u16string texts[] = {u"Hello", u"a longer line of body text", u"\U0001F600x",
+                                  u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"};
+  std::vector<std::vector<GLYPHPOS>> expected;
+  for (const std::u16string& text : texts) {
+    const String str(createStringObject(font.get(), text, POINTL{10, 20}));
+    expected.emplace_back(str->pgp, str->pgp + str->cGlyphs);
+  }
+  constexpr int kThreads = 4;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 1000; ++round) {
+        const std::size_t which = static_cast<std::size_t>(t + round) % std::size(texts);
+        const String str(createStringObject(font.get(), texts[which], POINTL{10, 20}));
+        const std::vector<GLYPHPOS>& want = expected[which];
+        const bool same =
+            str != nullptr && str->cGlyphs == want.size() &&
+            std::equal(want.begin(), want.end(), str->pgp,
+                       [](const GLYPHPOS& a, const GLYPHPOS& b) {
+                         return a.hg == b.hg && a.ptl.x == b.ptl.x && a.ptl.y == b.ptl.y;
+                       });
+        if (!same) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << t;
 }
 
 // Glyphs of high handles (a face with many) are placed by their own advances too, the second
