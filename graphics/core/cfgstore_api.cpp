@@ -51,22 +51,42 @@ void CfgStoreUnbind() {
   if (api != nullptr) FreeLibrary(api->module);
 }
 
-std::string PrinterDriverFolder(HANDLE printer) {
+namespace {
+
+// The printer's level-2 driver information, asked again while it changes size; empty when it
+// cannot be read.
+std::vector<BYTE> driverInfo(HANDLE printer) {
   if (printer == nullptr) return {};
   DWORD needed = 0;
   GetPrinterDriverA(printer, nullptr, 2, nullptr, 0, &needed);
   for (int attempt = 0; attempt < 3 && needed > 0; ++attempt) {
     std::vector<BYTE> buffer(needed);
     DWORD size = needed;
-    if (GetPrinterDriverA(printer, nullptr, 2, buffer.data(), size, &needed)) {
-      const auto* info = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data());
-      if (info->pDriverPath == nullptr) return {};
-      std::string path = info->pDriverPath;
-      std::size_t cut = path.find_last_of("\\/");
-      return cut == std::string::npos ? std::string{} : path.substr(0, cut + 1);
-    }
+    if (GetPrinterDriverA(printer, nullptr, 2, buffer.data(), size, &needed)) return buffer;
   }
   return {};
+}
+
+}  // namespace
+
+std::string PrinterDriverFolder(HANDLE printer) {
+  const std::vector<BYTE> buffer = driverInfo(printer);
+  if (buffer.empty()) return {};
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data());
+  if (info->pDriverPath == nullptr) return {};
+  std::string path = info->pDriverPath;
+  std::size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? std::string{} : path.substr(0, cut + 1);
+}
+
+std::optional<std::string> PrinterDescriptionFile(HANDLE printer) {
+  const std::vector<BYTE> buffer = driverInfo(printer);
+  if (buffer.empty()) return std::nullopt;
+  const char* file = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data())->pDataFile;
+  std::string path = file != nullptr ? file : "";
+  // A cut path would name some other file.
+  if (path.size() >= MAX_PATH) return std::nullopt;
+  return path;
 }
 
 }  // namespace pallux::render

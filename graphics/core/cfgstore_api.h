@@ -2,6 +2,7 @@
 // time and its entry points are taken by name, once per process.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/base/wintypes.h"
@@ -28,5 +29,10 @@ void CfgStoreUnbind();
 // The folder of the printer's driver file (level-2 driver information), empty when it cannot
 // be read.
 std::string PrinterDriverFolder(HANDLE printer);
+
+// The printer's description file: the driver data file of its level-2 driver information, as
+// cfgstore looks it up for the description-file store. None when it cannot be read or its name
+// is too long.
+std::optional<std::string> PrinterDescriptionFile(HANDLE printer);
 
 }  // namespace pallux::render
