@@ -26,13 +26,18 @@ const CfgStoreApi* CfgStore();
 // Releases the library (driver disable).
 void CfgStoreUnbind();
 
+// What the driver reads of the printer's level-2 driver information: the folder of its driver
+// file (empty when it cannot be read) and its description file, the driver data file, as
+// cfgstore looks it up for the description-file store (none when it cannot be read or its name
+// is too long).
+struct PrinterDriverFiles {
+  std::string folder;
+  std::optional<std::string> descriptionFile;
+};
+PrinterDriverFiles PrinterDriverFilesOf(HANDLE printer);
+
 // The folder of the printer's driver file (level-2 driver information), empty when it cannot
 // be read.
 std::string PrinterDriverFolder(HANDLE printer);
-
-// The printer's description file: the driver data file of its level-2 driver information, as
-// cfgstore looks it up for the description-file store. None when it cannot be read or its name
-// is too long.
-std::optional<std::string> PrinterDescriptionFile(HANDLE printer);
 
 }  // namespace pallux::render

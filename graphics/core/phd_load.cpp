@@ -29,6 +29,7 @@ constexpr char kMissingMarker[] = "!@#$%^&*()";
 struct Sources {
   const CfgStoreApi& db;
   HANDLE printer;
+  std::string driverFolder;
   fs::ProfileFile phd;
 };
 
@@ -279,7 +280,7 @@ void loadCartridges(const Sources& src, ModelDesc& model, DWORD features) {
   // The list library is only looked for in the driver folder, never run.
   bool usable = false;
   if (named) {
-    std::string folder = PrinterDriverFolder(src.printer);
+    const std::string& folder = src.driverFolder;
     if (!folder.empty()) {
       std::string name = list;
       if (name.size() > 4 &&
@@ -395,8 +396,10 @@ int PhdLoad(HANDLE printer, ModelDesc* modelPtr, DWORD parts, DWORD features, in
   const CfgStoreApi* api = CfgStore();
   if (printer == nullptr || modelPtr == nullptr || api == nullptr) return 0;
   ModelDesc& model = *modelPtr;
-  const std::optional<std::string> file = PrinterDescriptionFile(printer);
-  const Sources src{*api, printer, file ? fs::ProfileFile::read(file->c_str()) : fs::ProfileFile()};
+  PrinterDriverFiles files = PrinterDriverFilesOf(printer);
+  const Sources src{*api, printer, std::move(files.folder),
+                    files.descriptionFile ? fs::ProfileFile::read(files.descriptionFile->c_str())
+                                          : fs::ProfileFile()};
   constexpr DWORD kPhd = DB_STORE_PHD;
 
   char text[kRoom];
