@@ -51,22 +51,43 @@ void CfgStoreUnbind() {
   if (api != nullptr) FreeLibrary(api->module);
 }
 
-std::string PrinterDriverFolder(HANDLE printer) {
+namespace {
+
+// The printer's level-2 driver information, asked again while it changes size; empty when it
+// cannot be read. Asked first with room that mostly does, so that one call of the spooler (one
+// store transaction) is enough.
+std::vector<BYTE> driverInfo(HANDLE printer) {
   if (printer == nullptr) return {};
-  DWORD needed = 0;
-  GetPrinterDriverA(printer, nullptr, 2, nullptr, 0, &needed);
-  for (int attempt = 0; attempt < 3 && needed > 0; ++attempt) {
+  DWORD needed = 1024;
+  for (int attempt = 0; attempt < 4; ++attempt) {
     std::vector<BYTE> buffer(needed);
-    DWORD size = needed;
-    if (GetPrinterDriverA(printer, nullptr, 2, buffer.data(), size, &needed)) {
-      const auto* info = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data());
-      if (info->pDriverPath == nullptr) return {};
-      std::string path = info->pDriverPath;
-      std::size_t cut = path.find_last_of("\\/");
-      return cut == std::string::npos ? std::string{} : path.substr(0, cut + 1);
-    }
+    const DWORD room = needed;
+    if (GetPrinterDriverA(printer, nullptr, 2, buffer.data(), room, &needed)) return buffer;
+    if (needed <= room) return {};  // not a matter of room
   }
   return {};
+}
+
+}  // namespace
+
+PrinterDriverFiles PrinterDriverFilesOf(HANDLE printer) {
+  PrinterDriverFiles files;
+  const std::vector<BYTE> buffer = driverInfo(printer);
+  if (buffer.empty()) return files;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data());
+  if (info->pDriverPath != nullptr) {
+    const std::string path = info->pDriverPath;
+    const std::size_t cut = path.find_last_of("\\/");
+    if (cut != std::string::npos) files.folder = path.substr(0, cut + 1);
+  }
+  const std::string data = info->pDataFile != nullptr ? info->pDataFile : "";
+  // A cut path would name some other file.
+  if (data.size() < MAX_PATH) files.descriptionFile = data;
+  return files;
+}
+
+std::string PrinterDriverFolder(HANDLE printer) {
+  return PrinterDriverFilesOf(printer).folder;
 }
 
 }  // namespace pallux::render

@@ -2,6 +2,7 @@
 // time and its entry points are taken by name, once per process.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/base/wintypes.h"
@@ -24,6 +25,16 @@ const CfgStoreApi* CfgStore();
 
 // Releases the library (driver disable).
 void CfgStoreUnbind();
+
+// What the driver reads of the printer's level-2 driver information: the folder of its driver
+// file (empty when it cannot be read) and its description file, the driver data file, as
+// cfgstore looks it up for the description-file store (none when it cannot be read or its name
+// is too long).
+struct PrinterDriverFiles {
+  std::string folder;
+  std::optional<std::string> descriptionFile;
+};
+PrinterDriverFiles PrinterDriverFilesOf(HANDLE printer);
 
 // The folder of the printer's driver file (level-2 driver information), empty when it cannot
 // be read.

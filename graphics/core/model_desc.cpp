@@ -1,8 +1,5 @@
 #include "graphics/core/model_desc.h"
 
-#include "platform/fs/profile.h"
-#include "platform/store/database.h"
-
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -136,14 +133,9 @@ std::shared_ptr<const ModelDesc> ModelDescGet(HANDLE printer, const char* printe
   // A reload builds a new record; jobs that hold the old one keep it until they end.
   auto model = std::make_shared<ModelDesc>();
   phd::copyText(model->printerName, name);
-  // One read transaction for the whole load: its hundreds of lookups see one consistent
-  // state and share the database's locking instead of taking it per lookup.
-  // The description file is likewise looked at once, not once per lookup.
-  pallux::store::read([&](pallux::store::Session&) {
-    pallux::fs::ProfileSnapshot snapshot;
-    PhdLoad(printer, model.get(), kAllParts, kAllFeatures, 1);
-    return DWORD{ERROR_SUCCESS};
-  });
+  // The load reads the description file once; only its few printer-data values come from the
+  // store.
+  PhdLoad(printer, model.get(), kAllParts, kAllFeatures, 1);
   ModelDescFillDefaults(*model, ~model->loadedParts);
   std::shared_ptr<const ModelDesc> published = std::move(model);
   cache[name] = published;

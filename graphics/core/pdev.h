@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "graphics/core/devmode_private.h"
 #include "graphics/core/model_desc.h"
@@ -122,6 +123,16 @@ struct XlState {
 struct PsState {
   DWORD clipGsave = 0;
   DWORD ignoreUsed = 0;
+};
+
+// Buffers the text calls reuse from one string to the next, so that a string allocates nothing
+// once they have grown to its length: a string's converted bytes and their round trip (lent to
+// the string's run while it is drawn), and the codes and steps of a PCL XL run.
+struct TextScratch {
+  std::string converted;
+  std::u16string back;
+  std::vector<BYTE> codes;
+  std::vector<SHORT> xs, ys;
 };
 
 struct PDEV final : OutputDevice {
@@ -276,6 +287,7 @@ struct PDEV final : OutputDevice {
   // match, whether its TrueType tables allow PCL XL outlines), kept while nothing it came from
   // changes.
   std::shared_ptr<FontMemo> textFontMemo;
+  TextScratch textScratch;
 
   // OutputDevice: what the output writer, slots and broadcast need of the context.
   OutputState& Output() override { return output; }

@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graphics/core/cfgstore_api.h"
 #include "graphics/core/constraints.h"
 #include "graphics/core/phd_parse.h"
 #include "graphics/core/phd_text.h"
+#include "platform/fs/profile.h"
 #include "platform/loader/module.h"
 
 namespace pallux::render {
@@ -19,13 +22,59 @@ namespace {
 constexpr DWORD kRoom = 256;
 constexpr char kMissingMarker[] = "!@#$%^&*()";
 
+// What a load reads: the printer's data through cfgstore, and its description file (the store
+// DB_STORE_PHD), read once at the start. cfgstore would read that same file afresh for every
+// key; the answers from this copy are the ones it gives, down to its cuts and its marker for a
+// missing key.
+struct Sources {
+  const CfgStoreApi& db;
+  HANDLE printer;
+  std::string driverFolder;
+  fs::ProfileFile phd;
+};
+
+// A text of the description file as a cfgstore read into 256 bytes gives it: cut to 255 bytes,
+// read up to its first zero byte. Reads the marker when the key is missing.
+std::string describedText(const Sources& src, const char* section, const char* key) {
+  std::string text = src.phd.value(section, key).value_or(kMissingMarker);
+  if (text.size() > kRoom - 1) text.resize(kRoom - 1);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+// The key names cfgstore lists for a section of the description file, as a reader with a 256-byte
+// name buffer gets them: the names split at zero bytes, longer names left out. None when the
+// section is missing (or its list would read as the marker).
+std::vector<std::string> describedKeys(const Sources& src, const char* section) {
+  std::vector<std::string> keys;
+  for (const std::string& name : src.phd.keyNames(section)) {
+    for (std::size_t at = 0;;) {
+      const std::size_t zero = name.find('\0', at);
+      keys.push_back(name.substr(at, zero == std::string::npos ? std::string::npos : zero - at));
+      if (zero == std::string::npos) break;
+      at = zero + 1;
+    }
+  }
+  if (!keys.empty() && keys.front() == kMissingMarker) keys.clear();
+  std::erase_if(keys, [](const std::string& key) { return key.size() >= kRoom; });
+  return keys;
+}
+
 // One pass over the keys of a section: key and value buffers of 256 bytes, sizes reset before
 // every call. Gives false when the section cannot be opened.
 template <typename Visit>
-bool forEachKey(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section,
-                Visit visit) {
+bool forEachKey(const Sources& src, DWORD store, const char* section, Visit visit) {
+  if (store == DB_STORE_PHD) {
+    for (const std::string& key : describedKeys(src, section)) {
+      const std::string value = describedText(src, section, key.c_str());
+      if (value == kMissingMarker) continue;
+      if (!visit(std::string_view(key), std::string_view(value))) break;
+    }
+    return true;
+  }
+  const CfgStoreApi& db = src.db;
   DBEnumHandle* handle = nullptr;
-  if (db.EnumOpen(printer, store, section, &handle) != 0 || handle == nullptr) return false;
+  if (db.EnumOpen(src.printer, store, section, &handle) != 0 || handle == nullptr) return false;
   char key[kRoom];
   char value[kRoom];
   while (true) {
@@ -41,7 +90,7 @@ bool forEachKey(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* 
     if (rc != 0) break;
     DWORD valueSize = kRoom;
     std::memset(value, 0, sizeof value);
-    if (db.GetString(printer, store, section, key, value, &valueSize) != 0) continue;
+    if (db.GetString(src.printer, store, section, key, value, &valueSize) != 0) continue;
     value[kRoom - 1] = '\0';
     if (!visit(std::string_view(key), std::string_view(value))) break;
   }
@@ -51,10 +100,10 @@ bool forEachKey(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* 
 
 // Reads a section into a table through its parser; `keep` may drop a parsed entry.
 template <typename T, std::size_t N, typename Parse, typename Keep>
-std::size_t readTable(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section,
-                      Table<T, N>& table, Parse parse, Keep keep) {
+std::size_t readTable(const Sources& src, DWORD store, const char* section, Table<T, N>& table,
+                      Parse parse, Keep keep) {
   table.clear();
-  forEachKey(db, printer, store, section, [&](std::string_view key, std::string_view value) {
+  forEachKey(src, store, section, [&](std::string_view key, std::string_view value) {
     T entry{};
     if (parse(entry, key, value) && keep(entry)) table.push(entry);
     return !table.full();
@@ -63,17 +112,38 @@ std::size_t readTable(const CfgStoreApi& db, HANDLE printer, DWORD store, const 
 }
 
 template <typename T, std::size_t N, typename Parse>
-std::size_t readTable(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section,
-                      Table<T, N>& table, Parse parse) {
-  return readTable(db, printer, store, section, table, parse, [](const T&) { return true; });
+std::size_t readTable(const Sources& src, DWORD store, const char* section, Table<T, N>& table,
+                      Parse parse) {
+  return readTable(src, store, section, table, parse, [](const T&) { return true; });
 }
 
-bool readDword(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section,
-               const char* key, std::int32_t& out) {
+bool readDword(const Sources& src, DWORD store, const char* section, const char* key,
+               std::int32_t& out) {
   DWORD value = 0;
-  if (db.GetDword(printer, store, section, key, &value) != 0) return false;
+  if (store == DB_STORE_PHD) {
+    // cfgstore reads the number as the profile calls do, with -1 for a missing key.
+    value = src.phd.number(section, key, -1);
+    if (value == 0xFFFFFFFFu) return false;
+  } else if (src.db.GetDword(src.printer, store, section, key, &value) != 0) {
+    return false;
+  }
   out = static_cast<std::int32_t>(value);
   return true;
+}
+
+// The marker (or what of it fits the room) means the key is missing.
+bool isMissing(const char* text) {
+  std::size_t n = std::strlen(text);
+  return n > 0 && std::strncmp(text, kMissingMarker, n) == 0;
+}
+
+// A text of the description file into the buffer; false when it is missing.
+bool readDescribedString(const Sources& src, const char* section, const char* key,
+                         char (&buffer)[kRoom]) {
+  std::memset(buffer, 0, kRoom);
+  const std::string text = describedText(src, section, key);
+  std::memcpy(buffer, text.data(), text.size());
+  return !isMissing(buffer);
 }
 
 bool readString(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* section,
@@ -82,9 +152,7 @@ bool readString(const CfgStoreApi& db, HANDLE printer, DWORD store, const char* 
   DWORD size = room;
   if (db.GetString(printer, store, section, key, buffer, &size) != 0) return false;
   buffer[room - 1] = '\0';
-  // The marker (or what of it fits the room) means the key is missing.
-  std::size_t n = std::strlen(buffer);
-  return !(n > 0 && std::strncmp(buffer, kMissingMarker, n) == 0);
+  return !isMissing(buffer);
 }
 
 void setBit(DWORD& word, DWORD bit, bool on) {
@@ -95,42 +163,38 @@ void setBit(DWORD& word, DWORD bit, bool on) {
 }
 
 // A [Features] switch: 0 clears, non-zero sets, unreadable leaves; asking marks it read.
-void readSwitch(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD features,
-                const char* key, DWORD bit) {
+void readSwitch(const Sources& src, ModelDesc& model, DWORD features, const char* key, DWORD bit) {
   if ((features & bit) == 0) return;
   std::int32_t value = 0;
-  if (readDword(db, printer, DB_STORE_PHD, "Features", key, value))
-    setBit(model.features, bit, value != 0);
+  if (readDword(src, DB_STORE_PHD, "Features", key, value)) setBit(model.features, bit, value != 0);
   model.featuresRead |= bit;
 }
 
-void readPreference(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, const char* key,
-                    DWORD bit) {
+void readPreference(const Sources& src, ModelDesc& model, const char* key, DWORD bit) {
   std::int32_t value = 0;
-  if (readDword(db, printer, DB_STORE_PHD, "Graphics", key, value))
+  if (readDword(src, DB_STORE_PHD, "Graphics", key, value))
     setBit(model.graphicsPrefs, bit, value != 0);
 }
 
-void loadOptions(const CfgStoreApi& db, HANDLE printer, ModelDesc& model) {
+void loadOptions(const Sources& src, ModelDesc& model) {
   // The options fitted on this printer (written by the user interface) hide the file's list.
   DWORD store = DB_STORE_PHD;
   DBEnumHandle* probe = nullptr;
-  if (db.EnumOpen(printer, DB_STORE_PRINTER, "InstallableOptions", &probe) == 0 &&
+  if (src.db.EnumOpen(src.printer, DB_STORE_PRINTER, "InstallableOptions", &probe) == 0 &&
       probe != nullptr) {
     if (probe->size > 0) store = DB_STORE_PRINTER;
-    db.EnumClose(probe);
+    src.db.EnumClose(probe);
   }
-  readTable(db, printer, store, "InstallableOptions", model.options, PhdParseInstallableOption);
+  readTable(src, store, "InstallableOptions", model.options, PhdParseInstallableOption);
   for (OptionRecord& option : model.options) {
     char section[64];
     std::snprintf(section, sizeof section, "InstallableOptions/%d", static_cast<int>(option.id));
-    forEachKey(db, printer, DB_STORE_PHD, section,
-               [&](std::string_view key, std::string_view value) {
-                 if (phd::beginsWithDigit(key) && !value.empty()) {
-                   option.values[option.valueCount++] = phd::parseNumber(key);
-                 }
-                 return option.valueCount < static_cast<std::int32_t>(kOptionValues);
-               });
+    forEachKey(src, DB_STORE_PHD, section, [&](std::string_view key, std::string_view value) {
+      if (phd::beginsWithDigit(key) && !value.empty()) {
+        option.values[option.valueCount++] = phd::parseNumber(key);
+      }
+      return option.valueCount < static_cast<std::int32_t>(kOptionValues);
+    });
   }
   // An option whose current value a rule forbids takes the first value of its list that is
   // allowed.
@@ -149,39 +213,38 @@ void loadOptions(const CfgStoreApi& db, HANDLE printer, ModelDesc& model) {
   model.loadedParts |= kPartInstallableOptions;
 }
 
-void loadVariableSize(const CfgStoreApi& db, HANDLE printer, ModelDesc& model) {
+void loadVariableSize(const Sources& src, ModelDesc& model) {
   int read = 0;
-  forEachKey(db, printer, DB_STORE_PHD, "VariableSize",
-             [&](std::string_view key, std::string_view value) {
-               if (key == "Dialogtype") {
-                 model.userSizeDialogType = static_cast<std::int16_t>(phd::parseNumber(value));
-                 return true;
-               }
-               VariableSizeEntry entry;
-               if (!PhdParseVariableSize(entry, key, value)) return true;
-               ++read;
-               for (PaperRecord& paper : model.papers) {
-                 if (paper.code != entry.code) continue;
-                 UserSizeLimits limits = entry.limits;
-                 for (PaperFinishing* set : {&limits.wide, &limits.narrow}) {
-                   if (set->stapleMask == 0xFFFF) set->stapleMask = paper.finishing.stapleMask;
-                   if (set->value2 == 255) set->value2 = paper.finishing.value2;
-                   if (set->punchMask == 0xFFFF) set->punchMask = paper.finishing.punchMask;
-                   if (set->value4 == 255) set->value4 = paper.finishing.value4;
-                 }
-                 paper.userSize = limits;
-                 break;
-               }
-               return read < 28;
-             });
+  forEachKey(src, DB_STORE_PHD, "VariableSize", [&](std::string_view key, std::string_view value) {
+    if (key == "Dialogtype") {
+      model.userSizeDialogType = static_cast<std::int16_t>(phd::parseNumber(value));
+      return true;
+    }
+    VariableSizeEntry entry;
+    if (!PhdParseVariableSize(entry, key, value)) return true;
+    ++read;
+    for (PaperRecord& paper : model.papers) {
+      if (paper.code != entry.code) continue;
+      UserSizeLimits limits = entry.limits;
+      for (PaperFinishing* set : {&limits.wide, &limits.narrow}) {
+        if (set->stapleMask == 0xFFFF) set->stapleMask = paper.finishing.stapleMask;
+        if (set->value2 == 255) set->value2 = paper.finishing.value2;
+        if (set->punchMask == 0xFFFF) set->punchMask = paper.finishing.punchMask;
+        if (set->value4 == 255) set->value4 = paper.finishing.value4;
+      }
+      paper.userSize = limits;
+      break;
+    }
+    return read < 28;
+  });
 }
 
-void loadMemory(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD parts) {
+void loadMemory(const Sources& src, ModelDesc& model, DWORD parts) {
   bool known = (model.loadedParts & kPartMemory) != 0;
   std::int64_t megabytes = static_cast<std::int64_t>(model.installedMemory) >> 20;
   if (parts & kPartMemory) {
     std::int32_t installed = 0;
-    if (readDword(db, printer, DB_STORE_PHD, "Memory", "Installed", installed) && installed > 0) {
+    if (readDword(src, DB_STORE_PHD, "Memory", "Installed", installed) && installed > 0) {
       std::int64_t bytes = std::int64_t{installed} << 20;
       model.installedMemory =
           bytes > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
@@ -191,7 +254,7 @@ void loadMemory(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD p
     }
   }
   if (!known || (parts & (kPartMemorySize1 | kPartMemorySize2)) == 0) return;
-  readTable(db, printer, DB_STORE_PHD, "Memory", model.memory, PhdParseMemory);
+  readTable(src, DB_STORE_PHD, "Memory", model.memory, PhdParseMemory);
   for (const MemoryEntry& entry : model.memory) {
     if (entry.megabytes != megabytes) continue;
     if (parts & kPartMemorySize1) {
@@ -206,20 +269,18 @@ void loadMemory(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD p
   }
 }
 
-void loadCartridges(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD features) {
-  if (readTable(db, printer, DB_STORE_PHD, "Font Cartridges", model.cartridges,
-                PhdParseFontCartridge) > 0)
+void loadCartridges(const Sources& src, ModelDesc& model, DWORD features) {
+  if (readTable(src, DB_STORE_PHD, "Font Cartridges", model.cartridges, PhdParseFontCartridge) > 0)
     model.loadedParts |= kPartFontCartridges;
   char list[kRoom];
-  bool named = readString(db, printer, DB_STORE_PHD, "Font Cartridges", "ListFile", list, kRoom) &&
-               list[0] != '\0' && IsBareFileName(list) &&
-               std::strlen(list) < sizeof model.cartridgeListFile;
+  bool named = readDescribedString(src, "Font Cartridges", "ListFile", list) && list[0] != '\0' &&
+               IsBareFileName(list) && std::strlen(list) < sizeof model.cartridgeListFile;
   if (named) phd::copyText(model.cartridgeListFile, list);
   if ((features & kFeatCartridges) == 0) return;
   // The list library is only looked for in the driver folder, never run.
   bool usable = false;
   if (named) {
-    std::string folder = PrinterDriverFolder(printer);
+    const std::string& folder = src.driverFolder;
     if (!folder.empty()) {
       std::string name = list;
       if (name.size() > 4 &&
@@ -233,12 +294,12 @@ void loadCartridges(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWO
   model.featuresRead |= kFeatCartridges;
 }
 
-void loadPdl(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, bool& pdlRead) {
+void loadPdl(const Sources& src, ModelDesc& model, bool& pdlRead) {
   WORD supported = 0;
   int keys = 0;
   // The settings database lists a section that is not in the file as empty: the section
   // exists when it holds a key.
-  forEachKey(db, printer, DB_STORE_PHD, "PDL", [&](std::string_view, std::string_view value) {
+  forEachKey(src, DB_STORE_PHD, "PDL", [&](std::string_view, std::string_view value) {
     supported |= PhdLanguageBits(phd::trimRight(value));
     ++keys;
     return true;
@@ -250,9 +311,9 @@ void loadPdl(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, bool& pdlR
   }
 }
 
-void loadLogicalPrinter(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, bool pdlRead) {
+void loadLogicalPrinter(const Sources& src, ModelDesc& model, bool pdlRead) {
   std::int32_t selected = 0;
-  if (readDword(db, printer, DB_STORE_PRINTER, "LogicalPrinter", "PDL", selected)) {
+  if (readDword(src, DB_STORE_PRINTER, "LogicalPrinter", "PDL", selected)) {
     model.selectedPdl = static_cast<WORD>(selected);
   } else if (pdlRead && (model.supportedPdl & kPdlWordPcl) == 0) {
     if (model.supportedPdl & kPdlWordPs)
@@ -265,13 +326,12 @@ void loadLogicalPrinter(const CfgStoreApi& db, HANDLE printer, ModelDesc& model,
     model.selectedPdl = kPdlWordPcl;
   }
   std::int32_t cfg = 0;
-  model.configNumber = readDword(db, printer, DB_STORE_PRINTER, "LogicalPrinter", "Cfg", cfg)
-                           ? static_cast<DWORD>(cfg)
-                           : 0;
+  model.configNumber =
+      readDword(src, DB_STORE_PRINTER, "LogicalPrinter", "Cfg", cfg) ? static_cast<DWORD>(cfg) : 0;
   model.loadedParts |= kPartLogicalPrinter;
 }
 
-void loadFeatures(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD features) {
+void loadFeatures(const Sources& src, ModelDesc& model, DWORD features) {
   // Bin capabilities: present when any bin has them.
   DWORD caps = 0;
   for (const BinRecord& bin : model.bins) caps |= bin.caps;
@@ -282,22 +342,22 @@ void loadFeatures(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD
   }
   if (features & kFeatDuplex) {
     std::int32_t duplex = 0;
-    if (readDword(db, printer, DB_STORE_PHD, "Features", "Duplex", duplex)) {
+    if (readDword(src, DB_STORE_PHD, "Features", "Duplex", duplex)) {
       bool present = duplex == 2 && !ConstraintFind(model, -1, -1, kKindDuplex, 1);
       setBit(model.features, kFeatDuplex, present);
     }
     model.featuresRead |= kFeatDuplex;
   }
-  readSwitch(db, printer, model, features, "Mop", kFeatMop);
+  readSwitch(src, model, features, "Mop", kFeatMop);
   if (features & kFeatSnmp) {
     std::int32_t snmp = 0;
-    if (readDword(db, printer, DB_STORE_PRINTER, "LogicalPrinter", "SNMP", snmp))
+    if (readDword(src, DB_STORE_PRINTER, "LogicalPrinter", "SNMP", snmp))
       setBit(model.features, kFeatSnmp, snmp != 0);
     model.featuresRead |= kFeatSnmp;
   }
-  readSwitch(db, printer, model, features, "Edge2Edge", kFeatEdgeToEdge);
+  readSwitch(src, model, features, "Edge2Edge", kFeatEdgeToEdge);
   std::int32_t rotate = 0;
-  if (!readDword(db, printer, DB_STORE_PHD, "Features", "EnvelopRotate", rotate) || rotate < 1 ||
+  if (!readDword(src, DB_STORE_PHD, "Features", "EnvelopRotate", rotate) || rotate < 1 ||
       rotate > 0x7FFF)
     rotate = 90;
   model.envelopeRotation = static_cast<std::int16_t>(rotate);
@@ -320,7 +380,7 @@ void loadFeatures(const CfgStoreApi& db, HANDLE printer, ModelDesc& model, DWORD
       {"PJLAccountingSplipSheet", kFeatPjlAccountingSlip},
       {"GammaCorrection", kFeatGamma},
   };
-  for (const Switch& s : kJobSwitches) readSwitch(db, printer, model, features, s.key, s.bit);
+  for (const Switch& s : kJobSwitches) readSwitch(src, model, features, s.key, s.bit);
 }
 
 }  // namespace
@@ -335,12 +395,15 @@ bool IsBareFileName(const char* name) {
 int PhdLoad(HANDLE printer, ModelDesc* modelPtr, DWORD parts, DWORD features, int filterMode) {
   const CfgStoreApi* api = CfgStore();
   if (printer == nullptr || modelPtr == nullptr || api == nullptr) return 0;
-  const CfgStoreApi& db = *api;
   ModelDesc& model = *modelPtr;
+  PrinterDriverFiles files = PrinterDriverFilesOf(printer);
+  const Sources src{*api, printer, std::move(files.folder),
+                    files.descriptionFile ? fs::ProfileFile::read(files.descriptionFile->c_str())
+                                          : fs::ProfileFile()};
   constexpr DWORD kPhd = DB_STORE_PHD;
 
   char text[kRoom];
-  if (readString(db, printer, kPhd, "General", "FormatVersion", text, kRoom)) {
+  if (readDescribedString(src, "General", "FormatVersion", text)) {
     std::string_view version(text);
     std::size_t dot = version.find('.');
     model.formatMajor = static_cast<std::int16_t>(phd::parseNumber(version.substr(0, dot)));
@@ -352,30 +415,28 @@ int PhdLoad(HANDLE printer, ModelDesc* modelPtr, DWORD parts, DWORD features, in
 
   if (parts & kPartIdentity) {
     std::int32_t id = 0;
-    if (readDword(db, printer, kPhd, "General", "ModelID", id))
+    if (readDword(src, kPhd, "General", "ModelID", id))
       model.modelNumber = static_cast<std::int16_t>(id);
-    if (readString(db, printer, kPhd, "General", "ModelSubID", text, kRoom))
-      model.modelSubNumber = text[0];
+    if (readDescribedString(src, "General", "ModelSubID", text)) model.modelSubNumber = text[0];
     model.loadedParts |= kPartIdentity;
   }
 
-  loadMemory(db, printer, model, parts);
+  loadMemory(src, model, parts);
 
   auto markIf = [&](std::size_t count, DWORD bit) {
     if (count > 0) model.loadedParts |= bit;
   };
 
   // Rules first: the option repair and the filters below ask them.
-  readTable(db, printer, kPhd, "Constraints", model.constraints, PhdParseConstraint);
+  readTable(src, kPhd, "Constraints", model.constraints, PhdParseConstraint);
   if (parts & kPartStapler)
-    markIf(readTable(db, printer, kPhd, "Stapler", model.staplers, PhdParseStapler), kPartStapler);
-  if (parts & kPartInstallableOptions) loadOptions(db, printer, model);
-  if (parts & kPartFold)
-    markIf(readTable(db, printer, kPhd, "Fold", model.folds, PhdParseFold), kPartFold);
+    markIf(readTable(src, kPhd, "Stapler", model.staplers, PhdParseStapler), kPartStapler);
+  if (parts & kPartInstallableOptions) loadOptions(src, model);
+  if (parts & kPartFold) markIf(readTable(src, kPhd, "Fold", model.folds, PhdParseFold), kPartFold);
   if (parts & kPartPunch)
-    markIf(readTable(db, printer, kPhd, "Punch", model.punches, PhdParsePunch), kPartPunch);
+    markIf(readTable(src, kPhd, "Punch", model.punches, PhdParsePunch), kPartPunch);
   if (parts & kPartTrim) {
-    std::size_t trims = readTable(db, printer, kPhd, "Trim", model.trims, PhdParseTrim);
+    std::size_t trims = readTable(src, kPhd, "Trim", model.trims, PhdParseTrim);
     markIf(trims, kPartTrim);
     if (features & kFeatTrim) {
       setBit(model.features, kFeatTrim, trims > 0);
@@ -385,41 +446,40 @@ int PhdLoad(HANDLE printer, ModelDesc* modelPtr, DWORD parts, DWORD features, in
 
   const bool filter = filterMode == 1;
   if (parts & kPartMediaType) {
-    markIf(readTable(db, printer, kPhd, "MediaType", model.mediaTypes, PhdParseMediaType,
+    markIf(readTable(src, kPhd, "MediaType", model.mediaTypes, PhdParseMediaType,
                      [&](const MediaTypeRecord& r) {
                        return !filter || !ConstraintFind(model, -1, -1, kKindMediaType, r.code);
                      }),
            kPartMediaType);
   }
   if (parts & kPartMediaColor)
-    markIf(readTable(db, printer, kPhd, "MediaColor", model.mediaColors, PhdParseMediaColor),
+    markIf(readTable(src, kPhd, "MediaColor", model.mediaColors, PhdParseMediaColor),
            kPartMediaColor);
 
   if (parts & kPartPaper) {
-    markIf(readTable(db, printer, kPhd, "Paper", model.papers, PhdParsePaper), kPartPaper);
-    loadVariableSize(db, printer, model);
+    markIf(readTable(src, kPhd, "Paper", model.papers, PhdParsePaper), kPartPaper);
+    loadVariableSize(src, model);
   }
   if (parts & kPartPaperSource) {
-    markIf(readTable(db, printer, kPhd, "PaperSource", model.trays, PhdParsePaperSource,
+    markIf(readTable(src, kPhd, "PaperSource", model.trays, PhdParsePaperSource,
                      [&](const TrayRecord& r) {
                        return !filter || !ConstraintFind(model, -1, -1, kKindTray, r.number);
                      }),
            kPartPaperSource);
   }
   if (parts & kPartPaperDestination) {
-    markIf(readTable(db, printer, kPhd, "PaperDestination", model.bins, PhdParsePaperDestination,
+    markIf(readTable(src, kPhd, "PaperDestination", model.bins, PhdParsePaperDestination,
                      [&](const BinRecord& r) {
                        return !filter || !ConstraintFind(model, -1, -1, kKindBin, r.number);
                      }),
            kPartPaperDestination);
   }
   if (parts & kPartStapleLocation)
-    markIf(readTable(db, printer, kPhd, "StapleLocation", model.stapleLocations,
-                     PhdParseStapleLocation),
+    markIf(readTable(src, kPhd, "StapleLocation", model.stapleLocations, PhdParseStapleLocation),
            kPartStapleLocation);
   if (parts & kPartResolution) {
     model.resolutions.clear();
-    forEachKey(db, printer, kPhd, "Resolution", [&](std::string_view key, std::string_view value) {
+    forEachKey(src, kPhd, "Resolution", [&](std::string_view key, std::string_view value) {
       if (!phd::beginsWithDigit(key)) return true;
       std::int32_t number = phd::parseNumber(key);
       std::int32_t dpi = phd::parseNumber(value);
@@ -435,28 +495,27 @@ int PhdLoad(HANDLE printer, ModelDesc* modelPtr, DWORD parts, DWORD features, in
     markIf(model.resolutions.count, kPartResolution);
   }
   if (parts & kPartFonts)
-    markIf(readTable(db, printer, kPhd, "Fonts", model.fonts, PhdParseFont), kPartFonts);
-  if (parts & kPartFontCartridges) loadCartridges(db, printer, model, features);
+    markIf(readTable(src, kPhd, "Fonts", model.fonts, PhdParseFont), kPartFonts);
+  if (parts & kPartFontCartridges) loadCartridges(src, model, features);
   bool pdlRead = (model.loadedParts & kPartPdl) != 0;
-  if (parts & kPartPdl) loadPdl(db, printer, model, pdlRead);
+  if (parts & kPartPdl) loadPdl(src, model, pdlRead);
 
-  if (parts & kPartLogicalPrinter) loadLogicalPrinter(db, printer, model, pdlRead);
+  if (parts & kPartLogicalPrinter) loadLogicalPrinter(src, model, pdlRead);
 
   if (parts & kPartTabInfo)
-    markIf(readTable(db, printer, kPhd, "TabInfo", model.tabs, PhdParseTabInfo), kPartTabInfo);
+    markIf(readTable(src, kPhd, "TabInfo", model.tabs, PhdParseTabInfo), kPartTabInfo);
   if (parts & kPartHiddenControls)
-    markIf(
-        readTable(db, printer, kPhd, "HiddenControls", model.hiddenControls, PhdParseHiddenControl),
-        kPartHiddenControls);
-  readTable(db, printer, kPhd, "Paper constraints", model.ranges, PhdParsePaperConstraint);
+    markIf(readTable(src, kPhd, "HiddenControls", model.hiddenControls, PhdParseHiddenControl),
+           kPartHiddenControls);
+  readTable(src, kPhd, "Paper constraints", model.ranges, PhdParsePaperConstraint);
 
-  loadFeatures(db, printer, model, features);
+  loadFeatures(src, model, features);
 
-  readPreference(db, printer, model, "PrioritizePaperSource", kPrefPaperSource);
-  readPreference(db, printer, model, "PrioritizeGrayScaleImage", kPrefGrayScaleImage);
-  readPreference(db, printer, model, "PrioritizeSoftFontDownload", kPrefSoftFontDownload);
-  readPreference(db, printer, model, "LimitTrueTypeGlyphsToClass0", kPrefTrueTypeClass0);
-  readPreference(db, printer, model, "P-Kaz", kPrefPKaz);
+  readPreference(src, model, "PrioritizePaperSource", kPrefPaperSource);
+  readPreference(src, model, "PrioritizeGrayScaleImage", kPrefGrayScaleImage);
+  readPreference(src, model, "PrioritizeSoftFontDownload", kPrefSoftFontDownload);
+  readPreference(src, model, "LimitTrueTypeGlyphsToClass0", kPrefTrueTypeClass0);
+  readPreference(src, model, "P-Kaz", kPrefPKaz);
   return 1;
 }
 

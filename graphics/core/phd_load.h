@@ -1,5 +1,5 @@
-// The printer description file reader: turns the printer's description file (read through
-// cfgstore, store DB_STORE_PHD) and a few printer-data values into a ModelDesc.
+// The printer description file reader: turns the printer's description file (the store
+// DB_STORE_PHD of cfgstore) and a few printer-data values into a ModelDesc.
 #pragma once
 
 #include "graphics/core/model_desc.h"

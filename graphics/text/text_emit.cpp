@@ -290,18 +290,6 @@ void postScript(PDEV* pdev, FONTOBJ* font, const FontDesc& desc, const GLYPHPOS*
   if (g.scaled) PsGrestore(pdev, PsPlace::Inline);
 }
 
-// The codes and steps of a run's PCL XL text, kept by each thread so that a run allocates
-// nothing once they have grown to its length.
-struct XlRunScratch {
-  std::vector<BYTE> codes;
-  std::vector<SHORT> xs, ys;
-};
-
-XlRunScratch& xlRunScratch() {
-  thread_local XlRunScratch scratch;
-  return scratch;
-}
-
 // The character code of each glyph in PCL XL text into `codes`: a glyph's first byte.
 void xlCodes(const FontDesc& desc, const GLYPHPOS* glyphs, const char16_t* chars, ULONG count,
              const TextRun& run, bool eastAsian, std::vector<BYTE>& codes) {
@@ -335,8 +323,9 @@ void pclXl(PDEV* pdev, const GLYPHPOS* glyphs, ULONG count, const TextRun& run,
   const PointF start = moved(g, glyphs[0].ptl);
   XlSetCursor(pdev, static_cast<SHORT>(std::lround(start.x)),
               static_cast<SHORT>(std::lround(start.y)));
-  // Each glyph's step to the next; the last one's is 0.
-  XlRunScratch& scratch = xlRunScratch();
+  // Each glyph's step to the next; the last one's is 0. Nothing below calls back into the text
+  // code, so the context's buffers are free.
+  TextScratch& scratch = pdev->textScratch;
   scratch.xs.resize(count);
   scratch.ys.resize(count);
   SHORT* xs = scratch.xs.data();
@@ -452,7 +441,7 @@ int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart
       break;
     }
     case Lang::PclXl: {
-      std::vector<BYTE>& codes = xlRunScratch().codes;
+      std::vector<BYTE>& codes = pdev->textScratch.codes;
       xlCodes(desc, glyphs, chars, count, *run, g.eastAsian, codes);
       pclXl(pdev, glyphs, count, *run, g, codes.data());
       break;

@@ -291,33 +291,25 @@ void batchDone(TextRun& run) {
   run.byteCount = 0;
 }
 
-// The conversion buffers of a thread's last string, lent to the next string's run and taken
-// back, emptied, when the run goes: strings come one after another.
+// The conversion buffers of the context's last string, lent to the next string's run and taken
+// back, emptied, when the run goes. Lent by moving them out: a string drawn while another one's
+// run holds them would start from empty buffers, and the last to finish keeps its own.
 class LentBuffers {
  public:
-  explicit LentBuffers(TextRun& run) : run_(run) {
-    Kept& kept = this->kept();
+  LentBuffers(TextScratch& kept, TextRun& run) : kept_(kept), run_(run) {
     run.converted = std::move(kept.converted);
     run.back = std::move(kept.back);
   }
   ~LentBuffers() {
     batchDone(run_);
-    Kept& kept = this->kept();
-    kept.converted = std::move(run_.converted);
-    kept.back = std::move(run_.back);
+    kept_.converted = std::move(run_.converted);
+    kept_.back = std::move(run_.back);
   }
   LentBuffers(const LentBuffers&) = delete;
   LentBuffers& operator=(const LentBuffers&) = delete;
 
  private:
-  struct Kept {
-    std::string converted;
-    std::u16string back;
-  };
-  static Kept& kept() {
-    thread_local Kept buffers;
-    return buffers;
-  }
+  TextScratch& kept_;
   TextRun& run_;
 };
 
@@ -329,7 +321,7 @@ int TextOutRun(PDEV* pdev, STROBJ* str, CLIPOBJ* clip, FONTOBJ* font, BRUSHOBJ* 
   if (clip != nullptr && clip->iDComplexity == DC_COMPLEX) return 0;
   const IFIMETRICS* ifi = FONTOBJ_pifi(font);
   TextRun run;
-  const LentBuffers lent(run);
+  const LentBuffers lent(pdev->textScratch, run);
   STROBJ_vEnumStart(str);
   run.xformObject = FONTOBJ_pxoGetXform(font);
   if (run.xformObject == nullptr || ifi == nullptr) return 0;

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,9 +34,7 @@ namespace {
 constexpr const char* kWinIni = "win.ini";
 
 // A bare file name means the file in the Windows folder.
-// The file a profile name stands for; `fixed` tells whether the name gives it whatever the current
-// folder is.
-stdfs::path profilePath(const char* fileName, bool* fixed = nullptr) {
+stdfs::path profilePath(const char* fileName) {
   std::string name = fileName != nullptr ? fileName : kWinIni;
   if (name.find_first_of("\\/:") == std::string::npos) {
     // The Windows folder always exists on Windows; here it is made on first use.
@@ -46,15 +43,6 @@ stdfs::path profilePath(const char* fileName, bool* fixed = nullptr) {
     name = "C:\\WINDOWS\\" + name;
   }
   stdfs::path native = toNative(name);
-  if (fixed != nullptr) {
-    // A name from a drive, the native root or a server; not one below the current folder or
-    // the current drive's root.
-    const auto separator = [](char c) { return c == '\\' || c == '/'; };
-    const bool drive =
-        name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
-    const bool server = name.size() >= 2 && separator(name[0]) && separator(name[1]);
-    *fixed = (drive || server || name[0] == '/') && native.is_absolute();
-  }
   std::error_code ec;
   stdfs::path absolute = stdfs::absolute(native, ec);
   return ec ? native : absolute;
@@ -185,18 +173,6 @@ ProfileCache& profileCache() {
   return *cache;
 }
 
-// The files read inside the thread's ProfileSnapshot scopes, while one is open.
-struct Snapshot {
-  int depth = 0;
-  std::unordered_map<std::string, std::shared_ptr<const IniText>> files;
-  // The same texts by the name the caller gave, for names that give their file whatever the
-  // current folder is, under the root they were resolved in: a load of many lookups in one file
-  // then resolves its name once.
-  std::unordered_map<std::string, std::shared_ptr<const IniText>> byName;
-  std::uint64_t rootVersion = 0;
-};
-thread_local Snapshot snapshot;
-
 std::shared_ptr<const IniText> loadFile(const stdfs::path& file) {
   struct stat st;
   if (::stat(file.c_str(), &st) != 0) return std::make_shared<const IniText>();
@@ -212,27 +188,9 @@ std::shared_ptr<const IniText> loadFile(const stdfs::path& file) {
   return text;
 }
 
-std::shared_ptr<const IniText> load(const stdfs::path& file) {
-  if (snapshot.depth == 0) return loadFile(file);
-  auto& kept = snapshot.files[file.native()];
-  if (!kept) kept = loadFile(file);
-  return kept;
-}
-
 // The text of the profile named `fileName` (null: WIN.INI).
 std::shared_ptr<const IniText> loadNamed(const char* fileName) {
-  if (snapshot.depth == 0 || fileName == nullptr) return load(profilePath(fileName));
-  const std::uint64_t version = rootVersion();
-  if (snapshot.rootVersion != version) {
-    snapshot.byName.clear();
-    snapshot.rootVersion = version;
-  }
-  std::string name(fileName);
-  if (auto it = snapshot.byName.find(name); it != snapshot.byName.end()) return it->second;
-  bool fixed = false;
-  std::shared_ptr<const IniText> text = load(profilePath(fileName, &fixed));
-  if (fixed) snapshot.byName.emplace(std::move(name), text);
-  return text;
+  return loadFile(profilePath(fileName));
 }
 
 // Writes the text under a temporary name beside the file and renames it over the file.
@@ -280,8 +238,6 @@ BOOL modify(const char* fileName, Edit edit) {
   const stdfs::path file = profilePath(fileName);
   ProfileLock lock(file, true);
   profileCache().drop(file);
-  snapshot.files.erase(file.native());
-  snapshot.byName.clear();
   std::string bytes;
   bool exists = false;
   if (!readBytes(file, bytes, exists)) return fail(ERROR_ACCESS_DENIED);
@@ -433,12 +389,17 @@ UINT parseInt(const std::string& text) {
   return negative ? 0u - value : value;
 }
 
-UINT getInt(const char* section, const char* key, INT defaultValue, const char* file) {
-  if (section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
-  auto value = loadNamed(file)->value(section, key);
+UINT numberIn(const IniText& text, std::string_view section, std::string_view key,
+              INT defaultValue) {
+  auto value = text.value(section, key);
   // A missing key and an empty value both give the default.
   if (!value || value->empty()) return static_cast<UINT>(defaultValue);
   return parseInt(*value);
+}
+
+UINT getInt(const char* section, const char* key, INT defaultValue, const char* file) {
+  if (section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
+  return numberIn(*loadNamed(file), section, key, defaultValue);
 }
 
 BOOL writeString(const char* section, const char* key, const char* value, const char* file) {
@@ -460,15 +421,29 @@ BOOL writeString(const char* section, const char* key, const char* value, const 
 
 }  // namespace
 
-ProfileSnapshot::ProfileSnapshot() {
-  ++snapshot.depth;
+ProfileFile::ProfileFile() : text_(std::make_shared<const IniText>()) {}
+
+ProfileFile::ProfileFile(std::shared_ptr<const IniText> text) : text_(std::move(text)) {}
+
+ProfileFile ProfileFile::read(const char* fileName) {
+  return ProfileFile(loadNamed(fileName));
 }
 
-ProfileSnapshot::~ProfileSnapshot() {
-  if (--snapshot.depth == 0) {
-    snapshot.files.clear();
-    snapshot.byName.clear();
-  }
+bool ProfileFile::hasSection(std::string_view section) const {
+  return text_->hasSection(section);
+}
+
+std::vector<std::string> ProfileFile::keyNames(std::string_view section) const {
+  return text_->keyNames(section);
+}
+
+std::optional<std::string> ProfileFile::value(std::string_view section,
+                                              std::string_view key) const {
+  return text_->value(section, key);
+}
+
+UINT ProfileFile::number(std::string_view section, std::string_view key, INT defaultValue) const {
+  return numberIn(*text_, section, key, defaultValue);
 }
 
 }  // namespace pallux::fs

@@ -3,6 +3,12 @@
 // atomic and serialised across threads and processes, and keep the file's other lines.
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/base/wintypes.h"
 
 // A null section lists the section names, a null key the keys of the section: each
@@ -46,15 +52,31 @@ PALLUX_EXPORT BOOL WINAPI WriteProfileStringW(LPCWSTR appName, LPCWSTR keyName, 
 
 namespace pallux::fs {
 
-// While one lives on a thread, each profile file that thread reads is read once: later lookups
-// in the scope take the text read first instead of looking at the file again. For a load of
-// many lookups that wants one consistent state; the thread's own writes still show. Scopes nest.
-class PALLUX_API ProfileSnapshot {
+class IniText;
+
+// One profile file read once, for a reader of many of its keys: its lookups answer as the profile
+// calls above would from the file as it was read, without looking at the file again.
+class PALLUX_API ProfileFile {
  public:
-  ProfileSnapshot();
-  ~ProfileSnapshot();
-  ProfileSnapshot(const ProfileSnapshot&) = delete;
-  ProfileSnapshot& operator=(const ProfileSnapshot&) = delete;
+  // An empty file.
+  ProfileFile();
+  // The file the profile calls read for this name (null: WIN.INI); a missing or unreadable file
+  // reads as empty.
+  static ProfileFile read(const char* fileName);
+
+  bool hasSection(std::string_view section) const;
+  // The key names of the section as the file spells them (duplicates included); empty when the
+  // section is missing.
+  std::vector<std::string> keyNames(std::string_view section) const;
+  // GetPrivateProfileStringA's value: blanks trimmed, one pair of matching quotes removed; none
+  // when the key is missing.
+  std::optional<std::string> value(std::string_view section, std::string_view key) const;
+  // GetPrivateProfileIntA's answer.
+  UINT number(std::string_view section, std::string_view key, INT defaultValue) const;
+
+ private:
+  explicit ProfileFile(std::shared_ptr<const IniText> text);
+  std::shared_ptr<const IniText> text_;
 };
 
 }  // namespace pallux::fs

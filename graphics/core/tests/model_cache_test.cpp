@@ -8,6 +8,8 @@
 #include <thread>
 
 #include <unistd.h>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/core/phd_load.h"
@@ -117,6 +119,89 @@ TEST_F(ModelCacheTest, ParallelGetsOfSeveralPrintersAgree) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// A description file with odd but readable content loads as cfgstore reads it: names and values
+// trimmed, one pair of quotes dropped, the first of duplicate keys and sections, keys without a
+// value or with an empty one as missing, over-long keys passed over, sections missing as a
+// whole. The printer name keeps its blanks.
+TEST_F(ModelCacheTest, OddDescriptionFileLoadsAsCfgstoreReadsIt) {
+  const std::string odd =
+      std::string(
+          "; odd but readable: blanks, quotes, duplicates, keys without values, missing parts\r\n"
+          "[ General ]\r\n"
+          "FormatVersion = \"3.07\"\r\n"
+          "ModelID=\r\n"
+          "ModelSubID =   z  \r\n"
+          "ModelSubID=y\r\n"
+          "\r\n"
+          "[PDL]\n"
+          "1 = PCL5E\n"
+          "2=\n"
+          "3=!@#$%^&*()\n"
+          "[Paper]\r\n"
+          "1=Letter;8500,11000;250,250,250,250\r\n"
+          "1=Duplicate;1,1;1,1,1,1\r\n"
+          "   9  =  A4;8268,11693;250,250,250,250   \r\n"
+          "Bare\r\n"
+          "=NoKey;1000,2000;1,1,1,1\r\n") +
+      std::string(300, '7') +
+      "=TooLong;1000,2000;1,1,1,1\r\n"
+      "11='A5;5827,8268;250,250,250,250'\r\n"
+      "[paper]\r\n"
+      "5=Legal;8500,14000;250,250,250,250\r\n"
+      "[Resolution]\r\n"
+      "1=600\r\n"
+      "2=0\r\n"
+      "3=abc\r\n"
+      "4 = 1200 \r\n"
+      "[Memory]\r\n"
+      "Installed=0x20\r\n"
+      "1=32,2097152,1048576\r\n"
+      "[Features]\r\n"
+      "Duplex = 2\r\n"
+      "EnvelopRotate=\r\n"
+      "Mop=1 ; not a comment\r\n"
+      "Note=-1\r\n"
+      "[Graphics]\r\n"
+      "PrioritizePaperSource=\"1\"\r\n"
+      "P-Kaz=\r\n";
+  HANDLE printer = addPrinterWithText("  Front  Desk ", odd);
+  setDword(printer, "LogicalPrinter", "Cfg", 3);
+  auto m = ModelDescGet(printer, "  Front  Desk ", false);
+  ASSERT_TRUE(m);
+  EXPECT_STREQ(m->printerName, "  Front  Desk ");
+  EXPECT_EQ(m->configNumber, 3u);
+  EXPECT_EQ(ModelDescGet(printer, "  Front  Desk ", false).get(), m.get());
+  EXPECT_EQ(ModelDescCacheFind("Front  Desk"), nullptr);
+
+  EXPECT_EQ(m->formatMajor, 3);
+  EXPECT_EQ(m->formatMinor, 7);
+  EXPECT_EQ(m->modelNumber, 0);
+  EXPECT_EQ(m->modelSubNumber, 'z');
+  EXPECT_EQ(m->supportedPdl, 0x000C);  // the empty entry adds nothing, the marker is no value
+  EXPECT_EQ(m->selectedPdl, kPdlWordPcl);
+  std::vector<std::pair<int, std::string>> papers;
+  for (const PaperRecord& p : m->papers) papers.emplace_back(p.code, p.name);
+  EXPECT_EQ(papers, (std::vector<std::pair<int, std::string>>{
+                        {1, "Letter"}, {1, "Letter"}, {9, "A4"}, {11, "A5"}}));
+  EXPECT_EQ(m->papers[2].ps.height, 11693);
+  std::vector<std::pair<int, int>> resolutions;
+  for (const ResolutionEntry& r : m->resolutions) resolutions.emplace_back(r.number, r.xdpi);
+  EXPECT_EQ(resolutions, (std::vector<std::pair<int, int>>{{1, 600}, {4, 1200}}));
+  EXPECT_EQ(m->installedMemory, 32u << 20);  // "0x20"
+  EXPECT_EQ(m->memorySize1, 2097152u);
+  EXPECT_EQ(m->memorySize2, 1048576u);
+  EXPECT_EQ(m->trays.count, 0u);
+  EXPECT_EQ(m->bins.count, 0u);
+  EXPECT_EQ(m->envelopeRotation, 90);  // empty: missing
+  // "Mop" reads its leading number; "Note" of -1 reads as missing and leaves its bit.
+  EXPECT_EQ(m->features, kFeatDuplex | kFeatMop);
+  EXPECT_TRUE(m->featuresRead & kFeatNote);
+  EXPECT_EQ(m->graphicsPrefs, kPrefPaperSource);  // quoted "1"
+  EXPECT_EQ(m->loadedParts, kPartIdentity | kPartInstallableOptions | kPartPdl |
+                                kPartLogicalPrinter | kPartMemory | kPartMemorySize1 |
+                                kPartMemorySize2 | kPartResolution | kPartPaper);
 }
 
 }  // namespace

@@ -298,53 +298,58 @@ TEST_F(Profiles, ReadsSeeEveryChangeOfTheFile) {
   EXPECT_EQ(read(), "-");
 }
 
-// Inside a snapshot the file is looked at once: an outside change shows only after the scope
-// (nested scopes included) ends; the thread's own writes show at once.
-TEST_F(Profiles, SnapshotReadsTheFileOnceUntilItEnds) {
-  char buffer[16];
-  const auto read = [&](const char* key) {
-    GetPrivateProfileStringA("S", key, "-", buffer, sizeof buffer, kFile);
-    return std::string(buffer);
+// A profile file read once answers every lookup as the profile calls do on the same text, and
+// keeps that text: later changes of the file do not show in it.
+TEST_F(Profiles, ProfileFileAnswersAsTheCallsAndKeepsWhatItRead) {
+  put(std::string(kSample) + "[General ]\r\nLater=1\r\n[Dup]\r\nk=1\r\n K =2\r\n[Empty]\r\n");
+  const pallux::fs::ProfileFile file = pallux::fs::ProfileFile::read(kFile);
+  struct Lookup {
+    const char* section;
+    const char* key;
   };
-  put("[S]\r\nk=1\r\n");
-  {
-    pallux::fs::ProfileSnapshot outer;
-    EXPECT_EQ(read("k"), "1");
-    {
-      pallux::fs::ProfileSnapshot inner;
-      put("[S]\r\nk=2\r\n");
-      EXPECT_EQ(read("k"), "1");
-    }
-    EXPECT_EQ(read("k"), "1") << "the outer scope still holds";
-    ASSERT_TRUE(WritePrivateProfileStringA("S", "own", "5", kFile));
-    EXPECT_EQ(read("own"), "5");
-    EXPECT_EQ(read("k"), "2") << "the write read the file again";
-    put("[S]\r\nk=3\r\n");
-    EXPECT_EQ(read("k"), "2");
+  const Lookup lookups[] = {
+      {"General", "ModelName"},
+      {"GENERAL", " modelname "},
+      {"General", "Quoted"},
+      {"General", "Half"},
+      {"General", "Bare"},
+      {"General", "Nope"},
+      {"General", "Later"},
+      {"features", "Hex"},
+      {"features", "Neg"},
+      {"features", "Word"},
+      {"features", "Empty"},
+      {"Dup", "k"},
+      {"Nope", "x"},
+      {"Empty", "x"},
+  };
+  for (const Lookup& l : lookups) {
+    SCOPED_TRACE(std::string(l.section) + "/" + l.key);
+    char buffer[64];
+    GetPrivateProfileStringA(l.section, l.key, "<none>", buffer, sizeof buffer, kFile);
+    EXPECT_EQ(file.value(l.section, l.key).value_or("<none>"), buffer);
+    EXPECT_EQ(file.number(l.section, l.key, -7),
+              GetPrivateProfileIntA(l.section, l.key, -7, kFile));
   }
-  EXPECT_EQ(read("k"), "3");
-}
+  for (const char* section : {"General", "features", "Dup", "Empty", "Nope"}) {
+    SCOPED_TRACE(section);
+    char list[512];
+    const DWORD n = GetPrivateProfileStringA(section, nullptr, "", list, sizeof list, kFile);
+    std::vector<std::string> names;
+    for (DWORD at = 0; at < n; at += static_cast<DWORD>(std::strlen(list + at)) + 1)
+      names.emplace_back(list + at);
+    EXPECT_EQ(file.keyNames(section), names);
+    EXPECT_EQ(file.hasSection(section), std::string(section) != "Nope");
+  }
 
-// A name that depends on the current folder is resolved at every read, also in a snapshot.
-TEST_F(Profiles, SnapshotResolvesRelativeNamesInTheCurrentFolder) {
-  const stdfs::path first = root.path() / "first", second = root.path() / "second";
-  stdfs::create_directories(first);
-  stdfs::create_directories(second);
-  std::ofstream(first / "here.ini", std::ios::binary) << "[S]\r\nk=1\r\n";
-  std::ofstream(second / "here.ini", std::ios::binary) << "[S]\r\nk=2\r\n";
-  const stdfs::path was = stdfs::current_path();
-  char buffer[16];
-  std::vector<std::string> seen;
-  {
-    pallux::fs::ProfileSnapshot scope;
-    for (const stdfs::path& folder : {first, second, first}) {
-      stdfs::current_path(folder);
-      GetPrivateProfileStringA("S", "k", "-", buffer, sizeof buffer, "./here.ini");
-      seen.emplace_back(buffer);
-    }
-  }
-  stdfs::current_path(was);
-  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "1"}));
+  put("[General]\r\nModelName=Other\r\n");
+  EXPECT_EQ(file.value("General", "ModelName"), "Pallux 5100");
+  EXPECT_EQ(file.keyNames("Dup"), (std::vector<std::string>{"k", "K"}));
+
+  const pallux::fs::ProfileFile missing = pallux::fs::ProfileFile::read("C:\\Data\\none.ini");
+  EXPECT_FALSE(missing.hasSection("General"));
+  EXPECT_EQ(missing.value("General", "ModelName"), std::nullopt);
+  EXPECT_EQ(missing.number("General", "ModelName", -1), 0xFFFFFFFFu);
 }
 
 TEST_F(Profiles, ParserTakesAnyInput) {
