@@ -60,6 +60,13 @@ bool IsPostScriptJob(WORD pdl) {
   return !IsPcl5Family(pdl) && (pdl & kPdlWordPs) != 0;
 }
 
+DrawnState& PDEV::Drawn() {
+  const WORD pdl = settings.priv.PdlWord;
+  if (IsPostScriptJob(pdl)) return ps.drawn;
+  if ((pdl & kPdlWordPclXl) != 0) return xl.drawn;
+  return pcl5.drawn;
+}
+
 bool IsEnvelopePaper(DWORD code) {
   return (code >= 19 && code <= 23) || (code >= 27 && code <= 38);
 }

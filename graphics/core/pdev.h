@@ -11,6 +11,7 @@
 #include "graphics/core/devmode_private.h"
 #include "graphics/core/model_desc.h"
 #include "graphics/core/page_setup_record.h"
+#include "graphics/output/drawn_state.h"
 #include "graphics/output/output_state.h"
 #include "graphics/pcl5/pcl5_state.h"
 #include "platform/base/wintypes.h"
@@ -103,11 +104,13 @@ struct FontState {
   DWORD softFontCounter = 0;  // soft-font ids handed out since the last reset
 };
 
-// What the PCL XL stream was last sent of its own, so that the drawing code sends only changes:
-// the null pen and brush in force, the last ROP3 (ropResend forces it out again, after a
-// graphics state was popped), the raster patterns defined and whether a font is selected on
-// this page (a page begin clears both), and the character angle a text run last sent.
+// What the PCL XL stream was last sent, so that the drawing code sends only changes: its
+// colours, patterns, transparency modes and font selections, the null pen and brush in force,
+// the last ROP3 (ropResend forces it out again, after a graphics state was popped), the raster
+// patterns defined and whether a font is selected on this page (a page begin clears both), and
+// the character angle a text run last sent.
 struct XlState {
+  DrawnState drawn;
   DWORD nullPen = 0;
   DWORD nullBrush = 0;
   DWORD rop = 0;
@@ -117,10 +120,11 @@ struct XlState {
   float charAngle = 0;
 };
 
-// The PostScript stream's own state: a clip gsave of an EPS page that waits for the page end's
-// grestore, and whether the application has used the PostScript-ignore escape (a rectangle with
-// a pen then goes as a path).
+// What the PostScript stream was last sent (its colour, pattern and font selections), a clip
+// gsave of an EPS page that waits for the page end's grestore, and whether the application has
+// used the PostScript-ignore escape (a rectangle with a pen then goes as a path).
 struct PsState {
+  DrawnState drawn;
   DWORD clipGsave = 0;
   DWORD ignoreUsed = 0;
 };
@@ -172,8 +176,14 @@ struct PDEV final : OutputDevice {
   WORD workingResolution = 0;
 
   OutputState output{};
-  // The PCL5 job's modes as last sent (HP-GL/2, pixel placement, raster compression).
+  // What each language's stream was last sent: the PCL5 job's modes (HP-GL/2, pixel placement,
+  // raster compression) and each language's drawing state (colours, patterns, transparency
+  // modes, fonts). A job speaks one language; Drawn() is its drawing state: pcl5.drawn, xl.drawn
+  // or ps.drawn.
   Pcl5State pcl5;
+  XlState xl;
+  PsState ps;
+  DrawnState& Drawn();
 
   // Job.
   DWORD jobNumber = 0;
@@ -191,12 +201,6 @@ struct PDEV final : OutputDevice {
   DWORD showpageNeutralised = 0;  // the application's showpage is defined away
   DWORD sideState = 0;            // sheet pages of the open side
   DWORD extraSheetInSetup = 0;    // an extra sheet's setup is being written
-  DWORD brushColorInvalid = 0;    // the cached brush colour must be sent again
-
-  // Drawing-state cache entries that a PCL XL page begin clears with the brush colour
-  // (graphics/pclxl), with the PCL XL state's patterns and font: the pen, the brush pattern.
-  DWORD penInvalid = 0;           // the cached pen must be sent again
-  DWORD brushPatternInvalid = 0;  // the cached brush pattern must be sent again
 
   // Page begin and end (graphics/page): where the transform put the current cell, and the
   // page-level state the page end closes.
@@ -206,10 +210,7 @@ struct PDEV final : OutputDevice {
   float pageScale = 1.0f;
   std::int16_t jobPageRotation = 0;  // degrees, fixed while the first logical page is laid out
   DWORD overlayPending = 0;          // the captured overlay is still to be placed
-  DWORD currentFont = 0;             // 255: no font selected on this page
   DWORD pageFontCount = 0;           // fonts downloaded on this page
-  DWORD fontSelection[2][10] = {};   // cached font selections, cleared where the page state goes
-  DWORD brushColor = 0;              // cached brush colour (0xRRGGBB)
   DWORD epsPageEnd = 0;              // EPS printing still ends its pages with showpage
   DWORD insertedSheetTabs = 0;       // the job's inserted sheets carry tabs
   PaperBlock extraSheetSavedBlock;   // the page geometry an inserted sheet's paper replaced
@@ -222,11 +223,8 @@ struct PDEV final : OutputDevice {
   WORD blitState = 0;
   DWORD pendingRop = 0;
 
-  // Image output (with the vector drawing state below, whose pattern-transparency and PCL XL
-  // ROP marks the images share): PCL source transparency sent as opaque (for PCL XL:
-  // SetSourceTxMode sent on this page), and the ink rows a scaled PCL image gathered but did not
-  // dither, waiting in pclRaster for an image that continues its destination (recorded here).
-  DWORD sourceTransparencySet = 0;
+  // Image output: the ink rows a scaled PCL image gathered but did not dither, waiting in
+  // pclRaster for an image that continues its destination (recorded here).
   struct ImageCarry {
     LONG x = 0, y = 0, width = 0, height = 0;  // the last scaled ink image's destination
     DWORD rows = 0;                            // ink rows waiting in pclRaster
@@ -240,23 +238,8 @@ struct PDEV final : OutputDevice {
   SHORT bannerSavedOrientation = 0;
   int bannerFirstSheet = 0;
 
-  // Vector drawing state (graphics/draw). The HP-GL/2 and PCL XL pen and fill colour entries
-  // (their invalid marks are penInvalid and brushPatternInvalid; PCL XL fills also honour
-  // brushColorInvalid, which its graphics-state restores set); the last remembered pattern's
-  // bits, whose entry holds its first colour with the top byte 0xFF; the PCL and PCL XL pattern
-  // transparency mark; the pen's width, cap and join cache bits; and the point type of the path
-  // chunk being drawn (1 lines, 2 Beziers).
-  DWORD penColor = 0;
-  DWORD fillColor = 0;
-  std::unique_ptr<BYTE[]> cachedPattern;
-  DWORD cachedPatternSize = 0;
-  DWORD patternTransparency = 0;
-  DWORD penCacheBits = 0;
+  // The point type of the path chunk being drawn (graphics/draw; 1 lines, 2 Beziers).
   WORD pointType = 0;
-
-  // What each language's stream holds of its own beyond the entries above.
-  XlState xl;
-  PsState ps;
 
   HMODULE ownModule = nullptr;
   HANDLE printer = nullptr;
@@ -267,7 +250,6 @@ struct PDEV final : OutputDevice {
   SIZEL surfaceSize{};
 
   std::unique_ptr<BYTE[]> pclRaster;
-  DWORD clipPushed = 0;
   BYTE overlayCapture = 0;
   DWORD pageMark54 = 0;
 

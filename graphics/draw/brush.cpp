@@ -65,62 +65,74 @@ bool isBlackOrWhite(DWORD color) {
   return color == kBlack || color == kWhite;
 }
 
-// ---- The colour cache: one entry for PostScript and PCL, a pen and a fill entry for HP-GL/2
-// and PCL XL.
+// ---- What the stream was last sent: the brush entry for PostScript and PCL, the pen and fill
+// entries for HP-GL/2 and PCL XL, in the language's own state.
 
-bool cacheHolds(const PDEV* pdev, Target target, int isPen, DWORD value) {
+DrawnState& drawnOf(PDEV* pdev, Target target) {
+  switch (target) {
+    case Target::PostScript:
+      return pdev->ps.drawn;
+    case Target::PclXl:
+      return pdev->xl.drawn;
+    case Target::Pcl5:
+    case Target::Hpgl2:
+      break;
+  }
+  return pdev->pcl5.drawn;
+}
+
+bool cacheHolds(const DrawnState& drawn, Target target, int isPen, DWORD value) {
   switch (target) {
     case Target::PostScript:
     case Target::Pcl5:
-      return pdev->brushColorInvalid == 0 && pdev->brushColor == value;
+      return drawn.brushInvalid == 0 && drawn.brush == value;
     case Target::Hpgl2:
-      if (isPen) return pdev->penInvalid == 0 && pdev->penColor == value;
-      return pdev->brushPatternInvalid == 0 && pdev->fillColor == value;
+      if (isPen) return drawn.penInvalid == 0 && drawn.pen == value;
+      return drawn.fillInvalid == 0 && drawn.fill == value;
     case Target::PclXl:
-      if (isPen) return pdev->penInvalid == 0 && pdev->penColor == value;
-      return pdev->brushPatternInvalid == 0 && pdev->brushColorInvalid == 0 &&
-             pdev->fillColor == value;
+      if (isPen) return drawn.penInvalid == 0 && drawn.pen == value;
+      return drawn.fillInvalid == 0 && drawn.brushInvalid == 0 && drawn.fill == value;
   }
   return false;
 }
 
-void cacheStore(PDEV* pdev, Target target, int isPen, DWORD value) {
+void cacheStore(DrawnState& drawn, Target target, int isPen, DWORD value) {
   switch (target) {
     case Target::PostScript:
     case Target::Pcl5:
-      pdev->brushColor = value;
-      pdev->brushColorInvalid = 0;
+      drawn.brush = value;
+      drawn.brushInvalid = 0;
       break;
     case Target::Hpgl2:
     case Target::PclXl:
       if (isPen) {
-        pdev->penColor = value;
-        pdev->penInvalid = 0;
+        drawn.pen = value;
+        drawn.penInvalid = 0;
       } else {
-        pdev->fillColor = value;
-        pdev->brushPatternInvalid = 0;
-        if (target == Target::PclXl) pdev->brushColorInvalid = 0;
+        drawn.fill = value;
+        drawn.fillInvalid = 0;
+        if (target == Target::PclXl) drawn.brushInvalid = 0;
       }
       break;
   }
 }
 
-bool patternCached(const PDEV* pdev, const BYTE* bits, DWORD size) {
-  return pdev->cachedPattern != nullptr && pdev->cachedPatternSize == size &&
-         std::memcmp(pdev->cachedPattern.get(), bits, size) == 0;
+bool patternCached(const DrawnState& drawn, const BYTE* bits, DWORD size) {
+  return drawn.pattern != nullptr && drawn.patternSize == size &&
+         std::memcmp(drawn.pattern.get(), bits, size) == 0;
 }
 
-void rememberPattern(PDEV* pdev, const BYTE* bits, DWORD size) {
+void rememberPattern(DrawnState& drawn, const BYTE* bits, DWORD size) {
   std::unique_ptr<BYTE[]> copy(new (std::nothrow) BYTE[size > 0 ? size : 1]);
   if (copy == nullptr) {
     // Without the copy nothing can be matched later.
-    pdev->cachedPattern.reset();
-    pdev->cachedPatternSize = 0;
+    drawn.pattern.reset();
+    drawn.patternSize = 0;
     return;
   }
   if (size > 0) std::memcpy(copy.get(), bits, size);
-  pdev->cachedPattern = std::move(copy);
-  pdev->cachedPatternSize = size;
+  drawn.pattern = std::move(copy);
+  drawn.patternSize = size;
 }
 
 // ---- Pattern buffers.
@@ -168,9 +180,9 @@ std::optional<WORD> patternResolution(const PDEV* pdev, WORD pdl) {
 }
 
 void pclSetTransparency(PDEV* pdev) {
-  if (pdev->patternTransparency != 0) return;
+  if (pdev->pcl5.drawn.patternTransparency != 0) return;
   Pcl5PatternOpaque(pdev);
-  pdev->patternTransparency = 1;
+  pdev->pcl5.drawn.patternTransparency = 1;
 }
 
 // ---- Colours per language.
@@ -210,16 +222,17 @@ void hpglColor(PDEV* pdev, DWORD color, BYTE gray, int isPen) {
 void xlColor(PDEV* pdev, BYTE gray, int isPen) {
   XlSetColorSpace(pdev, kXlColorSpaceGray);
   // A colour replaces a pattern in the printer: the entry no longer names the pattern sent.
+  DrawnState& drawn = pdev->xl.drawn;
   if (isPen) {
     XlSetPenGray(pdev, gray);
-    if ((pdev->penColor & kPatternTag) == kPatternTag) pdev->penInvalid = 1;
+    if ((drawn.pen & kPatternTag) == kPatternTag) drawn.penInvalid = 1;
   } else {
     XlSetBrushGray(pdev, gray);
-    if ((pdev->fillColor & kPatternTag) == kPatternTag) pdev->brushPatternInvalid = 1;
+    if ((drawn.fill & kPatternTag) == kPatternTag) drawn.fillInvalid = 1;
     pdev->xl.nullBrush = 0;
   }
   XlSetPaintTxMode(pdev, 0);
-  pdev->patternTransparency = 1;
+  drawn.patternTransparency = 1;
 }
 
 void pclColor(PDEV* pdev, DWORD color, BYTE gray, WORD pdl) {
@@ -260,9 +273,9 @@ int pclPattern(PDEV* pdev, const RealizedBrush* brush, WORD pdl) {
   for (std::size_t i = 0; i < size; ++i) rows[i] = static_cast<BYTE>(~mask.bits()[i]);
   Pcl5DefinePattern(pdev, kPclPatternId, static_cast<WORD>(width), static_cast<WORD>(height),
                     patternResolution(pdev, pdl), rows.data(), size);
-  if (pdev->patternTransparency == 0) {
+  if (pdev->pcl5.drawn.patternTransparency == 0) {
     Pcl5SelectPatternOpaque(pdev, pcl5::kPatternUser);
-    pdev->patternTransparency = 1;
+    pdev->pcl5.drawn.patternTransparency = 1;
   } else {
     Pcl5SelectPattern(pdev, pcl5::kPatternUser);
   }
@@ -304,9 +317,9 @@ int hpglPattern(PDEV* pdev, const RealizedBrush* brush, int isPen) {
 }
 
 int xlPattern(PDEV* pdev, const RealizedBrush* brush, int isPen) {
-  if (pdev->patternTransparency == 0) {
+  if (pdev->xl.drawn.patternTransparency == 0) {
     XlSetPaintTxMode(pdev, 0);
-    pdev->patternTransparency = 1;
+    pdev->xl.drawn.patternTransparency = 1;
   }
   PatternBuffer large;
   PatternBuffer mask;
@@ -368,7 +381,8 @@ const BYTE* HatchRows(DWORD hatch) {
 int EmitBrushColor(PDEV* pdev, DWORD color, int remember, WORD mode, int isPen) {
   if (pdev == nullptr) return 0;
   const Target target = targetOf(mode);
-  if (cacheHolds(pdev, target, isPen, color)) return 1;
+  DrawnState& drawn = drawnOf(pdev, target);
+  if (cacheHolds(drawn, target, isPen, color)) return 1;
   DWORD shown = color;
   // The banding renderer hands white over as 1.
   if (target != Target::PostScript && pdev->settings.priv.RasterMode == 1 && shown == 1)
@@ -388,7 +402,7 @@ int EmitBrushColor(PDEV* pdev, DWORD color, int remember, WORD mode, int isPen) 
       pclColor(pdev, shown, gray, mode);
       break;
   }
-  if (remember != 0) cacheStore(pdev, target, isPen, color);
+  if (remember != 0) cacheStore(drawn, target, isPen, color);
   return 1;
 }
 
@@ -397,9 +411,10 @@ int EmitBrushPattern(PDEV* pdev, BRUSHOBJ* brush, int remember, WORD mode, int i
   const Target target = targetOf(mode);
   if (brush == nullptr) {
     if (target != Target::PclXl) return 0;
-    if (pdev->xl.nullBrush == 0 || pdev->brushPatternInvalid != 0) {
+    DrawnState& drawn = pdev->xl.drawn;
+    if (pdev->xl.nullBrush == 0 || drawn.fillInvalid != 0) {
       XlSetNullBrush(pdev);
-      pdev->brushPatternInvalid = 1;
+      drawn.fillInvalid = 1;
       pdev->xl.nullBrush = 1;
     }
     return 1;
@@ -427,7 +442,8 @@ int EmitBrushPattern(PDEV* pdev, BRUSHOBJ* brush, int remember, WORD mode, int i
                          ? static_cast<DWORD>(kHatchBytes)
                          : RealizedBrushBitsSize(realized->width, realized->height);
   const DWORD value = (realized->firstColor & 0xFFFFFF) | kPatternTag;
-  if (cacheHolds(pdev, target, isPen, value) && patternCached(pdev, bits, size)) return 1;
+  DrawnState& drawn = drawnOf(pdev, target);
+  if (cacheHolds(drawn, target, isPen, value) && patternCached(drawn, bits, size)) return 1;
 
   int result = 1;
   switch (target) {
@@ -445,8 +461,8 @@ int EmitBrushPattern(PDEV* pdev, BRUSHOBJ* brush, int remember, WORD mode, int i
       break;
   }
   if (result != 0 && remember != 0) {
-    cacheStore(pdev, target, isPen, value);
-    rememberPattern(pdev, bits, size);
+    cacheStore(drawn, target, isPen, value);
+    rememberPattern(drawn, bits, size);
   }
   return result != 0 ? 1 : 0;
 }

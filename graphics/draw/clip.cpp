@@ -26,30 +26,30 @@ int EmitClipPush(PDEV* pdev, const RECTL& dots) {
       HpglInputWindow(pdev, dots.left, dots.top, dots.right, dots.bottom);
       break;
   }
-  pdev->clipPushed = 1;
+  pdev->Drawn().clipPushed = 1;
   return 1;
 }
 
 int EmitClipPop(PDEV* pdev) {
   if (pdev == nullptr) return 0;
-  if (pdev->clipPushed == 0) return 1;
+  if (pdev->Drawn().clipPushed == 0) return 1;
   switch (draw::JobLanguage(pdev)) {
     case Lang::PostScript:
       PsClipPop(pdev);
       // The restore brought back the colours in force before the push.
-      draw::InvalidateColors(pdev);
+      pdev->ps.drawn.ForgetColors();
       break;
     case Lang::PclXl:
       XlPopGs(pdev);
-      draw::InvalidateColors(pdev);
+      pdev->xl.drawn.ForgetColors();
       break;
     case Lang::Pcl5:
       Pcl5UseHpgl2(pdev, pdev->pcl5);
       HpglInputWindowReset(pdev);
-      pdev->brushColorInvalid = 1;
+      pdev->pcl5.drawn.brushInvalid = 1;
       break;
   }
-  pdev->clipPushed = 0;
+  pdev->Drawn().clipPushed = 0;
   return 1;
 }
 

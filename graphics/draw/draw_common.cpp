@@ -17,10 +17,4 @@ int PrintQuality(const PDEV* pdev) {
   return q > 0 ? q : 300;
 }
 
-void InvalidateColors(PDEV* pdev) {
-  pdev->brushColorInvalid = 1;
-  pdev->brushPatternInvalid = 1;
-  pdev->penInvalid = 1;
-}
-
 }  // namespace pallux::render::draw

@@ -25,8 +25,6 @@ WORD PdlWord(const PDEV* pdev);
 bool IsPcl5si(const PDEV* pdev);
 int PrintQuality(const PDEV* pdev);
 
-// Every colour entry of the cache (single, pen and fill) must be sent again.
-void InvalidateColors(PDEV* pdev);
 
 }  // namespace pallux::render::draw
 

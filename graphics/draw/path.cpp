@@ -240,7 +240,7 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
           PsFillStrokeBegin(pdev);
           EmitBrushPattern(pdev, brush, 0, kModePostScript, 0);
           PsFillStrokeEnd(pdev, evenOdd);
-          pdev->brushColorInvalid = 1;
+          pdev->ps.drawn.brushInvalid = 1;
         } else if (line != nullptr) {
           PsStroke(pdev);
         } else if (brush != nullptr) {
@@ -251,7 +251,7 @@ int EmitPath(PDEV* pdev, int count, const POINTFIX* points, const LINEATTRS* lin
   }
 
   // The clip pushed for this path holds until the path is painted.
-  const bool popClip = pdev->clipPushed != 0 && endsPath;
+  const bool popClip = pdev->Drawn().clipPushed != 0 && endsPath;
   switch (lang) {
     case Lang::Pcl5:
       if (popClip) EmitClipPop(pdev);

@@ -25,10 +25,6 @@ constexpr int kHpglCap[] = {4, 2, 1};
 constexpr int kPsJoin[] = {1, 2, 0};
 constexpr int kHpglJoin[] = {4, 5, 1};
 
-constexpr DWORD kPenBitWidth = 0x1;
-constexpr DWORD kPenBitCap = 0x2;
-constexpr DWORD kPenBitJoin = 0x4;
-
 int tableValue(const int (&table)[3], ULONG index) {
   return table[index < 3 ? index : 0];
 }
@@ -110,10 +106,9 @@ int EmitPen(PDEV* pdev, const LINEATTRS* line, int remember, DWORD color) {
   const Lang lang = draw::JobLanguage(pdev);
   if (line == nullptr) {
     if (lang != Lang::PclXl) return 0;
-    if (pdev->xl.nullPen == 0 || pdev->penInvalid != 0) {
+    if (pdev->xl.nullPen == 0 || pdev->xl.drawn.penInvalid != 0) {
       XlSetNullPen(pdev);
-      pdev->penInvalid = 1;
-      pdev->penCacheBits = 0;
+      pdev->xl.drawn.penInvalid = 1;
       pdev->xl.nullPen = 1;
     }
     return 1;
@@ -153,7 +148,6 @@ int EmitPen(PDEV* pdev, const LINEATTRS* line, int remember, DWORD color) {
       break;
     }
   }
-  if (remember != 0) pdev->penCacheBits = kPenBitWidth | kPenBitCap | kPenBitJoin;
   return 1;
 }
 

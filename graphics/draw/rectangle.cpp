@@ -222,7 +222,7 @@ int EmitRectangle(PDEV* pdev, const RECTL& rect, const LINEATTRS* line, BRUSHOBJ
       break;
     }
   }
-  draw::InvalidateColors(pdev);
+  pdev->Drawn().ForgetColors();
   return 1;
 }
 

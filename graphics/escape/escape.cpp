@@ -86,7 +86,7 @@ void openApplicationPostScript(PDEV* pdev) {
   if (p.NegativePrint != 0) {
     PsEndLine(pdev);
     PsPaintPageWhite(pdev);
-    pdev->brushColor = 0xFFFFFF;
+    pdev->ps.drawn.brush = 0xFFFFFF;
   }
 }
 

@@ -81,13 +81,14 @@ class RowWriter {
 
 void beginRaster(PDEV* pdev, const ImageRect& dest, DWORD rop3, LONG carried) {
   Pcl5UsePcl(pdev, pdev->pcl5);
-  if (pdev->sourceTransparencySet == 0) {
+  DrawnState& drawn = pdev->pcl5.drawn;
+  if (drawn.sourceTransparency == 0) {
     Pcl5SourceTransparency(pdev, false);
-    pdev->sourceTransparencySet = 1;
+    drawn.sourceTransparency = 1;
   }
-  if (pdev->patternTransparency == 0) {
+  if (drawn.patternTransparency == 0) {
     Pcl5PatternOpaque(pdev);
-    pdev->patternTransparency = 1;
+    drawn.patternTransparency = 1;
   }
   Pcl5Rop(pdev, static_cast<int>((rop3 >> 16) & 0xFF));
   if (pdev->pcl5.pixelPlacement != 0) {
@@ -101,7 +102,7 @@ void beginRaster(PDEV* pdev, const ImageRect& dest, DWORD rop3, LONG carried) {
 void endRaster(PDEV* pdev) {
   Pcl5Rop(pdev, kRopDefault);
   Pcl5SourceTransparency(pdev, true);
-  pdev->sourceTransparencySet = 0;
+  pdev->pcl5.drawn.sourceTransparency = 0;
   Pcl5RasterEnd(pdev);
 }
 

@@ -44,13 +44,14 @@ int EmitImageXl(PDEV* pdev, const BitmapDesc* bitmap, const ImageRect* source,
     if (earlier == nullptr || coded == nullptr) return 0;
   }
 
-  if (pdev->sourceTransparencySet == 0) {
+  DrawnState& drawn = pdev->xl.drawn;
+  if (drawn.sourceTransparency == 0) {
     XlSetSourceTxMode(pdev, kXlOpaque);
-    pdev->sourceTransparencySet = 1;
+    drawn.sourceTransparency = 1;
   }
-  if (pdev->patternTransparency == 0) {
+  if (drawn.patternTransparency == 0) {
     XlSetPaintTxMode(pdev, kXlOpaque);
-    pdev->patternTransparency = 1;
+    drawn.patternTransparency = 1;
   }
   const DWORD rop = (rop3 >> 16) & 0xFF;
   if (rop != pdev->xl.rop || pdev->xl.ropResend != 0) {

@@ -62,7 +62,7 @@ BOOL DrvStartDoc(SURFOBJ* surface, PWSTR docName, DWORD jobId) {
     return FALSE;
   }
   const int r = JobStart(pdev, pdev->documentName.c_str());
-  pdev->clipPushed = 0;
+  pdev->Drawn().clipPushed = 0;
   if (r != 1) {
     pdev->docFlags &= static_cast<BYTE>(~kDocStarted);
     return FALSE;

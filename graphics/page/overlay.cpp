@@ -87,8 +87,8 @@ int EmitFormOverlay(PDEV* pdev) {
     PclEmitOverlayMacroId(pdev);
   else
     writeOverlayUse(pdev);
-  pdev->brushColorInvalid = 1;
-  pdev->brushPatternInvalid = 1;
+  pdev->pcl5.drawn.brushInvalid = 1;
+  pdev->pcl5.drawn.fillInvalid = 1;
   return 1;
 }
 

@@ -40,14 +40,10 @@ bool overlayApplies(const PDEV& pdev) {
   return priv.OverlayOn != 0 && (priv.OverlayFirstPageOnly == 0 || pdev.logicalPages == 1);
 }
 void invalidateDrawing(PDEV* pdev) {
-  pdev->penInvalid = 1;
-  pdev->brushColorInvalid = 1;
-  pdev->brushPatternInvalid = 1;
-  pdev->patternTransparency = 0;
+  DrawnState& drawn = pdev->Drawn();
+  drawn.ForgetColors();
+  drawn.patternTransparency = 0;
   pdev->pcl5.pixelPlacement = 0;
-}
-void clearFontSelections(PDEV* pdev) {
-  std::memset(pdev->fontSelection, 0, sizeof pdev->fontSelection);
 }
 
 // The cell placement shared by the PostScript and PCL XL transforms.
@@ -220,8 +216,8 @@ void writeTransfer(PDEV* pdev) {
     PsSetTransfer(pdev, priv.TransferFloor != 0, priv.NegativePrint != 0);
   if (priv.NegativePrint != 0) {
     PsPaintPageWhite(pdev);
-    pdev->brushColor = 0xFFFFFF;
-    pdev->brushColorInvalid = 0;
+    pdev->ps.drawn.brush = 0xFFFFFF;
+    pdev->ps.drawn.brushInvalid = 0;
   }
 }
 
@@ -289,7 +285,7 @@ int pclPageTransform(PDEV* pdev) {
   if (priv.PageOrder == 1 || pdev->insertedSheetTabs != 0) {
     Pcl5DrawingModesReset(pdev);
     invalidateDrawing(pdev);
-    clearFontSelections(pdev);
+    pdev->pcl5.drawn.ForgetFonts();
   }
   return 1;
 }
@@ -319,7 +315,7 @@ int EmitGraphicsState(PDEV* pdev, int kind) {
       DropDownloadList(pdev, pdev->fonts.pageDownloads);
       pdev->fonts.softFontCounter = 0;
       pdev->docFlags &= static_cast<BYTE>(~kDocScreenSent);
-      pdev->brushColorInvalid = 1;
+      pdev->Drawn().brushInvalid = 1;
       pdev->pageFontCount = 0;
       break;
     case kGsNestedSave:
@@ -333,12 +329,12 @@ int EmitGraphicsState(PDEV* pdev, int kind) {
         XlPopGs(pdev);
       else
         PsGrestore(pdev, PsPlace::OwnLine);
-      pdev->brushColorInvalid = 1;
+      pdev->Drawn().brushInvalid = 1;
       break;
     default:
       break;
   }
-  if (kind == kGsPageRestore || kind == kGsNestedRestore) clearFontSelections(pdev);
+  if (kind == kGsPageRestore || kind == kGsNestedRestore) pdev->Drawn().ForgetFonts();
   return 1;
 }
 
@@ -421,8 +417,8 @@ int EmitPageBegin(PDEV* pdev) {
   // own transparency modes.
   pdev->pcl5.lastRasterMethod = 255;
   if (lang == Lang::PclXl) {
-    pdev->sourceTransparencySet = 0;
-    pdev->patternTransparency = 0;
+    pdev->xl.drawn.sourceTransparency = 0;
+    pdev->xl.drawn.patternTransparency = 0;
   }
   if (lang != Lang::PostScript) {
     if (priv.NoDownloadReplay != 0) EmitGraphicsState(pdev, kGsPageSave);
@@ -433,7 +429,6 @@ int EmitPageBegin(PDEV* pdev) {
       SpoolInsertOverlay(*pdev);
       pdev->overlayPending = 0;
     }
-    pdev->currentFont = 255;
     return 1;
   }
 

@@ -30,10 +30,6 @@ bool duplexOn(const PDEV& pdev) {
   return pdev.settings.pub.dmDuplex > DMDUP_SIMPLEX;
 }
 
-void clearFontSelections(PDEV* pdev) {
-  std::memset(pdev->fontSelection, 0, sizeof pdev->fontSelection);
-}
-
 // A two-sided paper range that ends on this page with an odd number of pages leaves the back
 // of its last sheet empty.
 bool blankBackDue(const PDEV& pdev) {
@@ -269,7 +265,7 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
     case Lang::PostScript: {
       if (pdev->ps.clipGsave != 0) {
         PsRestoreGraphics(pdev);
-        clearFontSelections(pdev);
+        pdev->ps.drawn.ForgetFonts();
         pdev->ps.clipGsave = 0;
       }
       if (sheetEnd != 0 && priv.NegativePrint != 0) {
@@ -290,7 +286,7 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
           pdev->duplexSide += 1;
         }
       }
-      clearFontSelections(pdev);
+      pdev->ps.drawn.ForgetFonts();
       break;
     }
     case Lang::PclXl:
@@ -315,7 +311,7 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
           Pcl5DropSoftFonts(pdev);
           pdev->fonts.pageDownloads.reset();
           pdev->fonts.softFontCounter = 0;
-          clearFontSelections(pdev);
+          pdev->pcl5.drawn.ForgetFonts();
         }
       }
       if (sheetEnd != 0) {
@@ -331,9 +327,9 @@ int EmitPageEnd(PDEV* pdev, int sheetEnd, int uncounted) {
       }
       const std::uint32_t overlayKind = base::loadLe32(priv.OverlayBlock + 4);
       if (overlayKind != 0) {
-        clearFontSelections(pdev);
-        pdev->brushColorInvalid = 1;
-        pdev->brushPatternInvalid = 1;
+        pdev->pcl5.drawn.ForgetFonts();
+        pdev->pcl5.drawn.brushInvalid = 1;
+        pdev->pcl5.drawn.fillInvalid = 1;
       }
       break;
     }
@@ -459,11 +455,12 @@ int EmitExtraSheetEnd(PDEV* pdev, int kind, int entry) {
     pdev->chosenBlock = pdev->extraSheetSavedBlock;
     pdev->extraSheetGeometry = 0;
   }
-  pdev->penInvalid = 1;
-  pdev->brushPatternInvalid = 1;
-  pdev->patternTransparency = 0;
+  DrawnState& drawn = pdev->Drawn();
+  drawn.penInvalid = 1;
+  drawn.fillInvalid = 1;
+  drawn.patternTransparency = 0;
+  drawn.ForgetFonts();
   pdev->pcl5.pixelPlacement = 0;
-  clearFontSelections(pdev);
   return 1;
 }
 

@@ -207,7 +207,7 @@ int emitPjlBlock(Setup& st) {
     pdev->fonts.jobDownloads.reset();
     pdev->fonts.pageDownloads.reset();
     pdev->fonts.softFontCounter = 0;
-    std::memset(pdev->fontSelection, 0, sizeof pdev->fontSelection);
+    pdev->pcl5.drawn.ForgetFonts();
     if ((st.pdl & 0x0008) && ok > 0)
       ok = Pcl5UnitOfMeasure(pdev, static_cast<int>(pdev->settings.pub.dmPrintQuality));
   }
@@ -498,7 +498,7 @@ int EmitPageSetup(PDEV* pdev, PageSetupRecord* record, int force) {
   pdev->lastPageSetup = *record;
   // The session's first page must name its tray.
   if (lang == Lang::PclXl && force) pdev->lastPageSetup.source = 0;
-  if (mask != 0) pdev->brushColorInvalid = 1;
+  if (mask != 0) pdev->Drawn().brushInvalid = 1;
   return 1;
 }
 

@@ -230,13 +230,11 @@ int XlBeginPage(PDEV* dev, BOOL sourceFlag, BYTE source, DWORD duplex, BOOL medi
   const int result = e.Send(*dev);
 
   // The new page starts from the printer's defaults: send everything again.
-  dev->brushColorInvalid = 1;
-  dev->brushPatternInvalid = 1;
-  dev->penInvalid = 1;
+  dev->xl.drawn.ForgetColors();
+  dev->xl.drawn.patternTransparency = 0;
   dev->xl.patternsDefined = 0;
   dev->xl.fontSelected = 0;
   dev->xl.ropResend = 1;
-  dev->patternTransparency = 0;
   return result;
 }
 

@@ -42,21 +42,17 @@ struct CacheKey {
 };
 
 bool cacheHit(PDEV* pdev, int which, std::string_view name, const CacheKey& key) {
-  const DWORD* e = pdev->fontSelection[which];
+  const FontSent& sent = pdev->Drawn().fonts[which];
   TextJobState* state = TextJobStateOf(pdev);
-  return e[0] == 1 && state != nullptr && state->selected[which] == name && e[1] == key.size &&
-         e[2] == key.weight && e[3] == key.style;
+  return sent.valid == 1 && state != nullptr && state->selected[which] == name &&
+         sent.size == key.size && sent.weight == key.weight && sent.style == key.style;
 }
 
 void cacheStore(PDEV* pdev, int which, std::string_view name, const CacheKey& key) {
   TextJobState* state = TextJobStateOf(pdev);
   if (state == nullptr) return;
   state->selected[which] = name;
-  DWORD* e = pdev->fontSelection[which];
-  e[0] = 1;
-  e[1] = key.size;
-  e[2] = key.weight;
-  e[3] = key.style;
+  pdev->Drawn().fonts[which] = FontSent{1, key.size, key.weight, key.style};
 }
 
 // The comma-separated fields of a device font's stored name: typeface, symbol set, PCL XL name.
@@ -335,7 +331,7 @@ TextJobState* TextJobStateOf(PDEV* pdev) {
 
 void FontCacheClear(PDEV* pdev) {
   if (pdev == nullptr) return;
-  std::memset(pdev->fontSelection, 0, sizeof pdev->fontSelection);
+  pdev->Drawn().ForgetFonts();
 }
 
 int PclStrokeWeight(int weight) {

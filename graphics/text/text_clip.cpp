@@ -155,7 +155,7 @@ TextRegionClip::~TextRegionClip() {
     PsGrestore(pdev_, PsPlace::LineStart);
   else
     XlPopGs(pdev_);
-  draw::InvalidateColors(pdev_);
+  pdev_->Drawn().ForgetColors();
   FontCacheClear(pdev_);
   pdev_->xl.ropResend = 1;
 }

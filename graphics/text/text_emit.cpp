@@ -411,9 +411,9 @@ int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart
         Pcl5UseHpgl2AtCursor(pdev, pdev->pcl5);
       } else {
         Pcl5UsePcl(pdev, pdev->pcl5);
-        if (pdev->sourceTransparencySet != 0) {
+        if (pdev->pcl5.drawn.sourceTransparency != 0) {
           Pcl5SourceTransparency(pdev, true);
-          pdev->sourceTransparencySet = 0;
+          pdev->pcl5.drawn.sourceTransparency = 0;
         }
         EmitBrushPattern(pdev, fore, 1, pdev->settings.priv.PdlWord, 0);
       }
@@ -461,8 +461,9 @@ int EmitText(PDEV* pdev, FONTOBJ* font, DownloadFont* download, DownloadFontPart
         HpglEnd(pdev);
         break;
     }
-    pdev->clipPushed = 0;
-    draw::InvalidateColors(pdev);
+    DrawnState& drawn = pdev->Drawn();
+    drawn.clipPushed = 0;
+    drawn.ForgetColors();
     pdev->xl.ropResend = 1;
   } else if (lang == Lang::PostScript) {
     PsEndLine(pdev);

@@ -59,7 +59,7 @@ TEST_F(BrushTest, PostScriptGrayForms) {
   EXPECT_EQ(out(), " 0 g 0 g");
   EmitBrushColor(pdev_, 0xFFFFFF, 1, kModePostScript, 0);
   EXPECT_EQ(out(), "");
-  pdev_->brushColorInvalid = 1;
+  pdev_->ps.drawn.brushInvalid = 1;
   EmitBrushColor(pdev_, 0xFFFFFF, 1, kModePostScript, 0);
   EXPECT_EQ(out(), " 1 g");
   EXPECT_EQ(EmitBrushColor(nullptr, 0, 1, kModePostScript, 0), 0);
@@ -116,7 +116,7 @@ TEST_F(BrushTest, PclXlGrays) {
   EmitBrushColor(pdev_, 0x808080, 1, kModePclXl, 0);
   EXPECT_EQ(out(), "");
   // A graphics-state restore brings the fill back to what it was.
-  pdev_->brushColorInvalid = 1;
+  pdev_->xl.drawn.brushInvalid = 1;
   EmitBrushColor(pdev_, 0x808080, 1, kModePclXl, 0);
   EXPECT_FALSE(out().empty());
 }
@@ -134,8 +134,8 @@ TEST_F(BrushTest, TheSameHatchTwiceIsSentOnce) {
     EmitBrushPattern(pdev_, vertical.get(), 1, mode, 0);
     EXPECT_FALSE(out().empty()) << pdl;
     // Another page: sent again.
-    pdev_->brushPatternInvalid = 1;
-    pdev_->brushColorInvalid = 1;
+    pdev_->Drawn().fillInvalid = 1;
+    pdev_->Drawn().brushInvalid = 1;
     EmitBrushPattern(pdev_, vertical.get(), 1, mode, 0);
     EXPECT_FALSE(out().empty()) << pdl;
   }

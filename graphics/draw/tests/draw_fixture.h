@@ -110,9 +110,8 @@ class DrawTest : public JobContextTest {
     if (pdev_ == nullptr) return;
     ASSERT_EQ(JobStart(pdev_, u"drawing"), 1);
     std::memcpy(pdev_->gammaTable, GammaIdentityCurve(), 256);
-    pdev_->brushColorInvalid = 1;
-    pdev_->brushPatternInvalid = 1;
-    pdev_->penInvalid = 1;
+    for (DrawnState* drawn : {&pdev_->pcl5.drawn, &pdev_->xl.drawn, &pdev_->ps.drawn})
+      drawn->ForgetColors();
     pdev_->pcl5.hpgl2Mode = 0;
     headerSize_ = JobContextTest::jobBytes().size();
   }

@@ -111,7 +111,7 @@ TEST_F(PenTest, MissingLineAttributes) {
   EXPECT_EQ(EmitPen(pdev_, nullptr, 1, 0), 1);
   EXPECT_EQ(testing::Compare(outBytes(), Hex("C0 00 F8 05 79")), "");
   EXPECT_EQ(pdev_->xl.nullPen, 1u);
-  EXPECT_EQ(pdev_->penInvalid, 1u);
+  EXPECT_EQ(pdev_->xl.drawn.penInvalid, 1u);
 
   // A real pen clears the null-pen mark.
   TestPen pen = TestPen::Cosmetic(1);

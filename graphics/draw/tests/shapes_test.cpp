@@ -240,7 +240,7 @@ TEST_F(ShapesTest, PostScriptBezierLeftovers) {
   open(testing::kPs);
   TestPen pen = TestPen::Cosmetic(1);
   for (const Case& c : cases) {
-    pdev_->brushColorInvalid = 1;
+    pdev_->ps.drawn.brushInvalid = 1;
     path(c.points, kChunkFirst | kChunkLast | kChunkWhole, pen.get(), nullptr, 0, kFillWinding,
          nullptr, kPointsBeziers);
     EXPECT_EQ(out(), std::string(kPsPen) + " 0 0 m\n" + c.curves + " S\n") << c.name;
@@ -254,7 +254,7 @@ TEST_F(ShapesTest, PostScriptStrokeAndFill) {
   path({Fix(0, 0), Fix(4, 0), Fix(4, 4)}, kWholeClosed, pen.get(), gray.get(), 0, kFillEvenOdd);
   EXPECT_EQ(out(), std::string(kPsPen) + " 0 0 m\n 4 0 L 0 4 L cp\n gs  128 255 div g ef gr S\n");
   // The fill colour inside the save was not remembered, and the restore is not trusted.
-  EXPECT_EQ(pdev_->brushColorInvalid, 1u);
+  EXPECT_EQ(pdev_->ps.drawn.brushInvalid, 1u);
 }
 
 TEST_F(ShapesTest, PclXlChunksOpenAndPaintThePathOnce) {
@@ -354,11 +354,11 @@ TEST_F(ShapesTest, PathClipHoldsUntilThePathIsPainted) {
   path({Fix(1, 1), Fix(2, 1)}, kChunkFirst | kChunkWhole, pen.get(), nullptr, 0, kFillWinding,
        &clip);
   EXPECT_EQ(out(), std::string(kPsPen) + " gs 0 0 100 50 rc\n 1 1 m\n 1 0 L\n");
-  EXPECT_EQ(pdev_->clipPushed, 1u);
+  EXPECT_EQ(pdev_->ps.drawn.clipPushed, 1u);
   path({Fix(3, 3), Fix(3, 4)}, kChunkLast | kChunkWhole, pen.get(), nullptr, 0, kFillWinding,
        &clip);
   EXPECT_EQ(out(), " 3 3 m\n 0 1 L S gr\n");
-  EXPECT_EQ(pdev_->clipPushed, 0u);
+  EXPECT_EQ(pdev_->ps.drawn.clipPushed, 0u);
 
   // No clip while a clip path is recorded, and nothing painted (the restore above made the
   // colour unknown).
@@ -386,23 +386,23 @@ TEST_F(ShapesTest, ClipPushAndPopPerLanguage) {
   const auto& box = ops[1].attrs.at(xl::kBoundingBox);
   EXPECT_EQ(std::vector<long>({box.Int(0), box.Int(1), box.Int(2), box.Int(3)}),
             std::vector<long>({10, 20, 110, 220}));
-  pdev_->brushColorInvalid = 0;
+  pdev_->xl.drawn.brushInvalid = 0;
   EXPECT_EQ(EmitClipPop(pdev_), 1);
   EXPECT_EQ(opCodes(testing::ParseXl(outBytes())), std::vector<std::uint8_t>{xl::kPopGs});
-  EXPECT_EQ(pdev_->brushColorInvalid, 1u);
+  EXPECT_EQ(pdev_->xl.drawn.brushInvalid, 1u);
 
   open(testing::kPcl5e);
   EmitClipPush(pdev_, dots);
   EXPECT_EQ(out(), "\x1B%0BIW10,20,110,220");
-  pdev_->brushColorInvalid = 0;
+  pdev_->pcl5.drawn.brushInvalid = 0;
   EmitClipPop(pdev_);
   EXPECT_EQ(out(), "IW");
-  EXPECT_EQ(pdev_->brushColorInvalid, 1u);
+  EXPECT_EQ(pdev_->pcl5.drawn.brushInvalid, 1u);
 
   open(testing::kPs);
   EmitClipPush(pdev_, dots);
   EXPECT_EQ(out(), " gs 10 20 100 200 rc\n");
-  EXPECT_EQ(pdev_->clipPushed, 1u);
+  EXPECT_EQ(pdev_->ps.drawn.clipPushed, 1u);
   EmitClipPop(pdev_);
   EXPECT_EQ(out(), " gr\n");
   // Nothing pushed: nothing to pop.

@@ -152,7 +152,7 @@ TEST_F(EscapeTest, FirstApplicationPostScriptTakesOverShowpageWhenTheDriverPlace
   // Only the first call opens.
   EXPECT_EQ(passThrough(4115, "x\n"), 2u);
   EXPECT_EQ(jobBytes().substr(jobBytes().size() - 2), "x\n");
-  EXPECT_EQ(pdev_->brushColor, 0xFFFFFFu);
+  EXPECT_EQ(pdev_->ps.drawn.brush, 0xFFFFFFu);
 }
 
 TEST_F(EscapeTest, PlainJobsPassApplicationPostScriptUnwatched) {

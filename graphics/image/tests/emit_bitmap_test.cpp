@@ -290,7 +290,7 @@ TEST(EmitBitmap, ClipRectangleSurroundsTheImage) {
   ASSERT_NE(end, std::string::npos);
   EXPECT_GT(image, 0u) << "the clip comes first: " << out;
   EXPECT_GT(out.size(), end + 9) << "the clip is popped after: " << out;
-  EXPECT_EQ(pdev->clipPushed, 0u);
+  EXPECT_EQ(pdev->ps.drawn.clipPushed, 0u);
 }
 
 TEST(EmitBitmap, EachLanguageHasItsWriter) {

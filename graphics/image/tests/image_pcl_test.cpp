@@ -50,8 +50,8 @@ TEST(EmitImagePcl, RowsAsGivenAreInvertedAndCompressedInTheirFrame) {
 TEST(EmitImagePcl, ImageModeThreeSendsRowsWithoutMethods) {
   ImagePdev pdev(kPdlWordPcl);
   pdev->settings.priv.ImageMode = 3;
-  pdev->sourceTransparencySet = 1;
-  pdev->patternTransparency = 1;
+  pdev->pcl5.drawn.sourceTransparency = 1;
+  pdev->pcl5.drawn.patternTransparency = 1;
   TestBitmap bitmap(1, {{0x0F}, {0x0F}}, {kWhite, kBlack});
   ImageRect source{0, 0, 8, 2};
   ImageRect dest{0, 0, 8, 2};
@@ -64,8 +64,8 @@ TEST(EmitImagePcl, ImageModeThreeSendsRowsWithoutMethods) {
 
 TEST(EmitImagePcl, ScaledBilevelRowsAreStretchedAndRepeated) {
   ImagePdev pdev(kPdlWordPcl);
-  pdev->sourceTransparencySet = 1;
-  pdev->patternTransparency = 1;
+  pdev->pcl5.drawn.sourceTransparency = 1;
+  pdev->pcl5.drawn.patternTransparency = 1;
   // 4 x 2 to 8 x 3: each column twice, the first row twice (MulDiv rounds 1.5 up).
   TestBitmap bitmap(1, {{0xA0}, {0x50}}, {kWhite, kBlack});
   ImageRect source{0, 0, 4, 2};
@@ -78,8 +78,8 @@ TEST(EmitImagePcl, ScaledBilevelRowsAreStretchedAndRepeated) {
 
 TEST(EmitImagePcl, ScaledBilevelRowsTryPackBitsWhenThePlainRowWasChosen) {
   ImagePdev pdev(kPdlWordPcl);
-  pdev->sourceTransparencySet = 1;
-  pdev->patternTransparency = 1;
+  pdev->pcl5.drawn.sourceTransparency = 1;
+  pdev->pcl5.drawn.patternTransparency = 1;
   pdev->pcl5.lastRasterMethod = 0;
   TestBitmap bitmap(1, {{0xF0, 0x0F, 0xF0, 0x0F}, {0x81, 0x42, 0x00, 0x00}}, {kWhite, kBlack});
   ImageRect source{0, 0, 32, 2};
@@ -94,8 +94,8 @@ TEST(EmitImagePcl, ScaledBilevelRowsTryPackBitsWhenThePlainRowWasChosen) {
 
 TEST(EmitImagePcl, ScaledGrayRowsAreDitheredInBlocks) {
   ImagePdev pdev(kPdlWordPcl);
-  pdev->sourceTransparencySet = 1;
-  pdev->patternTransparency = 1;
+  pdev->pcl5.drawn.sourceTransparency = 1;
+  pdev->pcl5.drawn.patternTransparency = 1;
   // Black and white, each stretched over 8 columns and 2 rows: full ink gives dots wherever the
   // matrix threshold is below 255.
   TestBitmap bitmap(8, {{0, 1}}, {kBlack, kWhite});
@@ -112,7 +112,7 @@ TEST(EmitImagePcl, ScaledGrayRowsAreDitheredInBlocks) {
 
 TEST(EmitImagePcl, InkRowsLeftOverGoWithTheImageThatContinuesThem) {
   ImagePdev pdev(kPdlWordPcl);
-  pdev->patternTransparency = 1;
+  pdev->pcl5.drawn.patternTransparency = 1;
   // Source transparency goes with every image.
   const std::string start = Esc("*v1N") + Esc("*l204O") + Esc("*t600R");
   // Three rows into one: only the middle row is used, the last one not, so the gathered row

@@ -65,8 +65,8 @@ TEST(EmitImageXl, OneBitImageWithRunLengthRows) {
     EXPECT_EQ(read.attrs.at(xl::kCompressMode).Int(), 1);
     EXPECT_EQ(testing::Compare(read.embedded, rows[i].data), "") << "row " << i;
   }
-  EXPECT_EQ(pdev->sourceTransparencySet, 1u);
-  EXPECT_EQ(pdev->patternTransparency, 1u);
+  EXPECT_EQ(pdev->xl.drawn.sourceTransparency, 1u);
+  EXPECT_EQ(pdev->xl.drawn.patternTransparency, 1u);
 
   // The next image of the page: no transparency modes, the same ROP not sent again, a new one
   // sent; and sent again when forced.

@@ -245,7 +245,7 @@ TEST_F(PageSetupTest, Pcl5JobLevelSetup) {
                                kPjlEnter + "\x1B&u600D\x1B|x200J\x1B&l26A\x1B&l4H\x1B&l1S";
   EXPECT_TRUE(SameBytes(expected, emit(pclJob(), 1)));
   EXPECT_EQ(pdev_->jobLine, 0u);
-  EXPECT_EQ(pdev_->brushColorInvalid, 1u);
+  EXPECT_EQ(pdev_->pcl5.drawn.brushInvalid, 1u);
 }
 
 TEST_F(PageSetupTest, Pcl5SendsOnlyTheChangedField) {

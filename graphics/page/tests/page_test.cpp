@@ -80,7 +80,7 @@ TEST_F(PageTest, NumberedOverlaySelectedOnFirstPageOnly) {
   pdev_->logicalPages = 2;
   EmitFormOverlay(pdev_.get());
   EXPECT_EQ(Take(), "\x1B&f4X");
-  EXPECT_EQ(pdev_->brushColorInvalid, 1u);
+  EXPECT_EQ(pdev_->pcl5.drawn.brushInvalid, 1u);
 }
 
 TEST_F(PageTest, NamedOverlayAnnouncesNameLengthPlusOperation) {
@@ -169,7 +169,7 @@ TEST_F(PageTest, XlShiftInDots) {
 
 TEST_F(PageTest, PostScriptGraphicsStates) {
   Language(kPdlWordPs);
-  pdev_->fontSelection[1][3] = 7;
+  pdev_->ps.drawn.fonts[1].style = 7;
   EmitGraphicsState(pdev_.get(), kGsPageSave);
   EXPECT_EQ(pdev_->docFlags & kDocScreenSent, kDocScreenSent);
   EmitGraphicsState(pdev_.get(), kGsNestedSave);
@@ -177,7 +177,7 @@ TEST_F(PageTest, PostScriptGraphicsStates) {
   EmitGraphicsState(pdev_.get(), kGsPageRestore);
   EXPECT_EQ(Take(), "\nSS\n\ngs\n\ngr\n\nRS\n");
   EXPECT_EQ(pdev_->docFlags & kDocScreenSent, 0);
-  EXPECT_EQ(pdev_->fontSelection[1][3], 0u);
+  EXPECT_EQ(pdev_->ps.drawn.fonts[1].style, 0u);
   pdev_->fromPdfReader = 1;
   EmitGraphicsState(pdev_.get(), kGsPageSave);
   EXPECT_EQ(Take(), "\nPalluxDict begin SS end\n");
@@ -237,7 +237,7 @@ TEST_F(PageTest, NegativePrintingSetsTransferOnFirstCell) {
   const std::string out = Take();
   EXPECT_NE(out.find("{ 1 exch sub}bind settransfer\n1 setgray clippath fill\n"),
             std::string::npos);
-  EXPECT_EQ(pdev_->brushColor, 0xFFFFFFu);
+  EXPECT_EQ(pdev_->ps.drawn.brush, 0xFFFFFFu);
 }
 
 TEST_F(PageTest, PclLandscapeOrientationAndPictureFrame) {
@@ -255,7 +255,7 @@ TEST_F(PageTest, PclLandscapeOrientationAndPictureFrame) {
 
 TEST_F(PageTest, XlTransformPlacesTopLeftOfCellInDots) {
   Language(kPdlWordPclXl);
-  pdev_->penInvalid = 0;
+  pdev_->xl.drawn.penInvalid = 0;
   EXPECT_EQ(XlEmitPageTransform(pdev_.get()), 1);
   const std::string got = Take();
   // The same writers by hand: default CTM, origin at the printable area's top left
@@ -265,7 +265,7 @@ TEST_F(PageTest, XlTransformPlacesTopLeftOfCellInDots) {
   XlSetPageRotation(pdev_.get(), 0);
   XlSetPageScale(pdev_.get(), 1.0f);
   EXPECT_EQ(got, Take());
-  EXPECT_EQ(pdev_->penInvalid, 1u);
+  EXPECT_EQ(pdev_->xl.drawn.penInvalid, 1u);
 }
 
 // ---- Page end.

@@ -305,15 +305,15 @@ INSTANTIATE_TEST_SUITE_P(Pages, BeginPageTest, ::testing::ValuesIn(kBeginPage),
 
 TEST(BeginPageCacheTest, InvalidatesTheDrawingState) {
   TestPdev dev;
-  dev->brushColorInvalid = 0;
-  dev->brushPatternInvalid = 0;
-  dev->penInvalid = 0;
+  dev->xl.drawn.brushInvalid = 0;
+  dev->xl.drawn.fillInvalid = 0;
+  dev->xl.drawn.penInvalid = 0;
   dev->xl.patternsDefined = 3;
   dev->xl.fontSelected = 1;
   XlBeginPage(dev.get(), FALSE, 0, 0, FALSE, nullptr, FALSE, nullptr);
-  EXPECT_EQ(dev->brushColorInvalid, 1u);
-  EXPECT_EQ(dev->brushPatternInvalid, 1u);
-  EXPECT_EQ(dev->penInvalid, 1u);
+  EXPECT_EQ(dev->xl.drawn.brushInvalid, 1u);
+  EXPECT_EQ(dev->xl.drawn.fillInvalid, 1u);
+  EXPECT_EQ(dev->xl.drawn.penInvalid, 1u);
   EXPECT_EQ(dev->xl.patternsDefined, 0u);
   EXPECT_EQ(dev->xl.fontSelected, 0u);
 }
