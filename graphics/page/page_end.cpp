@@ -1,7 +1,6 @@
 // Page end of each language (with the blank back side that closes a two-sided paper range on a
 // front side) and the extra sheets the settings or the inserted-sheet table ask for.
 #include <cstdarg>
-#include <cstring>
 #include <string>
 #include <vector>
 

@@ -65,13 +65,7 @@ std::unique_ptr<PrinterDevice> PrinterDevice::open(const std::u16string& name,
   if (devmode == nullptr) printerDevmode(device->printer_, settings);
   // A device that never got its PDEV closes its printer and lets its driver go.
   device->driver_ = acquireDriver(device->printer_);
-  if (!device->driver_ || !device->enablePdev(settings, device->current_)) return nullptr;
-  if (!device->enableSurface(device->current_)) {
-    DWORD code = GetLastError();
-    device->disable(device->current_);
-    SetLastError(code);
-    return nullptr;
-  }
+  if (!device->driver_ || !device->enable(settings, device->current_)) return nullptr;
   return device;
 }
 
@@ -92,13 +86,7 @@ bool PrinterDevice::reset(const DEVMODEW* devmode) {
   }
   // The new PDEV is complete before the old one goes, so a failure leaves the old in place.
   Pdev fresh;
-  if (!enablePdev(settings, fresh)) return false;
-  if (!enableSurface(fresh)) {
-    DWORD code = GetLastError();
-    disable(fresh);
-    SetLastError(code);
-    return false;
-  }
+  if (!enable(settings, fresh)) return false;
   if (auto reset = driver_->entry<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)) {
     if (!reset(current_.pdev, fresh.pdev)) {
       DWORD code = GetLastError();
@@ -110,6 +98,16 @@ bool PrinterDevice::reset(const DEVMODEW* devmode) {
   disable(current_);
   current_ = fresh;
   return true;
+}
+
+// A PDEV and its surface; false with the last error set and nothing of them left.
+bool PrinterDevice::enable(std::vector<BYTE>& devmode, Pdev& pdev) {
+  if (!enablePdev(devmode, pdev)) return false;
+  if (enableSurface(pdev)) return true;
+  const DWORD code = GetLastError();
+  disable(pdev);
+  SetLastError(code);
+  return false;
 }
 
 // DrvEnablePDEV and DrvCompletePDEV; false with the last error set.

@@ -46,7 +46,6 @@ class PALLUX_API PrinterDevice {
   bool endDoc();
   // DrvEndDoc as aborted, the spooler job dropped.
   bool abortDoc();
-  bool docStarted() const { return docStarted_; }
 
   // The driver's DrvEscape; 0 (not supported) without one.
   int escape(ULONG escape, ULONG cbIn, PVOID in, ULONG cbOut, PVOID out);
@@ -76,7 +75,7 @@ class PALLUX_API PrinterDevice {
   };
 
   PrinterDevice() = default;
-  bool enable(const DEVMODEW* devmode, Pdev& pdev);
+  bool enable(std::vector<BYTE>& devmode, Pdev& pdev);
   bool enablePdev(std::vector<BYTE>& devmode, Pdev& pdev);
   bool enableSurface(Pdev& pdev);
   void disable(Pdev& pdev);
